@@ -18,8 +18,8 @@ public:
     mVMatrix(int rows, int cols);
     // n x n from exactly n*n floats in row-major order; any other count gives zeros.
     mVMatrix(int n, const std::vector<float>& values);
-    mVMatrix(const mVMatrix& other);
-    mVMatrix& operator=(const mVMatrix& other);
+    mVMatrix(const mVMatrix& other) = default;
+    mVMatrix& operator=(const mVMatrix& other) = default;
     mVMatrix(mVMatrix&& other) noexcept;
     mVMatrix& operator=(mVMatrix&& other) noexcept;
     ~mVMatrix() = default;
@@ -31,7 +31,10 @@ public:
     int GetRow() const { return m_rows; }
     int GetCol() const { return m_cols; }
     // Row i, writable through the pointer; i is not checked.
-    double* operator[](int i) const { return m_rowTable[static_cast<size_t>(i)]; }
+    double* operator[](int i) const
+    {
+        return m_data.data() + static_cast<size_t>(i) * m_cols;
+    }
 
     // Shapes are the caller's: cols of this equal rows of b.
     mVMatrix operator*(const mVMatrix& b) const;
@@ -84,12 +87,12 @@ public:
     static mVMatrix s_GetRotationMatrix(const mVVector& axis, double angle);
 
 private:
-    double& At(int i, int j) const { return m_rowTable[static_cast<size_t>(i)][j]; }
+    double& At(int i, int j) const { return (*this)[i][j]; }
     void Reshape(int rows, int cols);
-    void RebuildRowTable();
 
     int m_rows = 0;
     int m_cols = 0;
-    std::vector<double> m_data;
-    std::vector<double*> m_rowTable;
+    // One row-major block; rows are addressed by offset, so copies and moves stay trivial.
+    // Mutable because rows are writable through the const operator[] and JacobiEigen.
+    mutable std::vector<double> m_data;
 };

@@ -31,30 +31,11 @@ mVMatrix::mVMatrix(int n, const std::vector<float>& values)
         std::copy(values.begin(), values.end(), m_data.begin());
 }
 
-mVMatrix::mVMatrix(const mVMatrix& other)
-    : m_rows(other.m_rows), m_cols(other.m_cols), m_data(other.m_data)
-{
-    RebuildRowTable();
-}
-
-mVMatrix& mVMatrix::operator=(const mVMatrix& other)
-{
-    if (this != &other)
-    {
-        m_rows = other.m_rows;
-        m_cols = other.m_cols;
-        m_data = other.m_data;
-        RebuildRowTable();
-    }
-    return *this;
-}
-
 mVMatrix::mVMatrix(mVMatrix&& other) noexcept
     : m_rows(std::exchange(other.m_rows, 0)), m_cols(std::exchange(other.m_cols, 0)),
-      m_data(std::move(other.m_data)), m_rowTable(std::move(other.m_rowTable))
+      m_data(std::move(other.m_data))
 {
     other.m_data.clear();
-    other.m_rowTable.clear();
 }
 
 mVMatrix& mVMatrix::operator=(mVMatrix&& other) noexcept
@@ -64,9 +45,7 @@ mVMatrix& mVMatrix::operator=(mVMatrix&& other) noexcept
         m_rows = std::exchange(other.m_rows, 0);
         m_cols = std::exchange(other.m_cols, 0);
         m_data = std::move(other.m_data);
-        m_rowTable = std::move(other.m_rowTable);
         other.m_data.clear();
-        other.m_rowTable.clear();
     }
     return *this;
 }
@@ -77,16 +56,6 @@ void mVMatrix::Reshape(int rows, int cols)
     m_rows = rows;
     m_cols = cols;
     m_data.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols), 0.0);
-    RebuildRowTable();
-}
-
-void mVMatrix::RebuildRowTable()
-{
-    m_rowTable.assign(static_cast<size_t>(m_rows), nullptr);
-    if (m_data.empty())
-        return;
-    for (int i = 0; i < m_rows; ++i)
-        m_rowTable[static_cast<size_t>(i)] = m_data.data() + static_cast<size_t>(i) * m_cols;
 }
 
 void mVMatrix::Set(int rows, int cols, const double* values)
@@ -259,7 +228,6 @@ bool mVMatrix::Read(std::istream& in)
     m_rows = rows;
     m_cols = cols;
     m_data = std::move(values);
-    RebuildRowTable();
     return true;
 }
 
