@@ -1,0 +1,36 @@
+#pragma once
+// Scope of the system's enumerations and their conversions.
+
+#include "kit/mVKitExport.h"
+
+#include <string>
+
+class MV_KIT_EXPORT mV
+{
+public:
+    // Kinds of case file; the extension of each is ConvertFileTypeExtension's.
+    enum FileType : int
+    {
+        ModelFile = 0,      // "mvd"
+        MeasureFile = 1,    // "mvm"
+        PlanFile = 2,       // "mvp"
+        BracketFile = 3,    // "mvb"
+        AttachmentFile = 4, // "mva"
+        CbctFile = 5        // "mvt"
+    };
+
+    // View type kept in a renderer's properties; 0 is the default.
+    enum ViewType : int
+    {
+        DefaultView = 0,
+        ViewType1 = 1,
+        ViewType2 = 2,
+        ViewType3 = 3,
+        ViewType4 = 4
+    };
+
+    // The extension without the dot; empty for a value outside FileType.
+    static std::string ConvertFileTypeExtension(FileType type);
+    // The view type of the same number for 1 to 4, DefaultView for any other value.
+    static ViewType ConvertViewType(int value);
+};

@@ -1,0 +1,40 @@
+#pragma once
+// Writes mVImage frames as an MPEG-4 Visual video (yuv420p, 400 kbit/s, GOP 12) into the
+// container named by the file name; frame k is shown at k / frame rate seconds.
+
+#include "kit/mVKitExport.h"
+
+#include <memory>
+#include <string>
+
+class mVImage;
+
+// Life: construct -> SetFrameRate (optional) -> Initialize -> AddFrame... -> Finish.
+// After a failed Initialize, AddFrame and Finish do nothing and return false.
+class MV_KIT_EXPORT mVMp4Worker
+{
+public:
+    // Frames must be width x height pixels. Nothing is opened yet; frame rate 5.
+    mVMp4Worker(const std::string& fileName, int width, int height);
+    // Closes a file left open (without a trailer, so such a file is not playable).
+    ~mVMp4Worker();
+    mVMp4Worker(const mVMp4Worker&) = delete;
+    mVMp4Worker& operator=(const mVMp4Worker&) = delete;
+
+    // Frames per second; takes effect at Initialize.
+    void SetFrameRate(int framesPerSecond);
+    // Opens the encoder and the file and writes the container header. False for an unknown
+    // container, a frame rate below 1, an encoder or file error, or a second call.
+    bool Initialize();
+    // Encodes image as the next frame. True when the encoder accepted it and every packet it
+    // gave back was written; false for an image of another size (nothing changes), or an
+    // encoder or file error (the file is then broken and Finish reports false).
+    bool AddFrame(const mVImage& image);
+    // Drains the encoder, writes the trailer and closes the file; true when the file is
+    // complete with every accepted frame.
+    bool Finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};

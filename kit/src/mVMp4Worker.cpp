@@ -1,0 +1,285 @@
+#include "kit/mVMp4Worker.h"
+
+#include "kit/mVImage.h"
+
+#include <QtCore/QDebug>
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace
+{
+struct FrameDeleter
+{
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter
+{
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct CodecDeleter
+{
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FormatDeleter
+{
+    void operator()(AVFormatContext* f) const { avformat_free_context(f); }
+};
+struct ScalerDeleter
+{
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+
+// Allocates one frame with 32-byte aligned buffers; null on failure.
+FramePtr alloc_picture(AVPixelFormat format, int width, int height)
+{
+    FramePtr frame(av_frame_alloc());
+    if (!frame)
+        return nullptr;
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame.get(), 32) < 0)
+        return nullptr;
+    return frame;
+}
+
+QString AvError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+} // namespace
+
+struct mVMp4Worker::Impl
+{
+    enum class State
+    {
+        Created,
+        Open,
+        Failed,
+        Done
+    };
+
+    std::string fileName;
+    int width = 0;
+    int height = 0;
+    int frameRate = 5;
+    std::unique_ptr<AVFormatContext, FormatDeleter> output;
+    std::unique_ptr<AVCodecContext, CodecDeleter> codec;
+    AVStream* stream = nullptr; // belongs to output
+    std::unique_ptr<SwsContext, ScalerDeleter> scaler;
+    std::unique_ptr<AVPacket, PacketDeleter> packet{av_packet_alloc()};
+    int64_t nextPts = 0;
+    State state = State::Created;
+    bool broken = false; // an encoder or file error happened after the header
+
+    bool OwnsFile() const { return output && !(output->oformat->flags & AVFMT_NOFILE); }
+    void CloseFile()
+    {
+        if (OwnsFile() && output->pb)
+            avio_closep(&output->pb);
+    }
+    FramePtr CreateImageFrame(const mVImage& image);
+    // Sends frame (null drains) and writes every packet the encoder returns.
+    bool Encode(const AVFrame* frame);
+};
+
+mVMp4Worker::mVMp4Worker(const std::string& fileName, int width, int height)
+    : m_impl(std::make_unique<Impl>())
+{
+    m_impl->fileName = fileName;
+    m_impl->width = width;
+    m_impl->height = height;
+
+    AVFormatContext* output = nullptr;
+    if (avformat_alloc_output_context2(&output, nullptr, nullptr, fileName.c_str()) < 0)
+    {
+        qDebug() << "mVMp4Worker: no container for" << QString::fromStdString(fileName);
+        return;
+    }
+    m_impl->output.reset(output);
+    m_impl->stream = avformat_new_stream(output, nullptr);
+    if (const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG4))
+        m_impl->codec.reset(avcodec_alloc_context3(encoder));
+    if (m_impl->codec)
+    {
+        m_impl->codec->width = width;
+        m_impl->codec->height = height;
+    }
+}
+
+mVMp4Worker::~mVMp4Worker()
+{
+    m_impl->CloseFile();
+}
+
+void mVMp4Worker::SetFrameRate(int framesPerSecond)
+{
+    m_impl->frameRate = framesPerSecond;
+}
+
+bool mVMp4Worker::Initialize()
+{
+    Impl& d = *m_impl;
+    if (d.state != Impl::State::Created)
+        return false;
+    d.state = Impl::State::Failed;
+    if (!d.output || !d.stream || !d.codec || !d.packet || d.frameRate < 1)
+        return false;
+
+    AVCodecContext* c = d.codec.get();
+    c->codec_id = AV_CODEC_ID_MPEG4;
+    c->bit_rate = 400000;
+    c->time_base = AVRational{1, d.frameRate};
+    c->framerate = AVRational{d.frameRate, 1};
+    c->gop_size = 12;
+    c->max_b_frames = 0;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    if (d.output->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    int rc = avcodec_open2(c, c->codec, nullptr);
+    if (rc < 0)
+    {
+        qDebug() << "mVMp4Worker: cannot open the encoder:" << AvError(rc);
+        return false;
+    }
+    d.stream->time_base = c->time_base;
+    if ((rc = avcodec_parameters_from_context(d.stream->codecpar, c)) < 0)
+        return false;
+    if (d.OwnsFile() && (rc = avio_open(&d.output->pb, d.fileName.c_str(), AVIO_FLAG_WRITE)) < 0)
+    {
+        qDebug() << "mVMp4Worker: cannot create" << QString::fromStdString(d.fileName)
+                 << AvError(rc);
+        return false;
+    }
+    if ((rc = avformat_write_header(d.output.get(), nullptr)) < 0)
+    {
+        qDebug() << "mVMp4Worker: cannot write the header:" << AvError(rc);
+        d.CloseFile();
+        return false;
+    }
+    d.scaler.reset(sws_getContext(d.width, d.height, AV_PIX_FMT_RGB24, d.width, d.height,
+                                  AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!d.scaler)
+    {
+        d.CloseFile();
+        return false;
+    }
+    d.state = Impl::State::Open;
+    return true;
+}
+
+FramePtr mVMp4Worker::Impl::CreateImageFrame(const mVImage& image)
+{
+    FramePtr yuv = alloc_picture(AV_PIX_FMT_YUV420P, width, height);
+    FramePtr rgb = alloc_picture(AV_PIX_FMT_RGB24, width, height);
+    if (!yuv || !rgb || av_frame_make_writable(yuv.get()) < 0)
+        return nullptr;
+    for (int row = 0; row < height; ++row)
+    {
+        uint8_t* out = rgb->data[0] + static_cast<std::ptrdiff_t>(row) * rgb->linesize[0];
+        for (int col = 0; col < width; ++col, out += 3)
+        {
+            const mVPixel& p = image.GetPixel(row, col);
+            out[0] = p.r;
+            out[1] = p.g;
+            out[2] = p.b;
+        }
+    }
+    sws_scale(scaler.get(), rgb->data, rgb->linesize, 0, height, yuv->data, yuv->linesize);
+    return yuv;
+}
+
+bool mVMp4Worker::Impl::Encode(const AVFrame* frame)
+{
+    int rc = avcodec_send_frame(codec.get(), frame);
+    if (rc < 0)
+    {
+        qDebug() << "mVMp4Worker: the encoder refused a frame:" << AvError(rc);
+        return false;
+    }
+    for (;;)
+    {
+        rc = avcodec_receive_packet(codec.get(), packet.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return true;
+        if (rc < 0)
+        {
+            qDebug() << "mVMp4Worker: encoding failed:" << AvError(rc);
+            return false;
+        }
+        // Every frame lasts one tick; without a duration the muxer drops the last frame's
+        // length from the file.
+        if (packet->duration == 0)
+            packet->duration = 1;
+        av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        rc = av_interleaved_write_frame(output.get(), packet.get());
+        if (rc < 0)
+        {
+            qDebug() << "mVMp4Worker: cannot write a packet:" << AvError(rc);
+            return false;
+        }
+    }
+}
+
+bool mVMp4Worker::AddFrame(const mVImage& image)
+{
+    Impl& d = *m_impl;
+    if (d.state != Impl::State::Open || d.broken)
+        return false;
+    if (image.Width() != d.width || image.Height() != d.height)
+    {
+        qDebug() << "mVMp4Worker: frame of" << image.Width() << "x" << image.Height()
+                 << "does not match" << d.width << "x" << d.height;
+        return false;
+    }
+    FramePtr frame = d.CreateImageFrame(image);
+    if (!frame)
+        return false;
+    frame->pts = d.nextPts;
+    if (!d.Encode(frame.get()))
+    {
+        d.broken = true;
+        return false;
+    }
+    ++d.nextPts;
+    return true;
+}
+
+bool mVMp4Worker::Finish()
+{
+    Impl& d = *m_impl;
+    if (d.state != Impl::State::Open)
+        return false;
+    d.state = Impl::State::Done;
+    bool ok = !d.broken && d.Encode(nullptr);
+    if (ok)
+    {
+        const int rc = av_write_trailer(d.output.get());
+        if (rc < 0)
+        {
+            qDebug() << "mVMp4Worker: cannot write the trailer:" << AvError(rc);
+            ok = false;
+        }
+    }
+    if (d.OwnsFile() && d.output->pb)
+    {
+        // Writes are buffered: a failed write shows in the error field or at closing.
+        avio_flush(d.output->pb);
+        if (d.output->pb->error < 0)
+            ok = false;
+        if (avio_closep(&d.output->pb) < 0)
+            ok = false;
+    }
+    return ok;
+}

@@ -1,0 +1,187 @@
+#include "kit/mVMp4Worker.h"
+
+#include "kit/mVImage.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// Output of a shell command, "" when it cannot run.
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+bool HaveFfprobe()
+{
+    return std::system("command -v ffprobe >/dev/null 2>&1") == 0;
+}
+
+const int kWidth = 64;
+const int kHeight = 48;
+
+mVPixel FrameColour(int k)
+{
+    const mVPixel colours[] = {{200, 30, 30, 255},
+                               {30, 200, 30, 255},
+                               {30, 30, 200, 255},
+                               {220, 220, 40, 255},
+                               {128, 128, 128, 255}};
+    return colours[k % 5];
+}
+
+mVImage SolidImage(int width, int height, const mVPixel& p)
+{
+    mVImage image(width, height, 32);
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
+            image.SetPixel(r, c, p);
+    return image;
+}
+
+class mVMp4WorkerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/mvmp4XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
+
+    fs::path m_dir;
+};
+} // namespace
+
+TEST_F(mVMp4WorkerTest, WrittenVideoPassesFfprobe)
+{
+    if (!HaveFfprobe())
+        GTEST_SKIP() << "ffprobe is missing";
+    const std::string file = PathOf("steps.mp4");
+    const int frames = 5;
+    {
+        mVMp4Worker writer(file, kWidth, kHeight);
+        writer.SetFrameRate(1);
+        ASSERT_TRUE(writer.Initialize());
+        for (int k = 0; k < frames; ++k)
+            ASSERT_TRUE(writer.AddFrame(SolidImage(kWidth, kHeight, FrameColour(k)))) << k;
+        ASSERT_TRUE(writer.Finish());
+    }
+
+    const std::string stream =
+        Shell("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+              "stream=codec_name,pix_fmt,width,height,nb_read_frames -of default=nw=1 '" +
+              file + "'");
+    EXPECT_NE(stream.find("codec_name=mpeg4"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("pix_fmt=yuv420p"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("width=64"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("height=48"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("nb_read_frames=5"), std::string::npos) << stream;
+
+    const std::string times = Shell("ffprobe -v error -select_streams v:0 -show_entries "
+                                    "frame=pts_time -of csv=p=0 '" +
+                                    file + "'");
+    EXPECT_EQ(times, "0.000000\n1.000000\n2.000000\n3.000000\n4.000000\n");
+
+    // Decode frame 2 back to RGB and compare its mean colour; MPEG-4 at this size keeps
+    // flat colours within a few levels.
+    const std::string rgb =
+        Shell("ffmpeg -v error -i '" + file +
+              "' -vf 'select=eq(n\\,2)' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(kWidth * kHeight * 3));
+    double sum[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        sum[i % 3] += static_cast<unsigned char>(rgb[i]);
+    const mVPixel want = FrameColour(2);
+    const double n = kWidth * kHeight;
+    EXPECT_NEAR(sum[0] / n, want.r, 8.0);
+    EXPECT_NEAR(sum[1] / n, want.g, 8.0);
+    EXPECT_NEAR(sum[2] / n, want.b, 8.0);
+}
+
+TEST_F(mVMp4WorkerTest, FrameOfAnotherSizeIsRefusedAndLeavesTheWriterUsable)
+{
+    if (!HaveFfprobe())
+        GTEST_SKIP() << "ffprobe is missing";
+    const std::string file = PathOf("sizes.mp4");
+    {
+        mVMp4Worker writer(file, kWidth, kHeight);
+        writer.SetFrameRate(1);
+        ASSERT_TRUE(writer.Initialize());
+        EXPECT_TRUE(writer.AddFrame(SolidImage(kWidth, kHeight, FrameColour(0))));
+        EXPECT_FALSE(writer.AddFrame(SolidImage(kWidth * 2, kHeight, FrameColour(1))));
+        EXPECT_FALSE(writer.AddFrame(mVImage()));
+        EXPECT_TRUE(writer.AddFrame(SolidImage(kWidth, kHeight, FrameColour(2))));
+        EXPECT_TRUE(writer.Finish());
+    }
+    const std::string count = Shell("ffprobe -v error -select_streams v:0 -count_frames "
+                                    "-show_entries stream=nb_read_frames -of csv=p=0 '" +
+                                    file + "'");
+    EXPECT_EQ(count, "2\n");
+}
+
+TEST_F(mVMp4WorkerTest, InitializeFailsCleanlyAndLaterCallsDoNothing)
+{
+    const struct
+    {
+        const char* name;
+        std::string file;
+        int rate;
+    } cases[] = {
+        {"unknown container", PathOf("video.nosuchformat"), 5},
+        {"container without MPEG-4 video", PathOf("video.wav"), 5},
+        {"missing folder", PathOf("no/such/folder/video.mp4"), 5},
+        {"zero frame rate", PathOf("rate.mp4"), 0},
+    };
+    for (const auto& c : cases)
+    {
+        mVMp4Worker writer(c.file, kWidth, kHeight);
+        writer.SetFrameRate(c.rate);
+        EXPECT_FALSE(writer.Initialize()) << c.name;
+        EXPECT_FALSE(writer.AddFrame(SolidImage(kWidth, kHeight, FrameColour(0)))) << c.name;
+        EXPECT_FALSE(writer.Finish()) << c.name;
+    }
+}
+
+TEST_F(mVMp4WorkerTest, CallsOutOfOrderReturnFalse)
+{
+    mVMp4Worker writer(PathOf("order.mp4"), kWidth, kHeight);
+    EXPECT_FALSE(writer.AddFrame(SolidImage(kWidth, kHeight, FrameColour(0))));
+    EXPECT_FALSE(writer.Finish());
+    ASSERT_TRUE(writer.Initialize());
+    EXPECT_FALSE(writer.Initialize());
+    EXPECT_TRUE(writer.AddFrame(SolidImage(kWidth, kHeight, FrameColour(0))));
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_FALSE(writer.Finish());
+    EXPECT_FALSE(writer.AddFrame(SolidImage(kWidth, kHeight, FrameColour(0))));
+}
+
+TEST_F(mVMp4WorkerTest, DestroyingAnOpenWriterClosesItsFile)
+{
+    const std::string file = PathOf("open.mp4");
+    {
+        mVMp4Worker writer(file, kWidth, kHeight);
+        ASSERT_TRUE(writer.Initialize());
+        ASSERT_TRUE(writer.AddFrame(SolidImage(kWidth, kHeight, FrameColour(0))));
+    }
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(fs::remove(file));
+}
