@@ -44,7 +44,8 @@ public:
     bool IsDisjoint(const mVLine& line) const;
     bool IsPointWithinBBox(const mVPoint& p) const;
     bool IsValid() const { return !mVTolerance::IsZero(Diagonal()); }
-    // Cuts at value on axis; false when value is not strictly inside.
+    // Cuts at value on axis (0, 1, 2); false when value is not strictly inside or the axis
+    // does not exist.
     bool Split(double value, int axis, mVBox& low, mVBox& high) const;
     // A box with a zero diagonal counts as empty.
     void Unite(const mVBox& other);

@@ -100,7 +100,8 @@ bool mVBox::IsPointWithinBBox(const mVPoint& p) const
 
 bool mVBox::Split(double value, int axis, mVBox& low, mVBox& high) const
 {
-    if (value <= m_min[axis] || value >= m_max[axis])
+    // An axis outside 0..2 would index past the corners.
+    if (axis < 0 || axis > 2 || value <= m_min[axis] || value >= m_max[axis])
         return false;
     low = *this;
     low.m_max[axis] = value;
