@@ -1,0 +1,505 @@
+#include "framework/mVReviewPlanForm.h"
+
+#include "framework/mVImageButton.h"
+#include "framework/mVTabView.h"
+#include "framework/mVUtilityTool.h"
+#include "kit/mVImage.h"
+#include "kit/mVMp4Worker.h"
+#include "ui_mVReviewPlanForm.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+
+namespace
+{
+enum PlayerButton
+{
+    kFirst = 0,
+    kPrevious = 1,
+    kPlay = 2,
+    kNext = 3,
+    kLast = 4,
+    kExport = 5
+};
+
+const char* const kPlayIcon = "://res/PNG/play.png";
+const char* const kStopIcon = "://res/PNG/stop.png";
+const int kPlaybackIntervalMs = 1000;
+const int kCellGap = 5;
+
+int LastStep(const StageStep& stage)
+{
+    return std::max(stage.upperLastStep, stage.lowerLastStep);
+}
+
+int JawState(int step, int lastStep)
+{
+    if (step == 0)
+        return 0;
+    if (step == lastStep)
+        return 1;
+    return step < lastStep ? 3 : 2;
+}
+
+QColor BarColor(int jawState, int cellState)
+{
+    const bool strong = cellState == 3;
+    switch (jawState)
+    {
+    case 4:
+        return strong ? QColor(252, 219, 0) : QColor(244, 233, 162);
+    case 1:
+    case 3:
+        return strong ? QColor(0, 134, 205) : QColor(178, 218, 240);
+    default:
+        return QColor(220, 220, 220);
+    }
+}
+
+// The picture in another size, for frames of a view resized during an export.
+mVImage Scaled(const mVImage& image, const QSize& size)
+{
+    QImage picture(image.Width(), image.Height(), QImage::Format_ARGB32);
+    for (int row = 0; row < image.Height(); ++row)
+    {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(row));
+        for (int column = 0; column < image.Width(); ++column)
+        {
+            const mVPixel& p = image.GetPixel(row, column);
+            line[column] = qRgba(p.r, p.g, p.b, 255);
+        }
+    }
+    const QImage scaled = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_ARGB32);
+    mVImage result;
+    // 32-bit rows are never padded, so the scanlines are the packed layout.
+    result.CreateFromQImageFormat(scaled.width(), scaled.height(), 32, scaled.constBits());
+    return result;
+}
+} // namespace
+
+mVReviewPlanForm::mVReviewPlanForm(QWidget* parent)
+    : mVForm(parent), m_ui(std::make_unique<Ui::mVReviewPlanForm>())
+{
+    m_ui->setupUi(this);
+    m_ui->horizontalLayout->setAlignment(Qt::AlignLeft);
+
+    const char* const icons[] = {"://res/PNG/first_step.png", "://res/PNG/prev_step.png",
+                                 kPlayIcon,                    "://res/PNG/next_step.png",
+                                 "://res/PNG/last_step.png",   "://res/PNG/export_mp4.png"};
+    for (int id = 0; id < static_cast<int>(m_buttons.size()); ++id)
+    {
+        auto* button = new mVImageButton(id, QString::fromLatin1(icons[id]), false, this, false);
+        button->setFixedSize(button->size());
+        m_ui->horizontalLayout->addWidget(button);
+        connect(button, &mVImageButton::clicked, this, &mVReviewPlanForm::slotButtonClicked);
+        m_buttons[id] = button;
+    }
+
+    setMouseTracking(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_ui->horizontalLayoutWidget);
+}
+
+mVReviewPlanForm::~mVReviewPlanForm()
+{
+    // A writer still open at destruction is finished so that its file stays playable.
+    if (m_writer)
+        m_writer->Finish();
+}
+
+void mVReviewPlanForm::Reset(const QList<StageStep>& stages)
+{
+    StopPlay();
+    m_currentIndex = -1;
+    m_playing = false;
+    m_strips.clear();
+    m_stages = stages;
+    m_jumpStageId = -1;
+    m_jumpStep = -1;
+
+    for (const StageStep& stage : stages)
+    {
+        for (int step = 0; step <= LastStep(stage); ++step)
+        {
+            StepStrip cell;
+            cell.aligner = stage.aligner;
+            cell.stageId = stage.stageId;
+            cell.step = step;
+            cell.upperState = JawState(step, stage.upperLastStep);
+            cell.lowerState = JawState(step, stage.lowerLastStep);
+            if (step == stage.jumpStep)
+            {
+                cell.upperState = 4;
+                cell.lowerState = 4;
+                m_jumpStageId = stage.stageId;
+                m_jumpStep = step;
+            }
+            m_strips.append(cell);
+        }
+    }
+    const bool jump = m_jumpStageId != -1 && m_jumpStep != -1;
+    for (StepStrip& cell : m_strips)
+    {
+        cell.jumpStageId = m_jumpStageId;
+        cell.jumpStep = m_jumpStep;
+        cell.jump = jump;
+    }
+    UpdateLocation();
+    update();
+}
+
+bool mVReviewPlanForm::IsValid() const
+{
+    return !m_strips.isEmpty();
+}
+
+const StepStrip& mVReviewPlanForm::GetCurrentStrip() const
+{
+    static const StepStrip none;
+    if (m_currentIndex < 0 || m_currentIndex >= m_strips.size())
+        return none;
+    return m_strips[m_currentIndex];
+}
+
+void mVReviewPlanForm::SetCurrentStrip(int index, int reason)
+{
+    if (index < 0 || index >= m_strips.size())
+        return;
+    m_currentIndex = index;
+    for (int i = 0; i < m_strips.size(); ++i)
+        m_strips[i].cellState = i == index ? 3 : 1;
+
+    const int stageId = m_strips[index].stageId;
+    const int step = m_strips[index].step;
+    if (mVTabView* view = mVUtilityTool::GetOwnerTabView(this))
+    {
+        view->SwitchStepCallback(stageId, step, reason);
+        if (m_writer)
+        {
+            if (const std::unique_ptr<mVImage> snapshot = view->GetViewSnapshot())
+                AddExportFrame(*snapshot);
+        }
+    }
+    update();
+}
+
+void mVReviewPlanForm::SwitchToStage(int stageId)
+{
+    for (int i = 0; i < m_strips.size(); ++i)
+    {
+        if (m_strips[i].stageId == stageId)
+        {
+            SetCurrentStrip(i, m_seltType);
+            return;
+        }
+    }
+}
+
+void mVReviewPlanForm::SetFinalStrip()
+{
+    const QList<StageStep> stages = m_stages; // the callback may reset the strip
+    int k = 0;
+    for (const StageStep& stage : stages)
+    {
+        if (stage.jumpStep != -1)
+        {
+            SetCurrentStrip(k + stage.jumpStep - 1, m_seltType);
+            return;
+        }
+        k += LastStep(stage);
+        SetCurrentStrip(k, m_seltType);
+        k += 1;
+    }
+}
+
+void mVReviewPlanForm::SetMaxStrip()
+{
+    const QList<StageStep> stages = m_stages;
+    int k = 0;
+    for (const StageStep& stage : stages)
+    {
+        k += LastStep(stage);
+        if (!stage.aligner)
+            SetCurrentStrip(k, m_seltType);
+        k += 1;
+    }
+}
+
+void mVReviewPlanForm::UpdateStrip()
+{
+    if (m_currentIndex != -1)
+        SetCurrentStrip(m_currentIndex, m_seltType);
+}
+
+void mVReviewPlanForm::UpdateLocation()
+{
+    if (m_strips.isEmpty())
+        return;
+    const QRect exportButton = m_buttons[kExport]->geometry();
+    const int pitch = (width() - exportButton.right() - 10) / m_strips.size();
+    int x = exportButton.right() + 10;
+    for (StepStrip& cell : m_strips)
+    {
+        cell.rect = QRect(x, exportButton.top(), pitch - kCellGap, exportButton.height());
+        x += pitch;
+    }
+}
+
+void mVReviewPlanForm::slotButtonClicked()
+{
+    auto* button = qobject_cast<mVImageButton*>(sender());
+    if (!button || std::find(m_buttons.begin(), m_buttons.end(), button) == m_buttons.end() ||
+        m_strips.isEmpty())
+        return;
+    const int last = m_strips.size() - 1;
+    switch (button->GetId())
+    {
+    case kFirst:
+        SetCurrentStrip(0, m_seltType);
+        break;
+    case kPrevious:
+        if (m_currentIndex != 0)
+            SetCurrentStrip(m_currentIndex - 1, m_seltType);
+        break;
+    case kPlay:
+        if (m_playing)
+            StopPlay();
+        else
+            StartPlay();
+        break;
+    case kNext:
+        if (m_currentIndex + 1 != m_strips.size())
+            SetCurrentStrip(m_currentIndex + 1, m_seltType);
+        break;
+    case kLast:
+        SetCurrentStrip(last, m_seltType);
+        break;
+    case kExport:
+        ExportMp4();
+        break;
+    default:
+        break;
+    }
+}
+
+int mVReviewPlanForm::PickCell(int x) const
+{
+    if (m_strips.isEmpty())
+        return -1;
+    const QRect& first = m_strips.front().rect;
+    // With more cells than pixels the pitch shrinks to nothing; one pixel keeps it finite.
+    const int pitch = std::max(1, first.width() + kCellGap);
+    int k = (x - first.left()) / pitch;
+    if (k < 0 || k > m_strips.size() - 1)
+        return -1;
+    if (x > m_strips[k].rect.right() + 2)
+        k = std::min(k + 1, static_cast<int>(m_strips.size()) - 1);
+    return k;
+}
+
+void mVReviewPlanForm::mousePressEvent(QMouseEvent* event)
+{
+    const int k = PickCell(event->pos().x());
+    if (k == -1)
+        return;
+    SetCurrentStrip(k, m_seltType);
+    update();
+}
+
+void mVReviewPlanForm::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const int k = PickCell(event->pos().x());
+    if (k != -1 && k != m_currentIndex)
+        SetCurrentStrip(k, m_seltType);
+}
+
+void mVReviewPlanForm::StartPlay()
+{
+    if (m_playing)
+        return;
+    m_playing = true;
+    if (m_timerId != -1)
+        killTimer(m_timerId);
+    m_timerId = startTimer(kPlaybackIntervalMs, Qt::CoarseTimer);
+    m_buttons[kPlay]->SwitchIcon(QString::fromLatin1(kStopIcon));
+}
+
+void mVReviewPlanForm::StopPlay()
+{
+    if (!m_playing)
+        return;
+    m_playing = false;
+    if (m_timerId != -1)
+        killTimer(m_timerId);
+    m_timerId = -1;
+    m_buttons[kPlay]->SwitchIcon(QString::fromLatin1(kPlayIcon));
+    FinishExport();
+}
+
+void mVReviewPlanForm::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_timerId && m_timerId != -1)
+    {
+        if (m_strips.isEmpty())
+        {
+            StopPlay();
+        }
+        else
+        {
+            SetCurrentStrip((m_currentIndex + 1) % m_strips.size(), kReasonPlayback);
+            if (m_currentIndex == m_strips.size() - 1)
+                StopPlay();
+        }
+    }
+    update();
+}
+
+void mVReviewPlanForm::ExportMp4()
+{
+    if (m_writer)
+    {
+        QMessageBox::information(this, QString(), tr("ExportMP4Running"), QMessageBox::Ok);
+        return;
+    }
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("ExportMP4"), QString(),
+                                                          QStringLiteral("mp4 files(*.mp4)"));
+    if (fileName.isEmpty())
+        return;
+    mVTabView* view = mVUtilityTool::GetOwnerTabView(this);
+    const std::unique_ptr<mVImage> first = view ? view->GetViewSnapshot() : nullptr;
+    if (!first || first->IsNull())
+        return;
+
+    auto writer = std::make_unique<mVMp4Worker>(fileName.toUtf8().toStdString(), first->Width(),
+                                                first->Height());
+    writer->SetFrameRate(1); // one shown step per second of video
+    if (!writer->Initialize() || !writer->AddFrame(*first))
+    {
+        writer->Finish();
+        QMessageBox::warning(this, QString(), tr("AnimationExportFailed"), QMessageBox::Ok);
+        return;
+    }
+    m_writer = std::move(writer);
+    m_exportSize = QSize(first->Width(), first->Height());
+    m_exportFailed = false;
+    StartPlay();
+}
+
+void mVReviewPlanForm::AddExportFrame(const mVImage& image)
+{
+    const bool sameSize = image.Width() == m_exportSize.width() &&
+                          image.Height() == m_exportSize.height();
+    const bool added = sameSize ? m_writer->AddFrame(image)
+                                : m_writer->AddFrame(Scaled(image, m_exportSize));
+    if (!added)
+        m_exportFailed = true;
+}
+
+void mVReviewPlanForm::FinishExport()
+{
+    if (!m_writer)
+        return;
+    const bool finished = m_writer->Finish() && !m_exportFailed;
+    m_writer.reset();
+    if (finished)
+        QMessageBox::information(this, QString(), tr("AninimationExportFinish"), QMessageBox::Ok);
+    else
+        QMessageBox::warning(this, QString(), tr("AnimationExportFailed"), QMessageBox::Ok);
+}
+
+QString mVReviewPlanForm::StepLabel(const StepStrip& cell) const
+{
+    if (cell.upperState == 4)
+        return QString::number(cell.step - 1) + QStringLiteral("-1");
+    if (cell.lowerState == 1 && cell.stageId == cell.jumpStageId && cell.jump &&
+        cell.step > cell.jumpStep)
+        return QString::number(cell.step - 1);
+    return QString::number(cell.step);
+}
+
+void mVReviewPlanForm::PaintCell(QPainter& painter, const StepStrip& cell) const
+{
+    const QRect& r = cell.rect;
+    painter.setPen(QColor(255, 255, 255, 10));
+    const int y0 = r.top() + (r.height() - 24) / 2;
+    painter.setBrush(BarColor(cell.upperState, cell.cellState));
+    painter.drawRect(r.left(), y0, r.width(), 6);
+    painter.setBrush(BarColor(cell.lowerState, cell.cellState));
+    painter.drawRect(r.left(), y0 + 12, r.width(), 6);
+
+    if (cell.upperState == 1 || cell.upperState == 4 || cell.lowerState == 1 || cell.lowerState == 4)
+    {
+        const QFont font(QStringLiteral("Microsoft YaHei"), 12);
+        painter.setFont(font);
+        painter.setPen(QColor(64, 64, 64));
+        const QString text = StepLabel(cell);
+        const int textWidth = QFontMetrics(font).boundingRect(text).width();
+        painter.drawText(r.left() + (r.width() - textWidth) / 2, r.top(), text);
+    }
+    if (cell.upperState == 0 || cell.lowerState == 0)
+    {
+        const QPixmap icon(cell.aligner ? QStringLiteral("://res/PNG/aligner_stage.png")
+                                        : QStringLiteral("://res/PNG/bracket_stage.png"));
+        painter.drawPixmap(r.left() + (r.width() - icon.width()) / 2, r.top() + r.height(), icon);
+    }
+}
+
+void mVReviewPlanForm::PaintBubble(QPainter& painter, const StepStrip& cell) const
+{
+    QString text = QString::number(cell.step);
+    if (cell.stageId == m_jumpStageId && cell.step == m_jumpStep)
+        text = QString::number(cell.step - 1) + QStringLiteral("-1");
+    else if (cell.stageId == m_jumpStageId && m_jumpStep != -1 && cell.step > m_jumpStep)
+        text = QString::number(cell.step - 1);
+
+    const QFont font(QStringLiteral("Microsoft YaHei"), 12);
+    const int textWidth = QFontMetrics(font).boundingRect(text).width();
+    QPixmap bubble(QStringLiteral("://res/PNG/step_container.png"));
+    if (textWidth > 10)
+    {
+        const int bubbleWidth = textWidth < 20 ? 40 : (textWidth <= 24 ? 46 : 52);
+        bubble = bubble.scaled(bubbleWidth, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    const QRect& r = cell.rect;
+    painter.drawPixmap(r.left() + (r.width() - bubble.width()) / 2, r.top() - bubble.height() + 5,
+                       bubble);
+    painter.setFont(font);
+    painter.setPen(QColor(255, 255, 255, 255));
+    painter.drawText(r.left() + (r.width() - textWidth) / 2, r.top() - 2, text);
+}
+
+void mVReviewPlanForm::paintEvent(QPaintEvent* event)
+{
+    mVForm::paintEvent(event);
+    QPainter painter(this);
+    for (int i = 0; i < m_strips.size(); ++i)
+    {
+        m_strips[i].cellState = i <= m_currentIndex ? 3 : 1;
+        PaintCell(painter, m_strips[i]);
+    }
+    if (m_currentIndex >= 0 && m_currentIndex < m_strips.size())
+        PaintBubble(painter, m_strips[m_currentIndex]);
+}
+
+void mVReviewPlanForm::resizeEvent(QResizeEvent* event)
+{
+    mVForm::resizeEvent(event);
+    UpdateLocation();
+}
+
+void mVReviewPlanForm::showEvent(QShowEvent* event)
+{
+    mVForm::showEvent(event);
+    UpdateLocation();
+}

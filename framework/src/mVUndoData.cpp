@@ -1,0 +1,3 @@
+#include "framework/mVUndoData.h"
+
+mVUndoData::~mVUndoData() = default;

@@ -1,0 +1,73 @@
+#include "fwTestHelpers.h"
+
+#include "kit/mVImage.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+
+ModalAnswerer::ModalAnswerer(std::vector<Handler> handlers)
+    : m_handlers(std::move(handlers)), m_timerOwner(std::make_unique<QObject>())
+{
+    auto* timer = new QTimer(m_timerOwner.get());
+    QObject::connect(timer, &QTimer::timeout, [this] { Poll(); });
+    timer->start(10);
+}
+
+ModalAnswerer::~ModalAnswerer() = default;
+
+void ModalAnswerer::Poll()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || m_answered >= static_cast<int>(m_handlers.size()))
+        return;
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+        m_texts << box->text();
+    m_handlers[m_answered++](modal);
+}
+
+ModalAnswerer::Handler PressButton(int standardButton)
+{
+    return [standardButton](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box && box->button(static_cast<QMessageBox::StandardButton>(standardButton)))
+            box->button(static_cast<QMessageBox::StandardButton>(standardButton))->click();
+        else
+            modal->close();
+    };
+}
+
+ModalAnswerer::Handler ChooseFile(const QString& path)
+{
+    return [path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog)
+        {
+            modal->close();
+            return;
+        }
+        if (path.isEmpty())
+        {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+}
+
+std::unique_ptr<mVImage> RecordingTabView::GetViewSnapshot() const
+{
+    if (snapshotSize.isEmpty())
+        return nullptr;
+    ++snapshots;
+    auto image = std::make_unique<mVImage>(snapshotSize.width(), snapshotSize.height(), 32);
+    // A different flat colour per snapshot so that frames differ.
+    const unsigned char shade = static_cast<unsigned char>(40 * snapshots);
+    for (int row = 0; row < image->Height(); ++row)
+        for (int column = 0; column < image->Width(); ++column)
+            image->SetPixel(row, column, mVPixel{shade, 128, static_cast<unsigned char>(255 - shade), 255});
+    return image;
+}

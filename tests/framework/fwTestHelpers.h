@@ -1,0 +1,67 @@
+#pragma once
+// Helpers of the widget tests: answering modal dialogs and message boxes that the code
+// under test opens, and a tab view that records its callbacks.
+
+#include "framework/mVTabView.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+class QDialog;
+
+// Answers the next modal dialogs as they appear: each handler gets the active modal
+// widget once; handlers are used in order. Keep the object alive while the code runs.
+class ModalAnswerer
+{
+public:
+    using Handler = std::function<void(QWidget*)>;
+    explicit ModalAnswerer(std::vector<Handler> handlers);
+    ~ModalAnswerer();
+    // Texts of the message boxes seen so far.
+    const QStringList& Texts() const { return m_texts; }
+    int Answered() const { return m_answered; }
+
+private:
+    void Poll();
+
+    std::vector<Handler> m_handlers;
+    QStringList m_texts;
+    int m_answered = 0;
+    std::unique_ptr<QObject> m_timerOwner;
+};
+
+// Handlers for the usual cases.
+ModalAnswerer::Handler PressButton(int standardButton);
+ModalAnswerer::Handler ChooseFile(const QString& path);
+
+// A tab view widget that records what the framework asks of it.
+class RecordingTabView : public QWidget, public mVTabView
+{
+public:
+    QString GetTitle() const override { return title; }
+    void OnTabButtonClicked(int id) override { clicked.push_back(id); }
+    void EnterFunction(int id) override { entered.push_back(id); }
+    void ExitFunction() override { ++exits; }
+    void SwitchStepCallback(int stage, int step, int reason) override
+    {
+        steps.emplace_back(stage, step, reason);
+    }
+    std::unique_ptr<mVImage> GetViewSnapshot() const override;
+
+    void AddTabButton(mVImageButton* button) { m_tabButtons.append(button); }
+
+    QString title;
+    std::vector<int> clicked;
+    std::vector<int> entered;
+    int exits = 0;
+    std::vector<std::tuple<int, int, int>> steps;
+    QSize snapshotSize; // empty: no snapshot
+    mutable int snapshots = 0;
+};

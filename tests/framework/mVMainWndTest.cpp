@@ -1,0 +1,247 @@
+#include "framework/mVMainWnd.h"
+
+#include "fwTestHelpers.h"
+#include "framework/mVImageButton.h"
+#include "framework/mVSystemConfig.h"
+#include "framework/mVTabWidget.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The configuration lives beside the (relocated) test program.
+void SetShowDebugTool(bool on)
+{
+    mVSystemConfig::GetInstance()->GetWebUrl();
+    QFile file(QCoreApplication::applicationDirPath() + "/config.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(on ? "showDebugTool=\"#1\"\n" : "showDebugTool=1\n");
+    file.close();
+    mVSystemConfig::GetInstance()->GetWebUrl();
+}
+
+const char* const kStrip = "://res/PNG/ok.png"; // 40 x 40 frames
+
+class mVMainWndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetShowDebugTool(false); }
+
+    // A tab view with buttons (id, debug-only) and a title.
+    RecordingTabView* AddView(const QString& title, const std::vector<std::pair<int, bool>>& buttons)
+    {
+        auto* view = new RecordingTabView;
+        view->title = title;
+        for (const auto& [id, debugOnly] : buttons)
+            view->AddTabButton(new mVImageButton(id, kStrip, true, QString("B%1").arg(id), view, debugOnly));
+        wnd.GetTabWidget()->addTab(view, title);
+        return view;
+    }
+
+    mVMainWnd wnd;
+};
+
+TEST_F(mVMainWndTest, Construction)
+{
+    EXPECT_EQ(wnd.objectName(), "mVMainWnd");
+    EXPECT_EQ(wnd.windowTitle(), "MainWindow");
+    ASSERT_NE(wnd.centralWidget(), nullptr);
+    EXPECT_EQ(wnd.centralWidget()->objectName(), "centralwidget");
+    EXPECT_TRUE(wnd.windowState() & Qt::WindowMaximized);
+    ASSERT_NE(wnd.GetTabWidget(), nullptr);
+    EXPECT_EQ(wnd.GetTabWidget()->parentWidget(), wnd.centralWidget());
+    EXPECT_TRUE(wnd.GetTabWidget()->hasMouseTracking());
+    const int captionHeight = QFontMetrics(QFont("Microsoft YaHei", 9)).height();
+    EXPECT_EQ(wnd.GetTabWidget()->styleSheet(),
+              QString("QTabBar::tab { height: %1px; width: 100px; font: 10pt 'Microsoft YaHei';}")
+                  .arg(captionHeight + 50));
+    EXPECT_EQ(wnd.GetTabWidget()->GetCurrentView(), nullptr);
+}
+
+TEST_F(mVMainWndTest, TabChangeShowsTheViewsButtons)
+{
+    RecordingTabView* first = AddView("Case A", {{1, false}, {2, false}});
+    RecordingTabView* second = AddView("Case B", {{3, false}});
+    wnd.show();
+    wnd.GetTabWidget()->setCurrentIndex(0);
+    EXPECT_EQ(wnd.GetTabWidget()->GetCurrentView(), first);
+    EXPECT_TRUE(first->GetTabButtons()[0]->isVisible());
+    EXPECT_FALSE(second->GetTabButtons()[0]->isVisible());
+    EXPECT_EQ(first->GetTabButtons()[0]->parentWidget(), wnd.GetTabWidget());
+
+    wnd.GetTabWidget()->setCurrentIndex(1);
+    EXPECT_FALSE(first->GetTabButtons()[0]->isVisible());
+    EXPECT_TRUE(second->GetTabButtons()[0]->isVisible());
+
+    // A tab whose widget is no tab view shows no buttons.
+    wnd.GetTabWidget()->addTab(new QWidget, "plain");
+    wnd.GetTabWidget()->setCurrentIndex(2);
+    EXPECT_FALSE(second->GetTabButtons()[0]->isVisible());
+    EXPECT_EQ(wnd.GetTabWidget()->GetCurrentView(), nullptr);
+}
+
+TEST_F(mVMainWndTest, ButtonsAreCentredButNeverOverTheTabs)
+{
+    AddView("Case", {{1, false}, {2, false}, {3, false}});
+    mVTabWidget* tabs = wnd.GetTabWidget();
+    wnd.show();
+    tabs->resize(1000, 600);
+    tabs->UpdateButtonPosition();
+    const QList<mVImageButton*>& buttons =
+        static_cast<RecordingTabView*>(tabs->widget(0))->GetTabButtons();
+    int start = std::max((1000 - 3 * 75) / 2, tabs->tabBar()->width());
+    for (mVImageButton* button : buttons)
+    {
+        EXPECT_EQ(button->pos(), QPoint(start + (75 - 40) / 2, (50 - 40) / 2));
+        start += 75;
+    }
+
+    tabs->resize(150, 600); // narrower than the row: it starts at the tab bar and runs on
+    tabs->UpdateButtonPosition();
+    EXPECT_EQ(buttons[0]->x(), tabs->tabBar()->width() + (75 - 40) / 2);
+    EXPECT_EQ(buttons[2]->x(), tabs->tabBar()->width() + 150 + (75 - 40) / 2);
+}
+
+TEST_F(mVMainWndTest, DebugOnlyButtonsFollowTheSwitch)
+{
+    RecordingTabView* view = AddView("Case", {{1, false}, {9, true}, {2, false}});
+    mVTabWidget* tabs = wnd.GetTabWidget();
+    wnd.show();
+    tabs->resize(1000, 600);
+    tabs->Reset();
+    tabs->AddToolBtn(view->GetTabButtons());
+    tabs->UpdateButtonPosition();
+    mVImageButton* debug = view->GetTabButtons()[1];
+    EXPECT_FALSE(debug->isVisible());
+    tabs->CheckToolBtn(9, true);
+    EXPECT_FALSE(tabs->IsButtonChecked(9)); // not on the tab bar
+    // Two listed buttons take two slots.
+    EXPECT_EQ(view->GetTabButtons()[2]->x() - view->GetTabButtons()[0]->x(), 75);
+
+    SetShowDebugTool(true);
+    tabs->Reset();
+    tabs->AddToolBtn(view->GetTabButtons());
+    tabs->UpdateButtonPosition();
+    EXPECT_TRUE(debug->isVisible());
+    EXPECT_EQ(debug->x() - view->GetTabButtons()[0]->x(), 75);
+    EXPECT_EQ(view->GetTabButtons()[2]->x() - debug->x(), 75);
+}
+
+TEST_F(mVMainWndTest, CheckEnableAndQueryByButtonId)
+{
+    RecordingTabView* view = AddView("Case", {{4, false}, {4, false}, {5, false}});
+    wnd.show();
+    wnd.GetTabWidget()->setCurrentIndex(0);
+    mVTabWidget* tabs = wnd.GetTabWidget();
+    const QList<mVImageButton*>& buttons = view->GetTabButtons();
+
+    tabs->CheckToolBtn(4, true);
+    EXPECT_EQ(buttons[0]->GetState(), mV::Checked);
+    EXPECT_EQ(buttons[1]->GetState(), mV::Normal);
+    EXPECT_TRUE(tabs->IsButtonChecked(4));
+    EXPECT_TRUE(wnd.IsShow(4));
+    EXPECT_FALSE(wnd.IsShow(5));
+    EXPECT_FALSE(wnd.IsShow(77));
+
+    tabs->EnableButton(4, false);
+    EXPECT_EQ(buttons[0]->GetState(), mV::Disabled);
+    EXPECT_EQ(buttons[1]->GetState(), mV::Disabled);
+    EXPECT_TRUE(buttons[0]->isEnabled());
+    tabs->EnableButton(4, true);
+    EXPECT_EQ(buttons[1]->GetState(), mV::Normal);
+    tabs->CheckToolBtn(77, true); // no such button: nothing
+}
+
+TEST_F(mVMainWndTest, ClicksToggleAndReachTheView)
+{
+    RecordingTabView* view = AddView("Case", {{4, false}, {5, false}});
+    wnd.show();
+    wnd.GetTabWidget()->setCurrentIndex(0);
+    mVImageButton* button = view->GetTabButtons()[0];
+    button->click();
+    EXPECT_EQ(button->GetState(), mV::Checked);
+    EXPECT_TRUE(wnd.IsShow(4));
+    button->click();
+    EXPECT_EQ(button->GetState(), mV::Normal);
+    view->GetTabButtons()[1]->click();
+    EXPECT_EQ(view->clicked, (std::vector<int>{4, 4, 5}));
+
+    // Adding the buttons again does not connect them twice.
+    wnd.GetTabWidget()->AddToolBtn(view->GetTabButtons());
+    view->GetTabButtons()[1]->click();
+    EXPECT_EQ(view->clicked.size(), 4u);
+}
+
+TEST_F(mVMainWndTest, CloseAsksFirstAndKeepsTheWidget)
+{
+    QPointer<RecordingTabView> view = AddView("Case", {});
+    wnd.GetTabWidget()->setTabsClosable(true);
+    wnd.show();
+    {
+        ModalAnswerer answer({PressButton(QMessageBox::No)});
+        emit wnd.GetTabWidget()->tabCloseRequested(0);
+        EXPECT_EQ(answer.Texts(), QStringList{"EnsureClose?"});
+    }
+    EXPECT_EQ(wnd.GetTabWidget()->count(), 1);
+    {
+        ModalAnswerer answer({PressButton(QMessageBox::Yes)});
+        emit wnd.GetTabWidget()->tabCloseRequested(0);
+    }
+    EXPECT_EQ(wnd.GetTabWidget()->count(), 0);
+    ASSERT_FALSE(view.isNull());
+    delete view.data();
+}
+
+TEST_F(mVMainWndTest, TitleIsPaintedOnlyWhenSet)
+{
+    AddView("", {});
+    wnd.GetTabWidget()->setCurrentIndex(0);
+    mVTabWidget* tabs = wnd.GetTabWidget();
+    wnd.show();
+    const QImage empty = tabs->grab().toImage();
+    tabs->SetTitle("Patient 0042");
+    const QImage titled = tabs->grab().toImage();
+    ASSERT_EQ(empty.size(), titled.size());
+    // The title ends 100 pixels left of the right edge.
+    const QFontMetrics metrics(QFont("Microsoft YaHei", 15));
+    const int right = tabs->width() - 100;
+    const int left = right - metrics.boundingRect("Patient 0042").width();
+    int changedInside = 0;
+    int changedRightOfTitle = 0;
+    for (int y = 0; y < std::min(tabs->tabBar()->height(), empty.height()); ++y)
+        for (int x = 0; x < empty.width(); ++x)
+            if (empty.pixel(x, y) != titled.pixel(x, y))
+                (x >= left - 2 && x <= right + 2 ? changedInside : changedRightOfTitle)++;
+    EXPECT_GT(changedInside, 0);
+    EXPECT_EQ(changedRightOfTitle, 0);
+}
+
+// The hooks of the base do nothing; a derived window receives them through the base.
+class HookWindow : public mVMainWnd
+{
+public:
+    void ViewPlan(const QString& patientId, const QString&, const QString& caseId,
+                  const QString& treatmentId, const QString& checkTag) override
+    {
+        calls << patientId + "/" + caseId + "/" + treatmentId + "/" + checkTag;
+    }
+    QStringList calls;
+};
+
+TEST(mVMainWndHooksTest, DerivedWindowOverridesAHook)
+{
+    HookWindow window;
+    mVMainWnd& base = window;
+    base.ViewPlan("P1", "Name", "C1", "T1", "-1");
+    base.ViewRawStl("P1", "Name", "C1", "2");
+    base.DownloadRecordRevisit({{"id", "7"}});
+    EXPECT_EQ(window.calls, QStringList{"P1/C1/T1/-1"});
+}
+} // namespace

@@ -1,0 +1,432 @@
+#include "framework/mVReviewPlanForm.h"
+
+#include "fwTestHelpers.h"
+#include "framework/mVImageButton.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Step = std::tuple<int, int, int>;
+
+StageStep Stage(int upper, int lower, int id, bool aligner = true, int jump = -1)
+{
+    StageStep stage;
+    stage.upperLastStep = upper;
+    stage.lowerLastStep = lower;
+    stage.stageId = id;
+    stage.aligner = aligner;
+    stage.jumpStep = jump;
+    return stage;
+}
+
+class mVReviewPlanFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view.resize(900, 200);
+        form = new mVReviewPlanForm(&view);
+        form->resize(900, 100);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    mVImageButton* Button(int id) const
+    {
+        for (mVImageButton* button : form->findChildren<mVImageButton*>())
+            if (button->GetId() == id)
+                return button;
+        return nullptr;
+    }
+
+    const StepStrip& Cell(int index)
+    {
+        form->SetCurrentStrip(index, 1);
+        return form->GetCurrentStrip();
+    }
+
+    // One tick of the playback timer, without waiting for it.
+    void Tick()
+    {
+        ASSERT_NE(form->m_timerId, -1);
+        QTimerEvent event(form->m_timerId);
+        QApplication::sendEvent(form, &event);
+    }
+
+    RecordingTabView view;
+    mVReviewPlanForm* form = nullptr;
+};
+
+TEST_F(mVReviewPlanFormTest, Construction)
+{
+    EXPECT_EQ(form->objectName(), "mVReviewPlanForm");
+    EXPECT_EQ(form->windowTitle(), "Form");
+    EXPECT_FALSE(form->IsValid());
+    EXPECT_FALSE(form->IsPlaying());
+    EXPECT_EQ(form->m_currentIndex, -1);
+    EXPECT_EQ(form->m_seltType, 1);
+    EXPECT_TRUE(form->hasMouseTracking());
+    for (int id = 0; id < 6; ++id)
+    {
+        ASSERT_NE(Button(id), nullptr) << id;
+        EXPECT_EQ(Button(id)->size(), QSize(32, 32));
+        EXPECT_FALSE(Button(id)->isCheckable());
+        if (id > 0)
+        {
+            EXPECT_GT(Button(id)->x(), Button(id - 1)->x());
+        }
+    }
+    // Nothing selected: a harmless answer, and every selection is ignored.
+    EXPECT_EQ(form->GetCurrentStrip().stageId, -1);
+    EXPECT_EQ(form->GetCurrentStrip().step, -1);
+    Button(0)->click();
+    Button(2)->click();
+    form->SetCurrentStrip(0, 1);
+    EXPECT_FALSE(form->IsPlaying());
+    EXPECT_TRUE(view.steps.empty());
+}
+
+TEST_F(mVReviewPlanFormTest, CellsAndJawStatesOfAStage)
+{
+    form->Reset({Stage(10, 7, 0)});
+    ASSERT_TRUE(form->IsValid());
+    struct Expect
+    {
+        int step, upper, lower;
+    };
+    const Expect cells[] = {{0, 0, 0}, {1, 3, 3}, {6, 3, 3}, {7, 3, 1}, {8, 3, 2}, {10, 1, 2}};
+    for (const Expect& e : cells)
+    {
+        const StepStrip& cell = Cell(e.step);
+        EXPECT_EQ(cell.step, e.step);
+        EXPECT_EQ(cell.upperState, e.upper) << e.step;
+        EXPECT_EQ(cell.lowerState, e.lower) << e.step;
+        EXPECT_FALSE(cell.jump);
+        EXPECT_EQ(cell.jumpStageId, -1);
+        EXPECT_TRUE(cell.aligner);
+    }
+    form->SetCurrentStrip(11, 1); // outside: ignored
+    EXPECT_EQ(form->m_currentIndex, 10);
+    Button(4)->click();
+    EXPECT_EQ(form->GetCurrentStrip().step, 10); // 11 cells
+}
+
+TEST_F(mVReviewPlanFormTest, JumpStepMarksBothJawsAndEveryCell)
+{
+    form->Reset({Stage(3, 3, 0), Stage(10, 8, 1, false, 6)});
+    const StepStrip& jump = Cell(4 + 6);
+    EXPECT_EQ(jump.stageId, 1);
+    EXPECT_EQ(jump.step, 6);
+    EXPECT_EQ(jump.upperState, 4);
+    EXPECT_EQ(jump.lowerState, 4);
+    const StepStrip& first = Cell(0);
+    EXPECT_TRUE(first.jump);
+    EXPECT_EQ(first.jumpStageId, 1);
+    EXPECT_EQ(first.jumpStep, 6);
+    EXPECT_FALSE(Cell(4).aligner);
+}
+
+TEST_F(mVReviewPlanFormTest, PlayerButtonsStepThroughTheCells)
+{
+    form->Reset({Stage(2, 1, 5), Stage(1, 1, 6)});
+    view.steps.clear();
+    Button(0)->click();
+    Button(1)->click(); // at the first cell: nothing
+    Button(3)->click();
+    Button(4)->click();
+    Button(3)->click(); // at the last cell: nothing
+    Button(1)->click();
+    EXPECT_EQ(view.steps, (std::vector<Step>{{5, 0, 1}, {5, 1, 1}, {6, 1, 1}, {6, 0, 1}}));
+
+    form->SetSeltType(2);
+    form->SwitchToStage(6);
+    form->UpdateStrip();
+    form->SwitchToStage(42); // no such stage
+    EXPECT_EQ(view.steps.back(), (Step{6, 0, 2}));
+    EXPECT_EQ(view.steps.size(), 6u);
+    form->SetCurrentStrip(1, 77); // the program's own reason
+    EXPECT_EQ(view.steps.back(), (Step{5, 1, 77}));
+}
+
+TEST_F(mVReviewPlanFormTest, FinalStripPassesStagesUpToTheJump)
+{
+    form->Reset({Stage(3, 2, 0), Stage(4, 4, 1), Stage(2, 5, 2)});
+    view.steps.clear();
+    form->SetFinalStrip();
+    EXPECT_EQ(view.steps, (std::vector<Step>{{0, 3, 1}, {1, 4, 1}, {2, 5, 1}}));
+
+    form->Reset({Stage(3, 2, 0), Stage(6, 6, 1, true, 4), Stage(2, 5, 2)});
+    view.steps.clear();
+    form->SetFinalStrip();
+    EXPECT_EQ(view.steps, (std::vector<Step>{{0, 3, 1}, {1, 3, 1}}));
+}
+
+TEST_F(mVReviewPlanFormTest, MaxStripSelectsBracketStagesOnly)
+{
+    form->Reset({Stage(3, 2, 0, true), Stage(4, 6, 1, false)});
+    view.steps.clear();
+    form->SetMaxStrip();
+    EXPECT_EQ(view.steps, (std::vector<Step>{{1, 6, 1}}));
+    EXPECT_EQ(form->m_currentIndex, 4 + 6);
+}
+
+TEST_F(mVReviewPlanFormTest, CellsShareTheRowRightOfTheButtons)
+{
+    form->Reset({Stage(4, 4, 0), Stage(4, 4, 1)});
+    const QRect exportButton = Button(5)->geometry();
+    const int pitch = (form->width() - exportButton.right() - 10) / 10;
+    for (int i = 0; i < 10; ++i)
+    {
+        const QRect r = Cell(i).rect;
+        EXPECT_EQ(r, QRect(exportButton.right() + 10 + i * pitch, exportButton.top(), pitch - 5,
+                           exportButton.height()))
+            << i;
+    }
+}
+
+TEST_F(mVReviewPlanFormTest, MousePicksCellsAndTheGapBelongsToTheNext)
+{
+    form->Reset({Stage(4, 4, 0), Stage(4, 4, 1)});
+    const QRect cell3 = Cell(3).rect;
+    const int y = cell3.center().y();
+    struct Pick
+    {
+        int x, index;
+    };
+    const Pick picks[] = {{cell3.left(), 3},      {cell3.right(), 3},    {cell3.right() + 1, 3},
+                          {cell3.right() + 2, 3}, {cell3.right() + 3, 4}, {cell3.center().x(), 3}};
+    for (const Pick& p : picks)
+    {
+        Cell(0);
+        QTest::mousePress(form, Qt::LeftButton, Qt::NoModifier, QPoint(p.x, y));
+        QTest::mouseRelease(form, Qt::LeftButton, Qt::NoModifier, QPoint(p.x, y));
+        EXPECT_EQ(form->m_currentIndex, p.index) << p.x;
+    }
+    // Past the last cell: nothing; a right-button press picks as well.
+    Cell(0);
+    QTest::mousePress(form, Qt::LeftButton, Qt::NoModifier, QPoint(form->width() + 400, y));
+    EXPECT_EQ(form->m_currentIndex, 0);
+    QTest::mousePress(form, Qt::RightButton, Qt::NoModifier, QPoint(cell3.center().x(), y));
+    EXPECT_EQ(form->m_currentIndex, 3);
+
+    // Dragging with the left button selects each new cell once.
+    view.steps.clear();
+    const QRect cell5 = Cell(5).rect;
+    view.steps.clear();
+    QMouseEvent move(QEvent::MouseMove, QPointF(cell5.center().x(), y), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(form, &move);
+    EXPECT_TRUE(view.steps.empty());
+    QMouseEvent moveOn(QEvent::MouseMove, QPointF(cell5.center().x() + cell5.width() + 5, y),
+                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form, &moveOn);
+    EXPECT_EQ(view.steps, (std::vector<Step>{{1, 1, 1}}));
+    QMouseEvent hover(QEvent::MouseMove, QPointF(cell3.center().x(), y), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(form, &hover);
+    EXPECT_EQ(form->m_currentIndex, 6);
+}
+
+TEST_F(mVReviewPlanFormTest, MoreCellsThanPixelsDoNotBreakPicking)
+{
+    form->Reset({Stage(2000, 10, 0)});
+    QTest::mousePress(form, Qt::LeftButton, Qt::NoModifier, QPoint(form->width() - 5, 50));
+    QTest::mousePress(form, Qt::LeftButton, Qt::NoModifier, QPoint(600, 50));
+    EXPECT_TRUE(form->IsValid());
+}
+
+TEST_F(mVReviewPlanFormTest, PlaybackStepsOncePerTickAndStopsAtTheEnd)
+{
+    form->Reset({Stage(2, 2, 0), Stage(1, 1, 1)});
+    Cell(4); // at the last cell: play wraps to the first
+    view.steps.clear();
+    Button(2)->click();
+    ASSERT_TRUE(form->IsPlaying());
+    const QImage stopIcon = Button(2)->icon().pixmap(32, 32).toImage();
+    for (int i = 0; i < 4; ++i)
+        Tick();
+    EXPECT_TRUE(form->IsPlaying());
+    Tick();
+    EXPECT_FALSE(form->IsPlaying());
+    EXPECT_EQ(view.steps, (std::vector<Step>{{0, 0, 3}, {0, 1, 3}, {0, 2, 3}, {1, 0, 3}, {1, 1, 3}}));
+    EXPECT_NE(Button(2)->icon().pixmap(32, 32).toImage(), stopIcon); // back to play
+
+    // The stop button ends playback early.
+    Cell(0);
+    Button(2)->click();
+    Tick();
+    Button(2)->click();
+    EXPECT_FALSE(form->IsPlaying());
+    EXPECT_EQ(form->m_currentIndex, 1);
+}
+
+TEST_F(mVReviewPlanFormTest, ResetEndsPlayback)
+{
+    form->Reset({Stage(3, 3, 0)});
+    Button(2)->click();
+    const int timer = form->m_timerId;
+    ASSERT_TRUE(form->IsPlaying());
+    form->Reset({});
+    EXPECT_FALSE(form->IsPlaying());
+    // A tick that was already queued finds nothing to do.
+    QTimerEvent stale(timer);
+    QApplication::sendEvent(form, &stale);
+    EXPECT_EQ(form->m_currentIndex, -1);
+    Button(2)->click(); // no cells: ignored
+    EXPECT_FALSE(form->IsPlaying());
+}
+
+TEST_F(mVReviewPlanFormTest, PaintedBarsFollowTheJawStates)
+{
+    form->Reset({Stage(10, 7, 0)});
+    std::vector<QRect> rects;
+    for (int i = 0; i < 11; ++i)
+        rects.push_back(Cell(i).rect);
+    form->SetCurrentStrip(9, 1);
+    const QImage shot = form->grab().toImage();
+    auto barColour = [&](int index, bool upper) {
+        const QRect& r = rects[index];
+        const int y0 = r.top() + (r.height() - 24) / 2 + (upper ? 0 : 12);
+        return QColor(shot.pixel(r.center().x(), y0 + 3)).rgb() & 0xffffff;
+    };
+    // Passed cells (up to the selection) are strong, later ones pale; resting jaws grey.
+    EXPECT_EQ(barColour(5, true), QColor(0, 134, 205).rgb() & 0xffffff);
+    EXPECT_EQ(barColour(7, false), QColor(0, 134, 205).rgb() & 0xffffff);
+    EXPECT_EQ(barColour(8, false), QColor(220, 220, 220).rgb() & 0xffffff);
+    EXPECT_EQ(barColour(10, false), QColor(220, 220, 220).rgb() & 0xffffff);
+    EXPECT_EQ(barColour(10, true), QColor(178, 218, 240).rgb() & 0xffffff);
+    EXPECT_EQ(barColour(0, true), QColor(220, 220, 220).rgb() & 0xffffff);
+}
+
+int FrameCount(const QString& file)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=nb_read_frames,width,height", "-of", "csv=p=0", file});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        return -1;
+    const QStringList fields = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(',');
+    return fields.size() == 3 ? fields[2].toInt() : -1;
+}
+
+class mVReviewPlanExportTest : public mVReviewPlanFormTest
+{
+protected:
+    QString Export(int ticks, const std::function<void(int)>& beforeTick = {})
+    {
+        const QString file = folder.path() + "/steps.mp4";
+        ModalAnswerer answer({ChooseFile(file), PressButton(QMessageBox::Ok)});
+        Button(5)->click();
+        for (int i = 0; i < ticks && form->IsPlaying(); ++i)
+        {
+            if (beforeTick)
+                beforeTick(i);
+            Tick();
+        }
+        messages = answer.Texts();
+        return file;
+    }
+
+    QTemporaryDir folder;
+    QStringList messages;
+};
+
+TEST_F(mVReviewPlanExportTest, OneFramePerShownStep)
+{
+    form->Reset({Stage(2, 1, 0), Stage(2, 2, 1)});
+    Cell(1);
+    view.snapshotSize = QSize(96, 64);
+    const QString file = Export(10);
+    EXPECT_FALSE(form->IsPlaying());
+    EXPECT_EQ(messages, QStringList{"AninimationExportFinish"});
+    EXPECT_EQ(FrameCount(file), 1 + 4); // the start cell, then cells 2 to 5
+}
+
+TEST_F(mVReviewPlanExportTest, ResizedViewFramesAreScaled)
+{
+    form->Reset({Stage(3, 3, 0)});
+    Cell(0);
+    view.snapshotSize = QSize(96, 64);
+    const QString file = Export(10, [this](int tick) {
+        if (tick == 1)
+            view.snapshotSize = QSize(130, 50);
+    });
+    EXPECT_EQ(messages, QStringList{"AninimationExportFinish"});
+    EXPECT_EQ(FrameCount(file), 4);
+}
+
+TEST_F(mVReviewPlanExportTest, SecondExportIsRefused)
+{
+    form->Reset({Stage(3, 3, 0)});
+    Cell(0);
+    view.snapshotSize = QSize(64, 48);
+    const QString file = folder.path() + "/first.mp4";
+    {
+        ModalAnswerer answer({ChooseFile(file)});
+        Button(5)->click();
+    }
+    ASSERT_TRUE(form->IsPlaying());
+    {
+        ModalAnswerer answer({PressButton(QMessageBox::Ok)});
+        Button(5)->click();
+        EXPECT_EQ(answer.Texts(), QStringList{"ExportMP4Running"});
+    }
+    ModalAnswerer answer({PressButton(QMessageBox::Ok)});
+    Button(2)->click(); // stop finishes the running export
+    EXPECT_EQ(answer.Texts(), QStringList{"AninimationExportFinish"});
+    EXPECT_EQ(FrameCount(file), 1);
+}
+
+TEST_F(mVReviewPlanExportTest, FailureIsReportedAsFailure)
+{
+    form->Reset({Stage(3, 3, 0)});
+    Cell(0);
+    view.snapshotSize = QSize(64, 48);
+    ModalAnswerer answer({ChooseFile(folder.path() + "/missing/dir/x.mp4"), PressButton(QMessageBox::Ok)});
+    Button(5)->click();
+    EXPECT_EQ(answer.Texts(), QStringList{"AnimationExportFailed"});
+    EXPECT_FALSE(form->IsPlaying());
+}
+
+TEST_F(mVReviewPlanExportTest, NoFileOrNoSnapshotEndsSilently)
+{
+    form->Reset({Stage(3, 3, 0)});
+    Cell(0);
+    view.snapshotSize = QSize(64, 48);
+    {
+        ModalAnswerer answer({ChooseFile(QString())});
+        Button(5)->click();
+        EXPECT_EQ(answer.Answered(), 1);
+    }
+    EXPECT_FALSE(form->IsPlaying());
+    view.snapshotSize = QSize();
+    ModalAnswerer answer({ChooseFile(folder.path() + "/none.mp4")});
+    Button(5)->click();
+    EXPECT_FALSE(form->IsPlaying());
+    EXPECT_FALSE(QFile::exists(folder.path() + "/none.mp4"));
+}
+
+TEST_F(mVReviewPlanExportTest, ResetFinishesARunningExport)
+{
+    form->Reset({Stage(3, 3, 0)});
+    Cell(0);
+    view.snapshotSize = QSize(64, 48);
+    const QString file = folder.path() + "/reset.mp4";
+    {
+        ModalAnswerer answer({ChooseFile(file)});
+        Button(5)->click();
+    }
+    Tick();
+    ModalAnswerer answer({PressButton(QMessageBox::Ok)});
+    form->Reset({Stage(1, 1, 0)});
+    EXPECT_EQ(answer.Texts(), QStringList{"AninimationExportFinish"});
+    EXPECT_EQ(FrameCount(file), 2);
+}
+} // namespace

@@ -1,0 +1,222 @@
+#include "framework/mVUtilityTool.h"
+
+#include "framework/mVMainWnd.h"
+#include "framework/mVSystemConfig.h"
+#include "framework/mVTabView.h"
+#include "kit/mVImage.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+QString AppDir()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(mVUtilityToolTest, PathsBesideTheProgram)
+{
+    EXPECT_EQ(mVUtilityTool::GetAttachGeoDir(), AppDir() + "/mva");
+    EXPECT_EQ(mVUtilityTool::GetBracketZipFile("kit.zip"), AppDir() + "/mvb/kit.zip");
+    EXPECT_EQ(mVUtilityTool::GetFontDir(), AppDir() + "/arial.ttf");
+    EXPECT_EQ(mVUtilityTool::GetSampleCaseDir(), AppDir() + "/0001/P1");
+    EXPECT_EQ(mVUtilityTool::ConvertPathName("/data/case 7/a.mvd"), "/data/case 7/a.mvd");
+}
+
+TEST(mVUtilityToolTest, ExportDirIsDatedAndCreated)
+{
+    QTemporaryDir work;
+    mVSystemConfig::GetInstance()->SetWorkDir(work.path());
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString dir = mVUtilityTool::GetExportDir("123");
+    EXPECT_EQ(dir, work.path() + "/123/" + today);
+    EXPECT_TRUE(QDir(dir).exists());
+    EXPECT_EQ(mVUtilityTool::GetExportDir("123"), dir); // an existing folder is kept
+}
+
+// An empty work folder puts the subject folder at the file system root; "tmp" keeps this
+// test from creating anything there.
+TEST(mVUtilityToolTest, EmptyWorkDirStartsAtTheRoot)
+{
+    mVSystemConfig::GetInstance()->SetWorkDir("");
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const bool existed = QDir("/tmp/" + today).exists();
+    EXPECT_EQ(mVUtilityTool::GetExportDir("tmp"), "/tmp/" + today);
+    EXPECT_TRUE(QDir("/tmp/" + today).exists());
+    if (!existed)
+        QDir("/tmp").rmdir(today);
+}
+
+struct ZipCase
+{
+    const char* name;
+    QByteArray bytes;
+    bool zip;
+};
+
+TEST(mVUtilityToolTest, ZipSignature)
+{
+    QTemporaryDir folder;
+    const ZipCase cases[] = {
+        {"local-header", QByteArray("PK\x03\x04rest", 8), true},
+        {"empty-archive", QByteArray("PK\x05\x06", 4), true},
+        {"three-bytes", QByteArray("PK\x03", 3), false},
+        {"empty", QByteArray(), false},
+        {"other-record", QByteArray("PK\x01\x02....", 8), false},
+        {"text", QByteArray("solid cube\n"), false},
+    };
+    for (const ZipCase& c : cases)
+    {
+        const QString path = folder.path() + '/' + c.name;
+        WriteBytes(path, c.bytes);
+        EXPECT_EQ(mVUtilityTool::IsZipCompressed(path.toStdString()), c.zip) << c.name;
+    }
+    EXPECT_FALSE(mVUtilityTool::IsZipCompressed((folder.path() + "/missing").toStdString()));
+}
+
+// Loads an image written by Qt and checks the kit's image against the source pixels.
+void ExpectSamePixels(const QImage& source, const mVImage& image)
+{
+    ASSERT_EQ(image.Width(), source.width());
+    ASSERT_EQ(image.Height(), source.height());
+    for (int y = 0; y < source.height(); ++y)
+    {
+        for (int x = 0; x < source.width(); ++x)
+        {
+            const QRgb expected = source.pixel(x, y);
+            const mVPixel& p = image.GetPixel(y, x);
+            EXPECT_EQ(p.r, qRed(expected)) << x << "," << y;
+            EXPECT_EQ(p.g, qGreen(expected)) << x << "," << y;
+            EXPECT_EQ(p.b, qBlue(expected)) << x << "," << y;
+        }
+    }
+}
+
+QImage Pattern(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(40 * x + 3, 60 * y + 7, (x * 17 + y * 29) % 256));
+    return image;
+}
+
+TEST(mVUtilityToolTest, LoadImageLocalConvertsEveryDepth)
+{
+    QTemporaryDir folder;
+    const QImage colour = Pattern(5, 3);
+    QImage grey = colour.convertToFormat(QImage::Format_Grayscale8);
+    QImage palette = colour.convertToFormat(QImage::Format_Indexed8);
+    QImage rgb24 = colour.convertToFormat(QImage::Format_RGB888); // odd width: padded rows
+    const struct
+    {
+        const char* file;
+        const QImage& image;
+    } cases[] = {{"colour.png", colour}, {"grey.png", grey}, {"palette.png", palette},
+                 {"rgb24.ppm", rgb24}};
+    for (const auto& c : cases)
+    {
+        const QString path = folder.path() + '/' + c.file;
+        ASSERT_TRUE(c.image.save(path)) << c.file;
+        const std::unique_ptr<mVImage> image = mVUtilityTool::LoadImageLocal(path);
+        ASSERT_TRUE(image) << c.file;
+        ExpectSamePixels(QImage(path), *image);
+    }
+}
+
+TEST(mVUtilityToolTest, LoadImageLocalFailsOnNonImages)
+{
+    QTemporaryDir folder;
+    WriteBytes(folder.path() + "/x.png", "not an image");
+    EXPECT_FALSE(mVUtilityTool::LoadImageLocal(folder.path() + "/x.png"));
+    EXPECT_FALSE(mVUtilityTool::LoadImageLocal(folder.path() + "/missing.png"));
+}
+
+TEST(mVUtilityToolTest, LoadImageFromResourceCopiesOnce)
+{
+    QTemporaryDir folder;
+    const std::unique_ptr<mVImage> first =
+        mVUtilityTool::LoadImageFromResource(folder, "://res/PNG/step_container.png");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Width(), 32);
+    EXPECT_EQ(first->Height(), 32);
+    EXPECT_TRUE(QFile::exists(folder.path() + "/step_container.png"));
+    EXPECT_FALSE(mVUtilityTool::LoadImageFromResource(folder, "://res/PNG/step_container.png"));
+    EXPECT_FALSE(mVUtilityTool::LoadImageFromResource(folder, ":/res/PNG/no_such.png"));
+}
+
+TEST(mVUtilityToolTest, WriteLogAppendsStampedEntries)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/log.txt";
+    WriteBytes(path, "head\n");
+    const QDateTime before = QDateTime::currentDateTime();
+    ASSERT_TRUE(mVUtilityTool::WriteLog(path, "first"));
+    ASSERT_TRUE(mVUtilityTool::WriteLog(path, "second"));
+    const QDateTime after = QDateTime::currentDateTime();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QRegularExpression entry(
+        "^head\\n\\[(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)\\] first\\n\\n\\[(.{19})\\] second\\n\\n$");
+    const QRegularExpressionMatch match = entry.match(text);
+    ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+    const QDateTime stamp = QDateTime::fromString(match.captured(1), "yyyy-MM-dd hh:mm:ss");
+    EXPECT_GE(stamp.secsTo(before), -1);
+    EXPECT_LE(stamp.secsTo(before), 1);
+    EXPECT_LE(stamp.secsTo(after), 2);
+    EXPECT_FALSE(mVUtilityTool::WriteLog(folder.path() + "/no/such/dir/log.txt", "x"));
+}
+
+TEST(mVUtilityToolTest, TextHeightIsTheFontHeight)
+{
+    const QFont font("Microsoft YaHei", 12);
+    EXPECT_EQ(mVUtilityTool::GetTextHeight(font), QFontMetrics(font).height());
+}
+
+class TabView : public QWidget, public mVTabView
+{
+};
+
+TEST(mVUtilityToolTest, OwnerTabViewIsTheNearestAncestor)
+{
+    QWidget plain;
+    auto* lone = new QWidget(&plain);
+    EXPECT_EQ(mVUtilityTool::GetOwnerTabView(lone), nullptr);
+    EXPECT_EQ(mVUtilityTool::GetOwnerTabView(nullptr), nullptr);
+
+    TabView outer;
+    auto* inner = new TabView;
+    inner->setParent(&outer);
+    auto* middle = new QWidget(inner);
+    auto* leaf = new QWidget(middle);
+    EXPECT_EQ(mVUtilityTool::GetOwnerTabView(leaf), static_cast<mVTabView*>(inner));
+    EXPECT_EQ(mVUtilityTool::GetOwnerTabView(inner), static_cast<mVTabView*>(&outer));
+    EXPECT_EQ(mVUtilityTool::GetOwnerTabView(&outer), nullptr);
+}
+
+TEST(mVUtilityToolTest, MainWndIsFoundAmongTopLevelWidgets)
+{
+    EXPECT_EQ(mVUtilityTool::GetMainWnd(), nullptr);
+    QWidget other;
+    mVMainWnd mainWnd;
+    EXPECT_EQ(mVUtilityTool::GetMainWnd(), &mainWnd);
+}
+} // namespace
