@@ -1,0 +1,24 @@
+#pragma once
+// File helpers shared by the mesh writers and readers.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace MeshFileIO
+{
+// Writes the file through write(out) into a temporary file beside path and renames it over
+// path only when every byte went out; otherwise the temporary file is removed and path is
+// left as it was. False on any failure.
+bool SaveFile(const std::string& path, const std::function<bool(std::ostream&)>& write);
+
+// A binary STL: the 80-byte header ("STL Output from ZEP @" and the local time, zero
+// padded), the uint32 count and one 50-byte record per triangle, whose normal and three
+// corners record(i, values) fills as 12 floats. False when the file was not written whole.
+bool WriteBinaryStl(const std::string& path, size_t count,
+                    const std::function<void(size_t, float[12])>& record);
+
+// The whole file, or false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& content);
+} // namespace MeshFileIO

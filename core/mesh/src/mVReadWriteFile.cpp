@@ -1,0 +1,262 @@
+#include "core/mesh/mVReadWriteFile.h"
+
+#include "core/mesh/mVMesh.h"
+#include "core/mesh/src/MeshFileIO.h"
+#include "core/mesh/src/TextLines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <map>
+
+namespace
+{
+constexpr uint64_t kStlHeader = 84;
+constexpr uint64_t kStlRecord = 50;
+
+uint32_t ReadU32(const char* bytes)
+{
+    uint32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// Appends the three corners of each record (float32 to double).
+void AppendStlCorners(const char* records, size_t count, std::vector<mVPoint>& corners)
+{
+    for (size_t r = 0; r < count; ++r)
+    {
+        float v[9];
+        std::memcpy(v, records + r * kStlRecord + 12, sizeof v);
+        for (int k = 0; k < 3; ++k)
+            corners.emplace_back(v[3 * k], v[3 * k + 1], v[3 * k + 2]);
+    }
+}
+
+bool IsBinaryStlSize(uint64_t size, uint32_t count)
+{
+    return size == kStlHeader + kStlRecord * static_cast<uint64_t>(count);
+}
+
+std::unique_ptr<mVMesh> MeshFromSoup(const std::vector<mVPoint>& corners)
+{
+    auto mesh = std::make_unique<mVMesh>();
+    mesh->CreateFromPolygonSoup(corners);
+    return mesh;
+}
+} // namespace
+
+std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(const std::string& path) const
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return nullptr;
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    char countBytes[4] = {};
+    file.seekg(80);
+    const bool hasCount = size >= 84 && file.read(countBytes, 4);
+    file.close();
+    if (size < 0)
+        return nullptr;
+
+    std::vector<mVPoint> corners;
+    const uint32_t count = hasCount ? ReadU32(countBytes) : 0;
+    const bool ok = IsBinaryStlSize(static_cast<uint64_t>(size), count)
+                        ? ReadStlBinary(path, corners)
+                        : ReadStlText(path, corners);
+    return ok ? MeshFromSoup(corners) : nullptr;
+}
+
+std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(std::istream& stream) const
+{
+    const std::streampos start = stream.tellg();
+    stream.seekg(0, std::ios::end);
+    const std::streampos end = stream.tellg();
+    stream.seekg(start);
+    if (start == std::streampos(-1) || end == std::streampos(-1) || !stream)
+        return nullptr;
+    const uint64_t size = static_cast<uint64_t>(static_cast<std::streamoff>(end));
+    if (size < kStlHeader)
+        return nullptr;
+    char countBytes[4];
+    stream.seekg(80);
+    if (!stream.read(countBytes, 4))
+        return nullptr;
+    const uint32_t count = ReadU32(countBytes);
+    if (!IsBinaryStlSize(size, count))
+        return nullptr;
+    std::vector<mVPoint> corners;
+    corners.reserve(3 * static_cast<size_t>(count));
+    // Blocks of records keep the buffer small for big scans.
+    std::vector<char> block;
+    for (uint32_t done = 0; done < count;)
+    {
+        const uint32_t n = std::min<uint32_t>(count - done, 65536);
+        block.resize(n * kStlRecord);
+        if (!stream.read(block.data(), static_cast<std::streamsize>(block.size())))
+            return nullptr;
+        AppendStlCorners(block.data(), n, corners);
+        done += n;
+    }
+    return MeshFromSoup(corners);
+}
+
+bool mVReadWriteFile::ReadStlBinary(const std::string& path, std::vector<mVPoint>& corners) const
+{
+    std::string content;
+    if (!MeshFileIO::ReadWholeFile(path, content) || content.size() < kStlHeader)
+        return false;
+    const uint32_t count = ReadU32(content.data() + 80);
+    if (!IsBinaryStlSize(content.size(), count))
+        return false;
+    corners.reserve(corners.size() + 3 * static_cast<size_t>(count));
+    AppendStlCorners(content.data() + kStlHeader, count, corners);
+    return true;
+}
+
+bool mVReadWriteFile::ReadStlText(const std::string& path, std::vector<mVPoint>& corners) const
+{
+    std::string content;
+    if (!MeshFileIO::ReadWholeFile(path, content) || content.empty())
+        return false;
+    TextLines lines(content);
+    std::string_view line;
+    if (!lines.Next(line) || !TextLines::StartsWithWord(line, "solid"))
+        return false;
+    std::vector<mVPoint> read;
+    for (;;)
+    {
+        if (!lines.Next(line))
+            return false; // the solid never ends: a cut file
+        if (line.size() < 12 || line.find("facet normal") == std::string_view::npos)
+        {
+            // Only the first solid is read; anything but its end is not an STL.
+            if (line.find("endsolid") == std::string_view::npos)
+                return false;
+            break;
+        }
+        if (!lines.Next(line))
+            return false;
+        for (int k = 0; k < 3; ++k)
+        {
+            double xyz[3];
+            if (!lines.Next(line) || !TextLines::ParseWordAndNumbers(line, "vertex", xyz, 3))
+                return false;
+            read.emplace_back(xyz[0], xyz[1], xyz[2]);
+        }
+        if (!lines.Next(line) || !lines.Next(line))
+            return false;
+    }
+    corners.insert(corners.end(), read.begin(), read.end());
+    return true;
+}
+
+std::unique_ptr<mVMesh> mVReadWriteFile::ReadPLY(const std::string& path) const
+{
+    std::string content;
+    if (!MeshFileIO::ReadWholeFile(path, content))
+        return nullptr;
+    bool ascii = false;
+    {
+        TextLines lines(content);
+        std::string_view line;
+        while (!ascii && lines.Next(line))
+            ascii = line.substr(0, 6) == "format" && line.find("ascii") != std::string_view::npos;
+    }
+    std::vector<mVPoint> points;
+    std::vector<mVColor> colours;
+    std::vector<Triangle> faces;
+    if (ascii && !ReadPlyText(path, points, colours, faces))
+        return nullptr;
+
+    auto mesh = std::make_unique<mVMesh>();
+    mesh->AllocateMemory(static_cast<int32_t>(points.size()), static_cast<int32_t>(faces.size()),
+                         static_cast<int32_t>(faces.size() * 3 / 2));
+    std::map<int32_t, mVColor> colourMap;
+    for (size_t i = 0; i < colours.size(); ++i)
+        colourMap.emplace_hint(colourMap.end(), static_cast<int32_t>(i), colours[i]);
+    mesh->SetVertexColor(colourMap);
+    for (const mVPoint& p : points)
+        mesh->AddVertex(p);
+    for (const Triangle& t : faces)
+        mesh->AddFace(t.v, FACE_STYLE_NORMAL);
+    mesh->CalculateFaceNormal();
+    return mesh;
+}
+
+bool mVReadWriteFile::ReadPlyText(const std::string& path, std::vector<mVPoint>& points,
+                                  std::vector<mVColor>& colours, std::vector<Triangle>& faces) const
+{
+    std::string content;
+    if (!MeshFileIO::ReadWholeFile(path, content))
+        return false;
+    TextLines lines(content);
+    std::string_view line;
+    int64_t vertexCount = 0;
+    int64_t faceCount = 0;
+    while (lines.Next(line))
+    {
+        if (line.size() > 6 && line.find("element") != std::string_view::npos)
+        {
+            const bool isVertex = line.find("vertex") != std::string_view::npos;
+            if (!isVertex && line.find("face") == std::string_view::npos)
+                continue;
+            const std::string_view word = isVertex ? "vertex" : "face";
+            const size_t at = line.find(word) + word.size() + 1;
+            int64_t count = 0;
+            if (at > line.size() || !TextLines::ParseInteger(line.substr(at), count) || count < 0)
+                return false;
+            (isVertex ? vertexCount : faceCount) = count;
+        }
+        else if (line.size() > 9 && line.find("end_header") != std::string_view::npos)
+        {
+            if (vertexCount == 0 || faceCount == 0)
+                return false;
+            // Never reserve more than the remaining text can hold (a short line each).
+            const size_t room = lines.Remaining() / 8 + 1;
+            points.reserve(std::min<size_t>(static_cast<size_t>(vertexCount), room));
+            colours.reserve(points.capacity());
+            faces.reserve(std::min<size_t>(static_cast<size_t>(faceCount), room));
+            for (int64_t i = 0; i < vertexCount; ++i)
+            {
+                double v[6];
+                if (!lines.Next(line) || !TextLines::ParseNumbers(line, v, 6, 3))
+                    return false;
+                points.emplace_back(v[0], v[1], v[2]);
+                colours.emplace_back(static_cast<int>(v[3]), static_cast<int>(v[4]),
+                                     static_cast<int>(v[5]), 255);
+            }
+            for (int64_t i = 0; i < faceCount; ++i)
+            {
+                double v[4];
+                if (!lines.Next(line) || !TextLines::ParseNumbers(line, v, 4, 0))
+                    return false;
+                Triangle t;
+                for (int k = 0; k < 3; ++k)
+                    t.v[k] = static_cast<int32_t>(v[k + 1]);
+                faces.push_back(t);
+            }
+            return true;
+        }
+    }
+    return true;
+}
+
+bool mVReadWriteFile::WriteSTL(const std::string& path, const std::vector<mVPoint>& corners) const
+{
+    if (corners.size() % 3 != 0)
+        return false;
+    return MeshFileIO::WriteBinaryStl(path, corners.size() / 3,
+                                      [&](size_t t, float record[12])
+                                      {
+                                          record[0] = 1.0f;
+                                          record[1] = 0.0f;
+                                          record[2] = 0.0f;
+                                          for (int k = 0; k < 3; ++k)
+                                              for (int i = 0; i < 3; ++i)
+                                                  record[3 + 3 * k + i] =
+                                                      static_cast<float>(corners[3 * t + k][i]);
+                                      });
+}

@@ -1,0 +1,3 @@
+#include "core/mesh/mVVirtualEntity.h"
+
+mVVirtualEntity::~mVVirtualEntity() = default;
