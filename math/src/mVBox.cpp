@@ -1,5 +1,6 @@
 #include "math/mVBox.h"
 
+#include "SlabTest.h"
 #include "math/mVLine.h"
 
 #include <algorithm>
@@ -66,28 +67,7 @@ bool mVBox::IsDisjoint(const mVBox& other) const
 
 bool mVBox::IsDisjoint(const mVLine& line) const
 {
-    const mVPoint& p = line.Point();
-    const mVVector& d = line.Direction();
-    double tmin = -1e10;
-    double tmax = 1e10;
-    for (int k = 0; k < 3; ++k)
-    {
-        if (mVTolerance::IsZero(d[k]))
-        {
-            if (p[k] < m_min[k] || p[k] > m_max[k])
-                return true;
-            continue;
-        }
-        double t1 = (m_min[k] - p[k]) / d[k];
-        double t2 = (m_max[k] - p[k]) / d[k];
-        if (t1 > t2)
-            std::swap(t1, t2);
-        tmin = std::max(tmin, t1);
-        tmax = std::min(tmax, t2);
-        if (tmin > tmax)
-            return true;
-    }
-    return false;
+    return mVDetail::LineMissesBox(line.Point(), line.Direction(), m_min, m_max, mVTolerance::Zero);
 }
 
 bool mVBox::IsPointWithinBBox(const mVPoint& p) const

@@ -1,5 +1,6 @@
 #include "math/mVBox.h"
 
+#include "SlabTest.h"
 #include "math/mVLine.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ bool mVOrientBox::IsDisjoint(const mVLine& line) const
 {
     const mVVector axes[3] = {m_frame.DirX(), m_frame.DirY(), m_frame.DirZ()};
     const mVVector rel = line.Point() - Centre();
-    double p[3];
+    mVPoint p;
     mVVector d;
     for (int k = 0; k < 3; ++k)
     {
@@ -138,24 +139,6 @@ bool mVOrientBox::IsDisjoint(const mVLine& line) const
         d[k] = line.Direction().Dot(axes[k]);
     }
     d.Normalize();
-    double tmin = -1e10;
-    double tmax = 1e10;
-    for (int k = 0; k < 3; ++k)
-    {
-        if (std::fabs(d[k]) < 1e-8)
-        {
-            if (std::fabs(p[k]) > m_h[k])
-                return true;
-            continue;
-        }
-        double t1 = (-m_h[k] - p[k]) / d[k];
-        double t2 = (m_h[k] - p[k]) / d[k];
-        if (t1 > t2)
-            std::swap(t1, t2);
-        tmin = std::max(tmin, t1);
-        tmax = std::min(tmax, t2);
-        if (tmin > tmax)
-            return true;
-    }
-    return false;
+    return mVDetail::LineMissesBox(p, d, mVPoint(-m_h[0], -m_h[1], -m_h[2]),
+                                   mVPoint(m_h[0], m_h[1], m_h[2]), 1e-8);
 }

@@ -1,4 +1,5 @@
 #include "math/mVCircleArc.h"
+#include "GeometryExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +7,6 @@
 
 namespace
 {
-void ExpectPoint(const mVPoint& p, double x, double y, double z, double tol = 1e-9)
-{
-    EXPECT_NEAR(p[0], x, tol);
-    EXPECT_NEAR(p[1], y, tol);
-    EXPECT_NEAR(p[2], z, tol);
-}
-
 mVCircleArc QuarterArc(const mVPoint& center = mVPoint())
 {
     return mVCircleArc(center, 2.0, mVVector(1, 0, 0), mVVector(0, 1, 0), 90.0);

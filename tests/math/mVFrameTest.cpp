@@ -1,6 +1,7 @@
 // Frames, rigid transforms and quaternions.
 
 #include "math/mVFrame.h"
+#include "GeometryExpect.h"
 #include "math/mVMatrix.h"
 #include "math/mVPoint.h"
 
@@ -17,27 +18,6 @@ namespace
 {
 constexpr double kTol = 1e-12;
 const double kS = std::sqrt(0.5);
-
-void ExpectVec(const mVVector& v, double x, double y, double z, double tol = kTol)
-{
-    EXPECT_NEAR(v[0], x, tol);
-    EXPECT_NEAR(v[1], y, tol);
-    EXPECT_NEAR(v[2], z, tol);
-}
-
-void ExpectPnt(const mVPoint& p, double x, double y, double z, double tol = kTol)
-{
-    EXPECT_NEAR(p[0], x, tol);
-    EXPECT_NEAR(p[1], y, tol);
-    EXPECT_NEAR(p[2], z, tol);
-}
-
-// v equals +w or -w (eigenvectors carry no sign).
-void ExpectParallel(const mVVector& v, const mVVector& w, double tol)
-{
-    const double sign = v.Dot(w) < 0.0 ? -1.0 : 1.0;
-    ExpectVec(v, sign * w[0], sign * w[1], sign * w[2], tol);
-}
 
 mVFrame MakeFrame(const mVPoint& o, const mVVector& x, const mVVector& y, const mVVector& z)
 {

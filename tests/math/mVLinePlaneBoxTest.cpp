@@ -1,6 +1,7 @@
 // Lines, segments, planes, axis-aligned and oriented boxes.
 
 #include "math/mVBox.h"
+#include "GeometryExpect.h"
 #include "math/mVFrame.h"
 #include "math/mVLine.h"
 #include "math/mVMatrix.h"
@@ -20,26 +21,6 @@ namespace
 {
 constexpr double kTol = 1e-12;
 const double kS = std::sqrt(0.5);
-
-void ExpectVec(const mVVector& v, double x, double y, double z, double tol = kTol)
-{
-    EXPECT_NEAR(v[0], x, tol);
-    EXPECT_NEAR(v[1], y, tol);
-    EXPECT_NEAR(v[2], z, tol);
-}
-
-void ExpectPnt(const mVPoint& p, double x, double y, double z, double tol = kTol)
-{
-    EXPECT_NEAR(p[0], x, tol);
-    EXPECT_NEAR(p[1], y, tol);
-    EXPECT_NEAR(p[2], z, tol);
-}
-
-void ExpectParallel(const mVVector& v, const mVVector& w, double tol)
-{
-    const double sign = v.Dot(w) < 0.0 ? -1.0 : 1.0;
-    ExpectVec(v, sign * w[0], sign * w[1], sign * w[2], tol);
-}
 
 std::string Bytes(const std::vector<double>& values)
 {

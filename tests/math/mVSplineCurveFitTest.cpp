@@ -1,4 +1,5 @@
 #include "math/mVNurbsHelper.h"
+#include "GeometryExpect.h"
 #include "math/mVSplineCurve.h"
 
 #include <gtest/gtest.h>
@@ -7,20 +8,6 @@
 
 namespace
 {
-void ExpectPoint(const mVPoint& p, const mVPoint& q, double tol)
-{
-    EXPECT_NEAR(p[0], q[0], tol);
-    EXPECT_NEAR(p[1], q[1], tol);
-    EXPECT_NEAR(p[2], q[2], tol);
-}
-
-void ExpectVector(const mVVector& v, const mVVector& w, double tol)
-{
-    EXPECT_NEAR(v[0], w[0], tol);
-    EXPECT_NEAR(v[1], w[1], tol);
-    EXPECT_NEAR(v[2], w[2], tol);
-}
-
 // A dental-arch-like parabola with a small ripple, n points, in millimetres.
 std::vector<mVPoint> ArchPoints(int n, double ripple)
 {

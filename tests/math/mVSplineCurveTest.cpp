@@ -1,4 +1,5 @@
 #include "math/mVSplineCurve.h"
+#include "GeometryExpect.h"
 
 #include "math/mVFrame.h"
 #include "math/mVMatrix.h"
@@ -13,20 +14,6 @@
 
 namespace
 {
-void ExpectPoint(const mVPoint& p, const mVPoint& q, double tol = 1e-9)
-{
-    EXPECT_NEAR(p[0], q[0], tol);
-    EXPECT_NEAR(p[1], q[1], tol);
-    EXPECT_NEAR(p[2], q[2], tol);
-}
-
-void ExpectVector(const mVVector& v, const mVVector& w, double tol)
-{
-    EXPECT_NEAR(v[0], w[0], tol);
-    EXPECT_NEAR(v[1], w[1], tol);
-    EXPECT_NEAR(v[2], w[2], tol);
-}
-
 // A cubic with a simple and a double interior knot; the reference values below come from
 // scipy.interpolate.BSpline(knots, points, 3)(u, nu=k), printed with %.17g.
 const std::vector<double> RefKnots = {0, 0, 0, 0, 0.2, 0.5, 0.5, 0.8, 1, 1, 1, 1};

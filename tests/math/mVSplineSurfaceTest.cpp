@@ -1,4 +1,5 @@
 #include "math/mVSplineSurface.h"
+#include "GeometryExpect.h"
 
 #include "math/mVSplineCurve.h"
 
@@ -8,13 +9,6 @@
 
 namespace
 {
-void ExpectPoint(const mVPoint& p, const mVPoint& q, double tol)
-{
-    EXPECT_NEAR(p[0], q[0], tol);
-    EXPECT_NEAR(p[1], q[1], tol);
-    EXPECT_NEAR(p[2], q[2], tol);
-}
-
 const std::vector<double> Bezier3 = {0, 0, 0, 0, 1, 1, 1, 1};
 
 // A wavy cubic section in the plane z = height.
