@@ -204,6 +204,39 @@ public:
     // on failure no partial file is left and a previous file at path is kept.
     bool SaveAsStlFile(const std::string& path) const;
 
+    // --- editing and repair (mVMeshRepair.cpp) ---
+    // Reorients the listed faces to agree with the first unlisted neighbour that reaches
+    // them; unlisted faces never change.
+    void AdjustFaceNormal(const std::vector<int32_t>& faceIds);
+    // Appends every boundary loop as vertex ids (a closed loop does not repeat its first
+    // vertex; a chain ending at a dead end is appended open).
+    void FindHoles(std::vector<std::vector<int32_t>>& loops) const;
+    // Appends the boundary loop through vertexId; false (list unchanged) when the vertex is
+    // on no boundary edge or is not a vertex of the mesh.
+    bool FindHoleBySeedVtx(int32_t vertexId, std::vector<int32_t>& loop) const;
+    // The boundary edge at vertexId, among the candidate pairs and not in used, on the far
+    // side of edgeId from partnerEdgeId that makes the smallest angle with edgeId; -1.
+    int32_t FindBorderGapPairEdge(int32_t vertexId, int32_t edgeId, int32_t partnerEdgeId,
+                                  const std::vector<std::pair<int32_t, int32_t>>& candidates,
+                                  const std::set<int32_t>& used) const;
+    // Repairs vertices where several fans meet, by removing all their faces (true) or by
+    // joining the fans with new faces (false).
+    void MakeManifold(bool remove);
+    // Moves the vertices around vertexId within radius of its normal axis toward their
+    // neighbours' mean; nothing for an invalid seed or a non-positive radius or strength.
+    // Normals and box are not recomputed.
+    void Smooth(int32_t vertexId, double radius, double strength);
+    // Thickens an open surface by distance * direction into a closed solid whose starting
+    // surface faces away from direction.
+    void Extrude(const mVVector& direction, double distance);
+    // Keeps the side the plane's normal points to; the other side goes to out when it is not
+    // null. Nothing happens when the plane misses the mesh.
+    void Trim(const mVPlane& plane, mVMesh* out);
+    // Replaces faces by those reachable from vertexId without crossing the barrier edges;
+    // empty for an invalid vertex or one without faces.
+    void CollectPatchFaces(int32_t vertexId, const std::vector<int32_t>& barrierEdges,
+                           std::vector<int32_t>& faces) const;
+
 private:
     bool SwapVertex(int32_t i, int32_t j);
     bool SwapEdge(int32_t i, int32_t j);

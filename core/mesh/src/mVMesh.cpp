@@ -1,8 +1,11 @@
 #include "core/mesh/mVMesh.h"
+#include "core/mesh/mVGeodesicPath.h"
+#include "core/mesh/mVOBBTreeMgr.h"
 
 #include "math/mVStreamIO.h"
 
 #include <algorithm>
+#include <cassert>
 #include <istream>
 #include <ostream>
 #include <utility>
@@ -80,7 +83,13 @@ mVMesh& mVMesh::operator=(const mVMesh& other)
     return *this;
 }
 
-mVMesh::~mVMesh() = default;
+mVMesh::~mVMesh()
+{
+    // The tree and graph registries key their entries by address: a mesh destroyed while
+    // registered leaves an entry that a later mesh at the same address would inherit.
+    assert(!mVOBBTreeMgr::IsRegistered(this) && "mesh destroyed while in the OBB-tree registry");
+    assert(!mVGeodesicPath::IsRegistered(this) && "mesh destroyed while in the geodesic registry");
+}
 
 void mVMesh::CopyGeometry(const mVMesh& other)
 {

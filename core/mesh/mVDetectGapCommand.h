@@ -1,0 +1,102 @@
+#pragma once
+// Measures how two meshes, each given by its OBB tree and placed by the tree's transform,
+// stand to each other: the clearance when they are apart (on request), or the collision
+// (inner pieces, vertex depths, negative depth value) when they cut each other. Writes the
+// visit marks of both trees' facet records, so one command at a time per tree.
+
+#include "core/mVCoreExport.h"
+#include "core/mesh/mVGapInfo.h"
+#include "core/mesh/mVOBBTree.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class mVFace;
+class mVMesh;
+class mVPlane;
+class mVVertex;
+
+class MV_CORE_EXPORT mVDetectGapCommand
+{
+public:
+    // One connected region of one mesh lying inside the other.
+    struct Piece_s
+    {
+        mVMesh* mesh = nullptr;
+        std::vector<NewFacet*> innerFacets; // flood order
+        std::vector<NewFacet*> stopFacets;  // ascending face index
+        std::vector<int> stopIds;           // ascending
+    };
+    struct PiecePair
+    {
+        Piece_s* target = nullptr; // of mesh A
+        Piece_s* tool = nullptr;   // of mesh B
+        const mVPlane* plane = nullptr;
+    };
+    struct InnerPoint
+    {
+        mVPoint position;
+        mVVertex* vertex = nullptr;
+    };
+    struct InnerPointsInfo
+    {
+        int count = 0;
+        mVVertex* vertices[3] = {nullptr, nullptr, nullptr};
+    };
+
+    // Borrows the trees (built, transforms set) and clears their facet marks.
+    mVDetectGapCommand(mVOBBTree* treeA, mVOBBTree* treeB, bool positiveGap);
+    virtual ~mVDetectGapCommand();
+    mVDetectGapCommand(const mVDetectGapCommand&) = delete;
+    mVDetectGapCommand& operator=(const mVDetectGapCommand&) = delete;
+
+    // Runs once. True with a result when the meshes cut each other (the value is minus the
+    // deepest penetration, zero when no pair of inner pieces forms) or, with positiveGap,
+    // when they are apart (a mesh wholly inside the other counts as apart). False, no
+    // result, when they are apart without positiveGap, when a tree is missing or empty, or
+    // when no plane can be fitted at a stop.
+    bool Execute();
+    // Owned by the command; null until Execute produced one.
+    const mVGapInfo* GetResult() const { return m_result.get(); }
+    const std::vector<FaceFaceIntersection_s>& GetIntersections() const { return m_intersections; }
+    const std::map<mVFace*, int>& GetStopFaces() const { return m_stopFaceMap; }
+    const std::vector<mVFace*>& GetDebugFaces() const { return m_debugFaces; }
+
+private:
+    // One mesh's view of the detection: its tree, the other tree and its stop maps.
+    struct Side;
+    Side MakeSide(bool a);
+
+    void CalculatePositiveGap();
+    void AssignStopFaceIdsNew();
+    bool CalculatePlaneAtStops();
+    bool IfInMesh(const mVPoint& p, const mVVector& direction, const mVOBBTree* tree) const;
+    int SearchInnerFace(const Side& side, const std::vector<int>& faces,
+                        const mVVector& direction) const;
+    void GetInnerPieces();
+    void FloodPiece(const Side& side, int seed, Piece_s& piece, std::set<int>& stopIds) const;
+    std::vector<int> TestAllStopFacesTreated(const Side& side, const std::vector<int>& faces) const;
+    void GetPiecePairs();
+    void CalculateDepth();
+    void GetDepthEvaluatePoints(const Piece_s& piece, const mVMatrix& m,
+                                std::vector<mVPoint>& evaluation,
+                                std::vector<InnerPoint>& inner) const;
+
+    mVOBBTree* m_treeA;
+    mVOBBTree* m_treeB;
+    bool m_positiveGap;
+    std::vector<FaceFaceIntersection_s> m_intersections;
+    std::map<int, int> m_stopMapA;
+    std::map<int, int> m_stopMapB;
+    std::map<int, std::vector<int>> m_stopFacesA;
+    std::map<int, std::vector<int>> m_stopFacesB;
+    std::vector<int> m_stopOrder;
+    std::map<mVFace*, int> m_stopFaceMap;
+    std::map<int, std::unique_ptr<mVPlane>> m_planes;
+    std::vector<std::unique_ptr<Piece_s>> m_pieces;
+    std::vector<PiecePair> m_pairs;
+    std::unique_ptr<mVGapInfo> m_result;
+    std::vector<mVFace*> m_debugFaces;
+};

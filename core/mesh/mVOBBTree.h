@@ -1,0 +1,125 @@
+#pragma once
+// A binary tree of oriented boxes over the faces of one mesh, for face-face cuts between two
+// placed meshes and for line-face crossings. The tree keeps the mesh's vertex positions as
+// they were at build time; boxes live in the common frame set by SetTransform.
+
+#include "core/mVCoreExport.h"
+#include "math/mVBox.h"
+#include "math/mVMatrix.h"
+#include "math/mVPoint.h"
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class mVFace;
+class mVLine;
+class mVMesh;
+
+// One record per face of the tree's mesh. The three flags are visit marks for callers that
+// walk facets (the gap detection); InitOBBTree clears them.
+struct NewFacet
+{
+    mVFace* face = nullptr;
+    mVMesh* mesh = nullptr;
+    bool flag1 = false;
+    bool flag2 = false;
+    bool flag3 = false;
+    int32_t index = -1; // position of the face in the mesh's face list
+};
+
+// A node has two children or none (a leaf).
+struct mVOBBNode
+{
+    std::unique_ptr<mVOrientBox> box;
+    std::vector<NewFacet*> facets;
+    std::unique_ptr<mVOBBNode> left;
+    std::unique_ptr<mVOBBNode> right;
+
+    bool IsLeaf() const { return !left; }
+};
+
+// Two faces, one of each tree, that cut each other along the segment p1-p2 (common frame).
+struct FaceFaceIntersection_s
+{
+    NewFacet* facetA = nullptr;
+    NewFacet* facetB = nullptr;
+    mVPoint p1;
+    mVPoint p2;
+    bool flag = false;
+};
+
+// Where a line crosses a face (common frame).
+struct FaceLineIntersection_s
+{
+    mVPoint point;
+    NewFacet* facet = nullptr;
+};
+
+class MV_CORE_EXPORT mVOBBTree
+{
+public:
+    // Builds the tree over the mesh's current geometry with the identity transform. A null
+    // mesh, one with fewer than three vertices, no faces, a non-finite position or no
+    // principal-axis box gives an empty tree (IsValid false) that answers every query with
+    // nothing. The mesh is borrowed.
+    explicit mVOBBTree(mVMesh* mesh);
+    ~mVOBBTree();
+    // A copy would share the node tree.
+    mVOBBTree(const mVOBBTree&) = delete;
+    mVOBBTree& operator=(const mVOBBTree&) = delete;
+
+    bool IsValid() const { return m_root != nullptr; }
+    mVMesh* GetMesh() const { return m_mesh; }
+    // Facet index = its position, the three flags false.
+    void InitOBBTree();
+    // Rigid transform; every box is moved by m times the inverse of the former transform.
+    void SetTransform(const mVMatrix& m);
+    const mVMatrix& GetTransform() const { return m_transform; }
+    // Null for an empty tree.
+    const mVOBBNode* GetRoot() const { return m_root.get(); }
+    // Appends the root, then every descendant in pre-order (left before right).
+    void GetAllNodes(std::vector<mVOBBNode*>& out) const;
+    // The build-time positions moved by the current transform, in vertex-id order.
+    std::vector<mVPoint> GetTransformPoint() const;
+    // Appends every crossing of the infinite line with a face (common frame).
+    void Intersect(const mVLine& line, std::vector<FaceLineIntersection_s>& out) const;
+    // Appends every cut between a face of this tree and one of other (this tree's facet
+    // first); touching and coplanar faces are not reported as cuts. Nothing for a null or
+    // empty tree.
+    void Intersect(const mVOBBTree* other, std::vector<FaceFaceIntersection_s>& out) const;
+    // Appends both ends of every cut segment; true when there was at least one cut.
+    bool Intersect(const mVOBBTree* other, std::vector<mVPoint>& out) const;
+    const std::vector<NewFacet*>& GetFacets() const { return m_facetPtrs; }
+
+private:
+    void CreateTree(mVOBBNode* node);
+    bool SplitNode(mVOBBNode* node, std::vector<NewFacet*>& first,
+                   std::vector<NewFacet*>& second) const;
+    std::unique_ptr<mVOBBNode> MakeChild(std::vector<NewFacet*> facets) const;
+    void GetChildren(mVOBBNode* node, std::vector<mVOBBNode*>& out, bool recursive) const;
+    void IntersectWithOBB(const mVOBBNode* node, const mVLine& line,
+                          std::vector<const mVOBBNode*>& out) const;
+    void IntersectWithOBB(const mVOBBNode* node, const mVOrientBox* box,
+                          std::vector<const mVOBBNode*>& out) const;
+    void IntersectWithOBB(const mVOrientBox* box, std::vector<const mVOBBNode*>& out) const;
+    void PreIntersect(const mVOBBTree* other,
+                      std::vector<std::pair<const mVOBBNode*, const mVOBBNode*>>& pairs) const;
+    // The face's three build-time positions moved by m.
+    void FacetTriangle(const NewFacet* f, const mVMatrix& m, mVPoint out[3]) const;
+    // Plane-interval test of two placed triangles with the tolerance 1e-8.
+    static bool Intersect2Triangles(NewFacet* a, const mVPoint ta[3], NewFacet* b,
+                                    const mVPoint tb[3], std::vector<FaceFaceIntersection_s>& out);
+    static bool IntersectLineAndTriangle(const mVLine& line, NewFacet* facet,
+                                         const mVPoint triangle[3],
+                                         std::vector<FaceLineIntersection_s>& out);
+
+    mVMesh* m_mesh = nullptr;
+    std::vector<mVPoint> m_points;
+    std::vector<NewFacet> m_facets;
+    std::vector<NewFacet*> m_facetPtrs;
+    mVMatrix m_transform;
+    std::unique_ptr<mVOBBNode> m_root;
+    int32_t m_leafSize = 5;
+};

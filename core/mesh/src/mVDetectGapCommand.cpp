@@ -1,0 +1,607 @@
+#include "core/mesh/mVDetectGapCommand.h"
+
+#include "core/mesh/PointKdTree.h"
+#include "core/mesh/mVMesh.h"
+#include "math/mVLine.h"
+#include "math/mVPlane.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+// Marks of the facet records: flag1 visited, flag2 stop face (cuts the other mesh), flag3
+// treated (tested for being inside, or reached by a flood).
+struct mVDetectGapCommand::Side
+{
+    mVOBBTree* tree;
+    const mVOBBTree* other;
+    const std::map<int, int>& stopMap;
+    const std::map<int, std::vector<int>>& stopFaces;
+
+    NewFacet* Facet(int i) const { return tree->GetFacets()[static_cast<size_t>(i)]; }
+    mVMesh& Mesh() const { return *tree->GetMesh(); }
+    mVPoint Placed(int vertex) const
+    {
+        return tree->GetTransform() * Mesh().GetVertex(vertex).GetPos();
+    }
+};
+
+namespace
+{
+mVPoint Midpoint(const mVPoint& a, const mVPoint& b)
+{
+    mVPoint m = a;
+    m += b;
+    return m / 2.0;
+}
+
+// Appends the ascending union of b to a (both ascending).
+template <typename T, typename Less>
+void UniteSorted(std::vector<T>& a, const std::vector<T>& b, Less less)
+{
+    std::vector<T> out;
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out), less);
+    a.swap(out);
+}
+
+bool ByIndex(const NewFacet* x, const NewFacet* y)
+{
+    return x->index < y->index;
+}
+
+bool ShareStop(const mVDetectGapCommand::Piece_s& a, const mVDetectGapCommand::Piece_s& b)
+{
+    for (int id : a.stopIds)
+        if (std::binary_search(b.stopIds.begin(), b.stopIds.end(), id))
+            return true;
+    return false;
+}
+
+void MergeInto(mVDetectGapCommand::Piece_s& into, const mVDetectGapCommand::Piece_s& from)
+{
+    into.innerFacets.insert(into.innerFacets.end(), from.innerFacets.begin(),
+                            from.innerFacets.end());
+    UniteSorted(into.stopIds, from.stopIds, std::less<int>());
+    UniteSorted(into.stopFacets, from.stopFacets, ByIndex);
+}
+} // namespace
+
+mVDetectGapCommand::mVDetectGapCommand(mVOBBTree* treeA, mVOBBTree* treeB, bool positiveGap)
+    : m_treeA(treeA), m_treeB(treeB), m_positiveGap(positiveGap)
+{
+    if (m_treeA)
+        m_treeA->InitOBBTree();
+    if (m_treeB)
+        m_treeB->InitOBBTree();
+}
+
+mVDetectGapCommand::~mVDetectGapCommand() = default;
+
+mVDetectGapCommand::Side mVDetectGapCommand::MakeSide(bool a)
+{
+    return a ? Side{m_treeA, m_treeB, m_stopMapA, m_stopFacesA}
+             : Side{m_treeB, m_treeA, m_stopMapB, m_stopFacesB};
+}
+
+bool mVDetectGapCommand::Execute()
+{
+    if (!m_treeA || !m_treeB || !m_treeA->IsValid() || !m_treeB->IsValid())
+        return false;
+    m_treeA->Intersect(m_treeB, m_intersections);
+    if (m_intersections.empty())
+    {
+        if (!m_positiveGap)
+            return false;
+        CalculatePositiveGap();
+        return true;
+    }
+    AssignStopFaceIdsNew();
+    if (!CalculatePlaneAtStops())
+        return false;
+    GetInnerPieces();
+    GetPiecePairs();
+    CalculateDepth();
+    return true;
+}
+
+void mVDetectGapCommand::CalculatePositiveGap()
+{
+    const std::vector<mVPoint> a = m_treeA->GetTransformPoint();
+    const std::vector<mVPoint> b = m_treeB->GetTransformPoint();
+    const PointKdTree tree(a);
+    // Every position of A lies in A's root box: a point of B farther from the box than the
+    // best distance cannot improve it, and needs no search.
+    const mVOrientBox& box = *m_treeA->GetRoot()->box;
+    const mVVector axes[3] = {box.GetFrame().DirX(), box.GetFrame().DirY(), box.GetFrame().DirZ()};
+    auto outsideBox = [&](const mVPoint& p)
+    {
+        const mVVector rel = p - box.Centre();
+        double d2 = 0.0;
+        for (int k = 0; k < 3; ++k)
+        {
+            const double out = std::fabs(rel.Dot(axes[k])) - box.HalfSizes()[k];
+            if (out > 0.0)
+                d2 += out * out;
+        }
+        return std::sqrt(d2);
+    };
+    double best = 1e10;
+    mVPoint anchor;
+    for (const mVPoint& p : b)
+    {
+        if (outsideBox(p) > best + 1e-9)
+            continue;
+        int index = -1;
+        const double d = tree.FindNearestPoint(p, index);
+        if (index != -1 && d < best)
+        {
+            best = d;
+            anchor = Midpoint(a[static_cast<size_t>(index)], p);
+        }
+    }
+    m_result = std::make_unique<mVGapInfo>(m_treeA->GetMesh(), m_treeB->GetMesh(), best, anchor);
+}
+
+void mVDetectGapCommand::AssignStopFaceIdsNew()
+{
+    std::map<int, std::vector<int>> aToB;
+    for (const FaceFaceIntersection_s& c : m_intersections)
+        aToB[c.facetA->index].push_back(c.facetB->index);
+    mVMesh& mesh = *m_treeA->GetMesh();
+    std::map<int, bool> processed; // vertices of the cutting faces of A
+    for (const auto& entry : aToB)
+        for (int k = 0; k < 3; ++k)
+            processed.emplace(mesh.GetFace(entry.first).VtxId(k), false);
+    const std::vector<NewFacet*>& facetsA = m_treeA->GetFacets();
+    const std::vector<NewFacet*>& facetsB = m_treeB->GetFacets();
+    int nextId = 0;
+    std::vector<int32_t> around;
+    for (const auto& entry : aToB)
+    {
+        if (facetsA[static_cast<size_t>(entry.first)]->flag1)
+            continue;
+        std::vector<int> group;
+        std::deque<int> queue = {entry.first};
+        facetsA[static_cast<size_t>(entry.first)]->flag1 = true;
+        while (!queue.empty())
+        {
+            const int f = queue.front();
+            queue.pop_front();
+            group.push_back(f);
+            for (int k = 0; k < 3; ++k)
+            {
+                const auto v = processed.find(mesh.GetFace(f).VtxId(k));
+                if (v == processed.end() || v->second)
+                    continue;
+                mesh.GetAdjacentFaces(v->first, around, false);
+                for (int32_t g : around)
+                    if (aToB.count(g) && !facetsA[static_cast<size_t>(g)]->flag1)
+                    {
+                        facetsA[static_cast<size_t>(g)]->flag1 = true;
+                        queue.push_back(g);
+                    }
+                v->second = true;
+            }
+        }
+        const int id = nextId++;
+        for (int f : group)
+        {
+            facetsA[static_cast<size_t>(f)]->flag2 = true;
+            m_stopMapA[f] = id;
+            for (int b : aToB[f])
+            {
+                facetsB[static_cast<size_t>(b)]->flag2 = true;
+                facetsB[static_cast<size_t>(b)]->flag1 = true;
+                m_stopMapB.emplace(b, id);
+            }
+        }
+    }
+}
+
+bool mVDetectGapCommand::CalculatePlaneAtStops()
+{
+    std::map<int, std::vector<size_t>> byA;
+    for (size_t i = 0; i < m_intersections.size(); ++i)
+        byA[m_intersections[i].facetA->index].push_back(i);
+    for (const auto& [face, id] : m_stopMapA)
+        m_stopFacesA[id].push_back(face);
+    for (const auto& [face, id] : m_stopMapB)
+        m_stopFacesB[id].push_back(face);
+
+    std::vector<std::pair<size_t, int>> qualifying; // (plane points, stop id)
+    for (const auto& [id, faces] : m_stopFacesA)
+    {
+        std::vector<mVPoint> points;
+        double length = 0.0;
+        for (int f : faces)
+        {
+            m_treeA->GetFacets()[static_cast<size_t>(f)]->flag1 = false;
+            for (size_t i : byA[f])
+            {
+                points.push_back(m_intersections[i].p1);
+                points.push_back(m_intersections[i].p2);
+                length += m_intersections[i].p1.DistanceToPoint(m_intersections[i].p2);
+            }
+        }
+        if (points.size() <= 4 || length <= 0.001)
+            continue;
+        std::unique_ptr<mVPlane> plane = mVPlane::LeastSquareFit(points);
+        // A fit that fails ends the detection rather than leaving a stop without its plane.
+        if (!plane)
+            return false;
+        m_planes[id] = std::move(plane);
+        qualifying.emplace_back(points.size(), id);
+    }
+    for (const auto& entry : m_stopMapB)
+        m_treeB->GetFacets()[static_cast<size_t>(entry.first)]->flag1 = false;
+    std::sort(qualifying.begin(), qualifying.end(),
+              [](const auto& x, const auto& y)
+              { return x.first != y.first ? x.first > y.first : x.second > y.second; });
+    for (const auto& q : qualifying)
+        m_stopOrder.push_back(q.second);
+    return true;
+}
+
+bool mVDetectGapCommand::IfInMesh(const mVPoint& p, const mVVector& direction,
+                                  const mVOBBTree* tree) const
+{
+    const mVLine line(p, direction);
+    std::vector<FaceLineIntersection_s> hits;
+    tree->Intersect(line, hits);
+    if (hits.empty() || hits.size() % 2 == 1)
+        return false;
+    const mVVector& d = line.Direction();
+    auto param = [&](const mVPoint& q) { return mVVector(q[0], q[1], q[2]).Dot(d); };
+    // (parameter, index); the query point is index 0.
+    std::vector<std::pair<double, size_t>> order = {{param(p), 0}};
+    for (size_t i = 0; i < hits.size(); ++i)
+        order.emplace_back(param(hits[i].point), i + 1);
+    for (size_t i = 0; i < order.size(); ++i)
+        for (size_t j = i + 1; j < order.size(); ++j)
+            if (order[j].first < order[i].first)
+                std::swap(order[i], order[j]);
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i].second == 0)
+            return i % 2 == 1;
+    return false;
+}
+
+int mVDetectGapCommand::SearchInnerFace(const Side& side, const std::vector<int>& faces,
+                                        const mVVector& direction) const
+{
+    mVMesh& mesh = side.Mesh();
+    std::vector<int32_t> around;
+    for (int f : faces)
+    {
+        NewFacet* facet = side.Facet(f);
+        InnerPointsInfo inside;
+        for (int k = 0; k < 3; ++k)
+        {
+            const int v = facet->face->VtxId(k);
+            if (IfInMesh(side.Placed(v), direction, side.other))
+                inside.vertices[inside.count++] = &mesh.GetVertex(v);
+        }
+        facet->flag3 = true;
+        for (int i = 0; i < inside.count; ++i)
+        {
+            mesh.GetAdjacentFaces(inside.vertices[i]->GetVtxId(), around, false);
+            for (int32_t g : around)
+            {
+                const NewFacet* candidate = side.Facet(g);
+                if (candidate->flag2 || candidate->flag1)
+                    continue;
+                bool all = true;
+                for (int k = 0; k < 3 && all; ++k)
+                    all = IfInMesh(side.Placed(mesh.GetFace(g).VtxId(k)), direction, side.other);
+                if (all)
+                    return g;
+            }
+        }
+    }
+    return -1;
+}
+
+void mVDetectGapCommand::FloodPiece(const Side& side, int seed, Piece_s& piece,
+                                    std::set<int>& stopIds) const
+{
+    mVMesh& mesh = side.Mesh();
+    NewFacet* first = side.Facet(seed);
+    first->flag1 = true;
+    const size_t start = piece.innerFacets.size();
+    piece.innerFacets.push_back(first);
+    for (size_t i = start; i < piece.innerFacets.size(); ++i)
+    {
+        const int f = piece.innerFacets[i]->index;
+        for (int k = 0; k < 3; ++k)
+        {
+            const mVEdge& e = mesh.GetEdge(mesh.GetFace(f).EdgeId(k));
+            if (e.IsBoundary())
+                continue;
+            const int g = e.GetOtherFaceId(f);
+            NewFacet* n = side.Facet(g);
+            if (n->flag2)
+            {
+                const auto it = side.stopMap.find(g);
+                if (it != side.stopMap.end())
+                    stopIds.insert(it->second);
+                n->flag1 = true;
+                n->flag3 = true;
+            }
+            else if (!n->flag1)
+            {
+                n->flag1 = true;
+                piece.innerFacets.push_back(n);
+            }
+        }
+    }
+}
+
+std::vector<int> mVDetectGapCommand::TestAllStopFacesTreated(const Side& side,
+                                                             const std::vector<int>& faces) const
+{
+    mVMesh& mesh = side.Mesh();
+    std::set<int> counted;
+    std::vector<int> candidates;
+    for (int f : faces)
+    {
+        if (counted.count(f))
+            continue;
+        if (!side.Facet(f)->flag3)
+        {
+            candidates.push_back(f);
+            continue;
+        }
+        counted.insert(f);
+        for (int k = 0; k < 3; ++k)
+        {
+            const int g = mesh.GetEdge(mesh.GetFace(f).EdgeId(k)).GetOtherFaceId(f);
+            if (g != -1 && side.Facet(g)->flag2 && !side.Facet(g)->flag3)
+                counted.insert(g);
+        }
+    }
+    std::vector<int> untreated;
+    for (int f : candidates)
+        if (!counted.count(f))
+            untreated.push_back(f);
+    return untreated;
+}
+
+void mVDetectGapCommand::GetInnerPieces()
+{
+    for (int stop : m_stopOrder)
+    {
+        const mVVector normal = m_planes.at(stop)->Normal();
+        for (bool a : {true, false})
+        {
+            const Side side = MakeSide(a);
+            const auto listed = side.stopFaces.find(stop);
+            if (listed == side.stopFaces.end())
+                continue;
+            const int seed = SearchInnerFace(side, listed->second, normal);
+            if (seed == -1 || side.Facet(seed)->flag1)
+                continue;
+            auto piece = std::make_unique<Piece_s>();
+            piece->mesh = side.tree->GetMesh();
+            std::set<int> stopIds;
+            if (!side.Facet(seed)->flag2)
+            {
+                FloodPiece(side, seed, *piece, stopIds);
+                std::vector<int> untreated = TestAllStopFacesTreated(side, listed->second);
+                while (!untreated.empty())
+                {
+                    const int next = SearchInnerFace(side, untreated, normal);
+                    if (next == -1 || side.Facet(next)->flag1)
+                        break;
+                    FloodPiece(side, next, *piece, stopIds);
+                    untreated = TestAllStopFacesTreated(side, untreated);
+                }
+            }
+            piece->stopIds.assign(stopIds.begin(), stopIds.end());
+            std::set<int> stopFaces;
+            for (int id : piece->stopIds)
+            {
+                const auto it = side.stopFaces.find(id);
+                if (it != side.stopFaces.end())
+                    stopFaces.insert(it->second.begin(), it->second.end());
+            }
+            for (int f : stopFaces)
+                piece->stopFacets.push_back(side.Facet(f));
+            m_pieces.push_back(std::move(piece));
+        }
+    }
+}
+
+void mVDetectGapCommand::GetPiecePairs()
+{
+    m_pairs.clear();
+    if (m_pieces.size() < 2)
+        return;
+    mVMesh* meshA = m_treeA->GetMesh();
+    // Merge the pieces of one side that border a common stop.
+    std::vector<char> merged(m_pieces.size(), 0);
+    for (size_t i = 0; i < m_pieces.size(); ++i)
+        for (size_t j = i + 1; j < m_pieces.size() && !merged[i]; ++j)
+            if (!merged[j] && m_pieces[j]->mesh == m_pieces[i]->mesh &&
+                ShareStop(*m_pieces[i], *m_pieces[j]))
+            {
+                MergeInto(*m_pieces[i], *m_pieces[j]);
+                merged[j] = 1;
+            }
+    std::vector<std::unique_ptr<Piece_s>> kept;
+    for (size_t i = 0; i < m_pieces.size(); ++i)
+        if (!merged[i])
+            kept.push_back(std::move(m_pieces[i]));
+    m_pieces.swap(kept);
+
+    std::vector<Piece_s*> targets, tools;
+    for (const auto& p : m_pieces)
+        (p->mesh == meshA ? targets : tools).push_back(p.get());
+    if (targets.empty() || tools.empty())
+        return;
+    const bool toolsKey = tools.size() < targets.size();
+    const std::vector<Piece_s*>& keys = toolsKey ? tools : targets;
+    const std::vector<Piece_s*>& others = toolsKey ? targets : tools;
+    std::vector<std::vector<Piece_s*>> partners(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k)
+        for (Piece_s* o : others)
+            if (ShareStop(*keys[k], *o))
+                partners[k].push_back(o);
+
+    // A partner merged into another is represented by the piece that absorbed it.
+    std::map<Piece_s*, Piece_s*> absorbedBy;
+    auto live = [&](Piece_s* p)
+    {
+        for (auto it = absorbedBy.find(p); it != absorbedBy.end(); it = absorbedBy.find(p))
+            p = it->second;
+        return p;
+    };
+    for (size_t k = 0; k < keys.size(); ++k)
+    {
+        std::vector<Piece_s*> list;
+        for (Piece_s* p : partners[k])
+            if (std::find(list.begin(), list.end(), live(p)) == list.end())
+                list.push_back(live(p));
+        if (list.empty())
+            continue;
+        for (size_t i = 1; i < list.size(); ++i)
+        {
+            MergeInto(*list[0], *list[i]);
+            absorbedBy[list[i]] = list[0];
+        }
+        PiecePair pair;
+        pair.target = toolsKey ? list[0] : keys[k];
+        pair.tool = toolsKey ? keys[k] : list[0];
+        for (int stop : m_stopOrder)
+            if (std::binary_search(pair.target->stopIds.begin(), pair.target->stopIds.end(),
+                                   stop) &&
+                std::binary_search(pair.tool->stopIds.begin(), pair.tool->stopIds.end(), stop))
+            {
+                pair.plane = m_planes.at(stop).get();
+                break;
+            }
+        m_pairs.push_back(pair);
+    }
+    // Absorbed pieces leave the list only now, so no pair refers to them.
+    m_pieces.erase(std::remove_if(m_pieces.begin(), m_pieces.end(),
+                                  [&](const auto& p) { return absorbedBy.count(p.get()) != 0; }),
+                   m_pieces.end());
+}
+
+void mVDetectGapCommand::GetDepthEvaluatePoints(const Piece_s& piece, const mVMatrix& m,
+                                                std::vector<mVPoint>& evaluation,
+                                                std::vector<InnerPoint>& inner) const
+{
+    mVMesh& mesh = *piece.mesh;
+    std::set<mVVertex*> vertices;
+    for (const NewFacet* f : piece.innerFacets)
+        for (int k = 0; k < 3; ++k)
+            vertices.insert(&mesh.GetVertex(f->face->VtxId(k)));
+    for (mVVertex* v : vertices)
+        inner.push_back({m * v->GetPos(), v});
+
+    std::set<NewFacet*> faces(piece.innerFacets.begin(), piece.innerFacets.end());
+    faces.insert(piece.stopFacets.begin(), piece.stopFacets.end());
+    for (NewFacet* f : faces)
+        f->flag1 = false;
+    const mVOBBTree* tree = piece.mesh == m_treeA->GetMesh() ? m_treeA : m_treeB;
+    std::vector<int32_t> edges;
+    for (NewFacet* f : faces)
+    {
+        mVPoint c;
+        for (int k = 0; k < 3; ++k)
+            c += m * mesh.GetVertex(f->face->VtxId(k)).GetPos();
+        evaluation.push_back(c / 3.0);
+        if (f->flag1)
+            continue;
+        for (int k = 0; k < 3; ++k)
+        {
+            const mVEdge& e = mesh.GetEdge(f->face->EdgeId(k));
+            if (e.IsBoundary())
+                continue;
+            const int g = e.GetOtherFaceId(f->index);
+            if (!tree->GetFacets()[static_cast<size_t>(g)]->flag1)
+                edges.push_back(f->face->EdgeId(k));
+        }
+        f->flag1 = true;
+    }
+    for (int32_t id : edges)
+    {
+        int32_t a, b;
+        mesh.GetEdge(id).Get2VtxId(a, b);
+        const mVPoint pa = mesh.GetVertex(a).GetPos();
+        const mVVector ab = mesh.GetVertex(b).GetPos() - pa;
+        evaluation.push_back(m * (pa + ab / 3.0));
+        evaluation.push_back(m * (pa + ab * (2.0 / 3.0)));
+    }
+    for (const InnerPoint& p : inner)
+        evaluation.push_back(p.position);
+}
+
+void mVDetectGapCommand::CalculateDepth()
+{
+    mVGapInfo::DepthMap depthA, depthB;
+    std::vector<NewFacet*> facesA, facesB;
+    double best = 0.0;
+    mVPoint anchor;
+    // Depth of every inner point of one piece below the other piece's surface samples.
+    auto measure = [](const std::vector<InnerPoint>& inner, const std::vector<mVPoint>& samples,
+                      mVGapInfo::DepthMap& depth, mVPoint& at)
+    {
+        const PointKdTree tree(samples);
+        double deepest = 0.0;
+        for (const InnerPoint& p : inner)
+        {
+            int index = -1;
+            const double d = tree.FindNearestPoint(p.position, index);
+            if (index == -1)
+                continue;
+            depth[p.vertex] = d;
+            if (d > deepest)
+            {
+                deepest = d;
+                at = Midpoint(p.position, samples[static_cast<size_t>(index)]);
+            }
+        }
+        return deepest;
+    };
+    for (PiecePair pair : m_pairs)
+    {
+        if (pair.target->mesh != m_treeA->GetMesh())
+            std::swap(pair.target, pair.tool);
+        std::vector<mVPoint> evalTarget, evalTool;
+        std::vector<InnerPoint> innerTarget, innerTool;
+        GetDepthEvaluatePoints(*pair.target, m_treeA->GetTransform(), evalTarget, innerTarget);
+        GetDepthEvaluatePoints(*pair.tool, m_treeB->GetTransform(), evalTool, innerTool);
+        mVPoint toolAnchor, targetAnchor;
+        const double toolMax = measure(innerTool, evalTarget, depthB, toolAnchor);
+        const double targetMax = measure(innerTarget, evalTool, depthA, targetAnchor);
+        const double depth = std::max(targetMax, toolMax);
+        if (depth > best)
+        {
+            best = depth;
+            anchor = toolMax >= targetMax ? toolAnchor : targetAnchor;
+        }
+        facesA.insert(facesA.end(), pair.target->innerFacets.begin(),
+                      pair.target->innerFacets.end());
+        facesB.insert(facesB.end(), pair.tool->innerFacets.begin(), pair.tool->innerFacets.end());
+    }
+    if (!depthA.empty() && !depthB.empty())
+    {
+        auto addStops = [](const std::map<int, int>& stops, mVOBBTree* tree,
+                           std::vector<NewFacet*>& faces, mVGapInfo::DepthMap& depth)
+        {
+            mVMesh& mesh = *tree->GetMesh();
+            for (const auto& entry : stops)
+            {
+                NewFacet* f = tree->GetFacets()[static_cast<size_t>(entry.first)];
+                faces.push_back(f);
+                for (int k = 0; k < 3; ++k)
+                    depth.emplace(&mesh.GetVertex(f->face->VtxId(k)), 0.0);
+            }
+        };
+        addStops(m_stopMapA, m_treeA, facesA, depthA);
+        addStops(m_stopMapB, m_treeB, facesB, depthB);
+    }
+    m_result = std::make_unique<mVGapInfo>(m_treeA->GetMesh(), m_treeB->GetMesh(), m_intersections,
+                                           facesA, facesB, depthA, depthB, -best, anchor);
+}
