@@ -29,6 +29,33 @@ public:
         ViewType4 = 4
     };
 
+    // Kind of a gum-line vertex; any non-zero kind is a control point.
+    enum BorderPointType : int
+    {
+        BorderPlain = 0,
+        BorderControl1 = 1,
+        BorderControl2 = 2
+    };
+
+    // Side of a tooth.
+    enum ToothSide : int
+    {
+        Buccal = 0,
+        Lingual = 1
+    };
+
+    // Standard view directions of the 3D view; 6 and 7 face the upper and the lower jaw.
+    enum ViewOrient : int
+    {
+        LeftView = 1,
+        RightView = 2,
+        UpwardView = 3,
+        FrontView = 4,
+        BackView = 5,
+        UpperJawView = 6,
+        LowerJawView = 7
+    };
+
     // The extension without the dot; empty for a value outside FileType.
     static std::string ConvertFileTypeExtension(FileType type);
     // The view type of the same number for 1 to 4, DefaultView for any other value.

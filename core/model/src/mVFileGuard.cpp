@@ -1,0 +1,291 @@
+#include "core/model/mVFileGuard.h"
+
+#include "core/model/src/RecordIO.h"
+#include "core/model/src/VersionTagTable.h"
+#include "kit/mVCommonCache.h"
+#include "kit/mVDesWorker.h"
+#include "kit/mVUtility.h"
+#include "math/mVStreamIO.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace
+{
+std::string KeyText()
+{
+    return mVCommonCache::GetInstance()->GetCompanyName();
+}
+
+// Creates a new, empty file beside path (exclusive creation, so an existing file is never
+// reused) and returns its name; empty when none could be created.
+std::string CreateTemporaryBeside(const std::string& path)
+{
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const std::string name = path + ".~" + std::to_string(entropy()) + ".tmp";
+        if (std::FILE* f = std::fopen(name.c_str(), "wbx"))
+        {
+            std::fclose(f);
+            return name;
+        }
+    }
+    return {};
+}
+
+constexpr std::size_t kReadChunk = 1u << 16;
+} // namespace
+
+mVFileGuard::mVFileGuard(const std::string& path, bool write, mV::FileType type,
+                         const std::string& version)
+    : m_bWrite(write), m_type(type), m_path(path)
+{
+    if (write)
+        OpenForWriting(version);
+    else
+        OpenForReading();
+}
+
+mVFileGuard::~mVFileGuard()
+{
+    if (!m_tempPath.empty())
+    {
+        m_out.close();
+        std::error_code ignored;
+        std::filesystem::remove(m_tempPath, ignored);
+    }
+}
+
+void mVFileGuard::OpenForWriting(const std::string& version)
+{
+    m_tempPath = CreateTemporaryBeside(m_path);
+    if (!m_tempPath.empty())
+        m_out.open(m_tempPath, std::ios::binary | std::ios::out | std::ios::trunc);
+    if (m_tempPath.empty() || !m_out)
+    {
+        std::cerr << "mVFileGuard: cannot create a file beside " << m_path << '\n';
+        m_bRefused = true;
+        return;
+    }
+    mVStreamIO::Write(m_out, int32_t{0});
+    m_nVersion = VersionTagTable::GetInstance().Lookup(FileTypeToBaseType(m_type), version);
+    const std::string time = mVUtility::GetNowTime();
+    const std::string header =
+        PackHeader(CreateVerifyCode(), mV::ConvertFileTypeExtension(m_type), version, time);
+    WriteString(m_out, header);
+}
+
+void mVFileGuard::OpenForReading()
+{
+    m_in.open(m_path, std::ios::binary | std::ios::in);
+    int64_t size = -1;
+    if (m_in)
+    {
+        m_in.seekg(0, std::ios::end);
+        size = static_cast<int64_t>(m_in.tellg());
+        m_in.seekg(0);
+    }
+    int32_t length = 0;
+    // An empty file would otherwise match its length word of 0.
+    if (size <= 0 || size > std::numeric_limits<int32_t>::max() ||
+        !mVStreamIO::Read(m_in, length) || length != size)
+    {
+        m_bRefused = true;
+        return;
+    }
+
+    std::string extension, version, time;
+    const std::string header = ReadString(m_in);
+    if (m_in)
+        ParseHeader(header, extension, version, time);
+    else
+        m_bRefused = true;
+    m_nVersion = VersionTagTable::GetInstance().Lookup(FileTypeToBaseType(m_type), version);
+    std::cout << "verTag=" << m_nVersion << std::endl;
+}
+
+bool mVFileGuard::Finish()
+{
+    if (!m_bWrite || m_bRefused || m_bFinished)
+        return false;
+    m_bFinished = true;
+    m_out.flush();
+    const int64_t size = static_cast<int64_t>(m_out.tellp());
+    bool ok = m_out.good() && size > 0 && size <= std::numeric_limits<int32_t>::max();
+    if (ok)
+    {
+        m_out.seekp(0);
+        mVStreamIO::Write(m_out, static_cast<int32_t>(size));
+        m_out.flush();
+        ok = m_out.good();
+    }
+    m_out.close();
+    ok = ok && !m_out.fail();
+    if (!ok)
+        return false; // the destructor removes the temporary file
+    std::error_code error;
+    std::filesystem::rename(m_tempPath, m_path, error);
+    if (error)
+        return false;
+    m_tempPath.clear();
+    return true;
+}
+
+bool mVFileGuard::ReadFlag(std::istream& in)
+{
+    uint8_t flag = 0;
+    return mVStreamIO::Read(in, flag) && flag != 0;
+}
+
+bool mVFileGuard::WriteFlag(std::ostream& out, const void* p)
+{
+    return WriteFlag(out, p != nullptr);
+}
+
+bool mVFileGuard::WriteFlag(std::ostream& out, bool on)
+{
+    mVStreamIO::Write(out, static_cast<uint8_t>(on ? 1 : 0));
+    return on;
+}
+
+std::string mVFileGuard::ReadString(std::istream& in)
+{
+    int32_t count = -1;
+    if (!mVStreamIO::Read(in, count) || !mVRecordIO::CountFits(in, count, 1))
+    {
+        in.setstate(std::ios::failbit);
+        return {};
+    }
+    // Chunked, so a stream that cannot tell its size never makes us allocate the count.
+    std::string bytes;
+    while (bytes.size() < static_cast<std::size_t>(count))
+    {
+        const std::size_t want =
+            std::min(kReadChunk, static_cast<std::size_t>(count) - bytes.size());
+        const std::size_t had = bytes.size();
+        bytes.resize(had + want);
+        if (!in.read(&bytes[had], static_cast<std::streamsize>(want)))
+            return {};
+    }
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+void mVFileGuard::WriteString(std::ostream& out, const std::string& s)
+{
+    const std::size_t length = s.find('\0') == std::string::npos ? s.size() : s.find('\0');
+    mVStreamIO::Write(out, static_cast<int32_t>(length));
+    out.write(s.data(), static_cast<std::streamsize>(length));
+}
+
+int32_t mVFileGuard::ReadMVPVersion(const std::string& version)
+{
+    return VersionTagTable::GetInstance().Lookup(FILE_BASE_PLAN, version);
+}
+
+std::string mVFileGuard::CreateVerifyCode() const
+{
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    const std::string number = std::to_string(std::rand() % 999);
+    const std::string key = KeyText();
+    const auto des = std::make_unique<mVDesWorker>();
+    const std::unique_ptr<char[]> cipher = des->Encrypt(number.c_str(), key.c_str());
+    return number + "#" + (cipher ? cipher.get() : "");
+}
+
+FileBaseType mVFileGuard::FileTypeToBaseType(mV::FileType type)
+{
+    switch (type)
+    {
+    case mV::ModelFile:
+        return FILE_BASE_MODEL;
+    case mV::MeasureFile:
+        return FILE_BASE_MEASURE;
+    case mV::PlanFile:
+        return FILE_BASE_PLAN;
+    case mV::BracketFile:
+        return FILE_BASE_BRACKET;
+    case mV::AttachmentFile:
+        return FILE_BASE_ATTACHMENT;
+    case mV::CbctFile:
+        return FILE_BASE_CBCT;
+    }
+    return FILE_BASE_NONE;
+}
+
+std::string mVFileGuard::PackHeader(const std::string& verifyCode, const std::string& extension,
+                                    const std::string& version, const std::string& time) const
+{
+    return verifyCode + "#" + extension + "#" + version + "#" + time;
+}
+
+void mVFileGuard::ParseHeader(const std::string& header, std::string& extension,
+                              std::string& version, std::string& time)
+{
+    std::vector<std::string> parts;
+    mVUtility::SplitString(header, '#', parts);
+    if (parts.size() != 5)
+    {
+        m_bRefused = true;
+        return;
+    }
+    extension = parts[2];
+    version = parts[3];
+    time = parts[4];
+    if (version == "1.000000")
+        version = "1.0";
+    else if (version == "2.000000")
+        version = "2.0";
+
+    const std::string key = KeyText();
+    const auto des = std::make_unique<mVDesWorker>();
+    const std::unique_ptr<char[]> plain = des->Decrypt(parts[1].c_str(), key.c_str());
+    if (!plain || parts[0] != plain.get())
+        m_bRefused = true;
+}
+
+unsigned int mVFileGuard::VersionStringToInt(const std::string& version)
+{
+    if (version.empty())
+        return 0x100;
+    std::vector<int> segments;
+    std::size_t start = 0;
+    while (true)
+    {
+        const std::size_t dot = version.find('.', start);
+        const std::string segment =
+            version.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (segment.empty())
+            throw std::invalid_argument(
+                "\xb0\xe6\xb1\xbe\xba\xc5\xb8\xf1\xca\xbd\xb4\xed\xce\xf3\xa3\xba\xb4\xe6\xd4\xda"
+                "\xbf\xd5\xb6\xce");
+        for (const char c : segment)
+            if (c < '0' || c > '9')
+                throw std::invalid_argument(
+                    "\xb0\xe6\xb1\xbe\xba\xc5\xb0\xfc\xba\xac\xb7\xc7\xca\xfd\xd7\xd6\xd7\xd6\xb7"
+                    "\xfb\xa3\xba" +
+                    version);
+        const int value = std::stoi(segment);
+        if (value > 255)
+            throw std::invalid_argument(
+                "\xb0\xe6\xb1\xbe\xba\xc5\xb6\xce\xb3\xac\xb3\xf6\xb7\xb6\xce\xa7\x20\x28\x30\x2d"
+                "\x32\x35\x35\x29\xa3\xba" +
+                segment);
+        segments.push_back(value);
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+    if (segments.size() != 2)
+        throw std::invalid_argument(
+            "\xb0\xe6\xb1\xbe\xba\xc5\xb6\xce\xca\xfd\xb1\xd8\xd0\xeb\xd4\xda\x20\x32\xb6\xce");
+    return (static_cast<unsigned>(segments[0]) << 8) + static_cast<unsigned>(segments[1]);
+}

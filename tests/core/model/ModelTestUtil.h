@@ -1,0 +1,104 @@
+#pragma once
+// Helpers shared by the case-model tests: scratch files, small meshes and hostile-input
+// sweeps over record bytes.
+
+#include "core/mesh/mVMesh.h"
+#include "math/mVStreamIO.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace model_test
+{
+// A fresh folder for the running test, removed with the object.
+class ScratchDir
+{
+public:
+    ScratchDir()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_path = std::filesystem::temp_directory_path() /
+                 ("mv_model_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
+                  std::to_string(::getpid()));
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+    }
+    ~ScratchDir() { std::filesystem::remove_all(m_path); }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+    size_t EntryCount() const
+    {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(m_path),
+                                                 std::filesystem::directory_iterator()));
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+template <typename T> std::string Le(T value)
+{
+    std::ostringstream out;
+    mVStreamIO::Write(out, value);
+    return out.str();
+}
+
+// Fills mesh with the given points and triangles (style 0).
+inline void BuildMesh(mVMesh& mesh, const std::vector<mVPoint>& points,
+                      const std::vector<std::vector<int32_t>>& triangles)
+{
+    for (const mVPoint& p : points)
+        mesh.AddVertex(p);
+    for (const auto& t : triangles)
+        ASSERT_TRUE(mesh.AddFace(t[0], t[1], t[2], FACE_STYLE_NORMAL));
+    mesh.CalculateFaceNormal();
+    mesh.CalculateBox();
+}
+
+// A unit square of two triangles in the plane z = height.
+inline void BuildSquare(mVMesh& mesh, double height = 0.0)
+{
+    BuildMesh(mesh, {{0, 0, height}, {1, 0, height}, {1, 1, height}, {0, 1, height}},
+              {{0, 1, 2}, {0, 2, 3}});
+}
+
+// Every proper prefix of a valid record must be refused; every single-byte flip must be read
+// without crashing (its outcome is free). read returns the reader's result and must not
+// throw.
+inline void SweepHostile(const std::string& record, const std::function<bool(std::istream&)>& read)
+{
+    for (size_t cut = 0; cut < record.size(); ++cut)
+    {
+        std::istringstream in(record.substr(0, cut));
+        EXPECT_FALSE(read(in)) << "prefix of " << cut << " bytes accepted";
+        EXPECT_TRUE(in.fail()) << "prefix of " << cut << " bytes left the stream good";
+    }
+    for (size_t at = 0; at < record.size(); ++at)
+        for (const unsigned char mask : {0x01, 0x80, 0xFF})
+        {
+            std::string flipped = record;
+            flipped[at] = static_cast<char>(static_cast<unsigned char>(flipped[at]) ^ mask);
+            std::istringstream in(flipped);
+            read(in);
+        }
+}
+} // namespace model_test
