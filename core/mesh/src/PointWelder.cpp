@@ -12,6 +12,9 @@ constexpr double kInvCell = 1048576.0; // cells of 2^-20 mm
 // Beyond this many candidates in one cell the input is degenerate (masses of distinct points
 // packed within a micrometre); the ordered map then takes over so the weld stays n log n.
 constexpr int kMaxChain = 64;
+// Soups list neighbouring triangles together, so most corners repeat one of the last few
+// bit for bit; those are answered without touching the grid.
+constexpr size_t kRecent = 8;
 
 bool InGrid(double x)
 {
@@ -23,11 +26,27 @@ bool InGrid(double x)
 // cell is keyed by their bits.
 int64_t CellOf(double x)
 {
-    if (InGrid(x))
-        return static_cast<int64_t>(std::floor(x * kInvCell));
+    const double q = x * kInvCell;
+    if (q > -4e18 && q < 4e18)
+    {
+        // floor(q) without the library call: truncation is exact in this range.
+        const int64_t t = static_cast<int64_t>(q);
+        return static_cast<double>(t) > q ? t - 1 : t;
+    }
     int64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     return bits;
+}
+
+struct Cell
+{
+    int64_t x, y, z;
+    bool operator==(const Cell& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+Cell CellOf(const mVPoint& p)
+{
+    return {CellOf(p[0]), CellOf(p[1]), CellOf(p[2])};
 }
 
 bool Near(const mVPoint& a, const mVPoint& b)
@@ -36,10 +55,34 @@ bool Near(const mVPoint& a, const mVPoint& b)
            std::fabs(a[2] - b[2]) <= kTol;
 }
 
+bool SameBits(const mVPoint& a, const mVPoint& b)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        uint64_t x, y;
+        const double da = a[i], db = b[i];
+        std::memcpy(&x, &da, sizeof x);
+        std::memcpy(&y, &db, sizeof y);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// A welded vertex and the next (older) vertex of its cell, side by side so that walking a
+// chain touches one cache line per vertex.
+struct Node
+{
+    mVPoint p;
+    int32_t next;
+};
+
+// Open-addressed map from a cell to the newest vertex in it. A slot holds only a hash tag
+// and that vertex: the cell itself is the vertex's cell, so the table stays small.
 class CellTable
 {
 public:
-    explicit CellTable(size_t expected)
+    CellTable(const std::vector<Node>& nodes, size_t expected) : m_nodes(nodes)
     {
         size_t capacity = 1024;
         while (capacity < expected * 2)
@@ -47,55 +90,65 @@ public:
         m_slots.assign(capacity, Slot{});
     }
 
-    // The head of the cell's chain, created as -1 when new.
-    int32_t& Head(int64_t x, int64_t y, int64_t z)
+    // The newest vertex of the cell, or -1 when the cell is empty.
+    int32_t Lookup(const Cell& c) const { return m_slots[Find(c, Hash(c))].head; }
+    // Makes vertex v (already in the nodes) the newest of cell c; returns the previous
+    // newest, or -1.
+    int32_t Push(const Cell& c, int32_t v)
     {
         if ((m_used + 1) * 2 > m_slots.size())
             Grow();
-        return Find(x, y, z, true)->head;
+        const uint64_t h = Hash(c);
+        Slot& s = m_slots[Find(c, h)];
+        const int32_t previous = s.head;
+        if (previous == -1)
+        {
+            s.tag = Tag(h);
+            ++m_used;
+        }
+        s.head = v;
+        return previous;
     }
-    // The head of the cell's chain, or -1 when there is no such cell.
-    int32_t Lookup(int64_t x, int64_t y, int64_t z)
+    // The cell's home slot, to be prefetched a few corners before its lookup.
+    const void* HomeSlot(const Cell& c) const
     {
-        const Slot* s = Find(x, y, z, false);
-        return s ? s->head : -1;
+        return &m_slots[static_cast<size_t>(Hash(c)) & (m_slots.size() - 1)];
+    }
+    // The vertex in the cell's home slot, which is most likely the cell's newest vertex;
+    // -1 when the slot is empty.
+    int32_t HomeGuess(const Cell& c) const
+    {
+        return m_slots[static_cast<size_t>(Hash(c)) & (m_slots.size() - 1)].head;
     }
 
 private:
     struct Slot
     {
-        int64_t x = 0, y = 0, z = 0;
+        uint32_t tag = 0;
         int32_t head = -1;
-        bool used = false;
     };
 
-    static size_t Hash(int64_t x, int64_t y, int64_t z)
+    static uint64_t Hash(const Cell& c)
     {
-        uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= static_cast<uint64_t>(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        return static_cast<size_t>(h ^ (h >> 29));
+        uint64_t h = static_cast<uint64_t>(c.x) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<uint64_t>(c.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= static_cast<uint64_t>(c.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        return h ^ (h >> 29);
     }
+    static uint32_t Tag(uint64_t h) { return static_cast<uint32_t>(h >> 32); }
 
-    Slot* Find(int64_t x, int64_t y, int64_t z, bool create)
+    // The slot of cell c, or the empty slot where it would go.
+    size_t Find(const Cell& c, uint64_t h) const
     {
         const size_t mask = m_slots.size() - 1;
-        for (size_t i = Hash(x, y, z) & mask;; i = (i + 1) & mask)
+        const uint32_t tag = Tag(h);
+        for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask)
         {
-            Slot& s = m_slots[i];
-            if (!s.used)
-            {
-                if (!create)
-                    return nullptr;
-                s.used = true;
-                s.x = x;
-                s.y = y;
-                s.z = z;
-                ++m_used;
-                return &s;
-            }
-            if (s.x == x && s.y == y && s.z == z)
-                return &s;
+            const Slot& s = m_slots[i];
+            if (s.head == -1)
+                return i;
+            if (s.tag == tag && CellOf(m_nodes[static_cast<size_t>(s.head)].p) == c)
+                return i;
         }
     }
 
@@ -103,12 +156,20 @@ private:
     {
         std::vector<Slot> old(m_slots.size() * 2, Slot{});
         old.swap(m_slots);
-        m_used = 0;
+        const size_t mask = m_slots.size() - 1;
         for (const Slot& s : old)
-            if (s.used)
-                Find(s.x, s.y, s.z, true)->head = s.head;
+        {
+            if (s.head == -1)
+                continue;
+            const uint64_t h = Hash(CellOf(m_nodes[static_cast<size_t>(s.head)].p));
+            size_t i = static_cast<size_t>(h) & mask;
+            while (m_slots[i].head != -1)
+                i = (i + 1) & mask;
+            m_slots[i] = s;
+        }
     }
 
+    const std::vector<Node>& m_nodes;
     std::vector<Slot> m_slots;
     size_t m_used = 0;
 };
@@ -127,6 +188,57 @@ void WeldByMap(const std::vector<mVPoint>& points, size_t count, std::vector<int
         ids[i] = inserted.first->second;
     }
 }
+
+bool IsFinite(const mVPoint& p)
+{
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+// The cells a finite point's tolerance box meets (at most two per axis), x slowest.
+struct CellBox
+{
+    Cell cells[8];
+    int count = 0;
+};
+
+void CellsOf(const mVPoint& p, CellBox& box)
+{
+    int64_t lo[3], hi[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        if (InGrid(p[a]))
+        {
+            lo[a] = CellOf(p[a] - kTol);
+            hi[a] = CellOf(p[a] + kTol);
+        }
+        else
+        {
+            lo[a] = hi[a] = CellOf(p[a]);
+        }
+    }
+    box.count = 0;
+    for (int64_t x = lo[0]; x <= hi[0]; ++x)
+        for (int64_t y = lo[1]; y <= hi[1]; ++y)
+            for (int64_t z = lo[2]; z <= hi[2]; ++z)
+                box.cells[box.count++] = {x, y, z};
+}
+
+// How far back among the kRecent corners before i one lies that is bit-equal to the finite
+// corner i, or 0. Such a corner always has i's vertex: every vertex made since has a larger id.
+size_t RepeatDistance(const std::vector<mVPoint>& points, size_t i)
+{
+    if (!IsFinite(points[i]))
+        return 0;
+    for (size_t back = 1; back <= kRecent && back <= i; ++back)
+        if (SameBits(points[i - back], points[i]))
+            return back;
+    return 0;
+}
+
+// The table is random access; its slots are prefetched this many corners ahead, and the
+// vertices they name half as many, so the loads overlap instead of stalling one by one.
+constexpr size_t kAhead = 16;
+constexpr size_t kRing = 32; // planned corners kept, more than kAhead
 } // namespace
 
 void PointWelder::Weld(const std::vector<mVPoint>& points, size_t count, std::vector<int32_t>& ids,
@@ -135,56 +247,88 @@ void PointWelder::Weld(const std::vector<mVPoint>& points, size_t count, std::ve
     ids.resize(count);
     unique.clear();
     unique.reserve(count / 4 + 16);
-    CellTable table(count / 2 + 16);
-    std::vector<int32_t> next; // next vertex in the same cell
-    next.reserve(count / 4 + 16);
+    std::vector<Node> nodes;
+    nodes.reserve(count / 4 + 16);
+    // A closed mesh has about one vertex, and one occupied cell, per six corners.
+    CellTable table(nodes, count / 6 + 16);
+    // Set once some cell holds kMaxChain vertices: from then on every corner searches the
+    // grid, so the switch to the ordered map happens exactly when it would without the
+    // repeat shortcut.
+    bool crowded = false;
+
+    // Until its turn, ids[j] holds minus the distance to a bit-equal recent corner, or 0
+    // when there is none; only the latter get their cells planned.
+    std::vector<CellBox> planned(kRing);
+    const auto plan = [&](size_t j)
+    {
+        const size_t back = RepeatDistance(points, j);
+        ids[j] = -static_cast<int32_t>(back);
+        CellBox& box = planned[j % kRing];
+        box.count = 0;
+        if (back == 0 && IsFinite(points[j]))
+            CellsOf(points[j], box);
+    };
+    for (size_t j = 0; j < count && j < kAhead; ++j)
+        plan(j);
 
     for (size_t i = 0; i < count; ++i)
     {
+        if (i + kAhead < count)
+        {
+            plan(i + kAhead);
+            const CellBox& box = planned[(i + kAhead) % kRing];
+            for (int k = 0; k < box.count; ++k)
+                __builtin_prefetch(table.HomeSlot(box.cells[k]));
+        }
+        if (i + kAhead / 2 < count)
+        {
+            const CellBox& box = planned[(i + kAhead / 2) % kRing];
+            for (int k = 0; k < box.count; ++k)
+            {
+                const int32_t v = table.HomeGuess(box.cells[k]);
+                if (v >= 0 && static_cast<size_t>(v) < nodes.size())
+                    __builtin_prefetch(&nodes[static_cast<size_t>(v)]);
+            }
+        }
+
         const mVPoint& p = points[i];
-        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+        if (!IsFinite(p))
         {
             // Compares equal to nothing: a vertex of its own, kept out of the table.
             ids[i] = static_cast<int32_t>(unique.size());
             unique.push_back(p);
-            next.push_back(-1);
+            nodes.push_back({p, -1});
             continue;
         }
-        int64_t lo[3], hi[3];
-        for (int a = 0; a < 3; ++a)
+        if (ids[i] < 0 && !crowded)
         {
-            if (InGrid(p[a]))
-            {
-                lo[a] = CellOf(p[a] - kTol);
-                hi[a] = CellOf(p[a] + kTol);
-            }
-            else
-            {
-                lo[a] = hi[a] = CellOf(p[a]);
-            }
+            ids[i] = ids[i - static_cast<size_t>(-ids[i])];
+            continue;
         }
+        CellBox& box = planned[i % kRing];
+        if (box.count == 0) // a repeat, searched in full once the grid is crowded
+            CellsOf(p, box);
         int32_t found = -1;
-        for (int64_t x = lo[0]; x <= hi[0]; ++x)
-            for (int64_t y = lo[1]; y <= hi[1]; ++y)
-                for (int64_t z = lo[2]; z <= hi[2]; ++z)
-                {
-                    int chain = 0;
-                    for (int32_t v = table.Lookup(x, y, z); v != -1;
-                         v = next[static_cast<size_t>(v)])
-                    {
-                        if (++chain > kMaxChain)
-                            return WeldByMap(points, count, ids, unique);
-                        if ((found == -1 || v < found) && Near(unique[static_cast<size_t>(v)], p))
-                            found = v;
-                    }
-                }
+        for (int k = 0; k < box.count; ++k)
+        {
+            int chain = 0;
+            for (int32_t v = table.Lookup(box.cells[k]); v != -1;
+                 v = nodes[static_cast<size_t>(v)].next)
+            {
+                if (++chain > kMaxChain)
+                    return WeldByMap(points, count, ids, unique);
+                if ((found == -1 || v < found) && Near(nodes[static_cast<size_t>(v)].p, p))
+                    found = v;
+            }
+            if (chain == kMaxChain)
+                crowded = true;
+        }
         if (found == -1)
         {
             found = static_cast<int32_t>(unique.size());
             unique.push_back(p);
-            int32_t& head = table.Head(CellOf(p[0]), CellOf(p[1]), CellOf(p[2]));
-            next.push_back(head);
-            head = found;
+            nodes.push_back({p, -1});
+            nodes.back().next = table.Push(CellOf(p), found);
         }
         ids[i] = found;
     }

@@ -55,6 +55,21 @@ void AppendUnique(std::vector<int32_t>& list, int32_t value)
     if (std::find(list.begin(), list.end(), value) == list.end())
         list.push_back(value);
 }
+
+// Appends the edge a-b with first face f and registers it with both ends; returns its id.
+int32_t AddEdge(std::vector<mVEdge>& edges, std::vector<mVVertex>& vertices, int32_t a, int32_t b,
+                int32_t f)
+{
+    const int32_t id = static_cast<int32_t>(edges.size());
+    mVEdge edge;
+    edge.SetEdgeId(id);
+    edge.Set2VtxId(a, b);
+    edge.Set2FaceId(f, -1);
+    edges.push_back(edge);
+    vertices[static_cast<size_t>(a)].AddNearEdgeId(id);
+    vertices[static_cast<size_t>(b)].AddNearEdgeId(id);
+    return id;
+}
 } // namespace
 
 mVMesh::mVMesh()
@@ -158,15 +173,7 @@ int32_t mVMesh::LinkSide(int32_t a, int32_t b, int32_t f)
         m_edges[static_cast<size_t>(found)].Set2ndFaceId(f);
         return found;
     }
-    const int32_t id = GetEdgeCount();
-    mVEdge edge;
-    edge.SetEdgeId(id);
-    edge.Set2VtxId(a, b);
-    edge.Set2FaceId(f, -1);
-    m_edges.push_back(edge);
-    m_vertices[static_cast<size_t>(a)].AddNearEdgeId(id);
-    m_vertices[static_cast<size_t>(b)].AddNearEdgeId(id);
-    return id;
+    return AddEdge(m_edges, m_vertices, a, b, f);
 }
 
 bool mVMesh::AddFace(int32_t a, int32_t b, int32_t c, FaceStyle_e style)
@@ -182,16 +189,23 @@ bool mVMesh::AddFace(const int32_t ids[3], FaceStyle_e style)
             return false;
     if (ids[0] == ids[1] || ids[1] == ids[2] || ids[2] == ids[0])
         return false;
+    // The three sides are distinct pairs, so the edges found here stay valid while the
+    // missing ones are added.
+    int32_t e[3];
     for (int k = 0; k < 3; ++k)
     {
-        const int32_t e = GetEdgeIdFromVertex(ids[k], ids[(k + 1) % 3]);
-        if (e != -1 && m_edges[static_cast<size_t>(e)].Get2ndFaceId() != -1)
+        e[k] = GetEdgeIdFromVertex(ids[k], ids[(k + 1) % 3]);
+        if (e[k] != -1 && m_edges[static_cast<size_t>(e[k])].Get2ndFaceId() != -1)
             return false;
     }
     const int32_t f = GetFaceCount();
-    int32_t e[3];
     for (int k = 0; k < 3; ++k)
-        e[k] = LinkSide(ids[k], ids[(k + 1) % 3], f);
+    {
+        if (e[k] != -1)
+            m_edges[static_cast<size_t>(e[k])].Set2ndFaceId(f);
+        else
+            e[k] = AddEdge(m_edges, m_vertices, ids[k], ids[(k + 1) % 3], f);
+    }
     mVFace face;
     face.SetFaceId(f);
     face.Set3VtxId(ids[0], ids[1], ids[2]);

@@ -448,8 +448,12 @@ bool mVMesh::CreateFromPolygonSoup(const std::vector<mVPoint>& points)
     std::vector<int32_t> ids;
     std::vector<mVPoint> unique;
     PointWelder::Weld(points, triangles * 3, ids, unique);
+    // A closed surface has 3/2 edges per face; the sixteenth more covers the borders of
+    // open scans, so the edge array is not copied over again near its end.
+    const size_t edges = std::min<size_t>(triangles * 3 / 2 + triangles / 16 + 16,
+                                          std::numeric_limits<int32_t>::max());
     AllocateMemory(static_cast<int32_t>(unique.size()), static_cast<int32_t>(triangles),
-                   static_cast<int32_t>(triangles * 3 / 2 + 16));
+                   static_cast<int32_t>(edges));
     for (const mVPoint& p : unique)
         AddVertex(p);
     // Size every near-edge list once instead of letting it grow.

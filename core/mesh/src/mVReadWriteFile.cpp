@@ -39,6 +39,24 @@ bool IsBinaryStlSize(uint64_t size, uint32_t count)
     return size == kStlHeader + kStlRecord * static_cast<uint64_t>(count);
 }
 
+// Reads count records from the stream's position and appends their corners; false when the
+// stream ends first. Blocks of records keep the buffer small and cache-resident.
+bool ReadStlRecords(std::istream& in, uint32_t count, std::vector<mVPoint>& corners)
+{
+    constexpr uint32_t kBlock = 16384;
+    std::vector<char> block;
+    for (uint32_t done = 0; done < count;)
+    {
+        const uint32_t n = std::min(count - done, kBlock);
+        block.resize(n * kStlRecord);
+        if (!in.read(block.data(), static_cast<std::streamsize>(block.size())))
+            return false;
+        AppendStlCorners(block.data(), n, corners);
+        done += n;
+    }
+    return true;
+}
+
 std::unique_ptr<mVMesh> MeshFromSoup(const std::vector<mVPoint>& corners)
 {
     auto mesh = std::make_unique<mVMesh>();
@@ -89,31 +107,31 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(std::istream& stream) const
         return nullptr;
     std::vector<mVPoint> corners;
     corners.reserve(3 * static_cast<size_t>(count));
-    // Blocks of records keep the buffer small for big scans.
-    std::vector<char> block;
-    for (uint32_t done = 0; done < count;)
-    {
-        const uint32_t n = std::min<uint32_t>(count - done, 65536);
-        block.resize(n * kStlRecord);
-        if (!stream.read(block.data(), static_cast<std::streamsize>(block.size())))
-            return nullptr;
-        AppendStlCorners(block.data(), n, corners);
-        done += n;
-    }
+    if (!ReadStlRecords(stream, count, corners))
+        return nullptr;
     return MeshFromSoup(corners);
 }
 
 bool mVReadWriteFile::ReadStlBinary(const std::string& path, std::vector<mVPoint>& corners) const
 {
-    std::string content;
-    if (!MeshFileIO::ReadWholeFile(path, content) || content.size() < kStlHeader)
+    // Streamed in blocks: a whole-file copy would cost as much memory as the corners.
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
         return false;
-    const uint32_t count = ReadU32(content.data() + 80);
-    if (!IsBinaryStlSize(content.size(), count))
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    char countBytes[4];
+    if (size < static_cast<std::streamoff>(kStlHeader) || !in.seekg(80) || !in.read(countBytes, 4))
         return false;
-    corners.reserve(corners.size() + 3 * static_cast<size_t>(count));
-    AppendStlCorners(content.data() + kStlHeader, count, corners);
-    return true;
+    const uint32_t count = ReadU32(countBytes);
+    if (!IsBinaryStlSize(static_cast<uint64_t>(size), count))
+        return false;
+    const size_t before = corners.size();
+    corners.reserve(before + 3 * static_cast<size_t>(count));
+    if (ReadStlRecords(in, count, corners))
+        return true;
+    corners.resize(before);
+    return false;
 }
 
 bool mVReadWriteFile::ReadStlText(const std::string& path, std::vector<mVPoint>& corners) const

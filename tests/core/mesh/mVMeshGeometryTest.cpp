@@ -261,6 +261,81 @@ TEST(mVMeshGeometryTest, PolygonSoupMatchesTheOrderedMapWeld)
     EXPECT_TRUE(MeshInvariantsHold(m));
 }
 
+// Welding by definition: each point joins the lowest-numbered earlier vertex within 1e-7
+// on every axis, or becomes a new one (a point that is not finite always does).
+void WeldByDefinition(const std::vector<mVPoint>& points, std::vector<int32_t>& ids,
+                      std::vector<mVPoint>& unique)
+{
+    for (const mVPoint& p : points)
+    {
+        int32_t id = -1;
+        for (size_t v = 0; v < unique.size() && id == -1; ++v)
+            if (std::fabs(unique[v][0] - p[0]) <= 1e-7 && std::fabs(unique[v][1] - p[1]) <= 1e-7 &&
+                std::fabs(unique[v][2] - p[2]) <= 1e-7)
+                id = static_cast<int32_t>(v);
+        if (id == -1)
+        {
+            id = static_cast<int32_t>(unique.size());
+            unique.push_back(p);
+        }
+        ids.push_back(id);
+    }
+}
+
+// Repeats close together (the welder answers bit-equal recent corners without a search)
+// among points that chain within the tolerance without being equal, signed zeros and NaNs;
+// and a cell crowded with distinct points, which sends the welder down its fallback.
+TEST(mVMeshGeometryTest, PolygonSoupNumbersLikeTheDefinition)
+{
+    std::mt19937 rng(5);
+    const double nan = std::nan("");
+    std::vector<mVPoint> pool = {{0.0, 0, 0}, {-0.0, 0, 0}, {nan, 0, 0}, {1, 1, 1}};
+    for (int i = 1; i < 12; ++i) // 1 - 0.6e-7 i: neighbours weld, the chain does not
+        pool.emplace_back(1 - 0.6e-7 * i, 1, 1 + 0.3e-7 * (i % 3));
+    for (int i = 0; i < 40; ++i)
+        pool.emplace_back(3 + (rng() % 7) * 0.8e-7, 2 + (rng() % 5) * 0.8e-7, 0.5);
+    std::vector<mVPoint> crowd; // 125 distinct vertices in one 2^-20 mm cell
+    for (int i = 0; i < 125; ++i)
+        crowd.emplace_back(8 + 1.2e-7 * (i % 5), 8 + 1.2e-7 * (i / 5 % 5), 8 + 1.2e-7 * (i / 25));
+
+    for (const std::vector<mVPoint>* source : {&pool, &crowd})
+    {
+        SCOPED_TRACE(source == &pool ? "chains" : "crowded cell");
+        std::vector<mVPoint> soup;
+        for (int i = 0; i < 3000; ++i)
+        {
+            // Mostly a repeat of one of the last few corners, else a fresh pick.
+            if (soup.size() > 8 && rng() % 3 != 0)
+                soup.push_back(soup[soup.size() - 1 - rng() % 8]);
+            else
+                soup.push_back((*source)[rng() % source->size()]);
+        }
+        std::vector<int32_t> ids;
+        std::vector<mVPoint> unique;
+        WeldByDefinition(soup, ids, unique);
+
+        mVMesh m;
+        ASSERT_TRUE(m.CreateFromPolygonSoup(soup));
+        ASSERT_EQ(m.GetVertexCount(), static_cast<int32_t>(unique.size()));
+        for (size_t v = 0; v < unique.size(); ++v)
+            ASSERT_EQ(std::memcmp(&m.GetVertex(static_cast<int32_t>(v)).GetPos(), &unique[v],
+                                  sizeof(mVPoint)),
+                      0)
+                << v;
+        // Faces are the welded triples in order, less the ones refused.
+        size_t t = 0;
+        for (const mVFace& face : m.GetFaces())
+        {
+            while (t < soup.size() / 3 &&
+                   face.GetVIds() != std::vector<int32_t>{ids[3 * t], ids[3 * t + 1], ids[3 * t + 2]})
+                ++t;
+            ASSERT_LT(t, soup.size() / 3) << face.GetFaceId();
+            ++t;
+        }
+        EXPECT_TRUE(MeshInvariantsHold(m));
+    }
+}
+
 TEST(mVMeshGeometryTest, ScaleUsesTheCurrentBox)
 {
     mVMesh m = Strip(2);
