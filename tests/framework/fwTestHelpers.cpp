@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTimer>
@@ -21,11 +22,19 @@ ModalAnswerer::~ModalAnswerer() = default;
 void ModalAnswerer::Poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || m_answered >= static_cast<int>(m_handlers.size()))
+    if (!modal)
+        return;
+    if (modal == m_lastModal)
+    {
+        m_handlers[static_cast<size_t>(m_answered - 1)](modal);
+        return;
+    }
+    if (m_answered >= static_cast<int>(m_handlers.size()))
         return;
     if (auto* box = qobject_cast<QMessageBox*>(modal))
         m_texts << box->text();
-    m_handlers[m_answered++](modal);
+    m_lastModal = modal;
+    m_handlers[static_cast<size_t>(m_answered++)](modal);
 }
 
 ModalAnswerer::Handler PressButton(int standardButton)
@@ -53,7 +62,12 @@ ModalAnswerer::Handler ChooseFile(const QString& path)
             dialog->reject();
             return;
         }
-        dialog->selectFile(path);
+        // selectFile leaves the name edit alone while it has the focus, which it may get
+        // at any moment under load: type the path into the edit instead.
+        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(path);
+        else
+            dialog->selectFile(path);
         QMetaObject::invokeMethod(dialog, "accept");
     };
 }

@@ -4,6 +4,7 @@
 
 #include "framework/mVTabView.h"
 
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,9 @@
 
 class QDialog;
 
-// Answers the next modal dialogs as they appear: each handler gets the active modal
-// widget once; handlers are used in order. Keep the object alive while the code runs.
+// Answers the next modal dialogs as they appear, handlers in order. A dialog that is still
+// open after its handler ran (a file dialog still loading its folder ignores accept) is
+// handled again on the next poll. Keep the object alive while the code runs.
 class ModalAnswerer
 {
 public:
@@ -32,6 +34,7 @@ private:
     void Poll();
 
     std::vector<Handler> m_handlers;
+    QPointer<QWidget> m_lastModal;
     QStringList m_texts;
     int m_answered = 0;
     std::unique_ptr<QObject> m_timerOwner;
