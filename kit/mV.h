@@ -44,6 +44,18 @@ public:
         Lingual = 1
     };
 
+    // Kind of a tooth's step within a treatment stage; start, target and intermediate key
+    // steps are set by the user, the others derived. Stored as int32.
+    enum StepType : int
+    {
+        StepStart = 1,
+        StepHold = 2,
+        StepInterpolated = 3,
+        StepTarget = 4,
+        StepKey = 5,
+        StepJump = 6
+    };
+
     // Standard view directions of the 3D view; 6 and 7 face the upper and the lower jaw.
     enum ViewOrient : int
     {

@@ -3,14 +3,21 @@
 
 #include "core/mVCoreExport.h"
 #include "core/model/mVCaseInfo.h"
+#include "core/model/mVMeasureData.h"
+#include "core/model/mVPlanMgr.h"
 #include "kit/mV.h"
 #include "math/mVBox.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+class mVAttach;
+class mVArchCurve;
+class mVBracket;
 class mVCbct;
 class mVEdge;
 class mVEntity;
@@ -18,6 +25,7 @@ class mVFace;
 class mVFrame;
 class mVGum;
 class mVHingeAxis;
+class mVImageMeasure;
 class mVJaw;
 class mVJawBone;
 class mVJawDiscrepancy;
@@ -60,8 +68,8 @@ public:
     // them in ascending order; equal numbers keep their order.
     void SortTeeth();
 
-    // Append to out without clearing it. GetEntities: jaws, gums, meshes, texture meshes,
-    // stage meshes, jaw discrepancies, teeth (GetTeethEntity), CBCT volume, hinge axis, jaw
+    // Append to out without clearing it. GetEntities: jaws, gums, meshes, brackets,
+    // attachments, texture meshes, stage meshes, jaw discrepancies, teeth (GetTeethEntity), CBCT volume, hinge axis, jaw
     // bones. GetTeethEntity: the teeth not selected in list order, and the selected ones
     // put at the very front of out.
     void GetEntities(std::vector<mVEntity*>& out) const;
@@ -75,6 +83,10 @@ public:
     mVJawBone* GetJawBone(bool upper) const;
     mVStageMesh* GetStageMesh(bool upper) const;
     mVJawDiscrepancy* GetJawDiscrepancy(int32_t mode) const;
+    // The bracket whose tooth has that FDI number; brackets without a tooth are skipped.
+    mVBracket* GetBracket(int32_t fdi) const;
+    // Appends the brackets, then the attachments (shown here, owned by their stages).
+    void GetShadowEntity(std::vector<mVEntity*>& out) const;
     // True when some tooth is not marked deleted.
     bool HaveTooth() const;
     // The mesh among the listed entities whose array holds that very element at the
@@ -88,8 +100,10 @@ public:
     // a valid mesial vertex is missing.
     bool GetIncisorMidPoint(bool upper, mVPoint& out) const;
     // A frame at the centre of the model box: X the x axis of the jaw (the lower jaw for
-    // LowerJawView, the upper for any other value), Y = jaw z x X. False when there is no
-    // such jaw.
+    // LowerJawView, the upper for any other value), or, when the measures hold a mid plane
+    // that cuts the jaw's occlusal plane (through the jaw origin, normal the jaw z axis),
+    // the direction of that cut turned towards the jaw x axis; Y = jaw z x X. False when
+    // there is no such jaw.
     bool TryGetViewFrame(mV::ViewOrient orient, mVFrame& out) const;
 
     // Every gum saves or restores its raw geometry.
@@ -107,9 +121,46 @@ public:
     const std::vector<mVStageMesh*>& GetStageMeshs() const { return m_stageMeshes; }
     const std::vector<mVJawDiscrepancy*>& GetJawDiscrepancies() const { return m_discrepancies; }
     const std::vector<mVJawBone*>& GetJawBones() const { return m_jawBones; }
+    const std::vector<mVBracket*>& GetBrackets() const { return m_brackets; }
+    const std::vector<mVAttach*>& GetAttaches() const { return m_attaches; }
     // The model's CBCT volume and hinge axis; null when none.
     mVCbct* GetCbct() const { return m_cbct; }
     mVHingeAxis* GetHingeAxis() const { return m_hingeAxis; }
+
+    // --- model ("mvd") and measure ("mvm") files; the extension is compared in lower case ---
+    // Reads a version "1.0" or "2.0" model file. The jaws, teeth and gums held before are
+    // released first (a model file is meant for an empty model). False for another
+    // extension, a refused frame, another version or a failed record; the case record and
+    // the entities read before the failure then stay. On success the gums save their raw
+    // geometry. Either way the next entity id lies above every id read.
+    bool OpenModelFile(const std::string& path);
+    // Writes the version "2.0" body (hinge axis and jaw bones included) through a temporary
+    // file that replaces path only when complete. False for another extension or when the
+    // file cannot be written (a previous file at path is then kept).
+    bool SaveModelFile(const std::string& path) const;
+    // Appends the measures of the file to those held; the model's case record is not
+    // changed. False for another extension, a refused frame or a failed measure list (the
+    // measures read before the failure stay).
+    bool OpenMeasureFile(const std::string& path);
+    // Writes the case record and the measures (version "1.0") like SaveModelFile.
+    bool SaveMeasureFile(const std::string& path) const;
+    // Whole file images in memory: the frame is skipped unchecked. ReadMvdString reads the
+    // version-1 part of the body (case record, jaws, teeth, gums; the raw gums are not
+    // saved); ReadMvmString the measures. Counts and ids are bounded as in the files.
+    bool ReadMvdString(const std::string& bytes);
+    bool ReadMvmString(const std::string& bytes);
+
+    // The image measures of the case, owned by the model.
+    mVMeasureData& GetMeasureData() { return m_measureData; }
+    const mVMeasureData& GetMeasureData() const { return m_measureData; }
+    // Appends the measures; the model takes them (null ones are skipped).
+    void AddImageMeasures(std::vector<std::unique_ptr<mVImageMeasure>> measures);
+
+    // The case's treatment plans, owned by the model.
+    mVPlanMgr& GetPlanMgr() { return m_planMgr; }
+    const mVPlanMgr& GetPlanMgr() const { return m_planMgr; }
+    // The active plan's arch curves (upper first); empty without an active plan.
+    std::vector<mVArchCurve*> GetArchCurves();
 
 private:
     // Deletes the entity when the model owns it.
@@ -118,6 +169,20 @@ private:
     void Unindex(const mVEntity* entity);
     template <typename T> void DestroyAll(std::vector<T*>& list);
     template <typename Element> mVMesh* FindParentMesh(const Element& element) const;
+
+    // Model-file bodies: version 1 (case record, jaws, teeth, gums) and version 2 (then the
+    // hinge axis and the jaw bones).
+    bool ReadV10(std::istream& in, int32_t versionTag);
+    bool ReadV20(std::istream& in, int32_t versionTag);
+    void WriteV10(std::ostream& out, int32_t versionTag) const;
+    void WriteV20(std::ostream& out, int32_t versionTag) const;
+    // Reads count records of T, adding each to the model; false when the count is negative
+    // or beyond the stream, or a record fails (it is deleted).
+    template <typename T>
+    bool ReadEntities(std::istream& in, int32_t versionTag, int32_t count, bool visible);
+    // Drops every entity of the list from the index and the mesh registries, then deletes
+    // the ones the model owns.
+    template <typename T> void ReleaseAll(std::vector<T*>& list);
 
     mVCaseInfo m_caseInfo;
     mVBox m_box;
@@ -132,6 +197,12 @@ private:
     mVCbct* m_cbct = nullptr;
     mVHingeAxis* m_hingeAxis = nullptr;
     std::vector<mVJawBone*> m_jawBones;
+    // Shadow entities: listed while their stage is shown, never owned or deleted here.
+    std::vector<mVBracket*> m_brackets;
+    std::vector<mVAttach*> m_attaches;
+    mVMeasureData m_measureData;
+    // Bound to this model by the constructor.
+    mVPlanMgr m_planMgr;
     // Every entity the model owns, whatever list it is in; the lists above borrow from it.
     std::vector<std::unique_ptr<mVEntity>> m_owned;
 };

@@ -1,6 +1,8 @@
 #include "core/model/mVModel.h"
 
 #include "core/mesh/mVTextureMesh.h"
+#include "core/model/mVAttach.h"
+#include "core/model/mVBracket.h"
 #include "core/model/mVCbct.h"
 #include "core/model/mVCenterCurve.h"
 #include "core/model/mVGum.h"
@@ -8,9 +10,13 @@
 #include "core/model/mVJaw.h"
 #include "core/model/mVJawBone.h"
 #include "core/model/mVJawDiscrepancy.h"
+#include "core/model/mVMidPlane.h"
+#include "core/model/mVPlan.h"
 #include "core/model/mVStageMesh.h"
 #include "core/model/mVTooth.h"
 #include "math/mVFrame.h"
+#include "math/mVLine.h"
+#include "math/mVPlane.h"
 
 #include <algorithm>
 #include <limits>
@@ -93,7 +99,10 @@ template <typename T> bool RemoveFirst(std::vector<T*>& list, const mVEntity* en
 }
 } // namespace
 
-mVModel::mVModel() = default;
+mVModel::mVModel()
+{
+    m_planMgr.SetModel(this);
+}
 
 mVModel::~mVModel() = default;
 
@@ -165,6 +174,12 @@ void mVModel::AddEntity(mVEntity* entity)
     case GUM_TYPE:
         m_gums.push_back(static_cast<mVGum*>(entity));
         break;
+    case BRACKET_TYPE:
+        m_brackets.push_back(static_cast<mVBracket*>(entity));
+        break;
+    case ATTACHMENT_TYPE:
+        m_attaches.push_back(static_cast<mVAttach*>(entity));
+        break;
     case TEXTURE_MESH_TYPE:
         m_textures.push_back(static_cast<mVTextureMesh*>(entity));
         break;
@@ -216,6 +231,12 @@ void mVModel::DeleteEntity(mVEntity* entity)
         break;
     case GUM_TYPE:
         RemoveFirst(m_gums, entity);
+        break;
+    case BRACKET_TYPE:
+        RemoveFirst(m_brackets, entity);
+        break;
+    case ATTACHMENT_TYPE:
+        RemoveFirst(m_attaches, entity);
         break;
     case TEXTURE_MESH_TYPE:
         RemoveFirst(m_textures, entity);
@@ -276,6 +297,7 @@ void mVModel::GetEntities(std::vector<mVEntity*>& out) const
     out.insert(out.end(), m_jaws.begin(), m_jaws.end());
     out.insert(out.end(), m_gums.begin(), m_gums.end());
     out.insert(out.end(), m_meshes.begin(), m_meshes.end());
+    GetShadowEntity(out);
     out.insert(out.end(), m_textures.begin(), m_textures.end());
     out.insert(out.end(), m_stageMeshes.begin(), m_stageMeshes.end());
     out.insert(out.end(), m_discrepancies.begin(), m_discrepancies.end());
@@ -343,6 +365,20 @@ mVJawDiscrepancy* mVModel::GetJawDiscrepancy(int32_t mode) const
     return nullptr;
 }
 
+mVBracket* mVModel::GetBracket(int32_t fdi) const
+{
+    for (mVBracket* bracket : m_brackets)
+        if (bracket->GetTooth() != nullptr && bracket->GetFDI() == fdi)
+            return bracket;
+    return nullptr;
+}
+
+void mVModel::GetShadowEntity(std::vector<mVEntity*>& out) const
+{
+    out.insert(out.end(), m_brackets.begin(), m_brackets.end());
+    out.insert(out.end(), m_attaches.begin(), m_attaches.end());
+}
+
 bool mVModel::HaveTooth() const
 {
     return std::any_of(m_teeth.begin(), m_teeth.end(),
@@ -402,8 +438,19 @@ bool mVModel::TryGetViewFrame(mV::ViewOrient orient, mVFrame& out) const
     const mVJaw* jaw = GetJaw(orient != mV::LowerJawView);
     if (jaw == nullptr)
         return false;
-    const mVVector& d = jaw->GetFrame().DirX();
-    out = mVFrame(m_box.Center(), d, jaw->GetFrame().DirZ() * d);
+    const mVFrame& frame = jaw->GetFrame();
+    mVVector d = frame.DirX();
+    // A mid plane from the frontal photograph gives the face's own front direction.
+    const auto* mid =
+        dynamic_cast<const mVMidPlane*>(m_measureData.GetImageMeasure(MidPlaneMeasure));
+    mVLine cut;
+    if (mid != nullptr && mVPlane(frame.GetOrigin(), frame.DirZ()).Intersect(mid->GetPlane(), cut))
+    {
+        d = cut.Direction();
+        if (d % frame.DirX() < 0)
+            d = -d;
+    }
+    out = mVFrame(m_box.Center(), d, frame.DirZ() * d);
     return true;
 }
 
@@ -417,4 +464,10 @@ void mVModel::RestoreRawGum()
 {
     for (mVGum* gum : m_gums)
         gum->RestoreRawGeometry();
+}
+
+std::vector<mVArchCurve*> mVModel::GetArchCurves()
+{
+    const mVPlan* plan = m_planMgr.GetActivePlan();
+    return plan ? plan->GetArchCurves() : std::vector<mVArchCurve*>();
 }

@@ -159,9 +159,17 @@ bool mVTooth::Read(std::istream& in, int32_t version, mVModel* model)
     if (!in)
         return false;
     // Read into copies so that a failed record leaves these parts of the tooth as they were.
+    // The line usually lists this tooth's own vertices, and the tooth is not in the model's
+    // index while it is read, so its own id is resolved here.
+    const std::streampos lineStart = in.tellg();
+    int32_t ownerId = -1;
+    if (lineStart != std::streampos(-1) && mVStreamIO::Read(in, ownerId))
+        in.seekg(lineStart);
     mVGumLine gumLine(m_gumLine);
     if (!gumLine.Read(in, version, model) || !in)
         return false;
+    if (model != nullptr && ownerId == GetID())
+        gumLine.SetOwnerMesh(this);
     mVToothRef ref;
     ref.SetTooth(this);
     if (!ref.Read(in, version) || !in)

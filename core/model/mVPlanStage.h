@@ -1,0 +1,139 @@
+#pragma once
+// A treatment stage: its treat steps (index = step number), the clinical guide and the gap
+// solver. Answers every tooth's transform at a step, with inheritance from earlier steps,
+// interpolation between key steps and the jaw jump.
+
+#include "core/mVCoreExport.h"
+#include "core/model/mVClinicGuide.h"
+#include "core/model/mVPlanGapSolver.h"
+#include "kit/mV.h"
+#include "math/mVMatrix.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <vector>
+
+class mVModel;
+class mVPlan;
+class mVTooth;
+class mVToothStep;
+class mVTreatStep;
+
+class MV_CORE_EXPORT mVPlanStage
+{
+public:
+    enum ApplianceType : int32_t
+    {
+        ApplianceNone = 0,
+        ApplianceAligner = 1,
+        ApplianceBracket = 2
+    };
+
+    mVPlanStage();
+    // Parent plan, appliance type, deep copies of the treat steps, guide, gap solver (still
+    // pointing at the source stage until SetStage) and jump matrix.
+    mVPlanStage(const mVPlanStage& other);
+    // Parent plan, appliance type, deep copies of the treat steps and the guide; the gap
+    // solver keeps its pairs but every cached gap becomes stale.
+    mVPlanStage& operator=(const mVPlanStage& other);
+    virtual ~mVPlanStage();
+
+    // Removes empty treat steps (later step numbers are not renumbered).
+    virtual void Refine();
+    // Appliance type, treat step count, the treat steps, the clinical guide.
+    virtual void Write(std::ostream& out, int32_t tag) const;
+    // Reads that record, appending the treat steps. A cut record leaves the stream failed.
+    // False only when a treat step fails.
+    virtual bool Read(std::istream& in, int32_t tag, mVModel* model);
+
+    // Stores the plan; a stage without treat steps gets a start and a target step for every
+    // non-extracted tooth; then the gap solver is rebuilt.
+    void SetParentPlan(mVPlan* plan);
+    mVPlan* GetParentPlan() const { return m_plan; }
+    ApplianceType GetApplianceType() const { return m_type; }
+    void SetApplianceType(ApplianceType type) { m_type = type; }
+    mVClinicGuide& GetClinicGuide() { return m_guide; }
+    const mVClinicGuide& GetClinicGuide() const { return m_guide; }
+    mVClinicGuide* GetClinicGuidePtr() { return &m_guide; }
+    void SetClinicGuide(const mVClinicGuide& guide) { m_guide = guide; }
+    mVPlanGapSolver& GetGapSolver() { return m_gapSolver; }
+    const mVPlanGapSolver& GetGapSolver() const { return m_gapSolver; }
+
+    int GetStepCount() const { return static_cast<int>(m_steps.size()); }
+    // Null for an index outside the treat steps.
+    mVTreatStep* GetTreatStepByIndex(int index) const;
+    // Takes the treat step (null is ignored).
+    void AddTreatStep(mVTreatStep* step);
+    // Appends a treat step holding a tooth step of that kind (identity transform) for every
+    // non-extracted tooth of the parent plan; nothing without a parent plan.
+    void AddTreatStep(mV::StepType type);
+
+    // The parent plan's model's tooth of that number; null when none.
+    mVTooth* FindTooth(int fdi) const;
+    // Every tooth of the parent plan's model, extracted ones included, in model order.
+    std::vector<int> GetAllTeethFDI() const;
+
+    // The tooth's step at step; with inherit the nearest earlier one, or the start step when
+    // the tooth starts later. Null when none, and for a step outside the treat steps.
+    mVToothStep* GetToothStep(const mVTooth* tooth, int step, bool inherit) const;
+    mVToothStep* GetToothStep(int fdi, int step, bool inherit) const;
+    // Every tooth step of the tooth in step order.
+    std::vector<mVToothStep*> GetToothStep(const mVTooth* tooth) const;
+    // The first start step (kind 1) in step order; the last target step (kind 4). Null when
+    // none.
+    mVToothStep* GetStartStep(const mVTooth* tooth) const;
+    mVToothStep* GetTargetStep(const mVTooth* tooth) const;
+    // The nearest key step strictly before / after the step; null when none.
+    mVToothStep* GetPrevKeyStep(const mVTooth* tooth, int step) const;
+    mVToothStep* GetNextKeyStep(const mVTooth* tooth, int step) const;
+
+    // One past the last treat step holding a tooth of that jaw; -1 when none.
+    int GetStepCount(bool upper) const;
+    // The last treat step whose first tooth step is a target step; 1 when none.
+    int GetTargetStepIndex() const;
+    // Searching back from the last treat step, the first one starting with a target step;
+    // null when none, or when an empty treat step comes first.
+    mVTreatStep* GetTargetTreatStep() const;
+    // The first treat step starting with a jump step; -1 when none.
+    int GetJumpStepIndex() const;
+    // As GetTargetTreatStep, for the jump step.
+    mVTreatStep* GetJumpTreatStep() const;
+
+    // W(a) x inverse(W(b)), W the transform mapping world points into b's tooth frame carried
+    // by the step: the movement from a to b in a's frame. Identity when b has no tooth.
+    mVMatrix EvaluateStepMovement(const mVToothStep* a, const mVToothStep* b) const;
+    // Movement figures: mesial-distal, buccal-lingual and vertical translation (mm); rotation
+    // about the long axis, tip and torque (degrees), signs by the tooth's side.
+    void EvaluateStepMovement(const mVToothStep* a, const mVToothStep* b, double translation[3],
+                              double angles[3]) const;
+    void EvaluateStepMovement2(const mVToothStep* a, const mVToothStep* b,
+                               std::vector<double>& translation, std::vector<double>& angles) const;
+    // Recomputes the tooth's interpolated and hold steps strictly between the two treat steps;
+    // nothing when either end lacks a tooth step of the tooth or lies outside the stage.
+    void UpdateNotKeyStepTransform(const mVTooth* tooth, int from, int to);
+
+    // The lower jaw's jump: a jump step's transform times the inverse of the same lower
+    // tooth's nearest earlier step. Null when the stage has no jump or no such tooth.
+    std::unique_ptr<mVMatrix> GetJumpMatrix() const;
+    // A lower tooth's start step lying after the jump, shown before the jump.
+    bool IsNeedConvertMatrix(const mVToothStep* step, int shownStep) const;
+    // m x inverse(jump matrix); m unchanged when the stage has no jump matrix.
+    mVMatrix JumpMatrixConvert(mVMatrix m) const;
+
+    // Removes the tooth's intermediate steps (start and target stay) and tells the solver.
+    void ExtractTooth(mVTooth* tooth);
+    // Tells the solver; the removed steps do not come back.
+    void RecoverExtractedTooth(mVTooth* tooth);
+
+    // Not read or written by the stage; the review program keeps the jump there while
+    // editing.
+    mVMatrix m_jumpMatrix;
+
+private:
+    mVPlan* m_plan = nullptr;
+    ApplianceType m_type = ApplianceNone;
+    std::vector<std::unique_ptr<mVTreatStep>> m_steps;
+    mVClinicGuide m_guide;
+    mVPlanGapSolver m_gapSolver;
+};

@@ -1,0 +1,113 @@
+#include "tools/samplecase/mVSampleAppliances.h"
+
+#include "core/model/mVAttachGeoFixed.h"
+#include "core/model/mVBracketGeo.h"
+#include "kit/mVUtility.h"
+#include "math/mVFrame.h"
+#include "tools/samplecase/StoredZip.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace
+{
+struct AttachmentKind
+{
+    const char* id;
+    const char* menu;
+    double extents[3]; // mesiodistal, occlusogingival, height (mm)
+};
+
+// Common composite attachments: rectangles of a few sizes and a bevel stand-in.
+const AttachmentKind kAttachments[] = {
+    {"RECT-3x2x1", "矩形附件 3x2", {3.0, 2.0, 1.0}},
+    {"RECT-4x2x1", "矩形附件 4x2", {4.0, 2.0, 1.0}},
+    {"VRECT-2x3x1", "竖矩形附件 2x3", {2.0, 3.0, 1.0}},
+    {"BEVEL-3x2x1.5", "斜面附件", {3.0, 2.0, 1.5}},
+};
+
+// A box standing on z = 0 of the frame: centred in x and y, from 0 to height in z. Faces
+// looking down (their normal against +z) get the given style.
+std::unique_ptr<mVMesh> StandingBox(const double extents[3], FaceStyle_e bottomStyle)
+{
+    const mVFrame centre(mVPoint(0, 0, extents[2] / 2.0), mVVector(1, 0, 0), mVVector(0, 1, 0));
+    auto box = mVMesh::CreateBoxMesh(centre, extents);
+    box->CalculateFaceNormal();
+    for (mVFace& face : box->GetFaces())
+        if (face.GetNormal().Dot(mVVector(0, 0, 1)) < -0.5)
+            face.SetFaceStyle(bottomStyle);
+    box->CalculateBox();
+    return box;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+bool mVSampleAppliances::WriteAttachmentLibrary(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return false;
+    for (const AttachmentKind& kind : kAttachments)
+    {
+        mVAttachGeoFixed shape;
+        shape.CopyGeometry(*StandingBox(kind.extents, FACE_STYLE_NORMAL));
+        shape.SetAttachId(kind.id);
+        shape.SetMenuName(kind.menu);
+        shape.SetType(AttachDefault);
+        // The frame sits on the bonding face; Z is the height direction.
+        shape.SetFrame(mVFrame::World());
+        shape.SetConvexity(0.0);
+        if (!shape.SaveAtt(folder + "/" + kind.id + "." + mV::ConvertFileTypeExtension(mV::AttachmentFile)))
+            return false;
+    }
+    return true;
+}
+
+bool mVSampleAppliances::WriteBracketSystem(const std::string& mvbFolder)
+{
+    const std::string system = SystemName;
+    const std::string staging = mvbFolder + "/." + system + "-staging";
+    std::error_code error;
+    std::filesystem::create_directories(staging, error);
+    if (error)
+        return false;
+
+    StoredZip zip;
+    zip.AddFolder(system + "/");
+    bool ok = true;
+    for (const int quadrant : {1, 2, 3, 4})
+        for (int unit = 1; unit <= 7 && ok; ++unit)
+        {
+            const int fdi = quadrant * 10 + unit;
+            // Molars carry wider pads; canines and second premolars a hook.
+            const double extents[3] = {unit >= 6 ? 4.0 : 3.2, 3.0, 2.0};
+            mVBracketGeo shape;
+            shape.CopyGeometry(*StandingBox(extents, FACE_STYLE_BRACKET_BASE));
+            shape.SetFDI(fdi);
+            shape.SetHookFeature(unit == 3 || unit == 5);
+            // Base on the pad, slot 1.5 above it with the same axes: no torque or tip.
+            shape.SetBaseFrame(mVFrame::World());
+            shape.SetSlotFrame(mVFrame(mVPoint(0, 0, 1.5), mVVector(1, 0, 0), mVVector(0, 1, 0)));
+            shape.SetSlotPoint(mVPoint(-extents[0] / 2, 0, 1.5), mVPoint(extents[0] / 2, 0, 1.5));
+            const std::string name = std::to_string(fdi) + "." +
+                                     mV::ConvertFileTypeExtension(mV::BracketFile);
+            ok = shape.Save(staging + "/" + name);
+            if (ok)
+                zip.AddFile(system + "/" + name, ReadAll(staging + "/" + name));
+        }
+    std::filesystem::remove_all(staging, error);
+    return ok && zip.Save(mvbFolder + "/" + system);
+}
+
+bool mVSampleAppliances::Write(const std::string& root)
+{
+    return WriteAttachmentLibrary(root + "/mva") && WriteBracketSystem(root + "/mvb");
+}
