@@ -1,0 +1,179 @@
+// Frame time of the renderer on a heavy case (two 300k-face jaw scans, 28 teeth of 20k
+// faces, two gums) in one, two and five views, beside a minimal loop drawing the same
+// vertex buffers (the floor), and pick latency for select types 16 and 128. Runs headless
+// on an EGL pbuffer.
+#include "core/mesh/mVMesh.h"
+#include "core/model/mVGum.h"
+#include "core/model/mVJaw.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVTooth.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVVBOHandle.h"
+#include "render/mVView.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/glew.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+constexpr int Size = 512;
+
+bool MakeContext()
+{
+    static bool made = false;
+    if (made)
+        return true;
+    const auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    EGLDisplay d = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint ma = 0, mi = 0;
+    if (!eglInitialize(d, &ma, &mi))
+        return false;
+    const EGLint ca[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
+                         EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
+                         EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    EGLConfig c = nullptr;
+    EGLint n = 0;
+    eglChooseConfig(d, ca, &c, 1, &n);
+    const EGLint pa[] = {EGL_WIDTH, Size, EGL_HEIGHT, Size, EGL_NONE};
+    EGLSurface s = eglCreatePbufferSurface(d, c, pa);
+    eglBindAPI(EGL_OPENGL_API);
+    const EGLint xa[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                         EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    EGLContext x = eglCreateContext(d, c, EGL_NO_CONTEXT, xa);
+    made = eglMakeCurrent(d, s, s, x);
+    return made;
+}
+
+// A sphere-like grid of about `faces` triangles centred at c.
+template <typename T> std::unique_ptr<T> Blob(const mVPoint& c, double r, int faces)
+{
+    auto mesh = std::make_unique<T>();
+    const int n = static_cast<int>(std::sqrt(faces / 2.0));
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j)
+        {
+            const double u = mVPi * i / n, v = 2.0 * mVPi * j / n;
+            mesh->AddVertex(c + mVVector(r * std::sin(u) * std::cos(v), r * std::sin(u) * std::sin(v),
+                                         r * std::cos(u)));
+        }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+        {
+            const int a = i * (n + 1) + j, b = a + 1, d = a + n + 1, e = d + 1;
+            mesh->AddFace(a, d, b, FACE_STYLE_NORMAL);
+            mesh->AddFace(b, d, e, FACE_STYLE_NORMAL);
+        }
+    mesh->CalculateFaceNormal();
+    mesh->CalculateBox();
+    return mesh;
+}
+
+struct Scene
+{
+    std::unique_ptr<mVModel> model = std::make_unique<mVModel>();
+    std::unique_ptr<mVOpenGLRender> render;
+
+    explicit Scene(int views)
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            const double z = side == 0 ? 5.0 : -5.0;
+            model->AddEntity(Blob<mVJaw>(mVPoint(0, 0, z), 30.0, 300000).release());
+            model->AddEntity(Blob<mVGum>(mVPoint(0, 0, z * 0.8), 25.0, 50000).release());
+            for (int t = 0; t < 14; ++t)
+            {
+                const double a = mVPi * t / 13.0;
+                auto tooth = Blob<mVTooth>(mVPoint(20 * std::cos(a), 20 * std::sin(a), z), 3.0, 20000);
+                tooth->SetFDI((side == 0 ? 11 : 31) + t);
+                model->AddEntity(tooth.release());
+            }
+        }
+        model->CalculateBox();
+        render = std::make_unique<mVOpenGLRender>(model.get());
+        render->Initialize();
+        render->ResizeViewport(Size, Size);
+        render->GetViewMgr().SetTotalViewSize(Size, Size);
+        render->GetViewMgr().CreateSingleView();
+        if (views == 2)
+            render->GetViewMgr().SwitchToDoubleView();
+        else if (views == 5)
+            render->GetViewMgr().SwitchToMultiView();
+        render->GetViewMgr().ZoomFit();
+        render->RenderScene();
+        glFinish();
+    }
+};
+
+void BM_RenderFrame(benchmark::State& state)
+{
+    if (!MakeContext())
+    {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    Scene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        scene.render->RenderScene();
+        glFinish();
+    }
+}
+BENCHMARK(BM_RenderFrame)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// The floor: the same buffers drawn in a bare loop, one view.
+void BM_MinimalBufferLoop(benchmark::State& state)
+{
+    if (!MakeContext())
+    {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    Scene scene(1);
+    std::vector<mVEntity*> entities;
+    scene.model->GetEntities(entities);
+    for (auto _ : state)
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        for (mVEntity* e : entities)
+        {
+            const mVVBOHandle* h =
+                scene.render->GetVBOHandleMgr().GetHandle(static_cast<mVMesh*>(e));
+            if (h == nullptr)
+                continue;
+            glBindBufferARB(GL_ARRAY_BUFFER_ARB, h->GetPosHandle());
+            glVertexPointer(3, GL_FLOAT, 0, nullptr);
+            glBindBufferARB(GL_ARRAY_BUFFER_ARB, h->GetNormalHandle());
+            glNormalPointer(GL_FLOAT, 0, nullptr);
+            glDrawArrays(GL_TRIANGLES, 0, 3 * h->GetFaceCount());
+        }
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glFinish();
+    }
+}
+BENCHMARK(BM_MinimalBufferLoop)->Unit(benchmark::kMillisecond);
+
+void BM_Pick(benchmark::State& state)
+{
+    if (!MakeContext())
+    {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    Scene scene(1);
+    scene.render->GetRenderProp().SetSelectType(static_cast<int32_t>(state.range(0)));
+    const mVScreenPoint p(Size / 2 + 60, Size / 2 - 20);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scene.render->SelectModelObject(p));
+}
+BENCHMARK(BM_Pick)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,9 @@
+#include "render/mVRenderStatus.h"
+
+mVRenderStatus* mVRenderStatus::GetInstance()
+{
+    static mVRenderStatus s_instance;
+    return &s_instance;
+}
+
+mVRenderStatus::~mVRenderStatus() = default;

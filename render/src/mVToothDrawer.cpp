@@ -1,0 +1,50 @@
+#include "mVToothDrawer.h"
+
+#include "DrawerCommon.h"
+#include "core/model/mVTooth.h"
+#include "render/mVMaterial.h"
+#include "render/mVVBOHandle.h"
+
+#include <GL/glew.h>
+
+using namespace DrawerCommon;
+
+namespace
+{
+// Alpha of the second instance: 0.3 x the limited colour's blue.
+constexpr int SecondAlpha = 36;
+} // namespace
+
+void mVToothDrawer::Draw(mVView* view, mVEntity* entity)
+{
+    auto* tooth = static_cast<mVTooth*>(entity);
+    m_bTranslucent = tooth->IsAlpha();
+    const mVVBOHandle* handle = PrepareBuffers(view, tooth);
+    if (handle == nullptr)
+        return;
+    const bool translucent = m_bTranslucent;
+    for (const Instance& instance : Instances(view, tooth, mVMatrix(), false))
+    {
+        const bool second = instance.second;
+        const Blend blend = second || translucent ? Blend::TranslucentNoDepthWrite : Blend::Opaque;
+        DrawInstance(*handle, instance.matrix, GL_LIGHTING_BIT | GL_CURRENT_BIT, 2, Modes::All,
+                     blend, [tooth, second, translucent] {
+                         if (second)
+                             LimitedColor(SecondAlpha);
+                         else if (tooth->IsSelected())
+                         {
+                             glDisable(GL_BLEND);
+                             mVMaterial::SelectionGold().Apply();
+                         }
+                         else if (translucent)
+                             mVMaterial::TranslucentTooth().Apply();
+                         else
+                             mVMaterial::ToothOfKind(tooth->GetToothKind()).Apply();
+                     });
+    }
+}
+
+void mVToothDrawer::DrawSelect(mVView* view, mVEntity* entity)
+{
+    DrawSelectMesh(*static_cast<mVTooth*>(entity), entity->GetID(), PickMatrices(view, entity));
+}

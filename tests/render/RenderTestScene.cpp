@@ -1,0 +1,66 @@
+#include "RenderTestScene.h"
+
+#include "core/mesh/mVMesh.h"
+#include "core/model/mVGum.h"
+#include "core/model/mVJaw.h"
+#include "core/model/mVJawBone.h"
+#include "core/model/mVJawDiscrepancy.h"
+#include "core/model/mVStageMesh.h"
+#include "core/model/mVTooth.h"
+#include "core/mesh/mVTextureMesh.h"
+#include "math/mVFrame.h"
+#include "render/mVRenderStatus.h"
+
+void FillBox(mVMesh& dst, const mVPoint& c, double half)
+{
+    const mVFrame frame(c, mVVector(1.0, 0.0, 0.0), mVVector(0.0, 1.0, 0.0));
+    const double extents[3] = {2.0 * half, 2.0 * half, 2.0 * half};
+    const std::unique_ptr<mVMesh> box = mVMesh::CreateBoxMesh(frame, extents);
+    dst.CopyGeometry(*box);
+    dst.CalculateBox();
+    dst.SetUpdateVBO(true);
+}
+
+template <typename T> std::unique_ptr<T> MakeBox(const mVPoint& c, double half)
+{
+    auto mesh = std::make_unique<T>();
+    FillBox(*mesh, c, half);
+    return mesh;
+}
+
+template std::unique_ptr<mVMesh> MakeBox<mVMesh>(const mVPoint&, double);
+template std::unique_ptr<mVJaw> MakeBox<mVJaw>(const mVPoint&, double);
+template std::unique_ptr<mVTooth> MakeBox<mVTooth>(const mVPoint&, double);
+template std::unique_ptr<mVGum> MakeBox<mVGum>(const mVPoint&, double);
+template std::unique_ptr<mVJawBone> MakeBox<mVJawBone>(const mVPoint&, double);
+template std::unique_ptr<mVStageMesh> MakeBox<mVStageMesh>(const mVPoint&, double);
+template std::unique_ptr<mVJawDiscrepancy> MakeBox<mVJawDiscrepancy>(const mVPoint&, double);
+template std::unique_ptr<mVTextureMesh> MakeBox<mVTextureMesh>(const mVPoint&, double);
+
+void RenderTest::SetUp()
+{
+    context = std::make_unique<GLTestContext>(Width, Height);
+    ASSERT_TRUE(context->IsValid());
+    mVRenderStatus::GetInstance()->SetDisplayMode(DisplayShade);
+    mVRenderStatus::GetInstance()->SetSmoothVertex(false);
+    mVRenderStatus::GetInstance()->SetDrawBkgByTexture(false);
+    model = std::make_unique<mVModel>();
+    render = std::make_unique<mVOpenGLRender>(model.get());
+    ASSERT_TRUE(render->Initialize());
+}
+
+void RenderTest::TearDown()
+{
+    render.reset();
+    model.reset();
+    context.reset();
+}
+
+void RenderTest::SingleView()
+{
+    model->CalculateBox();
+    render->ResizeViewport(Width, Height);
+    render->GetViewMgr().SetTotalViewSize(Width, Height);
+    render->GetViewMgr().CreateSingleView();
+    render->GetViewMgr().ZoomFit();
+}
