@@ -8,9 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include "common/ScratchDir.h"
+
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
+
+using test_common::TempPath;
 
 namespace
 {
@@ -38,10 +42,6 @@ mVMesh Strip(int n)
     return m;
 }
 
-std::string TempPath(const char* name)
-{
-    return ::testing::TempDir() + name;
-}
 } // namespace
 
 TEST(mVMeshGeometryTest, BoxMeshIsClosedWithOutwardNormals)

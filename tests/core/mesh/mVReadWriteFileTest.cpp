@@ -7,18 +7,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include "common/ScratchDir.h"
+
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
 
+using test_common::TempPath;
+
 namespace
 {
 const std::string kAssimp = "/usr/share/assimp/models/";
-
-std::string TempPath(const std::string& name)
-{
-    return ::testing::TempDir() + name;
-}
 
 std::string Slurp(const std::string& path)
 {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <fstream>
+#include "common/ScratchDir.h"
+
 #include <gtest/gtest.h>
 #include <iterator>
 
@@ -40,7 +42,7 @@ TEST(mVTextureMeshTest, PlyWithTextureCoordinates)
     m.SetHasUv(true);
     m.SetTexture("face.jpg");
     m.SetVertexColor({{0, mVColor(1, 2, 3, 255)}});
-    const std::string path = ::testing::TempDir() + "uv.ply";
+    const std::string path = test_common::TempPath("uv.ply");
     ASSERT_TRUE(m.SaveAsPlyFile(path));
     const std::string bytes = Slurp(path);
     EXPECT_EQ(bytes.substr(0, bytes.find("end_header")),
@@ -68,7 +70,7 @@ TEST(mVTextureMeshTest, PlyWithColoursEntersMissingOnes)
     mVTextureMesh m;
     Triangle3(m);
     m.SetVertexColor({{1, mVColor(200, 100, 300, 255)}});
-    const std::string path = ::testing::TempDir() + "colours.ply";
+    const std::string path = test_common::TempPath("colours.ply");
     ASSERT_TRUE(m.SaveAsPlyFile(path));
     const std::string bytes = Slurp(path);
     EXPECT_NE(bytes.find("property uchar red\nproperty uchar green\nproperty uchar blue\n"),
@@ -85,7 +87,7 @@ TEST(mVTextureMeshTest, PlyWithColoursEntersMissingOnes)
     Triangle3(plain);
     ASSERT_TRUE(plain.SaveAsPlyFile(path));
     EXPECT_EQ(Body(Slurp(path)).size(), 3u * 12u + 13u);
-    EXPECT_FALSE(plain.SaveAsPlyFile(::testing::TempDir() + "no_dir/x.ply"));
+    EXPECT_FALSE(plain.SaveAsPlyFile(test_common::TempPath("no_dir/x.ply")));
 }
 
 TEST(mVTextureMeshTest, OwnsItsImage)

@@ -2,6 +2,7 @@
 // Helpers shared by the case-model tests: scratch files, small meshes and hostile-input
 // sweeps over record bytes.
 
+#include "common/ScratchDir.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVStreamIO.h"
 
@@ -18,30 +19,7 @@
 
 namespace model_test
 {
-// A fresh folder for the running test, removed with the object.
-class ScratchDir
-{
-public:
-    ScratchDir()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_path = std::filesystem::temp_directory_path() /
-                 ("mv_model_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-                  std::to_string(::getpid()));
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-    }
-    ~ScratchDir() { std::filesystem::remove_all(m_path); }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
-    size_t EntryCount() const
-    {
-        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(m_path),
-                                                 std::filesystem::directory_iterator()));
-    }
-
-private:
-    std::filesystem::path m_path;
-};
+using test_common::ScratchDir;
 
 inline std::string ReadAll(const std::string& path)
 {
