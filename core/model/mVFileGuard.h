@@ -64,6 +64,9 @@ public:
     static void WriteString(std::ostream& out, const std::string& s);
     // The plan tag of a version text: 0x501 for "1.0", 0x502 for "2.0", else 0.
     static int32_t ReadMVPVersion(const std::string& version);
+    // A new verify code ("<number>#<cipher>") under the common cache's key text, as the
+    // header of every written file carries.
+    static std::string MakeVerifyCode();
 
 private:
     // Tests reach the unused version-text converter through this.
@@ -71,7 +74,6 @@ private:
 
     void OpenForWriting(const std::string& version);
     void OpenForReading();
-    std::string CreateVerifyCode() const;
     static FileBaseType FileTypeToBaseType(mV::FileType type);
     std::string PackHeader(const std::string& verifyCode, const std::string& extension,
                            const std::string& version, const std::string& time) const;

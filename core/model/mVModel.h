@@ -17,6 +17,7 @@
 
 class mVAttach;
 class mVArchCurve;
+class BinaryData;
 class mVBracket;
 class mVCbct;
 class mVEdge;
@@ -30,6 +31,7 @@ class mVJaw;
 class mVJawBone;
 class mVJawDiscrepancy;
 class mVMesh;
+class mVPlan;
 class mVStageMesh;
 class mVTextureMesh;
 class mVTooth;
@@ -150,6 +152,28 @@ public:
     bool ReadMvdString(const std::string& bytes);
     bool ReadMvmString(const std::string& bytes);
 
+    // --- plan ("mvp") files: the case record and one plan record ---
+    // Reads the plan into the plan manager as its active plan (renamed there) and the case
+    // record into the model. Null, the model unchanged, for another extension, a refused
+    // frame or a body cut anywhere. The attachment library must be loaded before.
+    mVPlan* OpenPlanFile(const std::string& path);
+    // As OpenPlanFile, but the plan keeps its name and goes to the caller; the case record
+    // and the plan manager stay as they were.
+    std::unique_ptr<mVPlan> OpenOtherPlan(const std::string& path);
+    // Writes the case record and the plan as version "2.0" through a temporary file that
+    // replaces path only when complete. False for another extension or a failed write.
+    bool SavePlanFile(const std::string& path, const mVPlan& plan) const;
+    // A whole plan file image in memory (frame unchecked, counts bounded): the plan becomes
+    // the active plan, carrying the header's first two parts as its verify code; the
+    // header's version gives the remembered plan tag. The case record is not taken. False,
+    // the model unchanged, when the image is cut anywhere.
+    bool ReadMvpString(const std::string& bytes);
+    // The file image of the active plan (version "2.0"); a plan without a verify code gets a
+    // new one first. Null without an active plan.
+    std::unique_ptr<BinaryData> SavePlanFileToJs();
+    // The plan version tag of the last plan image read or written.
+    int32_t GetPlanTag() const { return m_planTag; }
+
     // The image measures of the case, owned by the model.
     mVMeasureData& GetMeasureData() { return m_measureData; }
     const mVMeasureData& GetMeasureData() const { return m_measureData; }
@@ -183,6 +207,9 @@ private:
     // Drops every entity of the list from the index and the mesh registries, then deletes
     // the ones the model owns.
     template <typename T> void ReleaseAll(std::vector<T*>& list);
+    // The case record into caseInfo and a plan bound to this model; null when the stream
+    // failed anywhere (caseInfo then untouched).
+    std::unique_ptr<mVPlan> ReadPlanBody(std::istream& in, int32_t tag, mVCaseInfo& caseInfo);
 
     mVCaseInfo m_caseInfo;
     mVBox m_box;
@@ -203,6 +230,7 @@ private:
     mVMeasureData m_measureData;
     // Bound to this model by the constructor.
     mVPlanMgr m_planMgr;
+    int32_t m_planTag = 0;
     // Every entity the model owns, whatever list it is in; the lists above borrow from it.
     std::vector<std::unique_ptr<mVEntity>> m_owned;
 };

@@ -126,11 +126,53 @@ public:
     // Tells the solver; the removed steps do not come back.
     void RecoverExtractedTooth(mVTooth* tooth);
 
+    // --- editing the step structure; a call whose tooth steps, key steps or indices are
+    // missing changes nothing (and the bool ones return false) ---
+    // Sets the kind of the tooth's step and re-interpolates between the key steps around it.
+    bool ChangeStepType(const mVTooth* tooth, int step, mV::StepType kind);
+    // At the tooth's start step: moves its later steps one on, adding a step of that kind
+    // after the start. True without change at another kind of step; false without a step.
+    bool InsertToothStep(mVTooth* tooth, int step, mV::StepType kind);
+    // Shifts the tooth's steps from `from` on by to - from (appending treat steps as needed);
+    // forwards fills the gap with new steps of that kind, backwards drops one non-key step per
+    // passed treat step; then re-interpolates. A moved start step is only shifted.
+    bool MoveToothStep(mVTooth* tooth, int from, int to, mV::StepType kind);
+    // Destroys the tooth's step and pulls its later steps one step earlier; re-interpolates.
+    bool DeleteToothStep(const mVTooth* tooth, int step);
+    // Re-interpolates on both sides of a key step whose transform was changed.
+    void FinishMoveKeyStep(const mVTooth* tooth, int step);
+    // Replaces every step of the tooth by copies of the given ones (treat steps appended up
+    // to the largest step number); the list stays the caller's.
+    void ResetToothStep(const mVTooth* tooth, const std::vector<mVToothStep*>& steps);
+    // Every non-extracted tooth of that jaw keeps only its start (step 0) and target (step 1).
+    void ResetToothStep(bool upper);
+    // Gives the teeth steps in the jump step at index (kind 6) and every later treat step
+    // (kind 3) from their nearest earlier step, and a step before the jump when they start
+    // after it.
+    void CompletionToothStep(int index, std::vector<mVTooth*> teeth);
+    // Takes the treat step at index (clamped to the list) and renumbers the later ones.
+    void InsertTreatStep(mVTreatStep* step, int index);
+    // Takes the treat step out without renumbering; null outside the list.
+    std::unique_ptr<mVTreatStep> RemoveTreatStep(int index);
+    // Every tooth step of the treat step (-1: the last) gets that number / the jump kind.
+    void SetJumpStepIndex(int index);
+    void SetJumpStepType(int index);
+    // The last jump treat step becomes a copy of the target treat step; nothing without
+    // either.
+    void UpdateTargetStepToJump();
+    // Removes the first jump treat step and renumbers the later ones; nothing without one.
+    void DeleteJumpStep();
+
     // Not read or written by the stage; the review program keeps the jump there while
     // editing.
     mVMatrix m_jumpMatrix;
 
 private:
+    // The tooth's step in the treat step; null outside the list.
+    mVToothStep* ToothStepAt(const mVTooth* tooth, int step) const;
+    // Every tooth step from that treat step on takes its treat step's index.
+    void Renumber(int from);
+
     mVPlan* m_plan = nullptr;
     ApplianceType m_type = ApplianceNone;
     std::vector<std::unique_ptr<mVTreatStep>> m_steps;

@@ -32,6 +32,11 @@ public:
     // not start later.
     void InsertAttach(mVAttach* attach);
     bool IsEmpty() const { return m_attaches.empty(); }
+    // Destroys a listed attachment (the caller has taken it out of the case model's shown
+    // entities); false when it is not listed.
+    bool DeleteAttach(mVAttach* attach);
+    // The first attachment starting after the step; null when none.
+    mVAttach* GetNextAttach(int step) const;
 
     // int32 FDI (-1 without a tooth), int32 count, the attachment records.
     void Write(std::ostream& out, int32_t tag) const;

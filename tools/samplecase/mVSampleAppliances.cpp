@@ -1,15 +1,18 @@
 #include "tools/samplecase/mVSampleAppliances.h"
 
 #include "core/model/mVAttachGeoFixed.h"
+#include "core/model/mVAttachGeoKit.h"
 #include "core/model/mVBracketGeo.h"
 #include "kit/mVUtility.h"
 #include "math/mVFrame.h"
 #include "tools/samplecase/StoredZip.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 
 namespace
 {
@@ -55,20 +58,51 @@ bool mVSampleAppliances::WriteAttachmentLibrary(const std::string& folder)
     std::filesystem::create_directories(folder, error);
     if (error)
         return false;
+    for (const auto& shape : AttachmentShapes())
+        if (!shape->SaveAtt(folder + "/" + shape->GetAttachId() + "." +
+                            mV::ConvertFileTypeExtension(mV::AttachmentFile)))
+            return false;
+    return true;
+}
+
+std::vector<std::unique_ptr<mVAttachGeoFixed>> mVSampleAppliances::AttachmentShapes()
+{
+    std::vector<std::unique_ptr<mVAttachGeoFixed>> shapes;
     for (const AttachmentKind& kind : kAttachments)
     {
-        mVAttachGeoFixed shape;
-        shape.CopyGeometry(*StandingBox(kind.extents, FACE_STYLE_NORMAL));
-        shape.SetAttachId(kind.id);
-        shape.SetMenuName(kind.menu);
-        shape.SetType(AttachDefault);
+        auto shape = std::make_unique<mVAttachGeoFixed>();
+        shape->CopyGeometry(*StandingBox(kind.extents, FACE_STYLE_NORMAL));
+        shape->SetAttachId(kind.id);
+        shape->SetMenuName(kind.menu);
+        shape->SetType(AttachDefault);
         // The frame sits on the bonding face; Z is the height direction.
-        shape.SetFrame(mVFrame::World());
-        shape.SetConvexity(0.0);
-        if (!shape.SaveAtt(folder + "/" + kind.id + "." + mV::ConvertFileTypeExtension(mV::AttachmentFile)))
-            return false;
+        shape->SetFrame(mVFrame::World());
+        shape->SetConvexity(0.0);
+        shapes.push_back(std::move(shape));
     }
-    return true;
+    return shapes;
+}
+
+bool mVSampleAppliances::LoadAttachmentKit()
+{
+    mVAttachGeoKit* kit = mVAttachGeoKit::GetInstance();
+    std::error_code error;
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path(error) /
+        ("mvsample-mva-" + std::to_string(reinterpret_cast<std::uintptr_t>(kit)) + "-" +
+         std::to_string(std::random_device()()));
+    if (error || !std::filesystem::create_directories(scratch, error))
+        return false;
+    bool ok = true;
+    for (const auto& shape : AttachmentShapes())
+    {
+        if (kit->Find(shape->GetAttachId()))
+            continue;
+        const std::string file = (scratch / "shape.mva").string();
+        ok = ok && shape->SaveAtt(file) && kit->LoadString(ReadAll(file));
+    }
+    std::filesystem::remove_all(scratch, error);
+    return ok;
 }
 
 bool mVSampleAppliances::WriteBracketSystem(const std::string& mvbFolder)

@@ -3,7 +3,11 @@
 // library (one "mva" file per shape in the folder "mva") and one bracket system (the zip file
 // "mvb/<SystemName>", without extension, holding "<SystemName>/<tooth>.mvb" for every tooth).
 
+#include <memory>
 #include <string>
+#include <vector>
+
+class mVAttachGeoFixed;
 
 class mVSampleAppliances
 {
@@ -14,5 +18,10 @@ public:
     // written.
     static bool Write(const std::string& root);
     static bool WriteAttachmentLibrary(const std::string& folder);
+    // The shapes of the attachment library, as written to its folder.
+    static std::vector<std::unique_ptr<mVAttachGeoFixed>> AttachmentShapes();
+    // Adds the shapes of the attachment library that the process-wide library lacks, through
+    // a scratch folder. False when a shape could not be written or read back.
+    static bool LoadAttachmentKit();
     static bool WriteBracketSystem(const std::string& mvbFolder);
 };

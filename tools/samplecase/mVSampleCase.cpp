@@ -11,9 +11,11 @@
 #include "core/model/mVJaw.h"
 #include "core/model/mVMidPlane.h"
 #include "core/model/mVModel.h"
+#include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
 #include "math/mVFrame.h"
 #include "math/mVSplineCurve.h"
+#include "tools/samplecase/mVSamplePlans.h"
 
 #include <algorithm>
 #include <cmath>
@@ -399,6 +401,7 @@ std::unique_ptr<mVModel> mVSampleCase::Build(const mVSampleCaseOptions& options)
     model->SortTeeth();
     AddMeasures(*model, options.seed);
     model->SetNextEntityId();
+    mVSamplePlans::Add(*model);
     return model;
 }
 
@@ -419,9 +422,11 @@ std::string mVSampleCase::WriteCaseFolder(const mVModel& model, const std::strin
     std::filesystem::create_directories(folder, error);
     if (error)
         return {};
-    const bool ok = model.SaveModelFile(ModelPath(folder)) &&
-                    model.SaveMeasureFile(MeasurePath(folder)) &&
-                    WriteJawStl(model, true, folder + "/upperJaw.stl") &&
-                    WriteJawStl(model, false, folder + "/lowerJaw.stl");
+    bool ok = model.SaveModelFile(ModelPath(folder)) &&
+              model.SaveMeasureFile(MeasurePath(folder)) &&
+              WriteJawStl(model, true, folder + "/upperJaw.stl") &&
+              WriteJawStl(model, false, folder + "/lowerJaw.stl");
+    for (const mVPlan* plan : model.GetPlanMgr().GetPlanList())
+        ok = ok && model.SavePlanFile(mVSamplePlans::PlanPath(folder, plan->GetId()), *plan);
     return ok ? folder : std::string();
 }

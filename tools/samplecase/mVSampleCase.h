@@ -34,12 +34,14 @@ public:
     static constexpr const char* PatientName = "Sample";
     static constexpr const char* CaseNo = "C0001";
 
-    // The case in memory: case record, jaws (frames set), gums, teeth and measures.
+    // The case in memory: case record, jaws (frames set), gums, teeth, measures and the two
+    // plans of mVSamplePlans.
     static std::unique_ptr<mVModel> Build(const mVSampleCaseOptions& options);
 
     // Writes the local case folder root/<PatientNo>-<PatientName>/<CaseNo>/ with
-    // "<PatientNo>-<CaseNo>.mvd" and ".mvm" and the jaw scans "upperJaw.stl" and
-    // "lowerJaw.stl". Returns the case folder, empty when any file could not be written.
+    // "<PatientNo>-<CaseNo>.mvd" and ".mvm", the jaw scans "upperJaw.stl" and
+    // "lowerJaw.stl", and every plan as "<PatientNo>-<CaseNo>-<plan id>.mvp". Returns the
+    // case folder, empty when any file could not be written.
     static std::string WriteCaseFolder(const mVModel& model, const std::string& root);
 
     // The model and measure file paths inside a case folder.

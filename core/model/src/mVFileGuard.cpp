@@ -80,7 +80,7 @@ void mVFileGuard::OpenForWriting(const std::string& version)
     m_nVersion = VersionTagTable::GetInstance().Lookup(FileTypeToBaseType(m_type), version);
     const std::string time = mVUtility::GetNowTime();
     const std::string header =
-        PackHeader(CreateVerifyCode(), mV::ConvertFileTypeExtension(m_type), version, time);
+        PackHeader(MakeVerifyCode(), mV::ConvertFileTypeExtension(m_type), version, time);
     WriteString(m_out, header);
 }
 
@@ -191,7 +191,7 @@ int32_t mVFileGuard::ReadMVPVersion(const std::string& version)
     return VersionTagTable::GetInstance().Lookup(FILE_BASE_PLAN, version);
 }
 
-std::string mVFileGuard::CreateVerifyCode() const
+std::string mVFileGuard::MakeVerifyCode()
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     const std::string number = std::to_string(std::rand() % 999);

@@ -104,7 +104,13 @@ mVModel::mVModel()
     m_planMgr.SetModel(this);
 }
 
-mVModel::~mVModel() = default;
+mVModel::~mVModel()
+{
+    // Plans go while the lists are whole: their stages take the attachments and brackets
+    // they destroy out of the lists first.
+    while (!m_planMgr.GetPlanList().empty())
+        m_planMgr.DeletePlan(m_planMgr.GetPlanList().back());
+}
 
 void mVModel::Destroy(const mVEntity* entity)
 {

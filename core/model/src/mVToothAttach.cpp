@@ -50,6 +50,24 @@ void mVToothAttach::InsertAttach(mVAttach* attach)
     m_attaches.insert(m_attaches.begin() + at, std::unique_ptr<mVAttach>(attach));
 }
 
+bool mVToothAttach::DeleteAttach(mVAttach* attach)
+{
+    const auto at = std::find(m_view.begin(), m_view.end(), attach);
+    if (attach == nullptr || at == m_view.end())
+        return false;
+    m_attaches.erase(m_attaches.begin() + (at - m_view.begin()));
+    m_view.erase(at);
+    return true;
+}
+
+mVAttach* mVToothAttach::GetNextAttach(int step) const
+{
+    for (mVAttach* attach : m_view)
+        if (attach->GetStartStep() > step)
+            return attach;
+    return nullptr;
+}
+
 void mVToothAttach::Write(std::ostream& out, int32_t tag) const
 {
     mVStreamIO::Write(out, int32_t(m_tooth ? m_tooth->GetFDI() : -1));

@@ -86,9 +86,14 @@ std::vector<mVToothStep*> mVTreatStep::GetToothSteps()
 
 void mVTreatStep::Write(std::ostream& out, int32_t tag) const
 {
-    mVStreamIO::Write(out, int32_t(m_steps.size()));
+    // A step without a tooth has no number to be written under; reading drops it anyway.
+    const auto toothed =
+        std::count_if(m_steps.begin(), m_steps.end(),
+                      [](const auto& step) { return step->GetTooth() != nullptr; });
+    mVStreamIO::Write(out, int32_t(toothed));
     for (const auto& step : m_steps)
-        step->Write(out, tag);
+        if (step->GetTooth())
+            step->Write(out, tag);
 }
 
 bool mVTreatStep::Read(std::istream& in, int32_t tag, mVModel* model)
