@@ -4,6 +4,7 @@
 #include "core/model/mVAttach.h"
 #include "core/model/mVBracket.h"
 #include "kit/mVColor.h"
+#include "render/mVMaterial.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVRenderStatus.h"
 #include "render/mVVBOHandle.h"
@@ -212,5 +213,23 @@ std::vector<mVMatrix> PickMatrices(mVView* view, mVEntity* entity)
             m = Is4x4(m) ? m * mesh->GetMatrix() : mesh->GetMatrix();
     }
     return matrices;
+}
+void DrawPlacedMesh(mVView* view, mVMesh* mesh, bool secondWhenUnplaced,
+                    const mVMaterial& material)
+{
+    const mVVBOHandle* handle = PrepareBuffers(view, mesh);
+    if (handle == nullptr)
+        return;
+    for (const Instance& instance : Instances(view, mesh, mVMatrix(), secondWhenUnplaced))
+    {
+        const bool second = instance.second;
+        DrawInstance(*handle, instance.matrix, GL_LIGHTING_BIT | GL_CURRENT_BIT, 7, Modes::All,
+                     second ? Blend::Translucent : Blend::Opaque, [mesh, second, &material] {
+                         if (second)
+                             LimitedColor(100);
+                         else
+                             (mesh->IsSelected() ? mVMaterial::SelectionGold() : material).Apply();
+                     });
+    }
 }
 } // namespace DrawerCommon

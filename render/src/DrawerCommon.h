@@ -13,6 +13,8 @@ class mVVBOHandle;
 class mVVBOHandleMgr;
 class mVView;
 
+class mVMaterial;
+
 namespace DrawerCommon
 {
 // One drawing of an entity: under matrix (none when empty) as main or second instance.
@@ -60,6 +62,12 @@ void LimitedColor(int alpha);
 // The triangles of mesh in immediate mode, named by id, once per matrix (an empty matrix
 // draws untransformed).
 void DrawSelectMesh(const mVMesh& mesh, int id, const std::vector<mVMatrix>& matrices);
+
+// Stage meshes and jaw discrepancies: stencil 7, every display mode, the selection gold or
+// material when opaque, the limited colour at alpha 100 for a translucent second instance.
+// secondWhenUnplaced: a mesh without a placement in the view is drawn as a second instance.
+void DrawPlacedMesh(mVView* view, mVMesh* mesh, bool secondWhenUnplaced,
+                    const mVMaterial& material);
 
 // The placements an entity is drawn with as a pickable main instance in the view (an empty
 // matrix means untransformed); empty when it has none.
