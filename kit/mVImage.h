@@ -54,6 +54,9 @@ public:
     void AdjustOpacity(double factor);
 
 private:
+    // Packed rows of R, G, B (or B, G, R) and, at 32 bits, A; bottomUp for the GL layout.
+    void CreateFromBytes(int width, int height, int bitsPerPixel, const unsigned char* bytes,
+                         bool bottomUp, bool bgr);
     void Set(int width, int height, int bitsPerPixel);
     int BytesPerPixel() const { return m_bpp >= 32 && m_bpp < 40 ? 4 : 3; }
 

@@ -52,8 +52,8 @@ void mVImage::Clear()
     Set(0, 0, 0);
 }
 
-void mVImage::CreateFromOpenGLFormat(int width, int height, int bitsPerPixel,
-                                     const unsigned char* bytes)
+void mVImage::CreateFromBytes(int width, int height, int bitsPerPixel,
+                              const unsigned char* bytes, bool bottomUp, bool bgr)
 {
     Set(width, height, bitsPerPixel);
     if (bytes == nullptr)
@@ -63,27 +63,26 @@ void mVImage::CreateFromOpenGLFormat(int width, int height, int bitsPerPixel,
     }
     const int b = BytesPerPixel();
     const unsigned char* in = bytes;
-    for (int row = m_height - 1; row >= 0; --row)
+    for (int i = 0; i < m_height; ++i)
+    {
+        const int row = bottomUp ? m_height - 1 - i : i;
         for (int col = 0; col < m_width; ++col, in += b)
             SetPixel(row, col,
-                     {in[0], in[1], in[2], b == 4 ? in[3] : static_cast<unsigned char>(0)});
+                     {in[bgr ? 2 : 0], in[1], in[bgr ? 0 : 2],
+                      b == 4 ? in[3] : static_cast<unsigned char>(0)});
+    }
+}
+
+void mVImage::CreateFromOpenGLFormat(int width, int height, int bitsPerPixel,
+                                     const unsigned char* bytes)
+{
+    CreateFromBytes(width, height, bitsPerPixel, bytes, true, false);
 }
 
 void mVImage::CreateFromQImageFormat(int width, int height, int bitsPerPixel,
                                      const unsigned char* bytes)
 {
-    Set(width, height, bitsPerPixel);
-    if (bytes == nullptr)
-    {
-        Clear();
-        return;
-    }
-    const int b = BytesPerPixel();
-    const unsigned char* in = bytes;
-    for (int row = 0; row < m_height; ++row)
-        for (int col = 0; col < m_width; ++col, in += b)
-            SetPixel(row, col,
-                     {in[2], in[1], in[0], b == 4 ? in[3] : static_cast<unsigned char>(0)});
+    CreateFromBytes(width, height, bitsPerPixel, bytes, false, true);
 }
 
 std::unique_ptr<unsigned char[]> mVImage::ToOpenGLBits() const
