@@ -83,6 +83,14 @@ SINGLES = {
         '<path d="M3 6c2 9 5 12 8 12s6-3 8-12" fill="none" stroke="#707070" stroke-width="2"/>'
         '<rect x="4" y="9" width="3" height="3" fill="#404040"/><rect x="9.5" y="14.5" width="3" '
         'height="3" fill="#404040"/><rect x="15" y="9" width="3" height="3" fill="#404040"/>'),
+    # The PDF report's page header (its size enters the page layout: 295 x 75).
+    "report_header": svg(295, 75,
+        f'<rect x="0" y="0" width="295" height="75" fill="#ffffff"/>'
+        f'<path d="M20 20c0 25 8 36 20 36s20-11 20-36" fill="none" stroke="{BLUE}" '
+        'stroke-width="7" stroke-linecap="round"/>'
+        f'<rect x="78" y="30" width="196" height="16" rx="4" fill="{BLUE}"/>'),
+    # The bar under each report section title (its size enters the page layout: 441 x 46).
+    "section_bar": svg(441, 46, f'<rect x="0" y="0" width="441" height="46" fill="{BLUE}"/>'),
 }
 
 

@@ -1,0 +1,112 @@
+#pragma once
+// The client of the case server: JSON over HTTP POST below the configured API root
+// ("apiRoot"), and file downloads by URL.
+//
+// Two reply styles. Style A (endpoint calls): the body holds the login token's request
+// members, "Authorization" carries the token as stored (an empty token as an empty header),
+// the reply is {"resultCode", "message", "data"} and only resultCode 200 counts; the call
+// ends after 15 s. Style B (lookups, through stHttpRequest): "Authorization" only for a
+// non-empty token, the reply is {"success", "data"} and only the boolean true counts.
+//
+// Every call blocks in a local event loop of its own; calls made meanwhile (nested) return
+// their own results. The token goes only over https or to a loopback literal; otherwise the
+// call fails without connecting. Failures come back as values (false, an empty vector, a
+// record at its defaults); network details go to the debug output, never URLs or the token.
+
+#include "framework/mVAssemblyExport.h"
+#include "framework/mVCaseImageType.h"
+#include "framework/mVRestfulRecords.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+class MV_ASSEMBLY_EXPORT mVRestfulApi : public QObject
+{
+public:
+    static mVRestfulApi* GetInstance();
+
+    ~mVRestfulApi() override;
+    mVRestfulApi(const mVRestfulApi&) = delete;
+    mVRestfulApi& operator=(const mVRestfulApi&) = delete;
+
+    // Set by the web workbench's login message; read when each request is built.
+    void SetLoginToken(const QString& token);
+    const QString& GetLoginToken() const;
+    void SetUserType(const QString& userType);
+    const QString& GetUserType() const;
+
+    // Downloads url (exactly as given, no token) into localPath, replacing the file only on
+    // success. False for a non-http(s) URL, an unwritable path, a failed or non-2xx transfer,
+    // or 60 s without a byte.
+    bool DownloadFile(const QString& url, const QString& localPath) const;
+    // Style A "/Treatment/doctorSubmitTreatmentPlan"; true for resultCode 200.
+    bool DoctorSubmitPlan(QString content, int treatmentId, QString treatmentPath);
+
+    // Case queries (style A). Records at their defaults (vectors empty) on failure; a
+    // web-check reply with a code other than 200 keeps that code and message.
+    stCaseWebCheckData QueryCaseWebCheckData(const QString& treatmentId, const QString& caseId);
+    stCaseRawData LoadCaseRawData(QString caseId);
+    // Parses a raw-data reply whatever its resultCode.
+    stCaseRawData ParseCaseRawData(const QByteArray& reply);
+    // The four addresses of object, each only when it is a JSON string.
+    void ParseTrackJaw(stTrackJawEntity& entity, QJsonObject& object);
+    std::vector<STTreatmentEntityListResults> GetPlanListInfo(QString caseId);
+    std::vector<stTreatment> LoadHistoryPlanData(QString caseId, QString caseCurrentStage,
+                                                 QString treatmentVersionMain);
+
+    // File lookups (style B). On failure the outputs are left untouched.
+    // True when the measure file's address is not empty.
+    bool QueryMeasureFileUrl(const QString& caseId, QString& url);
+    // True when the model file's address is not empty.
+    bool QueryModelFileUrl(const QString& caseId, QString& url,
+                           const QString& caseCurrentStage) const;
+    // True when the plan file's address is not empty.
+    bool QueryPlanFileUrl(const QString& treatmentId, QString& url);
+    // Adds the address of every photo kind the case has; earlier entries of other kinds stay.
+    bool QueryPhotoUrl(const QString& caseId, QMap<mV::CaseImageType, QString>& urls) const;
+    // Primeval (pre) and initial (raw) jaw scans; true when both addresses are not empty.
+    bool QueryPreStlUrl(const QString& caseId, QString& upperUrl, QString& lowerUrl,
+                        const QString& caseCurrentStage) const;
+    bool QueryRawStlUrl(const QString& caseId, QString& upperUrl, QString& lowerUrl,
+                        const QString& caseCurrentStage) const;
+    // Prepared jaw scans; true when both addresses are not empty.
+    bool QueryRefinedStlUrl(const QString& caseId, QString& upperUrl, QString& lowerUrl) const;
+    stRetainerRecipe QueryRetainerRecipeData(const QString& caseId);
+    // Fills the six maps step by step (revisit, treatment, segmentation, images, patient,
+    // diagnosis); a missing block ends with false and leaves the later maps untouched.
+    bool QueryRevisitRecordData(const QString& revisitRecordId,
+                                QMap<QString, QString>& revisit,
+                                QMap<QString, QString>& segmentation,
+                                QMap<QString, QString>& treatment,
+                                QMap<QString, QString>& diagnosis,
+                                QMap<QString, QString>& images,
+                                QMap<QString, QString>& patient);
+
+private:
+    mVRestfulApi();
+
+    // Style A: POSTs request to the API root + path. False (with a debug line) on a refused
+    // URL, a network error or a non-2xx status; a call that runs out of time gives true with
+    // what arrived, which then fails to parse.
+    bool PostEndpoint(const QString& path, const QJsonObject& request, QByteArray& reply) const;
+    // Style B: the reply object of a POST of the string params; empty on any failure.
+    QJsonObject PostLookup(const QString& path,
+                           const std::vector<std::pair<QString, QString>>& params) const;
+    bool QueryJawScans(const QString& path, const QString& caseId, QString& upperUrl,
+                       QString& lowerUrl, const QString& caseCurrentStage) const;
+
+    QString m_loginToken;
+    QString m_userType;
+};
+
+// Decodes a style-A envelope into result; a body that is not a JSON object writes
+// "parse error" and leaves result unchanged.
+MV_ASSEMBLY_EXPORT void ParseResult(const QByteArray& reply, STResBase& result);
+// The treatment tree of a case; empty unless the reply has resultCode 200 and a "data" array.
+MV_ASSEMBLY_EXPORT std::vector<STTreatmentEntityListResults>
+ParseTreatmentEntityListResult(const QByteArray& reply);

@@ -1,0 +1,27 @@
+#pragma once
+// Unpacks and packs zip archives. Stateless; create it around each call.
+
+#include "framework/mVAssemblyExport.h"
+
+#include <QString>
+
+class MV_ASSEMBLY_EXPORT mVZipWorker
+{
+public:
+    mVZipWorker() = default;
+    ~mVZipWorker() = default;
+
+    // Extracts the whole archive into folder (created when missing); true iff at least one
+    // file was extracted. The entries are checked before anything is written: the archive is
+    // refused (false) when an entry is a symbolic link, has an absolute name, a drive letter,
+    // a backslash or a ".." part, when it holds more than 10,000 entries, or when its declared
+    // sizes pass 2 GiB; extraction also stops once 2 GiB were written. On any failure what
+    // this call wrote is removed again.
+    bool UnzipFile(const QString& archive, const QString& folder);
+    // Writes archive holding the one file (under its own name); false when that fails.
+    bool ZipFile(const QString& file, const QString& archive);
+    // Writes <parent>/<name>.zip of folder <parent>/<name>: a directory entry "<name>/" and
+    // "<name>/<file>" for each plain, non-hidden file (no subfolders). Reports nothing; a
+    // file that cannot be read goes in empty.
+    void ZipDir(const QString& folder);
+};

@@ -1,0 +1,127 @@
+#include "framework/src/mVHttpPolicy.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QMetaEnum>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+
+namespace mVHttpPolicy
+{
+namespace
+{
+constexpr int kEndpointTimeoutMs = 15000;
+constexpr int kIdleTimeoutMs = 60000;
+
+bool IsHttps(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsHttp(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsLoopbackLiteral(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    // QHostAddress parses literals only; a name never reaches a resolver here.
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+} // namespace
+
+QNetworkRequest MakeRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    if (IsHttps(url))
+    {
+        // The process default (system CAs, plus any a caller added) with verification kept on.
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setProtocol(QSsl::TlsV1_2OrLater);
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        request.setSslConfiguration(tls);
+    }
+    return request;
+}
+
+bool IsFetchable(const QUrl& url)
+{
+    return url.isValid() && (IsHttp(url) || IsHttps(url)) && !url.host().isEmpty();
+}
+
+bool MaySendToken(const QUrl& url)
+{
+    if (!IsFetchable(url))
+        return false;
+    return IsHttps(url) || IsLoopbackLiteral(url.host());
+}
+
+QByteArray TokenHeader(const QString& token)
+{
+    QByteArray value = token.toUtf8();
+    // Qt drops a header whose value is a null array; an empty token is still sent.
+    if (value.isNull())
+        value = QByteArray("");
+    return value;
+}
+
+int CapTimeout(int ms)
+{
+    bool ok = false;
+    const int cap = qEnvironmentVariableIntValue("MOLVEX_HTTP_TIMEOUT_CAP_MS", &ok);
+    return ok && cap > 0 && cap < ms ? cap : ms;
+}
+
+int EndpointTimeoutMs()
+{
+    return CapTimeout(kEndpointTimeoutMs);
+}
+
+int IdleTimeoutMs()
+{
+    return CapTimeout(kIdleTimeoutMs);
+}
+
+bool WaitForReply(QNetworkReply& reply, int limitMs, bool idle,
+                  const std::function<void()>& onData)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&reply, &QNetworkReply::downloadProgress, &loop, [&]() {
+        if (onData)
+            onData();
+        if (idle)
+            timer.start(limitMs);
+    });
+    timer.start(limitMs);
+    if (!reply.isFinished())
+        loop.exec();
+    return reply.isFinished();
+}
+
+bool Succeeded(const QNetworkReply& reply)
+{
+    if (reply.error() != QNetworkReply::NoError)
+        return false;
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status < 300;
+}
+
+QString DescribeFailure(const QNetworkReply& reply)
+{
+    if (reply.error() != QNetworkReply::NoError)
+        return QString::fromLatin1(
+            QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply.error()));
+    return QStringLiteral("HTTP status %1")
+        .arg(reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+}
+} // namespace mVHttpPolicy

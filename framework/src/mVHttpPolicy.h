@@ -1,0 +1,40 @@
+#pragma once
+// What every request of the server client obeys: which URLs may be fetched and may carry the
+// login token, the TLS settings, how long a wait may last and what counts as a good reply.
+// Compiled together with stHttpRequest into every deliverable that uses it.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class QNetworkReply;
+class QNetworkRequest;
+class QUrl;
+
+namespace mVHttpPolicy
+{
+// A request of the client: the URL parsed in tolerant mode, with the TLS settings applied.
+QNetworkRequest MakeRequest(const QUrl& url);
+// http or https with a host.
+bool IsFetchable(const QUrl& url);
+// https, or http to a loopback literal (no name lookup).
+bool MaySendToken(const QUrl& url);
+// The token as a header value: never null, so an empty token still sends an empty header.
+QByteArray TokenHeader(const QString& token);
+
+// Waits: 15 s for an endpoint call, 60 s without a byte for the rest. The environment
+// variable MOLVEX_HTTP_TIMEOUT_CAP_MS (tests) can only shorten them.
+int EndpointTimeoutMs();
+int IdleTimeoutMs();
+int CapTimeout(int ms);
+
+// Runs a local event loop until the reply finishes (true) or the limit passes (false).
+// With idle set the limit restarts on every received chunk; onData runs on each chunk.
+bool WaitForReply(QNetworkReply& reply, int limitMs, bool idle,
+                  const std::function<void()>& onData = {});
+// No network error and an HTTP 2xx status.
+bool Succeeded(const QNetworkReply& reply);
+// A debug text naming the failure (the error's enum name or the status); never the URL.
+QString DescribeFailure(const QNetworkReply& reply);
+} // namespace mVHttpPolicy

@@ -1,0 +1,151 @@
+#include "framework/stHttpRequest.h"
+
+#include "framework/src/mVHttpPolicy.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <memory>
+
+namespace
+{
+// The reply is released with its manager when the call ends.
+QByteArray BodyOf(QNetworkReply* reply)
+{
+    const bool finished = mVHttpPolicy::WaitForReply(*reply, mVHttpPolicy::IdleTimeoutMs(), true);
+    if (!finished)
+    {
+        qDebug() << "request gave up: no data for" << mVHttpPolicy::IdleTimeoutMs() << "ms";
+        reply->abort();
+        return {};
+    }
+    if (!mVHttpPolicy::Succeeded(*reply))
+    {
+        qDebug() << "request failed:" << mVHttpPolicy::DescribeFailure(*reply);
+        return {};
+    }
+    return reply->readAll();
+}
+} // namespace
+
+void stHttpRequest::SetRequestUrl(QString url)
+{
+    m_url = std::move(url);
+    m_params = QJsonObject();
+}
+
+void stHttpRequest::SetRequestToken(const QString& token)
+{
+    m_token = token;
+}
+
+void stHttpRequest::AddRequestParam(const QString& key, const QString& value)
+{
+    m_params.insert(key, value);
+}
+
+void stHttpRequest::BuildQueryString()
+{
+    // QJsonObject iterates in ascending key order.
+    int index = 0;
+    for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it, ++index)
+    {
+        m_url += index == 0 ? QLatin1Char('?') : QLatin1Char('&');
+        m_url += QStringLiteral("%1=%2").arg(it.key(), it.value().toString());
+    }
+}
+
+QByteArray stHttpRequest::SendGetRequest()
+{
+    BuildQueryString();
+    const QUrl url(m_url, QUrl::TolerantMode);
+    if (!mVHttpPolicy::IsFetchable(url))
+    {
+        qDebug() << "request refused: not an http or https address";
+        return {};
+    }
+    QNetworkAccessManager manager;
+    return BodyOf(manager.get(mVHttpPolicy::MakeRequest(url)));
+}
+
+QByteArray stHttpRequest::SendPostRequest()
+{
+    const QUrl url(m_url, QUrl::TolerantMode);
+    if (!mVHttpPolicy::IsFetchable(url) ||
+        (!m_token.isEmpty() && !mVHttpPolicy::MaySendToken(url)))
+    {
+        qDebug() << "request refused: the login token goes only over https or to this machine";
+        return {};
+    }
+    QNetworkRequest request = mVHttpPolicy::MakeRequest(url);
+    request.setRawHeader("Content-Type", "application/json");
+    if (!m_token.isEmpty())
+        request.setRawHeader("Authorization", m_token.toUtf8());
+    const QByteArray body = QJsonDocument(m_params).toJson(QJsonDocument::Compact);
+    QNetworkAccessManager manager;
+    return BodyOf(manager.post(request, body));
+}
+
+QJsonObject stHttpRequest::RequestJsonObject(bool post)
+{
+    const QByteArray body = post ? SendPostRequest() : SendGetRequest();
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs)
+{
+    QDir().mkpath(QFileInfo(localPath).absolutePath());
+    // The file appears under its name only once the whole body has arrived.
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly))
+    {
+        qDebug() << "download refused: cannot write the target file";
+        return false;
+    }
+    BuildQueryString();
+    const QUrl url(m_url, QUrl::TolerantMode);
+    if (!mVHttpPolicy::IsFetchable(url))
+    {
+        qDebug() << "download refused: not an http or https address";
+        return false;
+    }
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(manager.get(mVHttpPolicy::MakeRequest(url)));
+    bool written = true;
+    const auto drain = [&]() {
+        const QByteArray chunk = reply->readAll();
+        if (written && file.write(chunk) != chunk.size())
+        {
+            written = false;
+            reply->abort();
+        }
+    };
+    const int idle = idleTimeoutMs > 0 ? mVHttpPolicy::CapTimeout(idleTimeoutMs)
+                                       : mVHttpPolicy::IdleTimeoutMs();
+    if (!mVHttpPolicy::WaitForReply(*reply, idle, true, drain))
+    {
+        qDebug() << "download gave up: no data for" << idle << "ms";
+        reply->abort();
+        return false;
+    }
+    drain();
+    if (!mVHttpPolicy::Succeeded(*reply))
+    {
+        qDebug() << "download failed:" << mVHttpPolicy::DescribeFailure(*reply);
+        return false;
+    }
+    if (!written || !file.commit())
+    {
+        qDebug() << "download failed: the file could not be written";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// One blocking HTTP request: url, login token and string parameters. Not exported: compiled
+// into every deliverable that uses it. Works on any thread: each call waits in a local event
+// loop of its own and owns its network access manager.
+//
+// Safety rules of every call:
+// - only http and https URLs are fetched;
+// - a non-empty token is sent only over https or over http to a loopback literal
+//   (localhost, 127.0.0.0/8, ::1); otherwise the call fails without connecting;
+// - https keeps peer verification and asks for TLS 1.2 or later;
+// - a reply counts only without a network error and with an HTTP 2xx status;
+// - a request ends after 60 s without a byte received;
+// - URLs and the token never reach the debug output.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+class stHttpRequest
+{
+public:
+    stHttpRequest() = default;
+
+    // Replaces the url and removes every parameter.
+    void SetRequestUrl(QString url);
+    void SetRequestToken(const QString& token);
+    // Replaces an earlier value under the same key.
+    void AddRequestParam(const QString& key, const QString& value);
+    // Appends "?k1=v1&k2=v2..." in ascending key order, unescaped; nothing without params.
+    // Each call appends again.
+    void BuildQueryString();
+
+    // BuildQueryString, then GET without headers; the body, empty on any failure.
+    QByteArray SendGetRequest();
+    // POST of the params as one compact JSON object ("Content-Type: application/json",
+    // "Authorization" = the token when it is not empty); the body, empty on any failure.
+    QByteArray SendPostRequest();
+    // The body of SendPostRequest (post) or SendGetRequest as a JSON object; empty when the
+    // body is not one.
+    QJsonObject RequestJsonObject(bool post);
+
+    // Downloads url (after BuildQueryString) into localPath, creating its folder. The file is
+    // replaced only on success; on failure no new file is left and an earlier one is kept.
+    // idleTimeoutMs > 0 ends the transfer (as a failure) after that long without a byte;
+    // 0 or less means the default of 60 s. False when the file cannot be written (nothing
+    // is sent then), the URL is not http(s), or the transfer fails.
+    bool DownloadToFile(const QString& localPath, int idleTimeoutMs);
+
+private:
+    QString m_url;
+    QString m_token;
+    QJsonObject m_params; // every value a string
+};

@@ -1,0 +1,478 @@
+#!/usr/bin/env python3
+"""A local stand-in for the case server: its REST paths and the case file downloads.
+
+    mvcasestandin.py [--port N] [--case ID=FOLDER]... [--token TOKEN]
+                     [--tls CERT KEY] [--tls11] [--exit-on-stdin-eof]
+
+Listens on 127.0.0.1 (port 0: a free one) and prints the port on the first line of its
+output once it accepts connections. Each --case maps a numeric case id to a case folder
+written by mvsamplecase (FOLDER is the case folder itself, holding the .mvd). Files are
+served under /dl/<random>/<name>, so their addresses are known only from the replies.
+
+Endpoint replies come in the two styles of the client: style A
+{"resultCode": 200, "message": ..., "data": ...} and style B {"success": true, "data": ...};
+"/Recipe/loadCaseRawData" is read in both and carries both. With --token, a request whose
+"Authorization" differs gets style A {"resultCode": 401} (HTTP 200) or style B
+{"success": false}.
+
+Switches for tests, as a path prefix "/mode/<name>" in front of any path (so an API root of
+http://127.0.0.1:PORT/mode/silent makes every call silent):
+    silent    read the request and never answer
+    notjson   a body that is not JSON          array     a JSON array body
+    types     the normal reply with every field of the wrong JSON type
+    slow      the body in small chunks, 40 ms apart (chunked transfer)
+    cut       Content-Length of the whole body, half of it, then the connection closes
+    stall     half of the body, then nothing more
+    redirect  302 to the same path without the prefix
+    http401 / http404 / http500   that HTTP status with a short text body
+    zipmodel  the model file addresses point at a zip archive holding the model
+Control paths (not recorded): GET /__control/requests (every request so far: method,
+path, headers, body in base64), POST /__control/reset, POST /__control/canned with
+{"path": P, "status": S, "body": TEXT} (the reply to P from then on, until reset).
+"""
+import argparse
+import base64
+import io
+import json
+import os
+import secrets
+import socket
+import ssl
+import sys
+import threading
+import time
+import zipfile
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+# Photo file names in a case folder by the server's key number ("photo1" is Profile.jpg).
+PHOTO_FILES = {
+    1: "Profile.jpg", 2: "FrontalRepose.jpg", 3: "FrontalSmile.jpg", 4: "Upper.jpg",
+    5: "Lower.jpg", 6: "Right.jpg", 7: "Anterior.jpg", 8: "Left.jpg",
+    9: "Cephalometric.jpg", 10: "Panoramic.jpg", 11: "ProfileSmile.jpg",
+}
+STYLE_A = {
+    "/Case/queryCaseWebCheckData", "/Recipe/loadCaseRawData",
+    "/Case/queryCaseTreatmentTreeData", "/Case/queryCaseTreatmentListByVersion",
+    "/Treatment/doctorSubmitTreatmentPlan",
+}
+MODES = {"silent", "notjson", "array", "types", "slow", "cut", "stall", "redirect",
+         "http401", "http404", "http500", "zipmodel"}
+
+
+class Case:
+    """The files of one case folder and the ids the replies give them."""
+
+    def __init__(self, case_id, folder):
+        self.case_id = case_id
+        self.folder = os.path.abspath(folder)
+        names = sorted(os.listdir(self.folder))
+        self.model = next((n for n in names if n.endswith(".mvd")), "")
+        self.measure = next((n for n in names if n.endswith(".mvm")), "")
+        self.plans = [n for n in names if n.endswith(".mvp")]
+        self.treatments = {case_id * 100 + i + 1: plan for i, plan in enumerate(self.plans)}
+        self.patient = os.path.basename(os.path.dirname(self.folder)).rsplit("-", 1)[-1]
+        self.case_no = os.path.basename(self.folder)
+
+    def file_bytes(self, name):
+        if name.endswith(".zip") and name[:-4] == self.model:
+            out = io.BytesIO()
+            with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+                z.write(os.path.join(self.folder, self.model), self.model)
+            return out.getvalue()
+        path = os.path.join(self.folder, name)
+        if os.path.basename(name) != name or not os.path.isfile(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+
+class State:
+    def __init__(self, cases, token, scheme):
+        self.cases = cases
+        self.token = token
+        self.scheme = scheme
+        self.secret = secrets.token_hex(8)
+        self.lock = threading.Lock()
+        self.requests = []
+        self.canned = {}
+        self.stop = threading.Event()
+
+
+class Replies:
+    """The payloads of one request, with file addresses on the host the client used."""
+
+    def __init__(self, state, host, zip_model):
+        self.state = state
+        self.base = f"{state.scheme}://{host}/dl/{state.secret}/"
+        self.zip_model = zip_model
+
+    def url(self, case, name):
+        if not name:
+            return ""
+        return f"{self.base}{case.case_id}/{name}"
+
+    def model_url(self, case):
+        return self.url(case, case.model + (".zip" if self.zip_model else ""))
+
+    def jaw(self, case, upper, prefix=""):
+        name = f"{prefix}{'upper' if upper else 'lower'}Jaw.stl"
+        return self.url(case, name) if os.path.isfile(os.path.join(case.folder, name)) else ""
+
+    def photos(self, case):
+        return {f"photo{k}": self.url(case, v) if os.path.isfile(os.path.join(case.folder, v))
+                else "" for k, v in PHOTO_FILES.items()}
+
+    @staticmethod
+    def case_info(case, treatment_id):
+        return {"caseId": case.case_id, "statusId": 3, "caseNum": 1, "packageType": 1,
+                "patientId": case.case_id + 5000, "patientName": case.patient,
+                "clinicName": "Stand-in Clinic", "doctorId": 7, "clinicId": 9,
+                "doctorName": "Dr. Stand-in", "treatmentId": treatment_id, "archiveTag": 0,
+                "archiveDate": 0, "recipeType": 1, "treatmentIdOrder": 1, "factoryId": 1,
+                "caseCurrentStage": 1, "caseMaxStage": 1, "caseIdLatest": case.case_id,
+                "statusStageMin": 1, "statusStageMax": 1, "treatmentTechnician": 11,
+                "treatmentVersionMainCount": 1}
+
+    def treatment(self, case, treatment_id):
+        plan = case.treatments.get(treatment_id, "")
+        return {"treatmentId": treatment_id, "caseId": case.case_id, "caseCurrentStage": 1,
+                "treatmentPath": self.url(case, plan), "treatmentVersionMain": 1,
+                "treatmentVersion": list(case.treatments).index(treatment_id) + 1
+                if plan else 0, "treatmentVersionMinor": 0, "treatmentName": plan[:-4],
+                "checkTag": 1, "confirmTag": 1, "userType": 2, "createDate": 20240917,
+                "patientId": case.case_id + 5000}
+
+    def web_check(self, case, body):
+        treatment_id = int_of(body.get("treatmentId"))
+        return {
+            "caseInfo": self.case_info(case, treatment_id),
+            "recipeEntity": {"item0": 1, "item0Child": 1, "recipeType": 1},
+            "caseImageEntity": dict({"caseImageId": case.case_id, "caseId": case.case_id,
+                                     "caseCurrentStage": 1}, **self.photos(case)),
+            "treatmentEntity": self.treatment(case, treatment_id),
+            "dentalSegmentationEntity": {"dentalPath": self.model_url(case),
+                                         "caseCurrentStage": 1},
+            "diagnosisEntity": {"diagnosisFile": self.url(case, case.measure),
+                                "caseCurrentStage": 1},
+            "dentalInitialEntity": {"modelUpper": self.jaw(case, True, "raw_"),
+                                    "modelLower": self.jaw(case, False, "raw_"),
+                                    "caseCurrentStage": 1},
+            "trackJawEntity": {"modelUpperUrl": "", "modelLowerUrl": "", "jawUpperUrl": "",
+                               "jawLowerTrackUrl": ""},
+        }
+
+    def raw_data(self, case):
+        recipe = dict({"item0Child": 1, "item1": 1, "retainer2": 2, "retainer3": 3,
+                       "retainer4": 4, "retainer5": 5, "retainer6": 6, "retainer7": 7,
+                       "retainer8": 8, "retainer9": 9, "retainer8Tooth": "13,23",
+                       "item12": "none"}, **self.photos(case))
+        first = next(iter(case.treatments), 0)
+        return {
+            "caseInfo": self.case_info(case, first),
+            "recipe": recipe,
+            "dentalForPrepare": {"caseId": case.case_id, "patientId": case.case_id + 5000,
+                                 "modelUpper": self.jaw(case, True),
+                                 "modelLower": self.jaw(case, False), "caseCurrentStage": 1},
+            "dentalForDesign": {"caseId": case.case_id, "dentalPath": self.model_url(case),
+                                "caseCurrentStage": 1},
+            "diagnosisEntity": {"diagnosisFile": self.url(case, case.measure),
+                                "caseCurrentStage": 1},
+            "trackJawEntity": {"modelUpperUrl": "", "modelLowerUrl": "", "jawUpperUrl": "",
+                               "jawLowerTrackUrl": ""},
+        }
+
+    def tree(self, case):
+        return [{"confirmTag": 1, "treatmentVersionMain": 1,
+                 "treatmentEntityList": [self.treatment(case, t) for t in case.treatments]}]
+
+    def history(self, case):
+        return {"treatmentEntityList": [
+            dict(self.treatment(case, t), adviceList=[
+                {"content": "Stand-in advice", "checkTag": 1, "createDate": 20240918,
+                 "userType": 2}]) for t in case.treatments]}
+
+    def revisit(self, case):
+        first = next(iter(case.treatments), 0)
+        return {
+            "revisitRecordEntity": dict({"revisitStage": 1, "treatmentId": first,
+                                         "revisitPeriod": "4 weeks",
+                                         "modelUpperUrl": self.jaw(case, True),
+                                         "modelLowerUrl": self.jaw(case, False),
+                                         "modelSegmentationUrl": self.model_url(case),
+                                         "createDate": 20240920}, **self.photos(case)),
+            "treatmentEntity": self.treatment(case, first),
+            "dentalSegmentationEntity": {"dentalPath": self.model_url(case)},
+            "caseImageEntity": self.photos(case),
+            "caseInfoVo": {"address": "1 Stand-in Road", "patientName": case.patient,
+                           "patientId": case.case_id + 5000, "doctorName": "Dr. Stand-in"},
+            "diagnosisEntity": {"diagnosisFile": self.url(case, case.measure)},
+        }
+
+    def payload(self, path, body):
+        """(found, data) of an endpoint for the request body."""
+        if path == "/Case/queryCaseTreatmentById":
+            treatment_id = int_of(body.get("treatmentId"))
+            case = next((c for c in self.state.cases.values()
+                         if treatment_id in c.treatments), None)
+            return (case is not None,
+                    {"treatmentPath": self.url(case, case.treatments[treatment_id])}
+                    if case else None)
+        key = "revisitRecordId" if path.startswith("/RevisitRecord/") else "caseId"
+        case = self.state.cases.get(int_of(body.get(key)))
+        if case is None:
+            return False, None
+        if path == "/Treatment/doctorSubmitTreatmentPlan":
+            return True, None
+        builders = {
+            "/Case/queryCaseWebCheckData": lambda: self.web_check(case, body),
+            "/Recipe/loadCaseRawData": lambda: self.raw_data(case),
+            "/Case/queryCaseTreatmentTreeData": lambda: self.tree(case),
+            "/Case/queryCaseTreatmentListByVersion": lambda: self.history(case),
+            "/Case/queryCaseDiagnosisList":
+                lambda: [{"diagnosisFile": self.url(case, case.measure)}],
+            "/Case/queryCasePrepareModelLatest": lambda: {"dentalPath": self.model_url(case)},
+            "/Case/queryCaseDentalPrimevalMedicineLatest":
+                lambda: {"modelUpper": self.jaw(case, True), "modelLower": self.jaw(case, False)},
+            "/Case/queryCaseDentalInitialLatest":
+                lambda: {"modelUpper": self.jaw(case, True, "raw_") or self.jaw(case, True),
+                         "modelLower": self.jaw(case, False, "raw_") or self.jaw(case, False)},
+            "/RevisitRecord/queryCaseRevisitRecordData": lambda: self.revisit(case),
+        }
+        builder = builders.get(path)
+        return (True, builder()) if builder else (False, None)
+
+
+def int_of(value):
+    try:
+        return int(str(value))
+    except ValueError:
+        return -1
+
+
+def envelope(path, ok, data, code=200):
+    style_a = {"resultCode": code if ok else (404 if code == 200 else code),
+               "message": "ok" if ok else "failed", "data": data}
+    if path in STYLE_A and path != "/Recipe/loadCaseRawData":
+        return style_a
+    style_b = {"success": ok, "data": data}
+    if path == "/Recipe/loadCaseRawData":
+        return dict(style_a, **style_b)
+    return style_b
+
+
+def wrong_types(value):
+    """The same shape with every leaf of another JSON type."""
+    if isinstance(value, dict):
+        return {k: wrong_types(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [wrong_types(v) for v in value]
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    if isinstance(value, (int, float)):
+        return str(value)
+    if isinstance(value, str):
+        return 12345
+    return value
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "MolvexStandIn/1"
+
+    def log_message(self, *args):
+        pass
+
+    @property
+    def state(self):
+        return self.server.state
+
+    def do_GET(self):
+        self.handle_any(b"")
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        self.handle_any(self.rfile.read(length) if length else b"")
+
+    def handle_any(self, body):
+        path, mode = self.path, ""
+        if path.startswith("/__control/"):
+            return self.control(path, body)
+        if path.startswith("/mode/"):
+            parts = path.split("/", 3)
+            if len(parts) >= 3 and parts[2] in MODES:
+                mode = parts[2]
+                path = "/" + (parts[3] if len(parts) > 3 else "")
+        with self.state.lock:
+            self.state.requests.append({
+                "method": self.command, "path": self.path,
+                "headers": [[k, v] for k, v in self.headers.items()],
+                "body": base64.b64encode(body).decode()})
+            canned = self.state.canned.get(path)
+        if mode == "silent":
+            self.close_connection = True
+            self.state.stop.wait()
+            return
+        if mode == "redirect":
+            return self.send(302, b"<html>moved</html>", "text/html",
+                             [("Location", path)])
+        if mode in ("http401", "http404", "http500"):
+            return self.send(int(mode[4:]), b"error", "text/plain")
+        if mode == "notjson":
+            return self.send(200, b"<html>not json</html>", "text/html")
+        if mode == "array":
+            return self.send(200, b"[1,2,3]", "application/json")
+        if canned is not None:
+            return self.send(canned.get("status", 200), canned["body"].encode(),
+                             "application/json")
+        if path.startswith("/dl/"):
+            return self.download(path, mode)
+        reply = self.endpoint(path, body, mode == "zipmodel")
+        if reply is None:
+            return self.send(404, b"no such path", "text/plain")
+        if mode == "types":
+            reply = wrong_types(reply)
+        self.send(200, json.dumps(reply).encode(), "application/json", mode=mode)
+
+    def endpoint(self, path, body, zip_model):
+        if path not in STYLE_A and path not in (
+                "/Case/queryCaseDiagnosisList", "/Case/queryCasePrepareModelLatest",
+                "/Case/queryCaseTreatmentById", "/Case/queryCaseDentalPrimevalMedicineLatest",
+                "/Case/queryCaseDentalInitialLatest",
+                "/RevisitRecord/queryCaseRevisitRecordData"):
+            return None
+        token = self.headers.get("Authorization")
+        if self.state.token is not None and token != self.state.token:
+            return envelope(path, False, None, 401)
+        try:
+            request = json.loads(body or b"{}")
+        except ValueError:
+            request = {}
+        if not isinstance(request, dict):
+            request = {}
+        found, data = Replies(self.state, self.headers.get("Host", ""), zip_model).payload(
+            path, request)
+        return envelope(path, found, data)
+
+    def download(self, path, mode):
+        parts = path.split("/")
+        if len(parts) != 5 or parts[2] != self.state.secret:
+            return self.send(404, b"no such file", "text/plain")
+        case = self.state.cases.get(int_of(parts[3]))
+        content = case.file_bytes(parts[4]) if case else None
+        if content is None:
+            return self.send(404, b"no such file", "text/plain")
+        self.send(200, content, "application/octet-stream", mode=mode)
+
+    def control(self, path, body):
+        if path == "/__control/requests":
+            with self.state.lock:
+                data = json.dumps(self.state.requests).encode()
+            return self.send(200, data, "application/json")
+        if path == "/__control/reset":
+            with self.state.lock:
+                self.state.requests.clear()
+                self.state.canned.clear()
+            return self.send(200, b"{}", "application/json")
+        if path == "/__control/canned":
+            canned = json.loads(body)
+            with self.state.lock:
+                self.state.canned[canned["path"]] = canned
+            return self.send(200, b"{}", "application/json")
+        self.send(404, b"no such control", "text/plain")
+
+    def send(self, status, content, content_type, extra=(), mode=""):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        for name, value in extra:
+            self.send_header(name, value)
+        if mode == "slow":
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            step = max(1, len(content) // 8)
+            for start in range(0, len(content), step):
+                chunk = content[start:start + step]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+                self.wfile.flush()
+                time.sleep(0.04)
+            self.wfile.write(b"0\r\n\r\n")
+            return
+        self.send_header("Content-Length", str(len(content)))
+        self.end_headers()
+        if mode in ("cut", "stall"):
+            self.wfile.write(content[:len(content) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            if mode == "stall":
+                self.state.stop.wait()
+            else:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        self.wfile.write(content)
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, port, state, tls_context):
+        self.state = state
+        self.tls_context = tls_context
+        super().__init__(("127.0.0.1", port), Handler)
+
+    def finish_request(self, request, client_address):
+        # The handshake runs on the connection's own thread, so a silent client blocks none.
+        if self.tls_context is not None:
+            try:
+                request = self.tls_context.wrap_socket(request, server_side=True)
+            except (ssl.SSLError, OSError):
+                return
+        super().finish_request(request, client_address)
+
+
+def tls_context(cert, key, tls11):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    if tls11:
+        # An outdated peer: TLS 1.1 only, which needs the lowest security level.
+        context.set_ciphers("DEFAULT:@SECLEVEL=0")
+        context.minimum_version = ssl.TLSVersion.TLSv1_1
+        context.maximum_version = ssl.TLSVersion.TLSv1_1
+    else:
+        context.minimum_version = ssl.TLSVersion.TLSv1_2
+    return context
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--case", action="append", default=[], metavar="ID=FOLDER")
+    parser.add_argument("--token")
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    parser.add_argument("--tls11", action="store_true")
+    parser.add_argument("--exit-on-stdin-eof", action="store_true")
+    args = parser.parse_args()
+
+    cases = {}
+    for entry in args.case:
+        case_id, _, folder = entry.partition("=")
+        if not case_id.isdigit() or not os.path.isdir(folder):
+            parser.error(f"--case wants ID=FOLDER with a numeric id and a folder: {entry}")
+        cases[int(case_id)] = Case(int(case_id), folder)
+    context = tls_context(args.tls[0], args.tls[1], args.tls11) if args.tls else None
+    state = State(cases, args.token, "https" if context else "http")
+    server = Server(args.port, state, context)
+    print(server.server_address[1], flush=True)
+    if args.exit_on_stdin_eof:
+        def watch():
+            sys.stdin.read()
+            os._exit(0)
+        threading.Thread(target=watch, daemon=True).start()
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        state.stop.set()
+
+
+if __name__ == "__main__":
+    main()
