@@ -210,19 +210,17 @@ class Replies:
 
     def payload(self, path, body):
         """(found, data) of an endpoint for the request body."""
-        if path == "/Case/queryCaseTreatmentById":
+        if path in ("/Case/queryCaseTreatmentById", "/Treatment/doctorSubmitTreatmentPlan"):
             treatment_id = int_of(body.get("treatmentId"))
             case = next((c for c in self.state.cases.values()
                          if treatment_id in c.treatments), None)
-            return (case is not None,
-                    {"treatmentPath": self.url(case, case.treatments[treatment_id])}
-                    if case else None)
+            if case is None or path.startswith("/Treatment/"):
+                return case is not None, None
+            return True, {"treatmentPath": self.url(case, case.treatments[treatment_id])}
         key = "revisitRecordId" if path.startswith("/RevisitRecord/") else "caseId"
         case = self.state.cases.get(int_of(body.get(key)))
         if case is None:
             return False, None
-        if path == "/Treatment/doctorSubmitTreatmentPlan":
-            return True, None
         builders = {
             "/Case/queryCaseWebCheckData": lambda: self.web_check(case, body),
             "/Recipe/loadCaseRawData": lambda: self.raw_data(case),

@@ -1,0 +1,191 @@
+#include "CaseStandIn.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+namespace test_framework
+{
+namespace
+{
+bool Run(const QString& program, const QStringList& arguments, const QString& folder = {})
+{
+    QProcess process;
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+} // namespace
+
+QString WriteSampleCase(const QString& root)
+{
+    QProcess process;
+    process.start(QStringLiteral(MOLVEX_TEST_SAMPLECASE), {QStringLiteral("--out"), root});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+CaseStandIn::CaseStandIn(const QString& sampleRoot, const StandInOptions& options)
+    : m_process(std::make_unique<QProcess>()),
+      m_scheme(options.certificate.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"))
+{
+    m_caseFolder = WriteSampleCase(sampleRoot);
+    if (m_caseFolder.isEmpty())
+        return;
+    QStringList arguments{QStringLiteral(MOLVEX_TEST_STANDIN), QStringLiteral("--port"),
+                          QStringLiteral("0"), QStringLiteral("--exit-on-stdin-eof"),
+                          QStringLiteral("--case"),
+                          QStringLiteral("%1=%2").arg(kSampleCaseId).arg(m_caseFolder)};
+    if (!options.token.isEmpty())
+        arguments << QStringLiteral("--token") << options.token;
+    if (!options.certificate.isEmpty())
+        arguments << QStringLiteral("--tls") << options.certificate << options.key;
+    if (options.tls11Only)
+        arguments << QStringLiteral("--tls11");
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(QStringLiteral("python3"), arguments);
+    if (!m_process->waitForStarted(10000))
+        return;
+    while (!m_process->canReadLine() && m_process->waitForReadyRead(10000))
+    {
+    }
+    m_port = m_process->readLine().trimmed().toInt();
+}
+
+CaseStandIn::~CaseStandIn()
+{
+    if (m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->closeWriteChannel(); // the stand-in leaves on end of input
+    if (!m_process->waitForFinished(5000))
+    {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+QString CaseStandIn::Url(const QString& path) const
+{
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_port).arg(path);
+}
+
+QByteArray CaseStandIn::Control(const QString& path, const QByteArray& body, bool post) const
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(Url(path)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = post ? manager.post(request, body) : manager.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    return reply->readAll();
+}
+
+QJsonArray CaseStandIn::Requests() const
+{
+    return QJsonDocument::fromJson(Control(QStringLiteral("/__control/requests"), {}, false))
+        .array();
+}
+
+void CaseStandIn::Reset() const
+{
+    Control(QStringLiteral("/__control/reset"), "{}", true);
+}
+
+void CaseStandIn::Canned(const QString& path, const QByteArray& body, int status) const
+{
+    const QJsonObject canned{{QStringLiteral("path"), path},
+                             {QStringLiteral("status"), status},
+                             {QStringLiteral("body"), QString::fromUtf8(body)}};
+    Control(QStringLiteral("/__control/canned"), QJsonDocument(canned).toJson(), true);
+}
+
+void SetApiRoot(const QString& root)
+{
+    QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"),
+                       QSettings::IniFormat);
+    settings.setValue(QStringLiteral("apiRoot"), root);
+    settings.sync();
+}
+
+QString HeaderOf(const QJsonObject& request, const QString& name)
+{
+    for (const QJsonValue& header : request.value(QStringLiteral("headers")).toArray())
+    {
+        const QJsonArray pair = header.toArray();
+        if (pair.at(0).toString().compare(name, Qt::CaseInsensitive) == 0)
+            return pair.at(1).toString(QStringLiteral(""));
+    }
+    return QString();
+}
+
+QByteArray BodyOf(const QJsonObject& request)
+{
+    return QByteArray::fromBase64(request.value(QStringLiteral("body")).toString().toLatin1());
+}
+
+bool MakeTestCertificates(const QString& folder)
+{
+    const QString ext = folder + QStringLiteral("/ip.ext");
+    QFile file(ext);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n") < 0)
+        return false;
+    file.close();
+    const QString openssl = QStringLiteral("openssl");
+    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"),
+                         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                         QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2")};
+    return Run(openssl,
+               QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                   QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"),
+                               QStringLiteral("-out"), QStringLiteral("ca.crt"),
+                               QStringLiteral("-subj"), QStringLiteral("/CN=Molvex Test CA")},
+               folder) &&
+           Run(openssl,
+               QStringList{QStringLiteral("req")} + ec +
+                   QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"),
+                               QStringLiteral("-out"), QStringLiteral("server.csr"),
+                               QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")},
+               folder) &&
+           Run(openssl,
+               {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.crt"),
+                QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"),
+                QStringLiteral("-extfile"), ext, QStringLiteral("-out"),
+                QStringLiteral("server.crt")},
+               folder) &&
+           Run(openssl,
+               QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                   QStringList{QStringLiteral("-keyout"), QStringLiteral("self.key"),
+                               QStringLiteral("-out"), QStringLiteral("self.crt"),
+                               QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                               QStringLiteral("-addext"),
+                               QStringLiteral("subjectAltName=IP:127.0.0.1")},
+               folder);
+}
+
+bool TrustTestCa(const QString& caFile)
+{
+    const QList<QSslCertificate> ca = QSslCertificate::fromPath(caFile);
+    if (ca.isEmpty())
+        return false;
+    QSslConfiguration defaults = QSslConfiguration::defaultConfiguration();
+    defaults.addCaCertificates(ca);
+    QSslConfiguration::setDefaultConfiguration(defaults);
+    return true;
+}
+} // namespace test_framework

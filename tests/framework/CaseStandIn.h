@@ -1,0 +1,71 @@
+#pragma once
+// The local stand-in of the case server (tools/casestandin) for the client tests: started on
+// a free port of 127.0.0.1 with the sample case under case id 42, stopped with the object.
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace test_framework
+{
+constexpr int kSampleCaseId = 42;
+constexpr int kAlignerTreatmentId = 4201; // the first plan file, by name
+constexpr const char* kValidToken = "tok-SECRET-7f3a9c";
+
+struct StandInOptions
+{
+    QString token = QString::fromLatin1(kValidToken); // empty: any token is accepted
+    QString certificate;                              // with key: https
+    QString key;
+    bool tls11Only = false;
+};
+
+class CaseStandIn
+{
+public:
+    // caseFolder: a folder written by mvsamplecase (its case folder is looked up inside).
+    CaseStandIn(const QString& sampleRoot, const StandInOptions& options = {});
+    ~CaseStandIn();
+    CaseStandIn(const CaseStandIn&) = delete;
+    CaseStandIn& operator=(const CaseStandIn&) = delete;
+
+    bool IsRunning() const { return m_port > 0; }
+    int Port() const { return m_port; }
+    // "http(s)://127.0.0.1:PORT" + path.
+    QString Url(const QString& path = QString()) const;
+    const QString& CaseFolder() const { return m_caseFolder; }
+
+    // Every request seen since the last Reset (control requests aside).
+    QJsonArray Requests() const;
+    void Reset() const;
+    // From now on path answers body with status (until Reset).
+    void Canned(const QString& path, const QByteArray& body, int status = 200) const;
+
+private:
+    QByteArray Control(const QString& path, const QByteArray& body, bool post) const;
+
+    std::unique_ptr<QProcess> m_process;
+    QString m_scheme;
+    QString m_caseFolder;
+    int m_port = 0;
+};
+
+// Writes the sample case under root (mvsamplecase); returns the case folder, empty on failure.
+QString WriteSampleCase(const QString& root);
+// Sets "apiRoot" in the config.ini beside the test program.
+void SetApiRoot(const QString& root);
+// The value of a recorded request's header (case-insensitive name); null when absent.
+QString HeaderOf(const QJsonObject& request, const QString& name);
+QByteArray BodyOf(const QJsonObject& request);
+
+// A test CA and certificates made with openssl in folder: "ca.crt", "server.crt"/"server.key"
+// (for 127.0.0.1, signed by the CA) and "self.crt"/"self.key" (self-signed, 127.0.0.1).
+bool MakeTestCertificates(const QString& folder);
+// Adds the CA to the process-wide TLS defaults the client starts from.
+bool TrustTestCa(const QString& caFile);
+} // namespace test_framework

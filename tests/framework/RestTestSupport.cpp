@@ -1,0 +1,97 @@
+#include "RestTestSupport.h"
+
+#include "framework/mVRestfulApi.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMutex>
+
+#include <cstdio>
+
+namespace test_framework
+{
+namespace
+{
+QMutex g_mutex;
+QStringList g_all;
+QStringList g_recent;
+
+void Record(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    {
+        QMutexLocker lock(&g_mutex);
+        g_all.append(message);
+        g_recent.append(message);
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+} // namespace
+
+void DebugOutputGuard::SetUp()
+{
+    qputenv("MOLVEX_HTTP_TIMEOUT_CAP_MS", "1000");
+    qInstallMessageHandler(Record);
+}
+
+void DebugOutputGuard::TearDown()
+{
+    qInstallMessageHandler(nullptr);
+    QMutexLocker lock(&g_mutex);
+    for (const QString& message : g_all)
+    {
+        EXPECT_FALSE(message.contains(QLatin1String("SECRET"))) << "token in: " << qPrintable(message);
+        EXPECT_FALSE(message.contains(QLatin1String("/dl/"))) << "address in: " << qPrintable(message);
+    }
+}
+
+QStringList DebugOutputGuard::Take()
+{
+    QMutexLocker lock(&g_mutex);
+    QStringList messages;
+    messages.swap(g_recent);
+    return messages;
+}
+
+std::unique_ptr<test_common::ScratchDir> StandInSuite::s_scratch;
+std::unique_ptr<CaseStandIn> StandInSuite::s_server;
+
+void StandInSuite::SetUpTestSuite()
+{
+    s_scratch = std::make_unique<test_common::ScratchDir>();
+    s_server = std::make_unique<CaseStandIn>(QString::fromStdString(s_scratch->File("sample")));
+    // The sample case has no photos; one profile photo for the photo lookups.
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    photo.save(s_server->CaseFolder() + QStringLiteral("/Profile.jpg"));
+}
+
+void StandInSuite::TearDownTestSuite()
+{
+    s_server.reset();
+    s_scratch.reset();
+}
+
+void StandInSuite::SetUp()
+{
+    ASSERT_TRUE(s_server->IsRunning());
+    s_server->Reset();
+    SetApiRoot(s_server->Url());
+    mVRestfulApi::GetInstance()->SetLoginToken(QString::fromLatin1(kValidToken));
+    DebugOutputGuard::Take();
+}
+
+QByteArray StandInSuite::CaseFile(const QString& name)
+{
+    QFile file(s_server->CaseFolder() + QLatin1Char('/') + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString StandInSuite::CaseFileName(const QString& extension)
+{
+    const QStringList names = QDir(s_server->CaseFolder())
+                                  .entryList({QStringLiteral("*.") + extension}, QDir::Files,
+                                             QDir::Name);
+    return names.value(0);
+}
+} // namespace test_framework

@@ -1,0 +1,408 @@
+// The REST client against the local stand-in of the case server: what goes on the wire, the
+// sample case opened from its records, the failure table, the token rules and nested calls.
+#include "RestTestSupport.h"
+
+#include "framework/mVRestfulApi.h"
+#include "framework/mVUtilityTool.h"
+#include "framework/mVZipWorker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace test_framework;
+
+namespace
+{
+const ::testing::Environment* const g_guard =
+    ::testing::AddGlobalTestEnvironment(new DebugOutputGuard);
+
+mVRestfulApi& Api()
+{
+    return *mVRestfulApi::GetInstance();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// The address with a switch of the stand-in in front of its path.
+QString WithMode(const QString& url, const QString& mode)
+{
+    const int path = url.indexOf(QLatin1Char('/'), url.indexOf(QLatin1String("//")) + 2);
+    return url.left(path) + QStringLiteral("/mode/") + mode + url.mid(path);
+}
+
+// --- the wire --------------------------------------------------------------------------
+
+struct WireCase
+{
+    const char* name;
+    const char* path;
+    bool styleA;
+    std::function<void()> call;
+    QByteArray body;
+};
+
+const WireCase kWireCases[] = {
+    {"DoctorSubmitPlan", "/Treatment/doctorSubmitTreatmentPlan", true,
+     [] { Api().DoctorSubmitPlan(QStringLiteral("fine \"as\" is"), 4201, QStringLiteral("p/x.mvp")); },
+     R"({"content":"fine \"as\" is","isNeedPresenter":0,"treatmentId":4201,"treatmentPath":"p/x.mvp"})"},
+    {"QueryCaseWebCheckData", "/Case/queryCaseWebCheckData", true,
+     [] { Api().QueryCaseWebCheckData(QStringLiteral("4201"), QStringLiteral("42")); },
+     R"({"caseId":"42","treatmentId":"4201"})"},
+    {"LoadCaseRawData", "/Recipe/loadCaseRawData", true,
+     [] { Api().LoadCaseRawData(QStringLiteral("42")); }, R"({"caseId":"42"})"},
+    {"GetPlanListInfo", "/Case/queryCaseTreatmentTreeData", true,
+     [] { Api().GetPlanListInfo(QStringLiteral("42")); }, R"({"caseId":"42"})"},
+    {"LoadHistoryPlanData", "/Case/queryCaseTreatmentListByVersion", true,
+     [] { Api().LoadHistoryPlanData(QStringLiteral("42"), QStringLiteral("1"), QStringLiteral("3")); },
+     R"({"caseCurrentStage":"1","caseId":"42","treatmentVersionMain":"3"})"},
+    {"QueryMeasureFileUrl", "/Case/queryCaseDiagnosisList", false,
+     [] { QString url; Api().QueryMeasureFileUrl(QStringLiteral("42"), url); },
+     R"({"caseId":"42"})"},
+    {"QueryModelFileUrl", "/Case/queryCasePrepareModelLatest", false,
+     [] { QString url; Api().QueryModelFileUrl(QStringLiteral("42"), url, QStringLiteral("1")); },
+     R"({"caseCurrentStage":"1","caseId":"42"})"},
+    {"QueryPlanFileUrl", "/Case/queryCaseTreatmentById", false,
+     [] { QString url; Api().QueryPlanFileUrl(QStringLiteral("4201"), url); },
+     R"({"treatmentId":"4201"})"},
+    {"QueryPhotoUrl", "/Recipe/loadCaseRawData", false,
+     [] { QMap<mV::CaseImageType, QString> urls; Api().QueryPhotoUrl(QStringLiteral("42"), urls); },
+     R"({"caseId":"42"})"},
+    {"QueryPreStlUrl", "/Case/queryCaseDentalPrimevalMedicineLatest", false,
+     [] { QString u, l; Api().QueryPreStlUrl(QStringLiteral("42"), u, l, QStringLiteral("2")); },
+     R"({"caseCurrentStage":"2","caseId":"42"})"},
+    {"QueryRawStlUrl", "/Case/queryCaseDentalInitialLatest", false,
+     [] { QString u, l; Api().QueryRawStlUrl(QStringLiteral("42"), u, l, QStringLiteral("2")); },
+     R"({"caseCurrentStage":"2","caseId":"42"})"},
+    {"QueryRefinedStlUrl", "/Recipe/loadCaseRawData", false,
+     [] { QString u, l; Api().QueryRefinedStlUrl(QStringLiteral("42"), u, l); },
+     R"({"caseId":"42"})"},
+    {"QueryRetainerRecipeData", "/Recipe/loadCaseRawData", false,
+     [] { Api().QueryRetainerRecipeData(QStringLiteral("42")); }, R"({"caseId":"42"})"},
+    {"QueryRevisitRecordData", "/RevisitRecord/queryCaseRevisitRecordData", false,
+     [] {
+         QMap<QString, QString> a, b, c, d, e, f;
+         Api().QueryRevisitRecordData(QStringLiteral("42"), a, b, c, d, e, f);
+     },
+     R"({"revisitRecordId":"42"})"},
+};
+
+enum class TokenKind { Null, Empty, Set };
+
+class WireTest : public StandInSuite,
+                 public ::testing::WithParamInterface<std::tuple<size_t, TokenKind>>
+{
+};
+
+TEST_P(WireTest, SendsExactlyTheHeadersAndBodyOfItsStyle)
+{
+    const WireCase& wire = kWireCases[std::get<0>(GetParam())];
+    const TokenKind kind = std::get<1>(GetParam());
+    const QString token = kind == TokenKind::Null    ? QString()
+                          : kind == TokenKind::Empty ? QStringLiteral("")
+                                                     : QString::fromLatin1(kValidToken);
+    Api().SetLoginToken(token);
+    wire.call();
+
+    const QJsonArray requests = Server().Requests();
+    ASSERT_EQ(requests.size(), 1);
+    const QJsonObject request = requests.at(0).toObject();
+    EXPECT_EQ(request.value("method").toString(), "POST");
+    EXPECT_EQ(request.value("path").toString(), QLatin1String(wire.path));
+    EXPECT_EQ(BodyOf(request), wire.body);
+    const QString authorization = HeaderOf(request, QStringLiteral("Authorization"));
+    if (wire.styleA)
+    {
+        EXPECT_EQ(HeaderOf(request, QStringLiteral("Content-Type")),
+                  "application/json;charset=utf-8");
+        ASSERT_FALSE(authorization.isNull()) << "style A always sends the header";
+        EXPECT_EQ(authorization, token.isNull() ? QStringLiteral("") : token);
+    }
+    else
+    {
+        EXPECT_EQ(HeaderOf(request, QStringLiteral("Content-Type")), "application/json");
+        if (kind == TokenKind::Set)
+            EXPECT_EQ(authorization, token);
+        else
+            EXPECT_TRUE(authorization.isNull()) << "no header without a token";
+    }
+}
+
+std::string WireName(const ::testing::TestParamInfo<WireTest::ParamType>& info)
+{
+    static const char* const kinds[] = {"NullToken", "EmptyToken", "Token"};
+    return std::string(kWireCases[std::get<0>(info.param)].name) + "_" +
+           kinds[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, WireTest,
+    ::testing::Combine(::testing::Range<size_t>(0, std::size(kWireCases)),
+                       ::testing::Values(TokenKind::Null, TokenKind::Empty, TokenKind::Set)),
+    WireName);
+
+// --- the sample case through the client -------------------------------------------------
+
+class SampleCaseTest : public StandInSuite
+{
+};
+
+TEST_F(SampleCaseTest, WebCheckRecordLeadsToTheCaseFiles)
+{
+    const stCaseWebCheckData record =
+        Api().QueryCaseWebCheckData(QString::number(kAlignerTreatmentId), QString::number(kSampleCaseId));
+    ASSERT_EQ(record.resultCode, 200);
+    EXPECT_EQ(record.caseInfo.caseId, kSampleCaseId);
+    EXPECT_EQ(record.caseInfo.patientName, "Sample");
+    EXPECT_EQ(record.treatmentEntity.caseCurrentStage, 1);
+    EXPECT_EQ(record.recipeEntity.recipeType, 1);
+
+    QTemporaryDir folder;
+    const struct
+    {
+        QString url;
+        QString file;
+    } files[] = {{record.dentalSegmentationEntity.dentalPath, CaseFileName("mvd")},
+                 {record.diagnosisEntity.diagnosisFile, CaseFileName("mvm")},
+                 {record.treatmentEntity.treatmentPath, CaseFileName("mvp")}};
+    for (const auto& entry : files)
+    {
+        const QString local = folder.filePath(QStringLiteral("down/") + entry.file);
+        ASSERT_TRUE(Api().DownloadFile(entry.url, local)) << qPrintable(entry.file);
+        EXPECT_EQ(ReadFile(local), CaseFile(entry.file)) << qPrintable(entry.file);
+    }
+}
+
+TEST_F(SampleCaseTest, LookupsGiveTheCaseFileAddresses)
+{
+    QString model, measure, plan, upper, lower;
+    ASSERT_TRUE(Api().QueryModelFileUrl(QString::number(kSampleCaseId), model, "1"));
+    ASSERT_TRUE(Api().QueryMeasureFileUrl(QString::number(kSampleCaseId), measure));
+    ASSERT_TRUE(Api().QueryPlanFileUrl(QString::number(kAlignerTreatmentId), plan));
+    EXPECT_TRUE(model.endsWith(CaseFileName("mvd")));
+    EXPECT_TRUE(measure.endsWith(CaseFileName("mvm")));
+    EXPECT_TRUE(plan.endsWith(CaseFileName("mvp")));
+    ASSERT_TRUE(Api().QueryRefinedStlUrl(QString::number(kSampleCaseId), upper, lower));
+    QTemporaryDir folder;
+    ASSERT_TRUE(Api().DownloadFile(upper, folder.filePath("upper.stl")));
+    EXPECT_EQ(ReadFile(folder.filePath("upper.stl")), CaseFile("upperJaw.stl"));
+
+    QMap<mV::CaseImageType, QString> photos;
+    photos.insert(mV::Left, QStringLiteral("kept"));
+    ASSERT_TRUE(Api().QueryPhotoUrl(QString::number(kSampleCaseId), photos));
+    ASSERT_EQ(photos.size(), 2);
+    EXPECT_EQ(photos.value(mV::Left), "kept");
+    ASSERT_TRUE(Api().DownloadFile(photos.value(mV::Profile), folder.filePath("p.jpg")));
+    EXPECT_EQ(ReadFile(folder.filePath("p.jpg")), CaseFile("Profile.jpg"));
+
+    const QStringList said = DebugOutputGuard::Take().filter(QStringLiteral("address"));
+    EXPECT_EQ(said, QStringList({"model file address received", "plan file address received"}));
+}
+
+TEST_F(SampleCaseTest, ZippedModelUnpacksToTheModelFile)
+{
+    SetApiRoot(Server().Url(QStringLiteral("/mode/zipmodel")));
+    QString url;
+    ASSERT_TRUE(Api().QueryModelFileUrl(QString::number(kSampleCaseId), url, "1"));
+    QTemporaryDir folder;
+    const QString archive = folder.filePath("model");
+    ASSERT_TRUE(Api().DownloadFile(url, archive));
+    ASSERT_TRUE(mVUtilityTool::IsZipCompressed(archive.toStdString()));
+    ASSERT_TRUE(mVZipWorker().UnzipFile(archive, folder.filePath("out")));
+    EXPECT_EQ(ReadFile(folder.filePath("out/") + CaseFileName("mvd")), CaseFile(CaseFileName("mvd")));
+}
+
+TEST_F(SampleCaseTest, SubmittedPlanSucceedsAndWrongTokenFails)
+{
+    EXPECT_TRUE(Api().DoctorSubmitPlan("ok", kAlignerTreatmentId, "p"));
+    Api().SetLoginToken(QStringLiteral("tok-SECRET-wrong"));
+    EXPECT_FALSE(Api().DoctorSubmitPlan("ok", kAlignerTreatmentId, "p"));
+    const stCaseWebCheckData record = Api().QueryCaseWebCheckData("4201", "42");
+    EXPECT_EQ(record.resultCode, 401);
+    EXPECT_EQ(record.message, "failed");
+    EXPECT_TRUE(record.dentalSegmentationEntity.dentalPath.isEmpty());
+    const stCaseRawData raw = Api().LoadCaseRawData("42");
+    EXPECT_EQ(raw.resultCode, -1);
+    EXPECT_TRUE(raw.message.empty());
+    QString url = QStringLiteral("kept");
+    EXPECT_FALSE(Api().QueryModelFileUrl("42", url, "1"));
+    EXPECT_EQ(url, "kept");
+}
+
+TEST_F(SampleCaseTest, UnknownCaseGivesEmptyResults)
+{
+    EXPECT_TRUE(Api().GetPlanListInfo("7").empty());
+    EXPECT_TRUE(Api().LoadHistoryPlanData("7", "1", "1").empty());
+    const stRetainerRecipe recipe = Api().QueryRetainerRecipeData("7");
+    EXPECT_EQ(recipe.retainer5, 0);
+    EXPECT_TRUE(recipe.retainer8Tooth.isEmpty());
+    const std::vector<STTreatmentEntityListResults> tree = Api().GetPlanListInfo("42");
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_EQ(tree[0].treatmentEntityList.size(), 2u);
+}
+
+// --- failures ---------------------------------------------------------------------------
+
+struct FailureCase
+{
+    const char* name;
+    const char* mode;
+    bool transport; // also fails a download (the others only change what an endpoint says)
+};
+
+const FailureCase kFailures[] = {
+    {"ArrayBody", "array", false},     {"NotJson", "notjson", false},
+    {"WrongFieldTypes", "types", false}, {"Silent", "silent", true},
+    {"Http404", "http404", true},      {"Http500", "http500", true},
+    {"Http401", "http401", true},      {"Redirect302", "redirect", true},
+    {"CutOffBody", "cut", true},       {"StallsMidway", "stall", true},
+};
+
+class FailureTest : public StandInSuite, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(FailureTest, EveryCallFailsAndKeepsWhatItHad)
+{
+    const QString mode = QLatin1String(GetParam().mode);
+    QString modelUrl;
+    ASSERT_TRUE(Api().QueryModelFileUrl(QString::number(kSampleCaseId), modelUrl, "1"));
+    SetApiRoot(Server().Url(QStringLiteral("/mode/") + mode));
+
+    EXPECT_FALSE(Api().DoctorSubmitPlan("c", kAlignerTreatmentId, "p"));
+    const stCaseWebCheckData record = Api().QueryCaseWebCheckData("4201", "42");
+    EXPECT_NE(record.resultCode, 200);
+    EXPECT_TRUE(record.dentalSegmentationEntity.dentalPath.isEmpty());
+    EXPECT_EQ(record.recipeEntity.item0Child, 2);
+    EXPECT_EQ(Api().LoadCaseRawData("42").resultCode, -1);
+    EXPECT_TRUE(Api().GetPlanListInfo("42").empty());
+    QString url = QStringLiteral("kept");
+    EXPECT_FALSE(Api().QueryModelFileUrl("42", url, "1"));
+    EXPECT_EQ(url, "kept");
+
+    if (!GetParam().transport)
+        return;
+    QTemporaryDir folder;
+    const QString local = folder.filePath("model.mvd");
+    ASSERT_TRUE(WriteFile(local, "earlier"));
+    EXPECT_FALSE(Api().DownloadFile(WithMode(modelUrl, mode), local));
+    EXPECT_EQ(ReadFile(local), "earlier");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"model.mvd"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FailureTest, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class DownloadTest : public StandInSuite
+{
+};
+
+TEST_F(DownloadTest, SlowChunkedDownloadCompletes)
+{
+    QString url;
+    ASSERT_TRUE(Api().QueryModelFileUrl(QString::number(kSampleCaseId), url, "1"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(Api().DownloadFile(WithMode(url, "slow"), folder.filePath("m.mvd")));
+    EXPECT_EQ(ReadFile(folder.filePath("m.mvd")), CaseFile(CaseFileName("mvd")));
+}
+
+TEST_F(DownloadTest, RefusesBadTargetsAndAddresses)
+{
+    QString url;
+    ASSERT_TRUE(Api().QueryModelFileUrl(QString::number(kSampleCaseId), url, "1"));
+    Server().Reset();
+    QTemporaryDir folder;
+    ASSERT_TRUE(WriteFile(folder.filePath("plain"), "x"));
+    // A folder that cannot exist: its parent is a file.
+    EXPECT_FALSE(Api().DownloadFile(url, folder.filePath("plain/m.mvd")));
+    EXPECT_TRUE(Server().Requests().isEmpty()) << "nothing is sent";
+
+    EXPECT_FALSE(Api().DownloadFile(QString(), folder.filePath("empty.mvd")));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("empty.mvd")));
+    EXPECT_FALSE(Api().DownloadFile("file://" + folder.filePath("plain"), folder.filePath("f")));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("f")));
+    EXPECT_FALSE(Api().DownloadFile(Server().Url("/dl/unknown/42/x.mvd"), folder.filePath("g")));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("g")));
+}
+
+// --- the token rules --------------------------------------------------------------------
+
+class TokenRuleTest : public StandInSuite
+{
+};
+
+TEST_F(TokenRuleTest, PlainHttpToAnotherHostFailsWithoutConnecting)
+{
+    // A name, even one that resolves to this machine, is not a loopback literal.
+    const QString name = QHostInfo::localHostName();
+    ASSERT_FALSE(name.isEmpty());
+    for (const QString& root : {QStringLiteral("http://%1:%2").arg(name).arg(Server().Port()),
+                                QStringLiteral("http://192.0.2.1:9")})
+    {
+        SetApiRoot(root);
+        EXPECT_FALSE(Api().DoctorSubmitPlan("c", 1, "p"));
+        QString url = QStringLiteral("kept");
+        EXPECT_FALSE(Api().QueryModelFileUrl("42", url, "1"));
+        EXPECT_EQ(url, "kept");
+        EXPECT_EQ(Api().QueryCaseWebCheckData("1", "42").resultCode, -1);
+    }
+    EXPECT_TRUE(Server().Requests().isEmpty());
+    EXPECT_EQ(DebugOutputGuard::Take().filter(QStringLiteral("request refused")).size(), 6);
+}
+
+TEST_F(TokenRuleTest, LoopbackLiteralsMayCarryTheToken)
+{
+    for (const QString& host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")})
+    {
+        SetApiRoot(QStringLiteral("http://%1:%2").arg(host).arg(Server().Port()));
+        EXPECT_TRUE(Api().DoctorSubmitPlan("c", kAlignerTreatmentId, "p")) << qPrintable(host);
+    }
+}
+
+// --- nested waits -----------------------------------------------------------------------
+
+class NestedCallTest : public StandInSuite
+{
+};
+
+TEST_F(NestedCallTest, CallDuringAnotherCallsWaitReturnsItsOwnResult)
+{
+    QString modelUrl;
+    ASSERT_TRUE(Api().QueryModelFileUrl(QString::number(kSampleCaseId), modelUrl, "1"));
+    QString innerUrl;
+    bool innerResult = false;
+    bool innerRan = false;
+    QTimer::singleShot(20, [&] {
+        innerResult = Api().QueryPlanFileUrl(QString::number(kAlignerTreatmentId), innerUrl);
+        innerRan = true;
+    });
+    QTemporaryDir folder;
+    const bool outer = Api().DownloadFile(WithMode(modelUrl, "slow"), folder.filePath("m.mvd"));
+    ASSERT_TRUE(innerRan);
+    EXPECT_TRUE(outer);
+    EXPECT_EQ(ReadFile(folder.filePath("m.mvd")), CaseFile(CaseFileName("mvd")));
+    EXPECT_TRUE(innerResult);
+    EXPECT_TRUE(innerUrl.endsWith(CaseFileName("mvp")));
+}
+} // namespace
