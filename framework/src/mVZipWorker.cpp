@@ -173,7 +173,10 @@ bool mVZipWorker::UnzipFile(const QString& archive, const QString& folder)
             return false;
         const bool existed = QFileInfo::exists(target);
         if (!ExtractCurrent(zip, target, written))
+        {
+            qDebug() << "unzip failed: an entry could not be extracted";
             return false;
+        }
         record.AddFile(target, existed);
     }
     if (zip.getZipError() != UNZ_OK || record.FileCount() == 0)

@@ -147,9 +147,11 @@ bool MakeTestCertificates(const QString& folder)
     const QString openssl = QStringLiteral("openssl");
     const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"),
                          QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                         QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2")};
+                         QStringLiteral("-nodes")};
+    const QStringList selfSigned{QStringLiteral("req"), QStringLiteral("-x509"),
+                                 QStringLiteral("-days"), QStringLiteral("2")};
     return Run(openssl,
-               QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+               selfSigned + ec +
                    QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"),
                                QStringLiteral("-out"), QStringLiteral("ca.crt"),
                                QStringLiteral("-subj"), QStringLiteral("/CN=Molvex Test CA")},
@@ -169,7 +171,7 @@ bool MakeTestCertificates(const QString& folder)
                 QStringLiteral("server.crt")},
                folder) &&
            Run(openssl,
-               QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+               selfSigned + ec +
                    QStringList{QStringLiteral("-keyout"), QStringLiteral("self.key"),
                                QStringLiteral("-out"), QStringLiteral("self.crt"),
                                QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
