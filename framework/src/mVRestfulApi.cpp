@@ -46,6 +46,11 @@ bool mVRestfulApi::PostEndpoint(const QString& path, const QJsonObject& request,
                                 QByteArray& reply) const
 {
     const QUrl url(mVSystemConfig::GetInstance()->GetCheckAPIRoot() + path, QUrl::TolerantMode);
+    if (!mVHttpPolicy::IsFetchable(url))
+    {
+        qDebug() << "request refused: not an http or https address";
+        return false;
+    }
     if (!mVHttpPolicy::MaySendToken(url))
     {
         qDebug() << "request refused: the login token goes only over https or to this machine";

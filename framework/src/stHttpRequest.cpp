@@ -78,8 +78,12 @@ QByteArray stHttpRequest::SendGetRequest()
 QByteArray stHttpRequest::SendPostRequest()
 {
     const QUrl url(m_url, QUrl::TolerantMode);
-    if (!mVHttpPolicy::IsFetchable(url) ||
-        (!m_token.isEmpty() && !mVHttpPolicy::MaySendToken(url)))
+    if (!mVHttpPolicy::IsFetchable(url))
+    {
+        qDebug() << "request refused: not an http or https address";
+        return {};
+    }
+    if (!m_token.isEmpty() && !mVHttpPolicy::MaySendToken(url))
     {
         qDebug() << "request refused: the login token goes only over https or to this machine";
         return {};

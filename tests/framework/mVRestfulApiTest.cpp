@@ -371,6 +371,19 @@ TEST_F(TokenRuleTest, PlainHttpToAnotherHostFailsWithoutConnecting)
     EXPECT_EQ(DebugOutputGuard::Take().filter(QStringLiteral("request refused")).size(), 6);
 }
 
+TEST_F(TokenRuleTest, RootThatIsNotHttpFailsWithoutConnecting)
+{
+    for (const QString& root : {QString(), QStringLiteral("ftp://127.0.0.1:%1").arg(Server().Port())})
+    {
+        SetApiRoot(root);
+        EXPECT_FALSE(Api().DoctorSubmitPlan("c", kAlignerTreatmentId, "p"));
+        QString url;
+        EXPECT_FALSE(Api().QueryModelFileUrl("42", url, "1"));
+    }
+    EXPECT_TRUE(Server().Requests().isEmpty());
+    EXPECT_EQ(DebugOutputGuard::Take().filter(QStringLiteral("not an http or https address")).size(), 4);
+}
+
 TEST_F(TokenRuleTest, LoopbackLiteralsMayCarryTheToken)
 {
     for (const QString& host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")})
