@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -65,6 +66,11 @@ struct StraightTube
 class SweepStraightCurve : public ::testing::TestWithParam<StraightTube>
 {
 };
+
+void PrintTo(const StraightTube& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 TEST_P(SweepStraightCurve, IsTheClosedPolygonalPrism)
 {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,9 +19,10 @@ namespace
 {
 void RemoveFaces(mVMesh& mesh, std::set<int32_t> faces)
 {
-    // Highest first: removal moves the last face into the freed slot.
+    // Highest first: removal moves the last face into the freed slot. Vertices left without
+    // faces go too, so that CGAL sees a valid surface.
     for (auto it = faces.rbegin(); it != faces.rend(); ++it)
-        mesh.RemoveFace(*it, false);
+        mesh.RemoveFace(*it, true);
 }
 
 // The faces within `rings` face-rings of the vertex.
@@ -57,6 +59,11 @@ struct SphereHole
 class PatchSphereHole : public ::testing::TestWithParam<SphereHole>
 {
 };
+
+void PrintTo(const SphereHole& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 TEST_P(PatchSphereHole, ClosesTheSphereOutward)
 {
@@ -120,6 +127,11 @@ struct Unfillable
 class PatchHoleUnfillable : public ::testing::TestWithParam<Unfillable>
 {
 };
+
+void PrintTo(const Unfillable& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 TEST_P(PatchHoleUnfillable, ReportsFalseAndAddsNothing)
 {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ struct Reference
 class KabschAgainstScipy : public ::testing::TestWithParam<Reference>
 {
 };
+
+void PrintTo(const Reference& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 TEST_P(KabschAgainstScipy, GivesTheSameProperRotation)
 {
@@ -130,6 +136,11 @@ struct Refused
 class RegistrationRefused : public ::testing::TestWithParam<Refused>
 {
 };
+
+void PrintTo(const Refused& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 TEST_P(RegistrationRefused, LeavesTheTransformEmpty)
 {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <limits>
 #include <memory>
 #include <set>
@@ -138,6 +139,11 @@ class TriangulationInvariants : public ::testing::TestWithParam<Region>
 {
 };
 
+void PrintTo(const Region& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 TEST_P(TriangulationInvariants, HoldForThePolygon)
 {
     const Region& region = GetParam();
@@ -253,6 +259,11 @@ std::vector<mVPoint> Plus(std::vector<mVPoint> a, const std::vector<mVPoint>& b)
 class TriangulationHostile : public ::testing::TestWithParam<Hostile>
 {
 };
+
+void PrintTo(const Hostile& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 TEST_P(TriangulationHostile, GivesTheDocumentedResult)
 {
