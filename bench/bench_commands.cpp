@@ -185,7 +185,16 @@ struct HoledJaw
     HoledJaw()
     {
         const std::unique_ptr<mVModel> model = mVSampleCase::Build(mVSampleCaseOptions::Heavy());
-        mesh.CopyGeometry(*model->GetJaw(true));
+        // Rebuilt face by face: the sample jaw links its edges twice (each boundary edge names
+        // its one face as both of its faces), which the border walk cannot use.
+        const mVMesh& scan = *model->GetJaw(true);
+        mesh.AllocateMemory(scan.GetVertexCount(), scan.GetFaceCount(), 0);
+        for (const mVVertex& v : scan.GetVertices())
+            mesh.AddVertex(v.GetPos());
+        for (const mVFace& f : scan.GetFaces())
+            if (!mesh.AddFace(f.VtxId(0), f.VtxId(1), f.VtxId(2), FACE_STYLE_NORMAL))
+                Fail("a jaw face was refused");
+        mesh.CalculateFaceNormal();
         std::vector<std::vector<int32_t>> border;
         mesh.FindHoles(border);
         std::set<int32_t> onBorder;

@@ -2,6 +2,7 @@
 
 #include "core/mesh/mVMesh.h"
 
+#include <deque>
 #include <iostream>
 #include <set>
 #include <utility>
@@ -21,6 +22,56 @@ double AngleSum(const mVMesh& mesh, int v, std::vector<int32_t>& faces)
         sum += (mesh.GetVertex(a).GetPos() - p).AngleWith(mesh.GetVertex(b).GetPos() - p);
     }
     return sum;
+}
+
+bool RunsFrom(const mVFace& face, int32_t x, int32_t y)
+{
+    for (int k = 0; k < 3; ++k)
+        if (face.VtxId(k) == x && face.VtxId((k + 1) % 3) == y)
+            return true;
+    return false;
+}
+
+// Turns the faces from firstNew on to agree with the older faces around them, spreading from
+// the faces that touch older ones across the new ones. Around a consistently oriented
+// surface this is what mVMesh::AdjustFaceNormal does with the same list, without its walk
+// over the whole mesh, which made patching many holes of a large scan quadratic.
+void OrientLikeNeighbours(mVMesh& mesh, int32_t firstNew)
+{
+    const int32_t count = mesh.GetFaceCount();
+    std::vector<char> done(static_cast<size_t>(count - firstNew), 0);
+    std::deque<int32_t> queue;
+    auto agree = [&](int32_t from, int32_t to, int32_t edge)
+    {
+        int32_t x, y;
+        mesh.GetEdge(edge).Get2VtxId(x, y);
+        if (!RunsFrom(mesh.GetFace(from), x, y))
+            std::swap(x, y);
+        if (RunsFrom(mesh.GetFace(to), x, y))
+            mesh.GetFace(to).Reverse();
+        done[static_cast<size_t>(to - firstNew)] = 1;
+        queue.push_back(to);
+    };
+    for (int32_t f = firstNew; f < count; ++f)
+        for (int k = 0; k < 3 && !done[static_cast<size_t>(f - firstNew)]; ++k)
+        {
+            const int32_t edge = mesh.GetFace(f).EdgeId(k);
+            const int32_t old = mesh.GetEdge(edge).GetOtherFaceId(f);
+            if (old != -1 && old < firstNew)
+                agree(old, f, edge);
+        }
+    while (!queue.empty())
+    {
+        const int32_t c = queue.front();
+        queue.pop_front();
+        for (int k = 0; k < 3; ++k)
+        {
+            const int32_t edge = mesh.GetFace(c).EdgeId(k);
+            const int32_t g = mesh.GetEdge(edge).GetOtherFaceId(c);
+            if (g >= firstNew && !done[static_cast<size_t>(g - firstNew)])
+                agree(c, g, edge);
+        }
+    }
 }
 
 // Largest sum first, then lowest loop position: the order the ears are tried in.
@@ -134,7 +185,7 @@ bool mVPatchHoleCommand::Execute()
     for (int32_t f = firstNew; f < m_mesh->GetFaceCount(); ++f)
         added.push_back(f);
     m_mesh->CalculateFaceNormal(added);
-    m_mesh->AdjustFaceNormal(added);
+    OrientLikeNeighbours(*m_mesh, firstNew);
     if (!complete)
         std::cerr << "mVPatchHoleCommand: no ear left to clip; " << remaining
                   << " loop vertices stay open\n";

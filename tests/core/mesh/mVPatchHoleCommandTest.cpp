@@ -84,6 +84,17 @@ TEST_P(PatchSphereHole, ClosesTheSphereOutward)
     EXPECT_TRUE(MeshInvariantsHold(*mesh));
     EXPECT_TRUE(mesh->IsClosure());
     EXPECT_TRUE(CgalIsClosedOutward(*mesh));
+    // Oriented as the mesh's own reorientation would leave them: it changes nothing.
+    std::vector<int32_t> added;
+    std::vector<std::vector<int32_t>> before;
+    for (int32_t f = faces; f < mesh->GetFaceCount(); ++f)
+    {
+        added.push_back(f);
+        before.push_back(mesh->GetFace(f).GetVIds());
+    }
+    mesh->AdjustFaceNormal(added);
+    for (size_t i = 0; i < added.size(); ++i)
+        EXPECT_EQ(mesh->GetFace(added[i]).GetVIds(), before[i]);
     // The loop was consumed: running again fills nothing.
     EXPECT_FALSE(command.Execute());
 }
