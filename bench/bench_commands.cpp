@@ -15,9 +15,8 @@
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
-#include <benchmark/benchmark.h>
-
 #include <array>
+#include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +63,8 @@ struct Outline
                 holes.emplace_back(cx, cy, 0.0);
         };
         loop(1600, 0.0, 0.0, 50.0, 5.0, false);
-        for (const auto& [x, y] : {std::pair{20.0, 20.0}, {-20.0, 20.0}, {-20.0, -20.0}, {20.0, -20.0}})
+        for (const auto& [x, y] :
+             {std::pair{20.0, 20.0}, {-20.0, 20.0}, {-20.0, -20.0}, {20.0, -20.0}})
             loop(100, x, y, 6.0, 0.0, true);
         expectedTriangles = static_cast<int>(points.size() + 2 * holes.size()) - 2;
     }
@@ -97,8 +97,9 @@ using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Vb = CGAL::Triangulation_vertex_base_with_info_2<int, Kernel>;
 using Fb = CGAL::Constrained_triangulation_face_base_2<
     Kernel, CGAL::Triangulation_face_base_with_info_2<bool, Kernel>>;
-using Cdt = CGAL::Constrained_Delaunay_triangulation_2<
-    Kernel, CGAL::Triangulation_data_structure_2<Vb, Fb>, CGAL::Exact_predicates_tag>;
+using Cdt =
+    CGAL::Constrained_Delaunay_triangulation_2<Kernel, CGAL::Triangulation_data_structure_2<Vb, Fb>,
+                                               CGAL::Exact_predicates_tag>;
 
 void Flood(Cdt& cdt, Cdt::Face_handle start)
 {
@@ -325,8 +326,8 @@ std::vector<SurfaceMesh::Halfedge_index> HoleBorders(const SurfaceMesh& sm,
 {
     std::vector<SurfaceMesh::Halfedge_index> borders;
     for (const std::vector<int>& loop : loops)
-        for (SurfaceMesh::Halfedge_index h :
-             CGAL::halfedges_around_target(SurfaceMesh::Vertex_index(static_cast<uint32_t>(loop.front())), sm))
+        for (SurfaceMesh::Halfedge_index h : CGAL::halfedges_around_target(
+                 SurfaceMesh::Vertex_index(static_cast<uint32_t>(loop.front())), sm))
             if (sm.is_border(h))
             {
                 borders.push_back(h);
@@ -353,7 +354,8 @@ void BM_PatchJawHoles_Cgal(benchmark::State& state)
 {
     const HoledJaw& jaw = TheJaw();
     const peer::SurfaceMesh holed = peer::ToSurfaceMesh(jaw.mesh);
-    const std::vector<peer::SurfaceMesh::Halfedge_index> borders = peer::HoleBorders(holed, jaw.loops);
+    const std::vector<peer::SurfaceMesh::Halfedge_index> borders =
+        peer::HoleBorders(holed, jaw.loops);
     {
         peer::SurfaceMesh check = holed;
         if (borders.size() != jaw.loops.size() ||

@@ -34,9 +34,8 @@ std::vector<size_t> PickSamples(const std::vector<mVPoint>& p, double spacing, b
 }
 } // namespace
 
-void mVCommand::StitchSurface(mVMesh* mesh, const std::vector<int>& chain,
-                              mVSplineSurface* surface, bool closed, std::vector<int>& firstRow,
-                              std::vector<int>& lastRow)
+void mVCommand::StitchSurface(mVMesh* mesh, const std::vector<int>& chain, mVSplineSurface* surface,
+                              bool closed, std::vector<int>& firstRow, std::vector<int>& lastRow)
 {
     firstRow.clear();
     lastRow.clear();
@@ -67,7 +66,8 @@ void mVCommand::StitchSurface(mVMesh* mesh, const std::vector<int>& chain,
         std::vector<int> row{chain[s]};
         const mVPoint near = surface->Evaluate(u[s], 0.0);
         const mVPoint far = surface->Evaluate(u[s], 1.0);
-        const int count = std::max(2, static_cast<int>(std::floor(near.DistanceToPoint(far) / spacing + 0.5)));
+        const int count =
+            std::max(2, static_cast<int>(std::floor(near.DistanceToPoint(far) / spacing + 0.5)));
         for (int j = 1; j < count; ++j)
             row.push_back(mesh->AddVertex(
                 surface->Evaluate(u[s], static_cast<double>(j) / static_cast<double>(count - 1))));

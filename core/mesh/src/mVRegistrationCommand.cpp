@@ -4,7 +4,6 @@
 
 #include <Eigen/Dense>
 #include <Eigen/SVD>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -10,7 +10,6 @@
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 #include <CGAL/property_map.h>
 #include <CGAL/spatial_sort.h>
-
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -59,9 +58,9 @@ std::vector<Cdt::Vertex_handle> InsertPoints(Cdt& cdt, const std::vector<Point2>
     std::vector<size_t> order(points.size());
     std::iota(order.begin(), order.end(), 0);
     using Map = CGAL::Pointer_property_map<Point2>::const_type;
-    CGAL::spatial_sort(order.begin(), order.end(),
-                       CGAL::Spatial_sort_traits_adapter_2<Kernel, Map>(
-                           CGAL::make_property_map(points)));
+    CGAL::spatial_sort(
+        order.begin(), order.end(),
+        CGAL::Spatial_sort_traits_adapter_2<Kernel, Map>(CGAL::make_property_map(points)));
     std::vector<Cdt::Vertex_handle> handles(points.size());
     Cdt::Face_handle hint;
     for (size_t i : order)

@@ -1,8 +1,9 @@
 // The stitching operations of the command base: the strip between two rows and the rows laid
 // from a boundary chain across a side surface.
 
-#include "MeshInvariants.h"
 #include "core/mesh/mVCommand.h"
+
+#include "MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVSplineCurve.h"
 #include "math/mVSplineSurface.h"
@@ -45,8 +46,8 @@ TEST(StitchTwoChain, RowsOfThreeAndFiveWithoutSection)
     {
         mVMesh m = mesh;
         Stitcher().StitchTwoChain(&m, shortFirst ? s : l, shortFirst ? l : s, {});
-        const std::vector<std::array<int32_t, 3>> expected = {
-            {0, 3, 4}, {0, 4, 1}, {1, 4, 5}, {1, 5, 2}, {2, 5, 6}, {2, 6, 7}};
+        const std::vector<std::array<int32_t, 3>> expected = {{0, 3, 4}, {0, 4, 1}, {1, 4, 5},
+                                                              {1, 5, 2}, {2, 5, 6}, {2, 6, 7}};
         EXPECT_EQ(Faces(m), expected) << shortFirst;
         EXPECT_TRUE(MeshInvariantsHold(m));
     }

@@ -3,15 +3,16 @@
 // tube is a row of zero-area faces, where the ring's 20th vertex repeats its 1st; orientation
 // is therefore checked edge by edge rather than by CGAL's extreme-vertex test.)
 
-#include "MeshInvariants.h"
 #include "core/mesh/mVCreateSweepMeshCommand.h"
+
+#include "MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVSplineCurve.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -75,17 +76,16 @@ void PrintTo(const StraightTube& c, std::ostream* os)
 TEST_P(SweepStraightCurve, IsTheClosedPolygonalPrism)
 {
     const StraightTube& t = GetParam();
-    mVCreateSweepMeshCommand command(t.radius,
-                                     Line(t.start, t.start + t.direction * t.length));
+    mVCreateSweepMeshCommand command(t.radius, Line(t.start, t.start + t.direction * t.length));
     ASSERT_TRUE(command.Execute());
     std::unique_ptr<mVMesh> mesh(command.GetMesh());
     ASSERT_TRUE(mesh);
     EXPECT_EQ(mesh->GetVertexCount(), 20 * t.stations + 2);
     EXPECT_EQ(mesh->GetFaceCount(), 40 * (t.stations - 1) + 40);
     for (int r = 0; r < t.stations; ++r)
-        EXPECT_NEAR(mesh->GetVertex(20 * r + 19).GetPos().DistanceToPoint(
-                        mesh->GetVertex(20 * r).GetPos()),
-                    0.0, 1e-12);
+        EXPECT_NEAR(
+            mesh->GetVertex(20 * r + 19).GetPos().DistanceToPoint(mesh->GetVertex(20 * r).GetPos()),
+            0.0, 1e-12);
     // A 360-degree Sample(20) gives 19 distinct points: a regular 19-gon.
     const double prism = t.length * 9.5 * t.radius * t.radius * std::sin(2.0 * kPi / 19.0);
     EXPECT_NEAR(Volume(*mesh), prism, 1e-10 * prism);

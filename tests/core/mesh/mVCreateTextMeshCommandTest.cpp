@@ -2,9 +2,10 @@
 // has the area of the glyph's outline as FreeType gives it (read here independently of the
 // command); character spacing, thickness, centring, blanks and the failures.
 
+#include "core/mesh/mVCreateTextMeshCommand.h"
+
 #include "CgalOracle.h"
 #include "MeshInvariants.h"
-#include "core/mesh/mVCreateTextMeshCommand.h"
 #include "core/mesh/mVMesh.h"
 #include "kit/mVCommonCache.h"
 

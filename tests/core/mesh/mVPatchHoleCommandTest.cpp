@@ -1,11 +1,12 @@
 // Hole patching: counts of the patch, closedness and orientation against CGAL, and loops that
 // cannot be filled.
 
+#include "core/mesh/mVPatchHoleCommand.h"
+
 #include "CgalOracle.h"
 #include "MeshFixtures.h"
 #include "MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
-#include "core/mesh/mVPatchHoleCommand.h"
 
 #include <algorithm>
 #include <functional>
@@ -99,11 +100,12 @@ TEST_P(PatchSphereHole, ClosesTheSphereOutward)
     EXPECT_FALSE(command.Execute());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Holes, PatchSphereHole,
-    ::testing::Values(SphereHole{"OneRing", 1, false}, SphereHole{"TwoRings", 2, false},
-                      SphereHole{"ThreeRingsReversedLoop", 3, true}),
-    [](const ::testing::TestParamInfo<SphereHole>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Holes, PatchSphereHole,
+                         ::testing::Values(SphereHole{"OneRing", 1, false},
+                                           SphereHole{"TwoRings", 2, false},
+                                           SphereHole{"ThreeRingsReversedLoop", 3, true}),
+                         [](const ::testing::TestParamInfo<SphereHole>& info)
+                         { return info.param.name; });
 
 TEST(PatchHoleCommand, SquareHoleGetsTwoFacesFacingLikeTheGrid)
 {
@@ -155,13 +157,14 @@ TEST_P(PatchHoleUnfillable, ReportsFalseAndAddsNothing)
     EXPECT_TRUE(MeshInvariantsHold(*octahedron));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loops, PatchHoleUnfillable,
-    ::testing::Values(Unfillable{"Empty", {}}, Unfillable{"TwoVertices", {0, 2}},
-                      Unfillable{"VertexNotInMesh", {0, 2, 6}},
-                      Unfillable{"NegativeVertex", {0, -1, 2}},
-                      Unfillable{"NoEarFits", {0, 2, 1, 3}}),
-    [](const ::testing::TestParamInfo<Unfillable>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Loops, PatchHoleUnfillable,
+                         ::testing::Values(Unfillable{"Empty", {}},
+                                           Unfillable{"TwoVertices", {0, 2}},
+                                           Unfillable{"VertexNotInMesh", {0, 2, 6}},
+                                           Unfillable{"NegativeVertex", {0, -1, 2}},
+                                           Unfillable{"NoEarFits", {0, 2, 1, 3}}),
+                         [](const ::testing::TestParamInfo<Unfillable>& info)
+                         { return info.param.name; });
 
 TEST(PatchHoleCommand, NoMeshFails)
 {

@@ -13,8 +13,8 @@
 namespace
 {
 // --- written by fixtures/kabsch_reference.py ---
-const std::vector<mVPoint> kSource = {
-    {0, 0, 0}, {10, 0, 0}, {0, 6, 0}, {0, 0, 4}, {3, 2, 1}, {-2, 5, 3}, {7, -1, 2.5}};
+const std::vector<mVPoint> kSource = {{0, 0, 0}, {10, 0, 0}, {0, 6, 0},   {0, 0, 4},
+                                      {3, 2, 1}, {-2, 5, 3}, {7, -1, 2.5}};
 const std::vector<mVPoint> kNoisyTarget = {
     {5.0167444179035154, -1.9948485909810798, 1.4736684582885831},
     {10.904815719971522, 4.0543671348276513, 6.8587272107511685},
@@ -23,8 +23,8 @@ const std::vector<mVPoint> kNoisyTarget = {
     {4.962879676092971, 0.75775710954906617, 4.0063792359369357},
     {-0.87597238967251423, -1.2287045555810643, 3.3695523930033566},
     {9.1506080388333153, 0.48069485248314336, 7.2663876306089215}};
-const std::vector<mVPoint> kMirroredTarget = {
-    {1, 2, 3}, {-9, 2, 3}, {1, 8, 3}, {1, 2, 7}, {-2, 4, 4}, {3, 7, 6}, {-6, 1, 5.5}};
+const std::vector<mVPoint> kMirroredTarget = {{1, 2, 3},  {-9, 2, 3}, {1, 8, 3},   {1, 2, 7},
+                                              {-2, 4, 4}, {3, 7, 6},  {-6, 1, 5.5}};
 const double kNoisyTransform[3][4] = {
     {0.59238786949663491, -0.74500879304499823, -0.30665699137452057, 4.9893738970252013},
     {0.60245647737962771, 0.66235144135145496, -0.44535015549899615, -1.970121956593984},
@@ -153,12 +153,13 @@ TEST_P(RegistrationRefused, LeavesTheTransformEmpty)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, RegistrationRefused,
-    ::testing::Values(
-        Refused{"KabschTwoPoints", {{0, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}}, 0},
-        Refused{"KabschDifferentLengths", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
-                {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0},
-        Refused{"IcpTwoSourcePoints", {{0, 0, 0}, {1, 0, 0}}, Lattice(), 1},
-        Refused{"IcpEmptySource", {}, Lattice(), 1},
-        Refused{"IcpEmptyTarget", Lattice(), {}, 1}),
+    ::testing::Values(Refused{"KabschTwoPoints", {{0, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}}, 0},
+                      Refused{"KabschDifferentLengths",
+                              {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                              {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                              0},
+                      Refused{"IcpTwoSourcePoints", {{0, 0, 0}, {1, 0, 0}}, Lattice(), 1},
+                      Refused{"IcpEmptySource", {}, Lattice(), 1},
+                      Refused{"IcpEmptyTarget", Lattice(), {}, 1}),
     [](const ::testing::TestParamInfo<Refused>& info) { return info.param.name; });
 } // namespace

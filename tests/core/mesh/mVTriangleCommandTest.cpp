@@ -1,16 +1,17 @@
 // Planar triangulation: invariants over a table of polygons with and without holes, hostile
 // input, result-mesh ownership, and the planar frame helper.
 
+#include "core/mesh/mVTriangleCommand.h"
+
 #include "MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
-#include "core/mesh/mVTriangleCommand.h"
 #include "math/mVMatrix.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
-#include <ostream>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -186,8 +187,8 @@ TEST_P(TriangulationInvariants, HoldForThePolygon)
     }
     EXPECT_NEAR(area, region.Area(), 1e-9 * region.Area());
     for (size_t s = 0; s < segments.size(); s += 2)
-        EXPECT_TRUE(edges.count({std::min(segments[s], segments[s + 1]),
-                                 std::max(segments[s], segments[s + 1])}))
+        EXPECT_TRUE(edges.count(
+            {std::min(segments[s], segments[s + 1]), std::max(segments[s], segments[s + 1])}))
             << "segment " << s / 2 << " is not an edge";
 
     EXPECT_EQ(mesh->GetVertexCount(), n);
@@ -218,8 +219,18 @@ INSTANTIATE_TEST_SUITE_P(
                {}},
         Region{"Star", Star(7, 5.0, 1.5), {}, {}},
         Region{"Comb",
-               Polygon({{0, 0, 0}, {5, 0, 0}, {5, 3, 0}, {4, 3, 0}, {4, 1, 0}, {3, 1, 0},
-                        {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}}),
+               Polygon({{0, 0, 0},
+                        {5, 0, 0},
+                        {5, 3, 0},
+                        {4, 3, 0},
+                        {4, 1, 0},
+                        {3, 1, 0},
+                        {3, 3, 0},
+                        {2, 3, 0},
+                        {2, 1, 0},
+                        {1, 1, 0},
+                        {1, 3, 0},
+                        {0, 3, 0}}),
                {},
                {}},
         SquareWithSquareHole(),
@@ -293,30 +304,53 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"CrossingSegments",
                 Plus(std::vector<mVPoint>{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}},
                      {{1, 1, 0}, {3, 3, 0}, {3, 1, 0}, {1, 3, 0}}),
-                Plus(kSquareSides, {4, 5, 6, 7}), {}, true, 9, 12},
-        Hostile{"ZeroLengthSegments", Plus(kUnitSquare, {{1, 0, 0}}),
-                Plus(kSquareSides, {2, 2, 1, 4}), {}, true, 5, 2},
-        Hostile{"IndicesOutOfRange", kUnitSquare, Plus(kSquareSides, {0, 99, -1, 2, 4, 0}), {},
-                true, 4, 2},
+                Plus(kSquareSides, {4, 5, 6, 7}),
+                {},
+                true,
+                9,
+                12},
+        Hostile{"ZeroLengthSegments",
+                Plus(kUnitSquare, {{1, 0, 0}}),
+                Plus(kSquareSides, {2, 2, 1, 4}),
+                {},
+                true,
+                5,
+                2},
+        Hostile{"IndicesOutOfRange",
+                kUnitSquare,
+                Plus(kSquareSides, {0, 99, -1, 2, 4, 0}),
+                {},
+                true,
+                4,
+                2},
         Hostile{"OddLengthList", kUnitSquare, Plus(kSquareSides, {2}), {}, true, 4, 2},
-        Hostile{"RepeatedPointLeftUnused", Plus(kUnitSquare, {{1, 1, 0}}), kSquareSides, {},
-                true, 5, 2},
+        Hostile{"RepeatedPointLeftUnused",
+                Plus(kUnitSquare, {{1, 1, 0}}),
+                kSquareSides,
+                {},
+                true,
+                5,
+                2},
         Hostile{"HolesWithoutSegmentsIgnored", kUnitSquare, {}, {{0.5, 0.5, 0}}, true, 4, 2},
         Hostile{"OnlyUnusableSegments", kUnitSquare, {1, 1, 7, 0}, {}, true, 4, 0},
         Hostile{"NaNPoint", Plus(kUnitSquare, {{kNaN, 0.5, 0}}), {}, {}, false, 0, 0},
-        Hostile{"InfiniteHole", kUnitSquare, kSquareSides,
-                {{std::numeric_limits<double>::infinity(), 0, 0}}, false, 0, 0},
+        Hostile{"InfiniteHole",
+                kUnitSquare,
+                kSquareSides,
+                {{std::numeric_limits<double>::infinity(), 0, 0}},
+                false,
+                0,
+                0},
         Hostile{"TwoPoints", {{0, 0, 0}, {1, 0, 0}}, {0, 1}, {}, false, 0, 0},
         Hostile{"NoPoints", {}, {}, {}, false, 0, 0},
-        Hostile{"Collinear", {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}}, {0, 3}, {}, false, 0,
-                0},
+        Hostile{"Collinear", {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}}, {0, 3}, {}, false, 0, 0},
         Hostile{"AllOnePoint", {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}}, {}, {}, false, 0, 0}),
     [](const ::testing::TestParamInfo<Hostile>& info) { return info.param.name; });
 
 TEST(TriangleCommand, CrossingSegmentsMeetAtANewVertexAfterTheInput)
 {
-    mVTriangleCommand command({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {3, 3, 0},
-                               {3, 1, 0}, {1, 3, 0}});
+    mVTriangleCommand command(
+        {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {3, 3, 0}, {3, 1, 0}, {1, 3, 0}});
     std::vector<int> segments = Plus(kSquareSides, {4, 5, 6, 7});
     command.SetSegmentList(segments);
     ASSERT_TRUE(command.Execute());
@@ -355,8 +389,9 @@ TEST(TriangleCommand, SquareCornersWithoutSegments)
     EXPECT_EQ(command.GetOutPtList().size(), 8u);
     ASSERT_EQ(mesh->GetVertexCount(), 4);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(mesh->GetVertex(i).GetPos(), mVPoint(kUnitSquare[static_cast<size_t>(i)][0],
-                                                       kUnitSquare[static_cast<size_t>(i)][1], 0.0));
+        EXPECT_EQ(mesh->GetVertex(i).GetPos(),
+                  mVPoint(kUnitSquare[static_cast<size_t>(i)][0],
+                          kUnitSquare[static_cast<size_t>(i)][1], 0.0));
 }
 
 TEST(TriangleCommand, InputZIsIgnored)
@@ -376,7 +411,8 @@ TEST(TriangleCommand, ExecuteAgainReplacesTheMeshAndTheDestructorLeavesIt)
         EXPECT_EQ(command.GetResultMesh(), nullptr);
         command.ClearMesh(); // nothing to delete yet
         ASSERT_TRUE(command.Execute());
-        ASSERT_TRUE(command.Execute()); // the first mesh is deleted (the sanitizer build sees a leak otherwise)
+        ASSERT_TRUE(command.Execute()); // the first mesh is deleted (the sanitizer build sees a
+                                        // leak otherwise)
         ASSERT_NE(command.GetResultMesh(), nullptr);
         kept.reset(command.GetResultMesh());
     }
