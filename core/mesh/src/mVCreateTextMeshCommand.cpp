@@ -2,13 +2,13 @@
 
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVTriangleCommand.h"
+#include "core/mesh/src/GlyphHoleSeed.h"
 #include "kit/mVCommonCache.h"
 #include "math/mVMatrix.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -48,68 +48,6 @@ struct mVCreateTextMeshCommand::Font
 
 namespace
 {
-using Contour = std::vector<mVPoint>;
-
-// Even-odd test of p against one closed contour (xy only).
-bool Inside(const Contour& contour, double x, double y)
-{
-    bool inside = false;
-    for (size_t i = 0, j = contour.size() - 1; i < contour.size(); j = i++)
-    {
-        const mVPoint& a = contour[i];
-        const mVPoint& b = contour[j];
-        if ((a[1] > y) != (b[1] > y) && x < (b[0] - a[0]) * (y - a[1]) / (b[1] - a[1]) + a[0])
-            inside = !inside;
-    }
-    return inside;
-}
-
-bool IsHoleSeed(const std::vector<Contour>& contours, size_t k, double x, double y)
-{
-    for (size_t i = 0; i < contours.size(); ++i)
-        if (Inside(contours[i], x, y) != (i == k))
-            return false;
-    return true;
-}
-
-// A point inside counter k and outside every other contour: the mean of its points when it
-// qualifies, else the middle of a qualifying span of a horizontal line across the counter.
-mVPoint HoleSeed(const std::vector<Contour>& contours, size_t k)
-{
-    const Contour& counter = contours[k];
-    mVPoint mean;
-    for (const mVPoint& p : counter)
-        mean += p;
-    mean /= static_cast<double>(counter.size());
-    if (IsHoleSeed(contours, k, mean[0], mean[1]))
-        return mean;
-
-    double low = counter[0][1], high = low;
-    for (const mVPoint& p : counter)
-    {
-        low = std::min(low, p[1]);
-        high = std::max(high, p[1]);
-    }
-    for (double f : {0.5, 0.37, 0.63, 0.23, 0.77, 0.11, 0.89})
-    {
-        const double y = low + f * (high - low);
-        std::vector<double> xs;
-        for (const Contour& c : contours)
-            for (size_t i = 0, j = c.size() - 1; i < c.size(); j = i++)
-                if ((c[i][1] > y) != (c[j][1] > y))
-                    xs.push_back((c[j][0] - c[i][0]) * (y - c[i][1]) / (c[j][1] - c[i][1]) +
-                                 c[i][0]);
-        std::sort(xs.begin(), xs.end());
-        for (size_t i = 0; i + 1 < xs.size(); ++i)
-        {
-            const double x = (xs[i] + xs[i + 1]) / 2.0;
-            if (IsHoleSeed(contours, k, x, y))
-                return mVPoint(x, y, 0.0);
-        }
-    }
-    return mean;
-}
-
 mVMatrix Translation(double x, double y)
 {
     mVMatrix m(4, 4);
@@ -174,12 +112,12 @@ bool mVCreateTextMeshCommand::Execute()
 
         std::vector<mVPoint> points;
         std::vector<int> segments;
-        std::vector<Contour> contours;
+        std::vector<std::vector<mVPoint>> contours;
         int start = 0;
         for (int k = 0; k < outline.n_contours; ++k)
         {
             const int end = outline.contours[k];
-            Contour contour;
+            std::vector<mVPoint> contour;
             for (int j = start; j <= end; ++j)
             {
                 const mVPoint p(static_cast<double>(outline.points[j].x) / w,
@@ -189,13 +127,14 @@ bool mVCreateTextMeshCommand::Execute()
                 segments.push_back(j);
                 segments.push_back(j == end ? start : j + 1);
             }
-            contours.push_back(std::move(contour));
+            if (!contour.empty())
+                contours.push_back(std::move(contour));
             start = end + 1;
         }
         std::vector<mVPoint> holes;
         if (HasInnerHole(c))
             for (size_t k = 1; k < contours.size(); ++k)
-                holes.push_back(HoleSeed(contours, k));
+                holes.push_back(GlyphHoleSeed(contours, k));
 
         mVTriangleCommand triangulation(points);
         triangulation.SetSegmentList(segments);
