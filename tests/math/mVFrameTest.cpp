@@ -2,6 +2,7 @@
 
 #include "math/mVFrame.h"
 #include "GeometryExpect.h"
+#include "common/ParamNames.h"
 #include "math/mVMatrix.h"
 #include "math/mVPoint.h"
 
@@ -282,6 +283,11 @@ struct ThreePointCase
     mVVector x, y, z;
 };
 
+void PrintTo(const ThreePointCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ThreePointTest : public ::testing::TestWithParam<ThreePointCase>
 {
 };
@@ -407,6 +413,11 @@ struct AlignCase
     const char* name;
     mVVector a, b;
 };
+
+void PrintTo(const AlignCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AlignZTest : public ::testing::TestWithParam<AlignCase>
 {
@@ -678,13 +689,30 @@ TEST_P(EulerTest, FromMatrixMatchesScipy)
     ExpectVec(q.V(), e.q[1], e.q[2], e.q[3]);
 }
 
-INSTANTIATE_TEST_SUITE_P(mVQuaternion, EulerTest, ::testing::ValuesIn(kEuler));
+void PrintTo(const EulerCase& e, std::ostream* os)
+{
+    *os << "ZYX angles " << e.a << ", " << e.b << ", " << e.c;
+}
+
+INSTANTIATE_TEST_SUITE_P(mVQuaternion, EulerTest, ::testing::ValuesIn(kEuler),
+                         [](const ::testing::TestParamInfo<EulerCase>& info)
+                         {
+                             using test_common::NumberName;
+                             const EulerCase& e = info.param;
+                             return "Z" + NumberName(e.a) + "Y" + NumberName(e.b) + "X" +
+                                    NumberName(e.c);
+                         });
 
 struct HalfTurnCase
 {
     const char* name;
     double m[9];
 };
+
+void PrintTo(const HalfTurnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HalfTurnTest : public ::testing::TestWithParam<HalfTurnCase>
 {

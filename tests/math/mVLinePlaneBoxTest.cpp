@@ -2,6 +2,7 @@
 
 #include "math/mVBox.h"
 #include "GeometryExpect.h"
+#include "common/ParamNames.h"
 #include "math/mVFrame.h"
 #include "math/mVLine.h"
 #include "math/mVMatrix.h"
@@ -135,6 +136,11 @@ struct LineCrossCase
     mVPoint out;
 };
 
+void PrintTo(const LineCrossCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LineIntersectTest : public ::testing::TestWithParam<LineCrossCase>
 {
 };
@@ -236,6 +242,11 @@ struct ContainCase
     bool in;
 };
 
+void PrintTo(const ContainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SegmentContainTest : public ::testing::TestWithParam<ContainCase>
 {
 };
@@ -266,6 +277,11 @@ struct SegCrossCase
     bool ok;
     mVPoint out;
 };
+
+void PrintTo(const SegCrossCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SegmentIntersectTest : public ::testing::TestWithParam<SegCrossCase>
 {
@@ -433,6 +449,11 @@ struct PlaneSegCase
     bool ok;
     mVPoint out;
 };
+
+void PrintTo(const PlaneSegCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PlaneSegmentTest : public ::testing::TestWithParam<PlaneSegCase>
 {
@@ -812,6 +833,11 @@ struct SplitCase
     char k1, k2, k3; // 'X', 'Y' or 'Z'
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << "half sizes " << c.h[0] << ", " << c.h[1] << ", " << c.h[2];
+}
+
 class SplitDirectionTest : public ::testing::TestWithParam<SplitCase>
 {
 };
@@ -843,7 +869,14 @@ INSTANTIATE_TEST_SUITE_P(mVOrientBox, SplitDirectionTest,
                                            SplitCase{{2, 2, 1}, 'Y', 'X', 'Z'},
                                            SplitCase{{1, 3, 2}, 'Y', 'Z', 'X'},
                                            SplitCase{{1, 2, 3}, 'Z', 'Y', 'X'},
-                                           SplitCase{{1, 2, 2}, 'Z', 'Z', 'X'}));
+                                           SplitCase{{1, 2, 2}, 'Z', 'Z', 'X'}),
+                         [](const ::testing::TestParamInfo<SplitCase>& info)
+                         {
+                             using test_common::NumberName;
+                             const double* h = info.param.h;
+                             return "Halves" + NumberName(h[0]) + "x" + NumberName(h[1]) + "x" +
+                                    NumberName(h[2]);
+                         });
 
 TEST(mVOrientBox, DisjointByFaceAxes)
 {

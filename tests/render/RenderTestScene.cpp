@@ -11,20 +11,10 @@
 #include "math/mVFrame.h"
 #include "render/mVRenderStatus.h"
 
-void FillBox(mVMesh& dst, const mVPoint& c, double half)
-{
-    const mVFrame frame(c, mVVector(1.0, 0.0, 0.0), mVVector(0.0, 1.0, 0.0));
-    const double extents[3] = {2.0 * half, 2.0 * half, 2.0 * half};
-    const std::unique_ptr<mVMesh> box = mVMesh::CreateBoxMesh(frame, extents);
-    dst.CopyGeometry(*box);
-    dst.CalculateBox();
-    dst.SetUpdateVBO(true);
-}
-
 template <typename T> std::unique_ptr<T> MakeBox(const mVPoint& c, double half)
 {
     auto mesh = std::make_unique<T>();
-    FillBox(*mesh, c, half);
+    test_common::FillBox(*mesh, c, half);
     return mesh;
 }
 

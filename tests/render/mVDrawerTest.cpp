@@ -37,6 +37,11 @@ struct KindCase
     bool edgesOnly;  // display mode 2 leaves only edges
 };
 
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 template <typename T> std::function<std::unique_ptr<mVEntity>(Shapes&)> Box()
 {
     return [](Shapes&) { return std::unique_ptr<mVEntity>(MakeBox<T>(mVPoint(), 1.0).release()); };
@@ -46,7 +51,7 @@ template <typename T> std::function<std::unique_ptr<mVEntity>(Shapes&)> Box()
 template <typename Geo> Geo* KeepShape(Shapes& shapes)
 {
     auto shape = std::make_unique<Geo>();
-    FillBox(*shape, mVPoint(), 1.0);
+    test_common::FillBox(*shape, mVPoint(), 1.0);
     Geo* raw = shape.get();
     shapes.push_back(std::move(shape));
     return raw;
@@ -313,6 +318,11 @@ struct FixtureCase
     std::function<bool(const std::array<int, 4>&)> ok; // colour at the fixture
 };
 
+void PrintTo(const FixtureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FixtureTest : public ApplianceDrawerTest, public testing::WithParamInterface<FixtureCase>
 {
 };
@@ -321,7 +331,7 @@ TEST_P(FixtureTest, FixtureBesideTheBracket)
 {
     auto bracket = MakeBracket(shapes);
     mVIDBFixture fixture;
-    FillBox(fixture, mVPoint(0.0, 2.0, 0.0), 0.5);
+    test_common::FillBox(fixture, mVPoint(0.0, 2.0, 0.0), 0.5);
     bracket->GetBracketGeo()->SetFixture(fixture);
     bracket->SetShowFixture(GetParam().show);
     bracket->SetDelayBonding(GetParam().delayBonding);

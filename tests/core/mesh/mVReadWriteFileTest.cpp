@@ -1,6 +1,6 @@
 #include "core/mesh/mVReadWriteFile.h"
 
-#include "MeshInvariants.h"
+#include "common/MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
 
 #include <cstdio>
@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
+
+using test_common::MeshInvariantsHold;
 
 using test_common::TempPath;
 
@@ -72,6 +74,11 @@ struct AssimpStl
     bool closed;
     double min[3], max[3];
 };
+
+void PrintTo(const AssimpStl& c, std::ostream* os)
+{
+    *os << c.file;
+}
 
 class AssimpStlTest : public ::testing::TestWithParam<AssimpStl>
 {
@@ -240,6 +247,11 @@ struct PlyCase
     int faces; // -1: null expected
 };
 
+void PrintTo(const PlyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PlyRejectTest : public ::testing::TestWithParam<PlyCase>
 {
 };
@@ -327,6 +339,11 @@ struct Corruption
     const char* text;
     bool expectNull;
 };
+
+void PrintTo(const Corruption& c, std::ostream* os)
+{
+    *os << c.name;
+}
 } // namespace
 
 class StlHostileTest : public ::testing::TestWithParam<Corruption>

@@ -26,7 +26,7 @@ protected:
 mVIDBFixture MakeFixture()
 {
     mVIDBFixture fixture;
-    model_test::BuildSquare(fixture, 2.0);
+    test_common::BuildSquare(fixture, 2.0);
     fixture.SetFrame(mVFrame(mVPoint(0, 0, 2), mVVector(1, 0, 0), mVVector(0, 1, 0)));
     return fixture;
 }

@@ -422,6 +422,11 @@ struct AnalysisCase
     const std::vector<ItemRow>* rows;
 };
 
+void PrintTo(const AnalysisCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 const AnalysisCase kAnalyses[] = {
     {"Jarabak", mVCephMeasure::Jarabak, &kJarabakRows},
     {"Ricketts", mVCephMeasure::Ricketts, &kRickettsRows},

@@ -12,7 +12,7 @@ namespace
 std::string GumRecord(bool upper)
 {
     mVGum gum;
-    model_test::BuildSquare(gum);
+    test_common::BuildSquare(gum);
     mVJaw side;
     side.SetUpper(upper);
     gum.SetParent(&side);
@@ -51,7 +51,7 @@ TEST(mVGum, ReadFindsParentJawOfItsSide)
 TEST(mVGum, RestoreRawGeometryUndoesTransform)
 {
     mVGum gum;
-    model_test::BuildSquare(gum, 1.0);
+    test_common::BuildSquare(gum, 1.0);
     gum.SaveRawGeometry();
     mVMatrix lift(4, 4);
     lift.SetIdentity();
@@ -75,7 +75,7 @@ TEST(mVGum, BottomPlane)
     mVJaw jaw;
     jaw.SetFrame(mVFrame(mVPoint(0, 0, 1), mVVector(1, 0, 0), mVVector(0, -1, 0))); // Z = -z
     mVGum gum;
-    model_test::BuildMesh(gum, {{0, 0, 2}, {1, 0, -3}, {0, 1, 5}}, {{0, 1, 2}});
+    test_common::BuildMesh(gum, {{0, 0, 2}, {1, 0, -3}, {0, 1, 5}}, {{0, 1, 2}});
     gum.SetParent(&jaw);
     const mVPlane plane = gum.GetBottomPlane();
     EXPECT_EQ(plane.Normal(), mVVector(0, 0, -1));
@@ -86,7 +86,7 @@ TEST(mVGum, CopySharesParentAndCopiesRawGeometry)
 {
     mVJaw jaw;
     mVGum gum;
-    model_test::BuildSquare(gum, 2.0);
+    test_common::BuildSquare(gum, 2.0);
     gum.SetParent(&jaw);
     gum.SaveRawGeometry();
     mVGum copy(gum);

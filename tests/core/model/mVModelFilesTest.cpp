@@ -81,7 +81,7 @@ std::unique_ptr<mVModel> SampleWithBonesAndAxis()
     for (const bool upper : {true, false})
     {
         auto bone = std::make_unique<mVJawBone>();
-        model_test::BuildSquare(*bone, upper ? 20.0 : -20.0);
+        test_common::BuildSquare(*bone, upper ? 20.0 : -20.0);
         bone->SetUpper(upper);
         model->AddEntity(bone.release());
     }
@@ -233,11 +233,11 @@ TEST(mVModelFiles, IdsBelowOneHundredReseedTo100AndBonesAreShown)
     ScratchDir dir;
     mVModel model;
     auto jaw = std::make_unique<mVJaw>();
-    model_test::BuildSquare(*jaw);
+    test_common::BuildSquare(*jaw);
     jaw->SetID(7);
     model.AddEntity(jaw.release());
     auto bone = std::make_unique<mVJawBone>();
-    model_test::BuildSquare(*bone, 3.0);
+    test_common::BuildSquare(*bone, 3.0);
     bone->SetID(8);
     bone->SetVisible(false);
     model.AddEntity(bone.release());
@@ -412,7 +412,7 @@ TEST(mVModelFiles, ViewFrameFollowsTheMidPlane)
 {
     mVModel model;
     auto jaw = std::make_unique<mVJaw>();
-    model_test::BuildSquare(*jaw);
+    test_common::BuildSquare(*jaw);
     jaw->SetFrame(mVFrame(mVPoint(), mVVector(0, 1, 0), mVVector(-1, 0, 0))); // z = (0, 0, 1)
     model.AddEntity(jaw.release());
 
@@ -431,7 +431,7 @@ TEST(mVModelFiles, ViewFrameFollowsTheMidPlane)
     // jaw's x axis (0, 1, 0).
     mVModel tilted;
     auto jaw2 = std::make_unique<mVJaw>();
-    model_test::BuildSquare(*jaw2);
+    test_common::BuildSquare(*jaw2);
     jaw2->SetFrame(mVFrame(mVPoint(), mVVector(0, 1, 0), mVVector(-1, 0, 0)));
     tilted.AddEntity(jaw2.release());
     auto mid = std::make_unique<mVMidPlane>();

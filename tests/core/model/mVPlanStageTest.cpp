@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-using plan_test::Identity;
+using test_common::Identity;
 using plan_test::PlanCase;
-using plan_test::Translation;
+using test_common::Translation;
 
 namespace
 {
