@@ -1,5 +1,6 @@
 #include "RenderTestScene.h"
 
+#include "common/MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
 #include "core/model/mVGum.h"
 #include "core/model/mVJaw.h"
@@ -15,6 +16,7 @@ template <typename T> std::unique_ptr<T> MakeBox(const mVPoint& c, double half)
 {
     auto mesh = std::make_unique<T>();
     test_common::FillBox(*mesh, c, half);
+    EXPECT_TRUE(test_common::MeshInvariantsHold(*mesh));
     return mesh;
 }
 

@@ -3,6 +3,7 @@
 // sweeps over them.
 
 #include "common/MeshBuilders.h"
+#include "common/MeshInvariants.h"
 #include "common/ScratchDir.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVStreamIO.h"

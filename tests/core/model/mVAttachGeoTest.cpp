@@ -141,6 +141,7 @@ TEST(mVAttachGeoFree, RecordRoundTripResolvesTheTooth)
     EXPECT_EQ(back.GetMenuName(), "压力区");
     EXPECT_EQ(back.GetType(), AttachPressureArea);
     EXPECT_EQ(back.GetFaceCount(), 2);
+    EXPECT_TRUE(test_common::MeshInvariantsHold(back));
 
     // Without a model the tooth stays unset.
     mVAttachGeoFree noModel;

@@ -96,6 +96,10 @@ TEST_P(BodyRecordTest, RoundTrip)
     const auto back = GetParam().blank();
     ASSERT_TRUE(back->Read(in, 0x302, nullptr));
     EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
+    if (const auto* mesh = dynamic_cast<const mVMesh*>(back.get()))
+    {
+        EXPECT_TRUE(test_common::MeshInvariantsHold(*mesh));
+    }
     EXPECT_EQ(back->GetID(), body->GetID());
     std::ostringstream again;
     back->Write(again, 0x302);

@@ -31,6 +31,7 @@ TEST(mVGum, ReadFindsParentJawOfItsSide)
     mVGum upperGum;
     std::istringstream upperIn(GumRecord(true));
     ASSERT_TRUE(upperGum.Read(upperIn, 0x302, &model));
+    EXPECT_TRUE(test_common::MeshInvariantsHold(upperGum));
     EXPECT_EQ(upperGum.GetParent(), nullptr);
     // Without a parent the gum keeps the side of its record, and writes it back.
     EXPECT_TRUE(upperGum.IsUpper());
@@ -62,6 +63,7 @@ TEST(mVGum, RestoreRawGeometryUndoesTransform)
     gum.RestoreRawGeometry();
     EXPECT_EQ(gum.GetVertex(2).GetPos(), mVPoint(1, 1, 1));
     EXPECT_TRUE(gum.IsUpdateVBO());
+    EXPECT_TRUE(test_common::MeshInvariantsHold(gum));
     // A second restore gives the same geometry: Transform never touched the saved copy.
     gum.Transform(lift);
     gum.RestoreRawGeometry();
@@ -95,6 +97,7 @@ TEST(mVGum, CopySharesParentAndCopiesRawGeometry)
     copy.ClearData();
     copy.RestoreRawGeometry();
     EXPECT_EQ(copy.GetVertex(3).GetPos(), mVPoint(0, 1, 2));
+    EXPECT_TRUE(test_common::MeshInvariantsHold(copy));
     EXPECT_EQ(&copy.Get(), &copy);
 }
 } // namespace

@@ -146,6 +146,7 @@ TEST(mVJaw, TransformMovesMeshAndFrame)
     m[2][3] = 7.0;
     jaw.Transform(m);
     EXPECT_EQ(jaw.GetVertex(1).GetPos(), mVPoint(0, 1, 7));
+    EXPECT_TRUE(test_common::MeshInvariantsHold(jaw));
     ExpectNear(jaw.GetFrame().GetOrigin(), 0, 0, 7);
     ExpectNear(jaw.GetFrame().DirX(), 0, 1, 0);
     EXPECT_EQ(jaw.GetJawVertices().size(), 4u);

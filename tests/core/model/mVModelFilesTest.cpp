@@ -110,6 +110,13 @@ TEST(mVModelFiles, ModelRoundTripKeepsEveryKindIdsParentsAndOrder)
     ASSERT_NE(opened.GetHingeAxis(), nullptr);
     EXPECT_EQ(opened.GetHingeAxis()->GetID(), saved->GetHingeAxis()->GetID());
     EXPECT_EQ(opened.GetEntityByID(opened.GetTeeth()[5]->GetID()), opened.GetTeeth()[5]);
+    std::vector<mVEntity*> entities;
+    opened.GetEntities(entities);
+    for (const mVEntity* entity : entities)
+        if (const auto* mesh = dynamic_cast<const mVMesh*>(entity))
+        {
+            EXPECT_TRUE(test_common::MeshInvariantsHold(*mesh)) << entity->GetID();
+        }
 
     // Ids re-seeded above the largest one read.
     const std::vector<int32_t> ids = AllIds(opened);

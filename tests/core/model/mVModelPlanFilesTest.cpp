@@ -204,6 +204,7 @@ TEST_F(PlanFileTest, SavedPlanOpensWithEveryField)
     EXPECT_EQ(attaches[0]->GetTooth(), other[11]);
     ASSERT_NE(attaches[1]->GetAttachGeo(), nullptr);
     EXPECT_TRUE(attaches[1]->GetAttachGeo()->IsFree());
+    EXPECT_TRUE(test_common::MeshInvariantsHold(*attaches[1]->GetAttachGeo()));
     const mVToothStep* target = aligner->GetToothStep(other[41], 2, false);
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->GetType(), mV::StepInterpolated);
