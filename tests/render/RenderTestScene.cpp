@@ -33,9 +33,7 @@ void RenderTest::SetUp()
 {
     context = std::make_unique<GLTestContext>(Width, Height);
     ASSERT_TRUE(context->IsValid());
-    mVRenderStatus::GetInstance()->SetDisplayMode(DisplayShade);
-    mVRenderStatus::GetInstance()->SetSmoothVertex(false);
-    mVRenderStatus::GetInstance()->SetDrawBkgByTexture(false);
+    mVRenderStatus::GetInstance()->Reset();
     model = std::make_unique<mVModel>();
     render = std::make_unique<mVOpenGLRender>(model.get());
     ASSERT_TRUE(render->Initialize());

@@ -182,7 +182,6 @@ TEST_P(DrawerTest, DisplayModes)
     const bool bone = GetParam().stencil == 8;
     const bool shaded = !GetParam().edgesOnly;
     EXPECT_EQ(bone ? 0 : (shaded ? GetParam().stencil : 0), ReadStencil(Cx + 10, Cy + 4));
-    mVRenderStatus::GetInstance()->SetDisplayMode(DisplayShade);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DrawerTest, testing::ValuesIn(Kinds),
@@ -231,14 +230,6 @@ bool Reddish(const std::array<int, 4>& c) { return c[0] > c[1] + 40 && c[0] > c[
 class ApplianceDrawerTest : public RenderTest
 {
 protected:
-    void TearDown() override
-    {
-        // Fixture buffers live in the process-wide cache; release them with this context.
-        for (const auto& shape : shapes)
-            if (const auto* geo = dynamic_cast<const mVBracketGeo*>(shape.get()))
-                mVVBOHandleMgr::GetInstance()->Remove(geo->GetFixture());
-        RenderTest::TearDown();
-    }
     // Small far boxes around the centre: appliance boxes are in shape coordinates, so these
     // keep every placement in sight without covering it.
     void Widen()
@@ -343,6 +334,34 @@ TEST_P(FixtureTest, FixtureBesideTheBracket)
     EXPECT_TRUE(GetParam().ok(ColorAt(mVPoint(0.0, 2.0, 0.5))));
     EXPECT_EQ(5, StencilAt(mVPoint(0.0, 0.0, 1.0)));
     ExpectDrawKeepsState(raw);
+}
+
+// Fixture buffers live in the process-wide cache: the renderer's teardown releases them while
+// its context is current, and the next renderer builds them anew.
+TEST_F(ApplianceDrawerTest, TeardownReleasesTheSharedFixtureBuffers)
+{
+    auto bracket = MakeBracket(shapes);
+    mVIDBFixture fixture;
+    test_common::FillBox(fixture, mVPoint(0.0, 2.0, 0.0), 0.5);
+    bracket->GetBracketGeo()->SetFixture(fixture);
+    bracket->SetShowFixture(true);
+    const mVIDBFixture* shared = bracket->GetBracketGeo()->GetFixture();
+    AddShadow(std::move(bracket));
+    Widen();
+    SingleView();
+    Paint();
+    ASSERT_NE(nullptr, mVVBOHandleMgr::GetInstance()->GetHandle(shared));
+
+    render.reset();
+    EXPECT_EQ(nullptr, mVVBOHandleMgr::GetInstance()->GetHandle(shared));
+
+    render = std::make_unique<mVOpenGLRender>(model.get());
+    ASSERT_TRUE(render->Initialize());
+    SingleView();
+    Paint();
+    EXPECT_NE(nullptr, mVVBOHandleMgr::GetInstance()->GetHandle(shared));
+    EXPECT_EQ(5, StencilAt(mVPoint(0.0, 2.0, 0.5)));
+    EXPECT_TRUE(Grey(ColorAt(mVPoint(0.0, 2.0, 0.5))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
