@@ -513,8 +513,8 @@ TEST(mVPlane, LeastSquareFit)
     ExpectParallel(p->Normal(), mVVector(0, 0, 1), 1e-9);
     EXPECT_NEAR(p->DistanceToPoint(mVPoint(2.25, 2, 2), true), 0.0, 1e-9);
 
-    // Normal and centroid from /usr/bin/python3: the eigenvector of the smallest eigenvalue
-    // of numpy.linalg.eigh of the population covariance of these twelve points.
+    // Normal and centroid from fixtures/frame_and_box_values.py: the eigenvector of the
+    // smallest eigenvalue of numpy.linalg.eigh of the population covariance of these points.
     const std::vector<mVPoint> pts = {
         {0.672, 2.457, 2.756},   {-2.338, -0.951, 4.024}, {-0.185, 4.291, 2.172},
         {-2.083, 1.45, 3.898},   {2.41, 0.689, 3.184},    {5.28, 1.284, 2.269},
@@ -901,7 +901,7 @@ TEST(mVOrientBox, DisjointByFaceAxes)
 }
 
 // A unit-half-size cube at the origin and another one turned so that only the cross axis
-// A0 x B1 separates them. The configuration was found with /usr/bin/python3 (scipy
+// A0 x B1 separates them. fixtures/frame_and_box_values.py checks the configuration (scipy
 // Rotation.from_euler('ZYX', [-2.33, 2.43, -1.97]) gives B's axes as the columns of its
 // matrix); a dense random-direction search over 200000 directions found no separation larger
 // than the 0.268 along that axis, and scipy.optimize.linprog found the common point of the

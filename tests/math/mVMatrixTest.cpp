@@ -44,7 +44,8 @@ std::string Int32s(std::initializer_list<std::int32_t> values)
     return s;
 }
 
-// Reference matrices for the checks against numpy (computed once with numpy 1.24).
+// Reference matrices for the checks against numpy and scipy; fixtures/
+// point_and_matrix_values.py prints the expected values of those checks.
 const mVMatrix kSymmetric = Make(4, 4, {4, 1, -2, 0.5, 1, 3, 0, 1, -2, 0, 5, -1, 0.5, 1, -1, 2});
 const mVMatrix kGeneral = Make(4, 4, {2, -1, 0, 3, 1, 0.5, 4, -2, 0, 3, 1, 1, 5, 1, -1, 0});
 } // namespace

@@ -82,7 +82,7 @@ TEST(mVVector, CrossAndDotProducts)
 {
     const mVVector a(1, 2, 3);
     const mVVector b(-4, 5, 0.5);
-    // numpy.cross([1,2,3],[-4,5,0.5]) = [-14, -12.5, 13]
+    // numpy.cross([1,2,3],[-4,5,0.5]) = [-14, -12.5, 13] (fixtures/point_and_matrix_values.py)
     ExpectVector(a * b, -14, -12.5, 13);
     EXPECT_DOUBLE_EQ(a % b, 7.5);
     EXPECT_DOUBLE_EQ(a.Dot(b), 7.5);

@@ -84,9 +84,10 @@ class AssimpStlTest : public ::testing::TestWithParam<AssimpStl>
 {
 };
 
-// Expected values from a numpy script: binary or ASCII by the size rule, corners welded by
-// position (no two distinct corners lie within 1e-7), degenerate triangles dropped and a
-// third triangle on an edge refused, then the edges and their face counts.
+// Expected values from fixtures/assimp_stl_values.py: binary or ASCII by the size rule (only
+// the first solid of a text file), corners welded by position (no two distinct corners lie
+// within 1e-7), degenerate triangles dropped and a third triangle on an edge refused, then the
+// edges and their face counts.
 TEST_P(AssimpStlTest, ReadsFilesOfOtherExporters)
 {
     const AssimpStl c = GetParam();

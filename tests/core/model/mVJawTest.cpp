@@ -61,10 +61,10 @@ void ExpectNear(const mVPoint& p, double x, double y, double z)
     EXPECT_NEAR(p[2], z, 1e-9);
 }
 
-// Centroid and principal axes from numpy (np.linalg.eigh of the vertex covariance, see the
-// shape above; eigenvalues 393.31, 164.13, 16.8): the first axis is the turned x axis, the
-// second the front (-0.5, 0.8660254, 0), the third z. The frame puts the front first, the
-// cut edge (down) third and the arch's width second.
+// Centroid and principal axes from fixtures/model_values.py (np.linalg.eigh of the vertex
+// covariance of the shape above; eigenvalues 393.31, 164.13, 16.8): the first axis is the
+// turned x axis, the second the front (-0.5, 0.8660254, 0), the third z. The frame puts the
+// front first, the cut edge (down) third and the arch's width second.
 TEST(mVJaw, CalculateFrameOnHorseshoe)
 {
     mVJaw jaw;
