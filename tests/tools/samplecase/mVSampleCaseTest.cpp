@@ -24,6 +24,23 @@ using model_test::ExpectSameTeeth;
 using model_test::ReadAll;
 using test_common::ScratchDir;
 
+// The jaws, gums and crowns are built face by face: every one is a well-formed mesh (edges
+// derived once, each naming its faces).
+TEST(mVSampleCase, BuiltMeshesHoldTheMeshInvariants)
+{
+    const std::unique_ptr<mVModel> model = mVSampleCase::Build(mVSampleCaseOptions());
+    std::vector<mVEntity*> entities;
+    model->GetEntities(entities);
+    int meshes = 0;
+    for (const mVEntity* entity : entities)
+        if (const auto* mesh = dynamic_cast<const mVMesh*>(entity))
+        {
+            EXPECT_TRUE(test_common::MeshInvariantsHold(*mesh)) << entity->GetID();
+            ++meshes;
+        }
+    EXPECT_EQ(meshes, 2 + 2 + 28); // jaws, gums, crowns
+}
+
 // The generator program writes the local case folder; the case reopens identically and the
 // same seed and clock give the same bytes.
 TEST(mVSampleCaseProgram, WritesACaseThatReopensIdentically)
