@@ -1,6 +1,7 @@
-# molvex_add_library(NAME <target> EXPORT_MACRO_HEADER <header-name> SOURCES ... LINKS ...)
+# molvex_add_library(<target> SOURCES ... [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])
 # Builds one shared deliverable with hidden visibility; the repository root is its
-# public include root, so headers are included by folder path ("math/mVPoint.h").
+# public include root, so headers are included by folder path ("math/mVPoint.h"). The
+# sources see <TARGET>_BUILDING (upper case), which their export macro keys on.
 function(molvex_add_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LINKS;PRIVATE_LINKS" ${ARGN})
   add_library(${target} SHARED ${ARG_SOURCES})
@@ -10,15 +11,16 @@ function(molvex_add_library target)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
 endfunction()
 
-# molvex_add_test(<name> SOURCES ... LINKS ...)
-# One GoogleTest executable; each test case becomes one ctest entry.
+# molvex_add_test(test_<folder>_<topic> SOURCES ... LINKS ...)
+# One GoogleTest executable; each test case becomes one ctest entry, named by its case name
+# (parameterised suites give theirs through a name generator) rather than by its value.
 function(molvex_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # A hung test fails after five minutes instead of holding the whole run.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES NO_PRETTY_TYPES
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
                        PROPERTIES TIMEOUT 300)
 endfunction()

@@ -34,8 +34,8 @@ public:
 
     // model is borrowed and must outlive the renderer.
     explicit mVOpenGLRender(mVModel* model);
-    // Releases the views, the vertex buffers and the background texture (the shapes stay
-    // alive); the GL context must be current.
+    // Releases the views, the vertex buffers (its own and the process-wide manager's) and the
+    // background texture (the shapes stay alive); the GL context must be current.
     virtual ~mVOpenGLRender();
     mVOpenGLRender(const mVOpenGLRender&) = delete;
     mVOpenGLRender& operator=(const mVOpenGLRender&) = delete;

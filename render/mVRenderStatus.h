@@ -28,6 +28,8 @@ public:
     // Created on first use, destroyed at process exit.
     static mVRenderStatus* GetInstance();
     virtual ~mVRenderStatus();
+    // Back to the settings of a new process (each test starts from them).
+    void Reset();
 
     DisplayMode_e GetDisplayMode() const { return m_displayMode; }
     void SetDisplayMode(DisplayMode_e mode) { m_displayMode = mode; }
@@ -48,6 +50,8 @@ public:
 
 private:
     mVRenderStatus() = default;
+    mVRenderStatus(const mVRenderStatus&) = default;
+    mVRenderStatus& operator=(const mVRenderStatus&) = default;
 
     DisplayMode_e m_displayMode = DisplayShade;
     mVScreenPoint m_lastCursor;

@@ -1,6 +1,7 @@
 #pragma once
 // Meshes and their vertex buffers. Each renderer owns one for its model; one process-wide
-// manager holds the buffers shared by bracket fixtures. Needs the GL context current.
+// manager holds the buffers shared by bracket fixtures, which every renderer releases at its
+// teardown. Needs the GL context current (destruction aside).
 
 #include "render/mVRenderExport.h"
 #include "render/mVVBOHandle.h"
@@ -14,12 +15,13 @@ class MV_RENDER_EXPORT mVVBOHandleMgr
 {
 public:
     mVVBOHandleMgr() = default;
-    // Deletes every buffer.
+    // Forgets what is left without a GL call: it may run at process exit, when no context is
+    // current. Clear first to delete the buffers.
     virtual ~mVVBOHandleMgr();
     mVVBOHandleMgr(const mVVBOHandleMgr&) = delete;
     mVVBOHandleMgr& operator=(const mVVBOHandleMgr&) = delete;
 
-    // The process-wide manager, destroyed at process exit.
+    // The process-wide manager, destroyed at process exit; empty after a renderer's teardown.
     static mVVBOHandleMgr* GetInstance();
 
     // When the mesh's update flag is set: builds (or rebuilds) its buffers and clears the
@@ -29,6 +31,7 @@ public:
     mVVBOHandle* GetHandle(const mVMesh* mesh) const;
     // Deletes the mesh's buffers; nothing when it has none.
     void Remove(const mVMesh* mesh);
+    // Deletes every buffer.
     void Clear();
 
 private:

@@ -39,6 +39,9 @@ void mVBracketDrawer::Draw(mVView* view, mVEntity* entity)
         return;
     // Fixtures are shared by every renderer, so their buffers live in the process-wide cache.
     mVIDBFixture* fixture = bracket->IsShowFixture() ? shape->GetFixture() : nullptr;
+    // A renderer's teardown releases the shared buffers; the next paint builds them anew.
+    if (fixture != nullptr && mVVBOHandleMgr::GetInstance()->GetHandle(fixture) == nullptr)
+        fixture->SetUpdateVBO(true);
     const mVVBOHandle* fixtureHandle =
         fixture == nullptr ? nullptr
                            : PrepareBuffers(view, fixture, mVVBOHandleMgr::GetInstance());

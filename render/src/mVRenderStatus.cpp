@@ -7,3 +7,8 @@ mVRenderStatus* mVRenderStatus::GetInstance()
 }
 
 mVRenderStatus::~mVRenderStatus() = default;
+
+void mVRenderStatus::Reset()
+{
+    *this = mVRenderStatus();
+}

@@ -2,7 +2,7 @@
 
 #include "core/mesh/mVMesh.h"
 
-mVVBOHandleMgr::~mVVBOHandleMgr() { Clear(); }
+mVVBOHandleMgr::~mVVBOHandleMgr() = default;
 
 mVVBOHandleMgr* mVVBOHandleMgr::GetInstance()
 {

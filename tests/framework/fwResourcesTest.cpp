@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
 namespace
 {
@@ -43,7 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
                       IconCase{"://res/PNG/cancel.png", 160, 40}, IconCase{"://res/PNG/undo.png", 160, 40},
                       IconCase{"://res/PNG/float_right.png", 160, 40}, IconCase{"://res/PNG/float_left.png", 160, 40},
                       IconCase{"://res/PNG/aligner_stage.png", 24, 24}, IconCase{"://res/PNG/bracket_stage.png", 24, 24},
-                      IconCase{"://res/PNG/step_container.png", 32, 32}, IconCase{":/res/icon/wire_mini.png", 22, 22}));
+                      IconCase{"://res/PNG/step_container.png", 32, 32}, IconCase{":/res/icon/wire_mini.png", 22, 22}),
+    [](const ::testing::TestParamInfo<IconCase>& info)
+    {
+        const std::string path = info.param.path;
+        const size_t from = path.rfind('/') + 1;
+        return path.substr(from, path.rfind('.') - from);
+    });
 
 TEST(fwTranslationTest, CatalogueIsCompiledIn)
 {

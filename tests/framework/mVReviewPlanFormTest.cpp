@@ -234,12 +234,27 @@ TEST_F(mVReviewPlanFormTest, MousePicksCellsAndTheGapBelongsToTheNext)
     EXPECT_EQ(form->m_currentIndex, 6);
 }
 
-TEST_F(mVReviewPlanFormTest, MoreCellsThanPixelsDoNotBreakPicking)
+// 2001 cells in about 600 pixels: the pitch floors to one pixel, so each pixel right of the
+// first cell's left edge picks the next cell (a cell of no width lies left of the press),
+// up to the last cell; left of the first cell nothing is picked.
+TEST_F(mVReviewPlanFormTest, MoreCellsThanPixelsPickOneCellPerPixel)
 {
     form->Reset({Stage(2000, 10, 0)});
-    QTest::mousePress(form, Qt::LeftButton, Qt::NoModifier, QPoint(form->width() - 5, 50));
-    QTest::mousePress(form, Qt::LeftButton, Qt::NoModifier, QPoint(600, 50));
-    EXPECT_TRUE(form->IsValid());
+    const int left = Cell(0).rect.left();
+    ASSERT_LT(form->width() - left, 2000);
+    const struct
+    {
+        int x, index;
+    } picks[] = {{left, 1}, {left + 1, 2}, {600, 600 - left + 1}, {form->width() - 5, form->width() - 5 - left + 1}};
+    for (const auto& p : picks)
+    {
+        Cell(0);
+        QTest::mousePress(form, Qt::LeftButton, Qt::NoModifier, QPoint(p.x, 50));
+        EXPECT_EQ(form->m_currentIndex, p.index) << p.x;
+    }
+    Cell(7);
+    QTest::mousePress(form, Qt::LeftButton, Qt::NoModifier, QPoint(left - 1, 50));
+    EXPECT_EQ(form->m_currentIndex, 7);
 }
 
 TEST_F(mVReviewPlanFormTest, PlaybackStepsOncePerTickAndStopsAtTheEnd)

@@ -64,7 +64,13 @@ TEST_P(mVIconLabelTest, FixedToIconGapAndText)
 INSTANTIATE_TEST_SUITE_P(Sizes, mVIconLabelTest,
                          ::testing::Values(IconLabelCase{16, 16, "Brackets"},
                                            IconLabelCase{24, 60, "A"},
-                                           IconLabelCase{8, 8, ""}));
+                                           IconLabelCase{8, 8, ""}),
+                         [](const ::testing::TestParamInfo<IconLabelCase>& info)
+                         {
+                             const IconLabelCase& c = info.param;
+                             return "Icon" + std::to_string(c.iconWidth) + "x" + std::to_string(c.iconHeight) +
+                                    (c.text[0] ? c.text : "NoText");
+                         });
 
 TEST(mVGuideWorkerTest, LabelsFollowTheOwner)
 {

@@ -65,6 +65,7 @@ TEST_F(mVSystemConfigTest, MissingFileGivesEveryDefault)
 
 struct SwitchCase
 {
+    const char* name;
     const char* stored;
     bool on;
 };
@@ -89,12 +90,16 @@ TEST_P(mVSystemConfigSwitchTest, OnlyExactlyHashOneIsOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, mVSystemConfigSwitchTest,
-                         ::testing::Values(SwitchCase{"\"#1\"", true}, SwitchCase{"\"#1 \"", false},
-                                           SwitchCase{"1", false}, SwitchCase{"true", false},
-                                           SwitchCase{"\"#10\"", false}, SwitchCase{"", false}));
+                         ::testing::Values(SwitchCase{"HashOne", "\"#1\"", true},
+                                           SwitchCase{"HashOneBlank", "\"#1 \"", false},
+                                           SwitchCase{"One", "1", false}, SwitchCase{"True", "true", false},
+                                           SwitchCase{"HashTen", "\"#10\"", false},
+                                           SwitchCase{"Empty", "", false}),
+                         [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 struct EnvCase
 {
+    const char* name;
     const char* line;
     const char* root;
 };
@@ -116,12 +121,13 @@ TEST_P(mVSystemConfigEnvTest, EnvChoosesServerRoot)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, mVSystemConfigEnvTest,
-    ::testing::Values(EnvCase{"", MOLVEX_TEST_PRODUCTION_SERVER_ROOT},
-                      EnvCase{"env=\n", MOLVEX_TEST_PRODUCTION_SERVER_ROOT},
-                      EnvCase{"env=Local\n", MOLVEX_TEST_LOCAL_SERVER_ROOT},
-                      EnvCase{"env=Dev\n", MOLVEX_TEST_LOCAL_SERVER_ROOT},
-                      EnvCase{"env=Test\n", MOLVEX_TEST_LOCAL_SERVER_ROOT},
-                      EnvCase{"env=local\n", ""}, EnvCase{"env=Prod\n", ""}));
+    ::testing::Values(EnvCase{"Missing", "", MOLVEX_TEST_PRODUCTION_SERVER_ROOT},
+                      EnvCase{"Empty", "env=\n", MOLVEX_TEST_PRODUCTION_SERVER_ROOT},
+                      EnvCase{"Local", "env=Local\n", MOLVEX_TEST_LOCAL_SERVER_ROOT},
+                      EnvCase{"Dev", "env=Dev\n", MOLVEX_TEST_LOCAL_SERVER_ROOT},
+                      EnvCase{"Test", "env=Test\n", MOLVEX_TEST_LOCAL_SERVER_ROOT},
+                      EnvCase{"LowerCaseLocal", "env=local\n", ""}, EnvCase{"Prod", "env=Prod\n", ""}),
+    [](const ::testing::TestParamInfo<EnvCase>& info) { return std::string(info.param.name); });
 
 TEST_F(mVSystemConfigTest, BuiltInAddressesFollowTheirForms)
 {

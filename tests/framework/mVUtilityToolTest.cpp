@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -185,10 +186,17 @@ TEST(mVUtilityToolTest, WriteLogAppendsStampedEntries)
     EXPECT_FALSE(mVUtilityTool::WriteLog(folder.path() + "/no/such/dir/log.txt", "x"));
 }
 
-TEST(mVUtilityToolTest, TextHeightIsTheFontHeight)
+// The height a one-line label in that font needs, and it grows with the point size.
+TEST(mVUtilityToolTest, TextHeightIsTheHeightOfOneLineOfText)
 {
     const QFont font("Microsoft YaHei", 12);
-    EXPECT_EQ(mVUtilityTool::GetTextHeight(font), QFontMetrics(font).height());
+    QLabel label(QStringLiteral("Xg"));
+    label.setFont(font);
+    label.setContentsMargins(0, 0, 0, 0);
+    EXPECT_NEAR(mVUtilityTool::GetTextHeight(font), label.sizeHint().height(), 1);
+    const int twice = mVUtilityTool::GetTextHeight(QFont("Microsoft YaHei", 24));
+    EXPECT_GT(twice, 1.6 * mVUtilityTool::GetTextHeight(font));
+    EXPECT_LT(twice, 2.4 * mVUtilityTool::GetTextHeight(font));
 }
 
 class TabView : public QWidget, public mVTabView

@@ -29,6 +29,11 @@ struct Vector
     std::string cipher;
 };
 
+void PrintTo(const Vector& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // FIPS known-answer block and the FIPS 81 ECB example; the others were produced with
 // `openssl enc -des-ecb -nopad -provider legacy` on the zero-padded text.
 const Vector kVectors[] = {

@@ -1,5 +1,7 @@
 #include "kit/mVImage.h"
 
+#include "common/ParamNames.h"
+
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -85,7 +87,7 @@ TEST_P(mVImageLayouts, OpenGLToQtFlipsRowsAndSwapsRedAndBlue)
     EXPECT_EQ(image.GetPixel(0, 0).r, gl[(h - 1) * w * b]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bits, mVImageLayouts, ::testing::Values(24, 32));
+INSTANTIATE_TEST_SUITE_P(Bits, mVImageLayouts, ::testing::Values(24, 32), test_common::ByNumber());
 
 TEST(mVImage, TwentyFourBitImagesHaveZeroAlpha)
 {

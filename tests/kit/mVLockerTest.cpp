@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -32,12 +31,13 @@ TEST(mVLocker, UnLockWithoutLockIsNotPermittedAndLeavesItIdle)
     EXPECT_EQ(CodeOf([&] { locker.UnLock(); }), std::errc::operation_not_permitted);
 }
 
+// The locker is destroyed still held: its destructor releases it (the sanitizers report a
+// mutex destroyed while locked).
 TEST(mVLocker, RelockingFromTheHolderIsReportedInsteadOfDeadlocking)
 {
     mVLocker locker;
     locker.Lock();
     EXPECT_EQ(CodeOf([&] { locker.Lock(); }), std::errc::resource_deadlock_would_occur);
-    locker.UnLock();
 }
 
 TEST(mVLocker, OnlyTheHolderMayUnlock)
@@ -69,12 +69,4 @@ TEST(mVLocker, ExcludesOtherThreads)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(counter, 8000);
-}
-
-TEST(mVLocker, DestroyingAHeldLockerReleasesIt)
-{
-    auto locker = std::make_unique<mVLocker>();
-    locker->Lock();
-    locker.reset(); // the sanitizers report a mutex destroyed while locked
-    SUCCEED();
 }

@@ -2,6 +2,7 @@
 
 #include "math/mVFrame.h"
 #include "GeometryExpect.h"
+#include "common/ParamNames.h"
 #include "math/mVMatrix.h"
 #include "math/mVPoint.h"
 
@@ -246,7 +247,8 @@ TEST(mVFrame, PCAAlongADiagonal)
 TEST(mVFrame, PCAMatchesNumpy)
 {
     // Points, centroid and principal axes (decreasing |eigenvalue| 12.80, 2.99, 0.156) from
-    // /usr/bin/python3: numpy.linalg.eigh of the population covariance of these points.
+    // numpy.linalg.eigh of the population covariance of these points
+    // (fixtures/frame_and_box_values.py).
     const std::vector<mVPoint> pts = {
         {0.672, 2.457, 2.756},   {-2.338, -0.951, 4.024}, {-0.185, 4.291, 2.172},
         {-2.083, 1.45, 3.898},   {2.41, 0.689, 3.184},    {5.28, 1.284, 2.269},
@@ -281,6 +283,11 @@ struct ThreePointCase
     mVPoint origin;
     mVVector x, y, z;
 };
+
+void PrintTo(const ThreePointCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ThreePointTest : public ::testing::TestWithParam<ThreePointCase>
 {
@@ -407,6 +414,11 @@ struct AlignCase
     const char* name;
     mVVector a, b;
 };
+
+void PrintTo(const AlignCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AlignZTest : public ::testing::TestWithParam<AlignCase>
 {
@@ -623,7 +635,7 @@ struct EulerCase
     double m[9];  // Rz(a) Ry(b) Rx(c), row-major
 };
 
-// scipy.spatial.transform.Rotation.from_euler('ZYX', [a, b, c]) with /usr/bin/python3
+// scipy.spatial.transform.Rotation.from_euler('ZYX', [a, b, c]) (fixtures/frame_and_box_values.py)
 // (intrinsic Z-Y-X, checked equal to Rz(a) Ry(b) Rx(c)); quaternion from as_quat()
 // (scalar last, reordered to w x y z, sign chosen so w >= 0), matrix from as_matrix().
 const EulerCase kEuler[] = {
@@ -678,13 +690,30 @@ TEST_P(EulerTest, FromMatrixMatchesScipy)
     ExpectVec(q.V(), e.q[1], e.q[2], e.q[3]);
 }
 
-INSTANTIATE_TEST_SUITE_P(mVQuaternion, EulerTest, ::testing::ValuesIn(kEuler));
+void PrintTo(const EulerCase& e, std::ostream* os)
+{
+    *os << "ZYX angles " << e.a << ", " << e.b << ", " << e.c;
+}
+
+INSTANTIATE_TEST_SUITE_P(mVQuaternion, EulerTest, ::testing::ValuesIn(kEuler),
+                         [](const ::testing::TestParamInfo<EulerCase>& info)
+                         {
+                             using test_common::NumberName;
+                             const EulerCase& e = info.param;
+                             return "Z" + NumberName(e.a) + "Y" + NumberName(e.b) + "X" +
+                                    NumberName(e.c);
+                         });
 
 struct HalfTurnCase
 {
     const char* name;
     double m[9];
 };
+
+void PrintTo(const HalfTurnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HalfTurnTest : public ::testing::TestWithParam<HalfTurnCase>
 {
@@ -770,7 +799,8 @@ TEST(mVQuaternion, SlerpOneStepToQuarterTurnIsEighthTurn)
 TEST(mVQuaternion, SlerpMatchesScipy)
 {
     // q0, q1 = from_euler('ZYX', [0.2, 0.1, -0.3]) and ([1.4, -0.6, 0.9]) (dot 0.561); the
-    // expected values are scipy.spatial.transform.Slerp at t = 0.25, 0.5, 0.75 (/usr/bin/python3).
+    // expected values are scipy.spatial.transform.Slerp at t = 0.25, 0.5, 0.75
+    // (fixtures/frame_and_box_values.py).
     const mVQuaternion q0(0.9818561728660808,
                           {-0.15343930202422257, 0.034270798550482096, 0.10602051106179562});
     const mVQuaternion q1(0.5751317213506948,

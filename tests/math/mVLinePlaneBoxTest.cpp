@@ -2,6 +2,7 @@
 
 #include "math/mVBox.h"
 #include "GeometryExpect.h"
+#include "common/ParamNames.h"
 #include "math/mVFrame.h"
 #include "math/mVLine.h"
 #include "math/mVMatrix.h"
@@ -135,6 +136,11 @@ struct LineCrossCase
     mVPoint out;
 };
 
+void PrintTo(const LineCrossCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LineIntersectTest : public ::testing::TestWithParam<LineCrossCase>
 {
 };
@@ -236,6 +242,11 @@ struct ContainCase
     bool in;
 };
 
+void PrintTo(const ContainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SegmentContainTest : public ::testing::TestWithParam<ContainCase>
 {
 };
@@ -266,6 +277,11 @@ struct SegCrossCase
     bool ok;
     mVPoint out;
 };
+
+void PrintTo(const SegCrossCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SegmentIntersectTest : public ::testing::TestWithParam<SegCrossCase>
 {
@@ -434,6 +450,11 @@ struct PlaneSegCase
     mVPoint out;
 };
 
+void PrintTo(const PlaneSegCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PlaneSegmentTest : public ::testing::TestWithParam<PlaneSegCase>
 {
 };
@@ -492,8 +513,8 @@ TEST(mVPlane, LeastSquareFit)
     ExpectParallel(p->Normal(), mVVector(0, 0, 1), 1e-9);
     EXPECT_NEAR(p->DistanceToPoint(mVPoint(2.25, 2, 2), true), 0.0, 1e-9);
 
-    // Normal and centroid from /usr/bin/python3: the eigenvector of the smallest eigenvalue
-    // of numpy.linalg.eigh of the population covariance of these twelve points.
+    // Normal and centroid from fixtures/frame_and_box_values.py: the eigenvector of the
+    // smallest eigenvalue of numpy.linalg.eigh of the population covariance of these points.
     const std::vector<mVPoint> pts = {
         {0.672, 2.457, 2.756},   {-2.338, -0.951, 4.024}, {-0.185, 4.291, 2.172},
         {-2.083, 1.45, 3.898},   {2.41, 0.689, 3.184},    {5.28, 1.284, 2.269},
@@ -812,6 +833,11 @@ struct SplitCase
     char k1, k2, k3; // 'X', 'Y' or 'Z'
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << "half sizes " << c.h[0] << ", " << c.h[1] << ", " << c.h[2];
+}
+
 class SplitDirectionTest : public ::testing::TestWithParam<SplitCase>
 {
 };
@@ -843,7 +869,14 @@ INSTANTIATE_TEST_SUITE_P(mVOrientBox, SplitDirectionTest,
                                            SplitCase{{2, 2, 1}, 'Y', 'X', 'Z'},
                                            SplitCase{{1, 3, 2}, 'Y', 'Z', 'X'},
                                            SplitCase{{1, 2, 3}, 'Z', 'Y', 'X'},
-                                           SplitCase{{1, 2, 2}, 'Z', 'Z', 'X'}));
+                                           SplitCase{{1, 2, 2}, 'Z', 'Z', 'X'}),
+                         [](const ::testing::TestParamInfo<SplitCase>& info)
+                         {
+                             using test_common::NumberName;
+                             const double* h = info.param.h;
+                             return "Halves" + NumberName(h[0]) + "x" + NumberName(h[1]) + "x" +
+                                    NumberName(h[2]);
+                         });
 
 TEST(mVOrientBox, DisjointByFaceAxes)
 {
@@ -868,7 +901,7 @@ TEST(mVOrientBox, DisjointByFaceAxes)
 }
 
 // A unit-half-size cube at the origin and another one turned so that only the cross axis
-// A0 x B1 separates them. The configuration was found with /usr/bin/python3 (scipy
+// A0 x B1 separates them. fixtures/frame_and_box_values.py checks the configuration (scipy
 // Rotation.from_euler('ZYX', [-2.33, 2.43, -1.97]) gives B's axes as the columns of its
 // matrix); a dense random-direction search over 200000 directions found no separation larger
 // than the 0.268 along that axis, and scipy.optimize.linprog found the common point of the

@@ -1,5 +1,7 @@
 #include "math/mVMatrix.h"
 
+#include "common/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,7 +44,8 @@ std::string Int32s(std::initializer_list<std::int32_t> values)
     return s;
 }
 
-// Reference matrices for the checks against numpy (computed once with numpy 1.24).
+// Reference matrices for the checks against numpy and scipy; fixtures/
+// point_and_matrix_values.py prints the expected values of those checks.
 const mVMatrix kSymmetric = Make(4, 4, {4, 1, -2, 0.5, 1, 3, 0, 1, -2, 0, 5, -1, 0.5, 1, -1, 2});
 const mVMatrix kGeneral = Make(4, 4, {2, -1, 0, 3, 1, 0.5, 4, -2, 0, 3, 1, 1, 5, 1, -1, 0});
 } // namespace
@@ -215,6 +218,11 @@ struct HostileMatrix
     const char* name;
     std::string bytes;
 };
+
+void PrintTo(const HostileMatrix& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class mVMatrixHostileRead : public testing::TestWithParam<HostileMatrix>
 {
@@ -423,9 +431,15 @@ TEST(mVMatrix, RotationAboutAxis)
 
 struct FromToCase
 {
+    const char* name;
     mVVector from;
     mVVector to;
 };
+
+void PrintTo(const FromToCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class mVMatrixFromTo : public testing::TestWithParam<FromToCase>
 {
@@ -445,10 +459,14 @@ TEST_P(mVMatrixFromTo, IsAProperRotationTurningFromOntoTo)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, mVMatrixFromTo,
-    testing::Values(FromToCase{{1, 0, 0}, {0, 1, 0}}, FromToCase{{1, 2, 3}, {-2, 0.5, 1}},
-                    FromToCase{{0, 0, 1}, {0, 0, -1}}, FromToCase{{1, 0, 0}, {-3, 0, 0}},
-                    FromToCase{{1, 1, 0}, {-1, -1, 0}}, FromToCase{{0.3, -0.2, 0.9}, {-0.3, 0.2, -0.9}},
-                    FromToCase{{2, 2, 2}, {1, 1, 1}}));
+    testing::Values(FromToCase{"XToY", {1, 0, 0}, {0, 1, 0}},
+                    FromToCase{"Skew", {1, 2, 3}, {-2, 0.5, 1}},
+                    FromToCase{"ZToMinusZ", {0, 0, 1}, {0, 0, -1}},
+                    FromToCase{"XToMinusX", {1, 0, 0}, {-3, 0, 0}},
+                    FromToCase{"DiagonalOpposite", {1, 1, 0}, {-1, -1, 0}},
+                    FromToCase{"SkewOpposite", {0.3, -0.2, 0.9}, {-0.3, 0.2, -0.9}},
+                    FromToCase{"SameDirection", {2, 2, 2}, {1, 1, 1}}),
+    test_common::ByName());
 
 TEST(mVMatrix, RotationFromToExactValues)
 {

@@ -85,7 +85,8 @@ TEST(mVNurbsHelper, ApproximationKnotsAverageGroupMeans)
 
 TEST(mVNurbsHelper, GaussRulesMatchLegendreGauss)
 {
-    // Nodes and weights from numpy.polynomial.legendre.leggauss(k), printed with %.17g.
+    // Nodes and weights from numpy.polynomial.legendre.leggauss(k), printed with %.17g by
+    // fixtures/curve_values.py.
     const struct
     {
         int order;

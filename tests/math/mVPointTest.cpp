@@ -1,5 +1,7 @@
 #include "math/mVPoint.h"
 
+#include "common/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,9 +31,15 @@ TEST(mVTolerance, ZeroIsStrictlyBelowTolerance)
 
 struct NormalizeCase
 {
+    const char* name;
     mVVector in;
     mVVector expected;
 };
+
+void PrintTo(const NormalizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class mVVectorNormalize : public testing::TestWithParam<NormalizeCase>
 {
@@ -47,11 +55,13 @@ TEST_P(mVVectorNormalize, FollowsTheZeroRule)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, mVVectorNormalize,
-    testing::Values(NormalizeCase{{0, 0, 0}, {1, 0, 0}}, NormalizeCase{{1e-8, -1e-8, 0}, {1, 0, 0}},
-                    NormalizeCase{{-5e-8, 0, 0}, {1, 0, 0}},
+    testing::Values(NormalizeCase{"Zero", {0, 0, 0}, {1, 0, 0}},
+                    NormalizeCase{"BelowTolerance", {1e-8, -1e-8, 0}, {1, 0, 0}},
+                    NormalizeCase{"NegativeBelowTolerance", {-5e-8, 0, 0}, {1, 0, 0}},
                     // 1e-7 itself is not below the tolerance.
-                    NormalizeCase{{-1e-7, 0, 0}, {-1, 0, 0}},
-                    NormalizeCase{{3, 0, 4}, {0.6, 0, 0.8}}));
+                    NormalizeCase{"AtTolerance", {-1e-7, 0, 0}, {-1, 0, 0}},
+                    NormalizeCase{"ThreeFourFive", {3, 0, 4}, {0.6, 0, 0.8}}),
+    test_common::ByName());
 
 TEST(mVVector, EqualityUsesSinglePrecisionTolerance)
 {
@@ -72,7 +82,7 @@ TEST(mVVector, CrossAndDotProducts)
 {
     const mVVector a(1, 2, 3);
     const mVVector b(-4, 5, 0.5);
-    // numpy.cross([1,2,3],[-4,5,0.5]) = [-14, -12.5, 13]
+    // numpy.cross([1,2,3],[-4,5,0.5]) = [-14, -12.5, 13] (fixtures/point_and_matrix_values.py)
     ExpectVector(a * b, -14, -12.5, 13);
     EXPECT_DOUBLE_EQ(a % b, 7.5);
     EXPECT_DOUBLE_EQ(a.Dot(b), 7.5);

@@ -54,8 +54,9 @@ void ExpectClosedSmoothly(const mVSplineCurve& curve, double tol)
 
 TEST(mVSplineCurveFit, OpenInterpolationMatchesScipy)
 {
-    // scipy.interpolate.make_interp_spline(t, Q, k=3, t=knots) with chord-length t and the
-    // averaged knots 0,0,0,0, 0.34205944754669071, 0.54777573071196817, 1,1,1,1.
+    // fixtures/curve_values.py: scipy.interpolate.make_interp_spline(t, Q, k=3, t=knots) with
+    // chord-length t and the averaged knots 0,0,0,0, 0.34205944754669071, 0.54777573071196817,
+    // 1,1,1,1.
     const std::vector<mVPoint> Q = {{0, 0, 0}, {1, 1, 0},  {3, 1.5, 0.5},
                                     {4, 0, 1}, {6, -1, 1}, {7, 1, 2}};
     auto curve = mVSplineCurve::MakeInterpolateCurve(Q, false);

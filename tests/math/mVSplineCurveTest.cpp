@@ -15,7 +15,8 @@
 namespace
 {
 // A cubic with a simple and a double interior knot; the reference values below come from
-// scipy.interpolate.BSpline(knots, points, 3)(u, nu=k), printed with %.17g.
+// scipy.interpolate.BSpline(knots, points, 3)(u, nu=k), printed with %.17g by
+// fixtures/curve_values.py, as are the length and the knot insertions below.
 const std::vector<double> RefKnots = {0, 0, 0, 0, 0.2, 0.5, 0.5, 0.8, 1, 1, 1, 1};
 const std::vector<mVPoint> RefPoints = {{0, 0, 0}, {1, 2, 0}, {2, 3, 1},  {4, 3, 2},
                                         {5, 1, 1}, {6, 0, -1}, {7, 2, 0}, {8, 1, 3}};

@@ -53,7 +53,7 @@ TEST(mVSystemSolver, RepeatedEntriesAddUp)
 TEST(mVSystemSolver, MatchesScipySpsolve)
 {
     // scipy.sparse.linalg.spsolve(coo_matrix((vals, (rows, cols)), shape=(5, 5)).tocsc(), B),
-    // the (2, 2) entry given twice (3 + 1.5); printed with %.17g.
+    // the (2, 2) entry given twice (3 + 1.5); printed with %.17g by fixtures/curve_values.py.
     const int rows[] = {0, 0, 1, 1, 1, 2, 2, 3, 3, 4, 4, 4, 2};
     const int cols[] = {0, 1, 0, 1, 2, 2, 4, 1, 3, 0, 3, 4, 2};
     const double vals[] = {4, -1, -1, 4, -1, 3, 1, 2, 5, 1, -1, 6, 1.5};

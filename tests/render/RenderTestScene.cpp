@@ -1,5 +1,6 @@
 #include "RenderTestScene.h"
 
+#include "common/MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
 #include "core/model/mVGum.h"
 #include "core/model/mVJaw.h"
@@ -11,20 +12,11 @@
 #include "math/mVFrame.h"
 #include "render/mVRenderStatus.h"
 
-void FillBox(mVMesh& dst, const mVPoint& c, double half)
-{
-    const mVFrame frame(c, mVVector(1.0, 0.0, 0.0), mVVector(0.0, 1.0, 0.0));
-    const double extents[3] = {2.0 * half, 2.0 * half, 2.0 * half};
-    const std::unique_ptr<mVMesh> box = mVMesh::CreateBoxMesh(frame, extents);
-    dst.CopyGeometry(*box);
-    dst.CalculateBox();
-    dst.SetUpdateVBO(true);
-}
-
 template <typename T> std::unique_ptr<T> MakeBox(const mVPoint& c, double half)
 {
     auto mesh = std::make_unique<T>();
-    FillBox(*mesh, c, half);
+    test_common::FillBox(*mesh, c, half);
+    EXPECT_TRUE(test_common::MeshInvariantsHold(*mesh));
     return mesh;
 }
 
@@ -41,9 +33,7 @@ void RenderTest::SetUp()
 {
     context = std::make_unique<GLTestContext>(Width, Height);
     ASSERT_TRUE(context->IsValid());
-    mVRenderStatus::GetInstance()->SetDisplayMode(DisplayShade);
-    mVRenderStatus::GetInstance()->SetSmoothVertex(false);
-    mVRenderStatus::GetInstance()->SetDrawBkgByTexture(false);
+    mVRenderStatus::GetInstance()->Reset();
     model = std::make_unique<mVModel>();
     render = std::make_unique<mVOpenGLRender>(model.get());
     ASSERT_TRUE(render->Initialize());

@@ -3,6 +3,7 @@
 // up on a headless GL context.
 
 #include "GLTestContext.h"
+#include "common/MeshBuilders.h"
 #include "core/model/mVModel.h"
 #include "render/mVOpenGLRender.h"
 
@@ -10,13 +11,8 @@
 
 #include <memory>
 
-class mVMesh;
-
 // A box of the given half size centred at c, as a mesh of type T (faces outward).
 template <typename T> std::unique_ptr<T> MakeBox(const mVPoint& c, double half);
-
-// Fills dst with the box geometry (normals included) and flags it for upload.
-void FillBox(mVMesh& dst, const mVPoint& c, double half);
 
 // A context, a model and a renderer of width x height logical pixels with one view.
 class RenderTest : public testing::Test

@@ -37,6 +37,11 @@ struct KindCase
     bool edgesOnly;  // display mode 2 leaves only edges
 };
 
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 template <typename T> std::function<std::unique_ptr<mVEntity>(Shapes&)> Box()
 {
     return [](Shapes&) { return std::unique_ptr<mVEntity>(MakeBox<T>(mVPoint(), 1.0).release()); };
@@ -46,7 +51,7 @@ template <typename T> std::function<std::unique_ptr<mVEntity>(Shapes&)> Box()
 template <typename Geo> Geo* KeepShape(Shapes& shapes)
 {
     auto shape = std::make_unique<Geo>();
-    FillBox(*shape, mVPoint(), 1.0);
+    test_common::FillBox(*shape, mVPoint(), 1.0);
     Geo* raw = shape.get();
     shapes.push_back(std::move(shape));
     return raw;
@@ -177,7 +182,6 @@ TEST_P(DrawerTest, DisplayModes)
     const bool bone = GetParam().stencil == 8;
     const bool shaded = !GetParam().edgesOnly;
     EXPECT_EQ(bone ? 0 : (shaded ? GetParam().stencil : 0), ReadStencil(Cx + 10, Cy + 4));
-    mVRenderStatus::GetInstance()->SetDisplayMode(DisplayShade);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DrawerTest, testing::ValuesIn(Kinds),
@@ -226,14 +230,6 @@ bool Reddish(const std::array<int, 4>& c) { return c[0] > c[1] + 40 && c[0] > c[
 class ApplianceDrawerTest : public RenderTest
 {
 protected:
-    void TearDown() override
-    {
-        // Fixture buffers live in the process-wide cache; release them with this context.
-        for (const auto& shape : shapes)
-            if (const auto* geo = dynamic_cast<const mVBracketGeo*>(shape.get()))
-                mVVBOHandleMgr::GetInstance()->Remove(geo->GetFixture());
-        RenderTest::TearDown();
-    }
     // Small far boxes around the centre: appliance boxes are in shape coordinates, so these
     // keep every placement in sight without covering it.
     void Widen()
@@ -313,6 +309,11 @@ struct FixtureCase
     std::function<bool(const std::array<int, 4>&)> ok; // colour at the fixture
 };
 
+void PrintTo(const FixtureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FixtureTest : public ApplianceDrawerTest, public testing::WithParamInterface<FixtureCase>
 {
 };
@@ -321,7 +322,7 @@ TEST_P(FixtureTest, FixtureBesideTheBracket)
 {
     auto bracket = MakeBracket(shapes);
     mVIDBFixture fixture;
-    FillBox(fixture, mVPoint(0.0, 2.0, 0.0), 0.5);
+    test_common::FillBox(fixture, mVPoint(0.0, 2.0, 0.0), 0.5);
     bracket->GetBracketGeo()->SetFixture(fixture);
     bracket->SetShowFixture(GetParam().show);
     bracket->SetDelayBonding(GetParam().delayBonding);
@@ -333,6 +334,34 @@ TEST_P(FixtureTest, FixtureBesideTheBracket)
     EXPECT_TRUE(GetParam().ok(ColorAt(mVPoint(0.0, 2.0, 0.5))));
     EXPECT_EQ(5, StencilAt(mVPoint(0.0, 0.0, 1.0)));
     ExpectDrawKeepsState(raw);
+}
+
+// Fixture buffers live in the process-wide cache: the renderer's teardown releases them while
+// its context is current, and the next renderer builds them anew.
+TEST_F(ApplianceDrawerTest, TeardownReleasesTheSharedFixtureBuffers)
+{
+    auto bracket = MakeBracket(shapes);
+    mVIDBFixture fixture;
+    test_common::FillBox(fixture, mVPoint(0.0, 2.0, 0.0), 0.5);
+    bracket->GetBracketGeo()->SetFixture(fixture);
+    bracket->SetShowFixture(true);
+    const mVIDBFixture* shared = bracket->GetBracketGeo()->GetFixture();
+    AddShadow(std::move(bracket));
+    Widen();
+    SingleView();
+    Paint();
+    ASSERT_NE(nullptr, mVVBOHandleMgr::GetInstance()->GetHandle(shared));
+
+    render.reset();
+    EXPECT_EQ(nullptr, mVVBOHandleMgr::GetInstance()->GetHandle(shared));
+
+    render = std::make_unique<mVOpenGLRender>(model.get());
+    ASSERT_TRUE(render->Initialize());
+    SingleView();
+    Paint();
+    EXPECT_NE(nullptr, mVVBOHandleMgr::GetInstance()->GetHandle(shared));
+    EXPECT_EQ(5, StencilAt(mVPoint(0.0, 2.0, 0.5)));
+    EXPECT_TRUE(Grey(ColorAt(mVPoint(0.0, 2.0, 0.5))));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,5 @@
 #include "RenderTestScene.h"
+#include "common/ParamNames.h"
 
 #include "core/mesh/mVMesh.h"
 #include "core/model/mVMeasureData.h"
@@ -176,8 +177,14 @@ TEST_F(RenderTest, SnapshotIsInDevicePixels)
 
 struct BorderCase
 {
+    const char* name;
     bool five;
 };
+
+void PrintTo(const BorderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BorderTest : public RenderTest, public testing::WithParamInterface<BorderCase>
 {
@@ -214,7 +221,9 @@ TEST_P(BorderTest, EveryViewGetsAGreyLoopOnePixelInside)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, BorderTest, testing::Values(BorderCase{false}, BorderCase{true}));
+INSTANTIATE_TEST_SUITE_P(Layouts, BorderTest,
+                         testing::Values(BorderCase{"TwoViews", false}, BorderCase{"FiveViews", true}),
+                         test_common::ByName());
 
 TEST_F(RenderTest, ArcballMapping)
 {

@@ -31,6 +31,11 @@ struct HitsCase
     std::vector<unsigned int> words;
     int expectedIndex; // index into the two entities, -1 none
 };
+
+void PrintTo(const HitsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 } // namespace
 
 class ProcessHitsTest : public testing::TestWithParam<HitsCase>

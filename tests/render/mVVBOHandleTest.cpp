@@ -132,5 +132,4 @@ TEST_F(RenderTest, SmoothNormalsForTeethOnly)
         EXPECT_FLOAT_EQ(g[3 + k], g[0 + k]);
     }
     EXPECT_NE(g[3 + 2], g[12 + 2]);
-    mVRenderStatus::GetInstance()->SetSmoothVertex(false);
 }

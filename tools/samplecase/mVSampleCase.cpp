@@ -135,7 +135,6 @@ void SweepRidge(mVMesh& mesh, const Arch& arch, double halfWidth, int along, int
             mesh.AddFace(a, flip ? c : b, flip ? b : c, FACE_STYLE_NORMAL);
             mesh.AddFace(a, flip ? d : c, flip ? c : d, FACE_STYLE_NORMAL);
         }
-    mesh.CalculateEdgeFromFaceAndVertex();
     mesh.CalculateFaceNormal();
 }
 
@@ -185,7 +184,6 @@ void BuildCrown(mVTooth& tooth, const CrownAxes& axes, const ToothSize& size, in
             face(id(i, j), id(i, j + 1), id(i + 1, j + 1));
             face(id(i, j), id(i + 1, j + 1), id(i + 1, j));
         }
-    tooth.CalculateEdgeFromFaceAndVertex();
     tooth.CalculateFaceNormal();
 
     // Frame: mesial, then the second axis, then from the crown towards the root.

@@ -53,159 +53,225 @@ void GroupConnected(const Seeds& seeds, int32_t count, Neighbours neighbours,
 }
 } // namespace
 
-void mVMesh::Intersect(const mVPlane& plane, std::vector<std::vector<mVEdgePoint>>& cuts) const
+namespace
 {
-    const size_t nV = m_vertices.size();
-    std::vector<int8_t> side(nV);
-    for (size_t i = 0; i < nV; ++i)
+// The walk along the plane section of a mesh that Intersect makes, one curve at a time.
+//
+// Section edges are the edges not wholly on one side of the plane: crossed edges (ends on
+// opposite sides) and edges with an end in the plane. A walk is at one of two places:
+//  - at a crossed edge: it records the crossing point, enters the edge's face (the second
+//    face unless visited, else the first) and leaves through that face's other section edge;
+//  - at a vertex in the plane: it records the vertex and leaves through the first unvisited
+//    face around it whose opposite edge is a section edge, through that edge.
+// Leaving through a crossed edge moves to that edge; through an edge with an end in the
+// plane, to that end (from a vertex: only to an end not yet recorded). Every edge left
+// through is consumed, every face entered is visited, every vertex recorded is used, across
+// all curves. A curve is closed when the walk leaves through its starting edge, or reaches a
+// vertex next to its starting vertex; it is open when no face or way out is left.
+class SectionWalk
+{
+public:
+    SectionWalk(const mVMesh& mesh, const mVPlane& plane) : m_mesh(mesh), m_plane(plane)
     {
-        const double d = plane.DistanceToPoint(m_vertices[i].GetPos(), true);
-        side[i] = mVTolerance::IsZero(d) ? 0 : (d < 0.0 ? -1 : 1);
+        m_side.resize(static_cast<size_t>(mesh.GetVertexCount()));
+        for (int32_t v = 0; v < mesh.GetVertexCount(); ++v)
+        {
+            const double d = plane.DistanceToPoint(mesh.GetVertex(v).GetPos(), true);
+            m_side[static_cast<size_t>(v)] = mVTolerance::IsZero(d) ? 0 : (d < 0.0 ? -1 : 1);
+        }
+        m_section.resize(static_cast<size_t>(mesh.GetEdgeCount()));
+        for (int32_t e = 0; e < mesh.GetEdgeCount(); ++e)
+            m_section[static_cast<size_t>(e)] = SideProduct(e) != 1;
+        m_used.resize(static_cast<size_t>(mesh.GetVertexCount()), 0);
+        m_visited.resize(static_cast<size_t>(mesh.GetFaceCount()), 0);
     }
-    auto sideProduct = [&](int32_t e)
-    {
-        int32_t a, b;
-        GetEdge(e).Get2VtxId(a, b);
-        return side[static_cast<size_t>(a)] * side[static_cast<size_t>(b)];
-    };
 
-    std::vector<char> inC(m_edges.size(), 0);
-    std::vector<int32_t> starts;
-    for (int32_t e = GetEdgeCount() - 1; e >= 0; --e)
-        if (sideProduct(e) != 1 && GetEdge(e).IsBoundary())
-            starts.push_back(e);
-    for (int32_t e = 0; e < GetEdgeCount(); ++e)
-        if (sideProduct(e) != 1)
-        {
-            inC[static_cast<size_t>(e)] = 1;
-            if (!GetEdge(e).IsBoundary())
+    // The edges a curve may start at: boundary section edges, highest id first, so open
+    // curves come first; then the interior ones.
+    std::vector<int32_t> Starts() const
+    {
+        std::vector<int32_t> starts;
+        for (int32_t e = m_mesh.GetEdgeCount() - 1; e >= 0; --e)
+            if (IsSectionEdge(e) && m_mesh.GetEdge(e).IsBoundary())
                 starts.push_back(e);
-        }
-    auto inSet = [&](int32_t e)
-    { return e >= 0 && e < GetEdgeCount() && inC[static_cast<size_t>(e)]; };
+        for (int32_t e = 0; e < m_mesh.GetEdgeCount(); ++e)
+            if (IsSectionEdge(e) && !m_mesh.GetEdge(e).IsBoundary())
+                starts.push_back(e);
+        return starts;
+    }
 
-    std::vector<char> used(nV, 0);
-    std::vector<char> visited(m_faces.size(), 0);
-    auto crossing = [&](int32_t e)
+    // False when start was consumed by an earlier curve, or touches a used vertex (then it is
+    // consumed here).
+    bool CanStartAt(int32_t start)
+    {
+        if (!IsSectionEdge(start))
+            return false;
+        int32_t a, b;
+        m_mesh.GetEdge(start).Get2VtxId(a, b);
+        if (m_used[static_cast<size_t>(a)] || m_used[static_cast<size_t>(b)])
+        {
+            m_section[static_cast<size_t>(start)] = 0;
+            return false;
+        }
+        return true;
+    }
+
+    // Appends the points of the curve through start to cut; true when the curve is closed.
+    bool Walk(int32_t start, std::vector<mVEdgePoint>& cut)
     {
         int32_t a, b;
-        GetEdge(e).Get2VtxId(a, b);
-        const mVPoint& pa = GetVertex(a).GetPos();
-        const mVPoint& pb = GetVertex(b).GetPos();
-        mVPoint p = pa;
-        if (!plane.Intersect(mVLine(pa, pb - pa), p))
-        {
-            const double da = plane.DistanceToPoint(pa, true);
-            const double db = plane.DistanceToPoint(pb, true);
-            p = pa + (pb - pa) * (da / (da - db));
-        }
-        return p;
-    };
-
-    for (int32_t s : starts)
-    {
-        if (!inC[static_cast<size_t>(s)])
-            continue;
-        int32_t a, b;
-        GetEdge(s).Get2VtxId(a, b);
-        if (used[static_cast<size_t>(a)] || used[static_cast<size_t>(b)])
-        {
-            inC[static_cast<size_t>(s)] = 0;
-            continue;
-        }
-        std::vector<mVEdgePoint> cut;
-        int32_t first = -1;
-        bool isVertex = side[static_cast<size_t>(a)] == 0 || side[static_cast<size_t>(b)] == 0;
-        int32_t current = !isVertex ? s : (side[static_cast<size_t>(a)] == 0 ? a : b);
-        bool closed = false;
+        m_mesh.GetEdge(start).Get2VtxId(a, b);
+        Place at{start, false};
+        if (InPlane(a) || InPlane(b))
+            at = {InPlane(a) ? a : b, true};
+        int32_t firstVertex = -1;
         for (;;)
         {
-            int32_t through = -1;
-            int32_t next = -1;
-            bool nextIsVertex = false;
-            if (!isVertex)
+            Step step;
+            if (at.isVertex)
             {
-                const mVEdge& d = GetEdge(current);
-                cut.push_back({&d, crossing(current)});
-                int32_t face = d.Get2ndFaceId();
-                if (face == -1 || visited[static_cast<size_t>(face)])
+                if (cut.empty())
+                    firstVertex = at.id;
+                if (cut.size() >= 2 && firstVertex != -1 &&
+                    m_mesh.GetEdgeIdFromVertex(firstVertex, at.id) != -1)
                 {
-                    if (face == -1 &&
-                        (d.Get1stFaceId() == -1 || visited[static_cast<size_t>(d.Get1stFaceId())]))
-                        break;
-                    face = d.Get1stFaceId();
-                    if (face == -1)
-                        break;
+                    m_used[static_cast<size_t>(at.id)] = 1;
+                    return true;
                 }
-                visited[static_cast<size_t>(face)] = 1;
-                int32_t x, y;
-                GetFace(face).GetOther2EdgeId(current, x, y);
-                through = inSet(x) ? x : (inSet(y) ? y : -1);
-                if (through == -1)
-                    break;
-                if (sideProduct(through) == 0)
-                {
-                    int32_t p, q;
-                    GetEdge(through).Get2VtxId(p, q);
-                    next = side[static_cast<size_t>(p)] != 0 ? q : p;
-                    nextIsVertex = true;
-                }
-                else
-                {
-                    next = through;
-                }
+                m_used[static_cast<size_t>(at.id)] = 1;
+                cut.push_back({&m_mesh.GetVertex(at.id), m_mesh.GetVertex(at.id).GetPos()});
+                step = LeaveVertex(at.id);
             }
             else
             {
-                const int32_t e = current;
-                if (cut.empty())
-                    first = e;
-                if (cut.size() >= 2 && first != -1 && GetEdgeIdFromVertex(first, e) != -1)
-                {
-                    used[static_cast<size_t>(e)] = 1;
-                    closed = true;
-                    break;
-                }
-                used[static_cast<size_t>(e)] = 1;
-                cut.push_back({&GetVertex(e), GetVertex(e).GetPos()});
-                std::vector<int32_t> around;
-                GetAdjacentFaces(e, around, false);
-                for (int32_t g : around)
-                {
-                    if (visited[static_cast<size_t>(g)])
-                        continue;
-                    int32_t x, y;
-                    GetFace(g).GetOther2VtxId(e, x, y);
-                    const int32_t opposite = GetEdgeIdFromVertex(x, y);
-                    if (!inSet(opposite))
-                        continue;
-                    visited[static_cast<size_t>(g)] = 1;
-                    if (sideProduct(opposite) == -1)
-                    {
-                        through = next = opposite;
-                        break;
-                    }
-                    const int32_t candidate = side[static_cast<size_t>(x)] != 0 ? y : x;
-                    if (!used[static_cast<size_t>(candidate)])
-                    {
-                        through = opposite;
-                        next = candidate;
-                        nextIsVertex = true;
-                        break;
-                    }
-                }
-                if (through == -1)
-                    break;
+                cut.push_back({&m_mesh.GetEdge(at.id), Crossing(at.id)});
+                step = LeaveEdge(at.id);
             }
-            inC[static_cast<size_t>(through)] = 0;
-            if (through == s)
-            {
-                closed = true;
-                break;
-            }
-            current = next;
-            isVertex = nextIsVertex;
+            if (step.through == -1)
+                return false;
+            m_section[static_cast<size_t>(step.through)] = 0;
+            if (step.through == start)
+                return true;
+            at = step.next;
         }
+    }
+
+private:
+    // Where a walk is: a crossed edge or a vertex in the plane.
+    struct Place
+    {
+        int32_t id = -1;
+        bool isVertex = false;
+    };
+    // The section edge a step leaves through (-1: no way on) and where it leads.
+    struct Step
+    {
+        int32_t through = -1;
+        Place next;
+    };
+
+    bool InPlane(int32_t v) const { return m_side[static_cast<size_t>(v)] == 0; }
+    // 1: both ends on one side; 0: an end in the plane; -1: crossed.
+    int SideProduct(int32_t e) const
+    {
+        int32_t a, b;
+        m_mesh.GetEdge(e).Get2VtxId(a, b);
+        return m_side[static_cast<size_t>(a)] * m_side[static_cast<size_t>(b)];
+    }
+    bool IsSectionEdge(int32_t e) const
+    {
+        return e >= 0 && e < m_mesh.GetEdgeCount() && m_section[static_cast<size_t>(e)];
+    }
+    // Of two vertices, x unless it is off the plane.
+    int32_t InPlaneOf(int32_t x, int32_t y) const { return InPlane(x) ? x : y; }
+
+    mVPoint Crossing(int32_t e) const
+    {
+        int32_t a, b;
+        m_mesh.GetEdge(e).Get2VtxId(a, b);
+        const mVPoint& pa = m_mesh.GetVertex(a).GetPos();
+        const mVPoint& pb = m_mesh.GetVertex(b).GetPos();
+        mVPoint p = pa;
+        if (!m_plane.Intersect(mVLine(pa, pb - pa), p))
+        {
+            const double da = m_plane.DistanceToPoint(pa, true);
+            const double db = m_plane.DistanceToPoint(pb, true);
+            p = pa + (pb - pa) * (da / (da - db));
+        }
+        return p;
+    }
+
+    // The face a walk at crossed edge e enters: the second unless visited, else the first
+    // (-1, or a visited first face of a boundary edge: none).
+    int32_t FaceAcross(const mVEdge& e) const
+    {
+        const int32_t first = e.Get1stFaceId(), second = e.Get2ndFaceId();
+        if (second != -1 && !m_visited[static_cast<size_t>(second)])
+            return second;
+        if (second == -1 && first != -1 && m_visited[static_cast<size_t>(first)])
+            return -1;
+        return first;
+    }
+
+    Step LeaveEdge(int32_t edge)
+    {
+        const int32_t face = FaceAcross(m_mesh.GetEdge(edge));
+        if (face == -1)
+            return {};
+        m_visited[static_cast<size_t>(face)] = 1;
+        int32_t x, y;
+        m_mesh.GetFace(face).GetOther2EdgeId(edge, x, y);
+        const int32_t through = IsSectionEdge(x) ? x : (IsSectionEdge(y) ? y : -1);
+        if (through == -1)
+            return {};
+        if (SideProduct(through) == -1)
+            return {through, {through, false}};
+        int32_t p, q;
+        m_mesh.GetEdge(through).Get2VtxId(p, q);
+        return {through, {InPlaneOf(p, q), true}};
+    }
+
+    Step LeaveVertex(int32_t vertex)
+    {
+        std::vector<int32_t> around;
+        m_mesh.GetAdjacentFaces(vertex, around, false);
+        for (int32_t face : around)
+        {
+            if (m_visited[static_cast<size_t>(face)])
+                continue;
+            int32_t x, y;
+            m_mesh.GetFace(face).GetOther2VtxId(vertex, x, y);
+            const int32_t opposite = m_mesh.GetEdgeIdFromVertex(x, y);
+            if (!IsSectionEdge(opposite))
+                continue;
+            m_visited[static_cast<size_t>(face)] = 1;
+            if (SideProduct(opposite) == -1)
+                return {opposite, {opposite, false}};
+            const int32_t end = InPlaneOf(x, y);
+            if (!m_used[static_cast<size_t>(end)])
+                return {opposite, {end, true}};
+        }
+        return {};
+    }
+
+    const mVMesh& m_mesh;
+    const mVPlane& m_plane;
+    std::vector<int8_t> m_side;    // per vertex: -1, 0 (in the plane) or 1
+    std::vector<char> m_section;   // per edge: a section edge not yet consumed
+    std::vector<char> m_used;      // per vertex: recorded on a curve
+    std::vector<char> m_visited;   // per face: entered by a walk
+};
+} // namespace
+
+void mVMesh::Intersect(const mVPlane& plane, std::vector<std::vector<mVEdgePoint>>& cuts) const
+{
+    SectionWalk walk(*this, plane);
+    for (int32_t start : walk.Starts())
+    {
+        if (!walk.CanStartAt(start))
+            continue;
+        std::vector<mVEdgePoint> cut;
+        const bool closed = walk.Walk(start, cut);
         if (closed && cut.size() >= 3)
             cut.push_back(cut.front());
         cuts.push_back(std::move(cut));

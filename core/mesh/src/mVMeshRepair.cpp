@@ -183,22 +183,81 @@ int32_t mVMesh::FindBorderGapPairEdge(int32_t vertexId, int32_t edgeId, int32_t 
     return result;
 }
 
+namespace
+{
+// The faces around every vertex where more than one fan meets: the walk across shared
+// edges from one face (the ordered fan) does not reach every face around the vertex.
+std::set<int32_t> FacesAtFanJoins(const mVMesh& mesh)
+{
+    std::set<int32_t> faces;
+    std::vector<int32_t> fan, around;
+    for (int32_t v = 0; v < mesh.GetVertexCount(); ++v)
+    {
+        fan.clear();
+        mesh.GetAdjacentFaces(v, fan, true);
+        mesh.GetAdjacentFaces(v, around, false);
+        if (!around.empty() && fan.size() != around.size())
+            faces.insert(around.begin(), around.end());
+    }
+    return faces;
+}
+
+// The two boundary edges ending each fan around v, from the boundary edges at v; a broken
+// fan gives no pair.
+std::vector<std::pair<int32_t, int32_t>> FanEnds(const mVMesh& mesh, int32_t v,
+                                                 const std::vector<int32_t>& border)
+{
+    std::set<int32_t> used;
+    std::vector<std::pair<int32_t, int32_t>> ends;
+    for (int32_t g : border)
+    {
+        if (used.count(g))
+            continue;
+        const int32_t t = mesh.TraverseAroundVertex(v, g);
+        used.insert(g);
+        if (t == -1)
+            continue;
+        used.insert(t);
+        ends.emplace_back(g, t);
+    }
+    return ends;
+}
+
+// Pairs of fan-end edges at v to close with a new face: each end, in fan order, with the
+// end of another fan on its far side making the smallest angle with it; an edge joins once.
+std::vector<std::pair<int32_t, int32_t>>
+GapJoins(const mVMesh& mesh, int32_t v, const std::vector<std::pair<int32_t, int32_t>>& ends)
+{
+    std::set<int32_t> used;
+    std::vector<std::pair<int32_t, int32_t>> joins;
+    auto join = [&](int32_t a, int32_t b)
+    {
+        if (used.count(a))
+            return;
+        const int32_t x = mesh.FindBorderGapPairEdge(v, a, b, ends, used);
+        if (x == -1)
+            return;
+        joins.emplace_back(a, x);
+        used.insert(a);
+        used.insert(x);
+    };
+    for (const auto& [a, b] : ends)
+    {
+        join(a, b);
+        join(b, a);
+    }
+    return joins;
+}
+} // namespace
+
 void mVMesh::MakeManifold(bool remove)
 {
     if (remove)
     {
+        // Removing faces can leave new fan joins behind: repeat until none is left.
         for (;;)
         {
-            std::set<int32_t> doomed;
-            std::vector<int32_t> ordered, unordered;
-            for (int32_t v = 0; v < GetVertexCount(); ++v)
-            {
-                ordered.clear();
-                GetAdjacentFaces(v, ordered, true);
-                GetAdjacentFaces(v, unordered, false);
-                if (!unordered.empty() && ordered.size() != unordered.size())
-                    doomed.insert(unordered.begin(), unordered.end());
-            }
+            const std::set<int32_t> doomed = FacesAtFanJoins(*this);
             if (doomed.empty())
                 return;
             for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
@@ -206,49 +265,18 @@ void mVMesh::MakeManifold(bool remove)
         }
     }
 
+    // Where three or more boundary edges meet, close the gaps between the fans.
     const int32_t c0 = GetFaceCount();
-    for (int32_t i = 0; i < GetVertexCount(); ++i)
+    for (int32_t v = 0; v < GetVertexCount(); ++v)
     {
         std::vector<int32_t> border;
-        for (int32_t e : GetVertex(i).GetNearEdgeId())
+        for (int32_t e : GetVertex(v).GetNearEdgeId())
             if (GetEdge(e).IsBoundary())
                 border.push_back(e);
         if (border.size() < 3)
             continue;
-        // Pair the two boundary ends of every fan; a broken fan gives no pair.
-        std::set<int32_t> used;
-        std::vector<std::pair<int32_t, int32_t>> pairs;
-        for (int32_t g : border)
-        {
-            if (used.count(g))
-                continue;
-            const int32_t t = TraverseAroundVertex(i, g);
-            used.insert(g);
-            if (t == -1)
-                continue;
-            used.insert(t);
-            pairs.emplace_back(g, t);
-        }
-        used.clear();
-        std::vector<std::pair<int32_t, int32_t>> joins;
-        auto join = [&](int32_t a, int32_t b)
-        {
-            if (used.count(a))
-                return;
-            const int32_t x = FindBorderGapPairEdge(i, a, b, pairs, used);
-            if (x == -1)
-                return;
-            joins.emplace_back(a, x);
-            used.insert(a);
-            used.insert(x);
-        };
-        for (const auto& [a, b] : pairs)
-        {
-            join(a, b);
-            join(b, a);
-        }
-        for (const auto& [a, x] : joins)
-            AddFace(i, GetEdge(a).GetOtherVertexId(i), GetEdge(x).GetOtherVertexId(i),
+        for (const auto& [a, x] : GapJoins(*this, v, FanEnds(*this, v, border)))
+            AddFace(v, GetEdge(a).GetOtherVertexId(v), GetEdge(x).GetOtherVertexId(v),
                     FACE_STYLE_NORMAL);
     }
     std::vector<int32_t> added;
@@ -385,6 +413,142 @@ void SideTriangles(int32_t o, int32_t n, int32_t p, int32_t q,
         out.push_back({n, q, p});
     }
 }
+
+// How a trim splits a mesh along the section curves of its plane. Each cut point becomes a
+// vertex of the split: a point on a vertex is that vertex, a crossing a new vertex (but the
+// last point of a closed curve, which is its first). Every face beside a crossed edge is
+// removed; each face a curve runs across, from one point to the next, is replaced by the
+// triangles of its two sides, with that face's style.
+class TrimSplit
+{
+public:
+    TrimSplit(const mVMesh& mesh, const mVPlane& plane) : m_mesh(mesh), m_plane(plane) {}
+
+    void AddCurve(const std::vector<mVEdgePoint>& cut)
+    {
+        const size_t n = cut.size();
+        if (n == 0)
+            return;
+        const bool closed = n > 1 && cut.back().element == cut.front().element;
+        std::vector<CutVertex> at(n);
+        for (size_t k = 0; k < n; ++k)
+            at[k] = Place(cut[k], closed && k == n - 1 ? at[0].id : -1);
+        for (size_t k = 0; k + 1 < n; ++k)
+        {
+            const int32_t face = FaceAcross(cut[k], cut[k + 1]);
+            // Two vertex points, or a broken section: no face to replace.
+            if (face == -1)
+                continue;
+            SideTriangles(at[k].id, at[k + 1].id, at[k].positive, at[k + 1].positive,
+                          m_triangles);
+            SideTriangles(at[k].id, at[k + 1].id, at[k].negative, at[k + 1].negative,
+                          m_triangles);
+            m_styles.resize(m_triangles.size(), m_mesh.GetFace(face).GetFaceStyle());
+        }
+    }
+
+    // Replaces the removed faces of mesh (the one split) by the new triangles, oriented like
+    // their neighbours.
+    void ApplyTo(mVMesh& mesh) const
+    {
+        for (auto it = m_crossed.rbegin(); it != m_crossed.rend(); ++it)
+            mesh.RemoveFace(*it, false);
+        for (const mVPoint& p : m_newPoints)
+            mesh.AddVertex(p);
+        std::vector<int32_t> added;
+        for (size_t t = 0; t < m_triangles.size(); ++t)
+            if (mesh.AddFace(m_triangles[t].data(), m_styles[t]))
+                added.push_back(mesh.GetFaceCount() - 1);
+        mesh.CalculateFaceNormal(added);
+        mesh.AdjustFaceNormal(added);
+    }
+
+    // The vertices on the curves, old and new.
+    const std::set<int32_t>& GetCutVertices() const { return m_cutVertices; }
+
+private:
+    // The vertex a cut point becomes and, for a crossing, the ends of its edge on the
+    // positive and the negative side (-1 for a point on a vertex).
+    struct CutVertex
+    {
+        int32_t id = -1;
+        int32_t positive = -1;
+        int32_t negative = -1;
+    };
+
+    // reuse: the vertex a crossing becomes when it repeats the first point of its curve,
+    // -1 for a new vertex.
+    CutVertex Place(const mVEdgePoint& point, int32_t reuse)
+    {
+        CutVertex v;
+        const int32_t e = EdgeIdOf(point);
+        if (e == -1)
+        {
+            v.id = VertexIdOf(point);
+            m_cutVertices.insert(v.id);
+            return v;
+        }
+        const mVEdge& edge = m_mesh.GetEdge(e);
+        for (int32_t f : {edge.Get1stFaceId(), edge.Get2ndFaceId()})
+            if (f != -1)
+                m_crossed.insert(f);
+        int32_t a, b;
+        edge.Get2VtxId(a, b);
+        v.positive = m_plane.DistanceToPoint(m_mesh.GetVertex(a).GetPos(), true) > 0.0 ? a : b;
+        v.negative = v.positive == a ? b : a;
+        if (reuse != -1)
+        {
+            v.id = reuse;
+            return v;
+        }
+        m_newPoints.push_back(point.point);
+        v.id = m_mesh.GetVertexCount() + static_cast<int32_t>(m_newPoints.size() - 1);
+        m_cutVertices.insert(v.id);
+        return v;
+    }
+
+    // The face a curve runs across from p to q; -1 for two vertex points.
+    int32_t FaceAcross(const mVEdgePoint& p, const mVEdgePoint& q) const
+    {
+        const int32_t e1 = EdgeIdOf(p), e2 = EdgeIdOf(q);
+        if (e1 != -1 && e2 != -1)
+            return m_mesh.GetCommonFace(e1, e2);
+        if (e1 == -1 && e2 == -1)
+            return -1;
+        // A crossing and a vertex point: the face of the crossed edge and the edge joining
+        // its first end to the vertex.
+        const int32_t e = e1 != -1 ? e1 : e2;
+        const int32_t w = e1 != -1 ? VertexIdOf(q) : VertexIdOf(p);
+        int32_t a, b;
+        m_mesh.GetEdge(e).Get2VtxId(a, b);
+        const int32_t joining = a == w ? -1 : m_mesh.GetEdgeIdFromVertex(a, w);
+        return joining == -1 ? -1 : m_mesh.GetCommonFace(e, joining);
+    }
+
+    const mVMesh& m_mesh;
+    const mVPlane& m_plane;
+    std::set<int32_t> m_crossed;     // faces beside a crossed edge
+    std::set<int32_t> m_cutVertices; // vertices on the curves
+    std::vector<mVPoint> m_newPoints;
+    std::vector<std::array<int32_t, 3>> m_triangles;
+    std::vector<FaceStyle_e> m_styles; // per triangle
+};
+
+// Faces around a vertex on the negative side of the plane that is not on a cut.
+std::set<int32_t> FacesBelow(const mVMesh& mesh, const mVPlane& plane,
+                             const std::set<int32_t>& cutVertices)
+{
+    std::set<int32_t> below;
+    std::vector<int32_t> around;
+    for (int32_t v = 0; v < mesh.GetVertexCount(); ++v)
+        if (!cutVertices.count(v) &&
+            plane.DistanceToPoint(mesh.GetVertex(v).GetPos(), true) < 0.0)
+        {
+            mesh.GetAdjacentFaces(v, around, false);
+            below.insert(around.begin(), around.end());
+        }
+    return below;
+}
 } // namespace
 
 void mVMesh::Trim(const mVPlane& plane, mVMesh* out)
@@ -393,89 +557,12 @@ void mVMesh::Trim(const mVPlane& plane, mVMesh* out)
     Intersect(plane, cuts);
     if (cuts.empty())
         return;
-    const int32_t c0 = GetVertexCount();
-    std::set<int32_t> crossed, cutVertices;
-    std::vector<mVPoint> newPoints;
-    std::vector<std::array<int32_t, 3>> triangles;
-    std::vector<FaceStyle_e> styles;
-    auto signedDistance = [&](int32_t v)
-    { return plane.DistanceToPoint(GetVertex(v).GetPos(), true); };
-
+    TrimSplit split(*this, plane);
     for (const std::vector<mVEdgePoint>& cut : cuts)
-    {
-        const size_t n = cut.size();
-        if (n == 0)
-            continue;
-        const bool closed = n > 1 && cut.back().element == cut.front().element;
-        std::vector<int32_t> id(n), pos(n, -1), neg(n, -1);
-        for (size_t k = 0; k < n; ++k)
-        {
-            const int32_t e = EdgeIdOf(cut[k]);
-            if (e == -1)
-            {
-                id[k] = VertexIdOf(cut[k]);
-                cutVertices.insert(id[k]);
-                continue;
-            }
-            for (int32_t f : {GetEdge(e).Get1stFaceId(), GetEdge(e).Get2ndFaceId()})
-                if (f != -1)
-                    crossed.insert(f);
-            int32_t a, b;
-            GetEdge(e).Get2VtxId(a, b);
-            pos[k] = signedDistance(a) > 0.0 ? a : b;
-            neg[k] = pos[k] == a ? b : a;
-            if (closed && k == n - 1)
-                id[k] = id[0];
-            else
-            {
-                newPoints.push_back(cut[k].point);
-                id[k] = c0 + static_cast<int32_t>(newPoints.size() - 1);
-                cutVertices.insert(id[k]);
-            }
-        }
-        for (size_t k = 0; k + 1 < n; ++k)
-        {
-            const int32_t e1 = EdgeIdOf(cut[k]), e2 = EdgeIdOf(cut[k + 1]);
-            int32_t u = -1;
-            if (e1 != -1 && e2 != -1)
-                u = GetCommonFace(e1, e2);
-            else if (e1 != -1 || e2 != -1)
-            {
-                const int32_t e = e1 != -1 ? e1 : e2;
-                const int32_t w = e1 != -1 ? VertexIdOf(cut[k + 1]) : VertexIdOf(cut[k]);
-                int32_t a, b;
-                GetEdge(e).Get2VtxId(a, b);
-                const int32_t joining = a == w ? -1 : GetEdgeIdFromVertex(a, w);
-                u = joining == -1 ? -1 : GetCommonFace(e, joining);
-            }
-            // Two vertex points, or a broken section: no face to replace.
-            if (u == -1)
-                continue;
-            SideTriangles(id[k], id[k + 1], pos[k], pos[k + 1], triangles);
-            SideTriangles(id[k], id[k + 1], neg[k], neg[k + 1], triangles);
-            styles.resize(triangles.size(), GetFace(u).GetFaceStyle());
-        }
-    }
+        split.AddCurve(cut);
+    split.ApplyTo(*this);
 
-    for (auto it = crossed.rbegin(); it != crossed.rend(); ++it)
-        RemoveFace(*it, false);
-    for (const mVPoint& p : newPoints)
-        AddVertex(p);
-    std::vector<int32_t> added;
-    for (size_t t = 0; t < triangles.size(); ++t)
-        if (AddFace(triangles[t].data(), styles[t]))
-            added.push_back(GetFaceCount() - 1);
-    CalculateFaceNormal(added);
-    AdjustFaceNormal(added);
-
-    std::set<int32_t> negative;
-    std::vector<int32_t> around;
-    for (int32_t v = 0; v < GetVertexCount(); ++v)
-        if (!cutVertices.count(v) && signedDistance(v) < 0.0)
-        {
-            GetAdjacentFaces(v, around, false);
-            negative.insert(around.begin(), around.end());
-        }
+    const std::set<int32_t> negative = FacesBelow(*this, plane, split.GetCutVertices());
     if (out)
     {
         std::map<int32_t, int32_t> newToOld;

@@ -24,6 +24,11 @@ struct Cloud
     std::vector<mVPoint> points;
 };
 
+void PrintTo(const Cloud& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<Cloud> Clouds()
 {
     std::mt19937 rng(11);

@@ -3,7 +3,7 @@
 
 #include "core/mesh/mVCommand.h"
 
-#include "MeshInvariants.h"
+#include "common/MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVSplineCurve.h"
 #include "math/mVSplineSurface.h"
@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+
+using test_common::MeshInvariantsHold;
 
 namespace
 {

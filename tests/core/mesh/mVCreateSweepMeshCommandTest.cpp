@@ -5,7 +5,7 @@
 
 #include "core/mesh/mVCreateSweepMeshCommand.h"
 
-#include "MeshInvariants.h"
+#include "common/MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVSplineCurve.h"
 
@@ -17,6 +17,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using test_common::MeshInvariantsHold;
 
 namespace
 {

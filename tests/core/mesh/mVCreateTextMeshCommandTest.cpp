@@ -5,7 +5,7 @@
 #include "core/mesh/mVCreateTextMeshCommand.h"
 
 #include "CgalOracle.h"
-#include "MeshInvariants.h"
+#include "common/MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
 #include "kit/mVCommonCache.h"
 
@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using test_common::MeshInvariantsHold;
 
 namespace
 {

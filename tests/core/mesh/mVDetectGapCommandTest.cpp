@@ -3,26 +3,23 @@
 
 #include "core/mesh/mVDetectGapCommand.h"
 
-#include "MeshFixtures.h"
+#include "common/MeshBuilders.h"
+#include "common/ParamNames.h"
+#include "common/Transforms.h"
 #include "core/mesh/mVGapInfo.h"
 #include "core/mesh/mVOBBTree.h"
 
 #include <gtest/gtest.h>
 #include <limits>
 
+using test_common::MakeMesh;
+using test_common::MakeSphere;
+
 namespace
 {
-constexpr double kR = 2.0;
+using test_common::Translation;
 
-mVMatrix Translation(double x, double y, double z)
-{
-    mVMatrix m(4, 4);
-    m.SetIdentity();
-    m[0][3] = x;
-    m[1][3] = y;
-    m[2][3] = z;
-    return m;
-}
+constexpr double kR = 2.0;
 
 // Smallest distance between the placed vertices of two trees, and its midpoint.
 double BruteForceGap(const mVOBBTree& a, const mVOBBTree& b, mVPoint& mid)
@@ -140,7 +137,8 @@ TEST_P(OverlapTest, DepthIsTheLensThickness)
     EXPECT_TRUE(cmd.GetDebugFaces().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Distances, OverlapTest, ::testing::Values(2.2, 3.0, 3.5));
+INSTANTIATE_TEST_SUITE_P(Distances, OverlapTest, ::testing::Values(2.2, 3.0, 3.5),
+                         test_common::ByNumber());
 
 class NoPieceTest : public ::testing::TestWithParam<double>
 {
@@ -163,7 +161,9 @@ TEST_P(NoPieceTest, CutsWithoutPiecesGiveZero)
     EXPECT_TRUE(r->GetVertexDepth(1).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Contacts, NoPieceTest, ::testing::Values(2 * kR, 2 * kR - 1e-5));
+INSTANTIATE_TEST_SUITE_P(Contacts, NoPieceTest, ::testing::Values(2 * kR, 2 * kR - 1e-5),
+                         [](const ::testing::TestParamInfo<double>& info)
+                         { return info.param == 2 * kR ? "Touching" : "Grazing"; });
 
 TEST(mVDetectGapCommandTest, MissingTreesGiveNoResult)
 {

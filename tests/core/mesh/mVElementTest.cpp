@@ -2,6 +2,8 @@
 #include "core/mesh/mVFace.h"
 #include "core/mesh/mVVertex.h"
 
+#include "common/ParamNames.h"
+
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -64,9 +66,15 @@ TEST(mVElementTest, NearEdgeListRemovesFirstOccurrenceOnly)
 
 struct FaceRecordCase
 {
+    const char* name;
     bool shortFace, shortVertex;
     size_t bytes;
 };
+
+void PrintTo(const FaceRecordCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.bytes << " bytes)";
+}
 
 class FaceRecordTest : public ::testing::TestWithParam<FaceRecordCase>
 {
@@ -95,10 +103,11 @@ TEST_P(FaceRecordTest, LayoutAndRoundTrip)
 
 // 70000 vertices and 100 faces: short face id, long vertex ids (18 bytes); the reverse 14.
 INSTANTIATE_TEST_SUITE_P(Widths, FaceRecordTest,
-                         ::testing::Values(FaceRecordCase{true, true, 12},
-                                           FaceRecordCase{false, true, 14},
-                                           FaceRecordCase{true, false, 18},
-                                           FaceRecordCase{false, false, 20}));
+                         ::testing::Values(FaceRecordCase{"ShortIds", true, true, 12},
+                                           FaceRecordCase{"LongFaceId", false, true, 14},
+                                           FaceRecordCase{"LongVertexIds", true, false, 18},
+                                           FaceRecordCase{"LongIds", false, false, 20}),
+                         test_common::ByName());
 
 TEST(mVElementTest, VertexRecordLayout)
 {

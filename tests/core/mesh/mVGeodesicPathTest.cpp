@@ -2,12 +2,16 @@
 
 #include "core/mesh/mVGeodesicPath.h"
 
-#include "MeshFixtures.h"
+#include "common/MeshBuilders.h"
 
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <gtest/gtest.h>
 #include <random>
+
+using test_common::MakeMesh;
+using test_common::MakeSphere;
+using test_common::MakeGrid;
 
 namespace
 {

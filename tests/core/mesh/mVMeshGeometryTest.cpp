@@ -1,4 +1,4 @@
-#include "MeshInvariants.h"
+#include "common/MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVFrame.h"
 #include "math/mVLine.h"
@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
+
+using test_common::MeshInvariantsHold;
 
 using test_common::TempPath;
 

@@ -2,8 +2,9 @@
 // smoothing, extrusion, trimming and patches.
 
 #include "CgalOracle.h"
-#include "MeshFixtures.h"
-#include "MeshInvariants.h"
+#include "common/MeshBuilders.h"
+#include "common/MeshInvariants.h"
+#include "common/ParamNames.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVPlane.h"
 
@@ -12,6 +13,11 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <tuple>
+
+using test_common::MakeMesh;
+using test_common::MakeSphere;
+using test_common::MakeGrid;
+using test_common::MeshInvariantsHold;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -278,7 +284,8 @@ TEST_P(TrimAcrossTest, KeepsThePositiveSideAndHandsOverTheRest)
 }
 
 // 0.3 cuts through edges only; 0 runs through the equator's vertices.
-INSTANTIATE_TEST_SUITE_P(Planes, TrimAcrossTest, ::testing::Values(0.3, 0.0, -0.45));
+INSTANTIATE_TEST_SUITE_P(Planes, TrimAcrossTest, ::testing::Values(0.3, 0.0, -0.45),
+                         test_common::ByNumber());
 
 TEST(mVMeshRepairTest, CollectPatchFacesStopsAtBarriers)
 {

@@ -1,6 +1,7 @@
 #include "core/mesh/mVMesh.h"
 
-#include "MeshInvariants.h"
+#include "common/MeshInvariants.h"
+#include "common/ParamNames.h"
 #include "math/mVFrame.h"
 
 #include <array>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
+
+using test_common::MeshInvariantsHold;
 
 namespace
 {
@@ -279,7 +282,8 @@ TEST_P(MeshRecordWidthTest, RoundTrip)
     EXPECT_TRUE(MeshInvariantsHold(back));
 }
 
-INSTANTIATE_TEST_SUITE_P(Boundary, MeshRecordWidthTest, ::testing::Values(65535, 65536));
+INSTANTIATE_TEST_SUITE_P(Boundary, MeshRecordWidthTest, ::testing::Values(65535, 65536),
+                         test_common::ByNumber());
 
 namespace
 {
@@ -289,6 +293,11 @@ struct Damage
     size_t offset; // byte to change or cut at
     int32_t value; // new int32 at offset, or -1 to cut the record there
 };
+
+void PrintTo(const Damage& c, std::ostream* os)
+{
+    *os << c.name;
+}
 } // namespace
 
 class MeshRecordHostileTest : public ::testing::TestWithParam<Damage>

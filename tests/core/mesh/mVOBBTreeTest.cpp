@@ -4,7 +4,7 @@
 #include "core/mesh/mVOBBTree.h"
 
 #include "CgalOracle.h"
-#include "MeshFixtures.h"
+#include "common/MeshBuilders.h"
 #include "core/mesh/mVOBBTreeMgr.h"
 #include "math/mVFrame.h"
 #include "math/mVLine.h"
@@ -14,6 +14,10 @@
 #include <random>
 #include <set>
 #include <thread>
+
+using test_common::MakeMesh;
+using test_common::MakeSphere;
+using test_common::MakeGrid;
 
 namespace
 {

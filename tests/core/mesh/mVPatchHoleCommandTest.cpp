@@ -5,7 +5,7 @@
 
 #include "CgalOracle.h"
 #include "MeshFixtures.h"
-#include "MeshInvariants.h"
+#include "common/MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+using test_common::MeshInvariantsHold;
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "core/mesh/mVReadWriteFile.h"
 
-#include "MeshInvariants.h"
+#include "common/MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
 
 #include <cstdio>
@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
+
+using test_common::MeshInvariantsHold;
 
 using test_common::TempPath;
 
@@ -73,13 +75,19 @@ struct AssimpStl
     double min[3], max[3];
 };
 
+void PrintTo(const AssimpStl& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
 class AssimpStlTest : public ::testing::TestWithParam<AssimpStl>
 {
 };
 
-// Expected values from a numpy script: binary or ASCII by the size rule, corners welded by
-// position (no two distinct corners lie within 1e-7), degenerate triangles dropped and a
-// third triangle on an edge refused, then the edges and their face counts.
+// Expected values from fixtures/assimp_stl_values.py: binary or ASCII by the size rule (only
+// the first solid of a text file), corners welded by position (no two distinct corners lie
+// within 1e-7), degenerate triangles dropped and a third triangle on an edge refused, then the
+// edges and their face counts.
 TEST_P(AssimpStlTest, ReadsFilesOfOtherExporters)
 {
     const AssimpStl c = GetParam();
@@ -240,6 +248,11 @@ struct PlyCase
     int faces; // -1: null expected
 };
 
+void PrintTo(const PlyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PlyRejectTest : public ::testing::TestWithParam<PlyCase>
 {
 };
@@ -327,6 +340,11 @@ struct Corruption
     const char* text;
     bool expectNull;
 };
+
+void PrintTo(const Corruption& c, std::ostream* os)
+{
+    *os << c.name;
+}
 } // namespace
 
 class StlHostileTest : public ::testing::TestWithParam<Corruption>

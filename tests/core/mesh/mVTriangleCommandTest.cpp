@@ -3,7 +3,7 @@
 
 #include "core/mesh/mVTriangleCommand.h"
 
-#include "MeshInvariants.h"
+#include "common/MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVMatrix.h"
 
@@ -16,6 +16,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using test_common::MeshInvariantsHold;
 
 struct mVTriangleCommandPrivateAccess
 {

@@ -17,7 +17,7 @@ inline mVAttachGeoFixed MakeFixed(const std::string& id, const std::string& menu
                                   double z = 0.0)
 {
     mVAttachGeoFixed shape;
-    model_test::BuildSquare(shape, z);
+    test_common::BuildSquare(shape, z);
     shape.SetAttachId(id);
     shape.SetMenuName(menu);
     shape.SetType(static_cast<AttachType>(5));

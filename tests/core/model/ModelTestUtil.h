@@ -1,7 +1,9 @@
 #pragma once
-// Helpers shared by the case-model tests: scratch files, small meshes and hostile-input
-// sweeps over record bytes.
+// Helpers shared by the case-model tests: scratch files, record bytes and hostile-input
+// sweeps over them.
 
+#include "common/MeshBuilders.h"
+#include "common/MeshInvariants.h"
 #include "common/ScratchDir.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVStreamIO.h"
@@ -38,25 +40,6 @@ template <typename T> std::string Le(T value)
     std::ostringstream out;
     mVStreamIO::Write(out, value);
     return out.str();
-}
-
-// Fills mesh with the given points and triangles (style 0).
-inline void BuildMesh(mVMesh& mesh, const std::vector<mVPoint>& points,
-                      const std::vector<std::vector<int32_t>>& triangles)
-{
-    for (const mVPoint& p : points)
-        mesh.AddVertex(p);
-    for (const auto& t : triangles)
-        ASSERT_TRUE(mesh.AddFace(t[0], t[1], t[2], FACE_STYLE_NORMAL));
-    mesh.CalculateFaceNormal();
-    mesh.CalculateBox();
-}
-
-// A unit square of two triangles in the plane z = height.
-inline void BuildSquare(mVMesh& mesh, double height = 0.0)
-{
-    BuildMesh(mesh, {{0, 0, height}, {1, 0, height}, {1, 1, height}, {0, 1, height}},
-              {{0, 1, 2}, {0, 2, 3}});
 }
 
 // Every proper prefix of a valid record must be refused; every single-byte flip must be read

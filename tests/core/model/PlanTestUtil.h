@@ -3,6 +3,7 @@
 // z = 3, lower teeth along x at z = 0, each tooth a cube of edge 1 with a world-axis frame at
 // its centre, registered with the OBB-tree registry while the case lives.
 
+#include "common/Transforms.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVOBBTreeMgr.h"
 #include "core/model/mVJaw.h"
@@ -18,22 +19,6 @@
 
 namespace plan_test
 {
-inline mVMatrix Identity()
-{
-    mVMatrix m(4, 4);
-    m.SetIdentity();
-    return m;
-}
-
-inline mVMatrix Translation(double x, double y, double z)
-{
-    mVMatrix m = Identity();
-    m[0][3] = x;
-    m[1][3] = y;
-    m[2][3] = z;
-    return m;
-}
-
 // The full arch of one jaw in arch order.
 inline std::vector<int> Arch(bool upper)
 {

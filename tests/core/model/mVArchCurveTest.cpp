@@ -23,7 +23,7 @@ constexpr double kW = 50.0;
 constexpr double kP = 0.8;
 // The exponent of the least-squares fit through the origin of ln(v / D) on
 // ln(1 - 4 u^2 / W^2) over the twelve perturbed points below, from
-// numpy.linalg.lstsq(lnh[:, None], lng) with D = 30, W = 50.
+// numpy.linalg.lstsq(lnh[:, None], lng) with D = 30, W = 50 (fixtures/model_values.py).
 constexpr double kFittedP = 0.7958298048535855;
 // Height of the teeth above the base plane z = 0: collected points are projected.
 constexpr double kLift = 2.0;

@@ -119,11 +119,11 @@ TEST(mVAttachGeoFree, RecordRoundTripResolvesTheTooth)
     mVModel model;
     auto* tooth = new mVTooth;
     tooth->SetFDI(16);
-    case_test::AddDisk(*tooth, 6, 0.0);
+    test_common::AddDisk(*tooth, 6, 0.0);
     model.AddEntity(tooth);
 
     mVAttachGeoFree shape("压力区", AttachPressureArea);
-    model_test::BuildSquare(shape);
+    test_common::BuildSquare(shape);
     shape.SetTooth(tooth);
     shape.SetRadius(0.4);
     shape.SetClosed(true);
@@ -141,6 +141,7 @@ TEST(mVAttachGeoFree, RecordRoundTripResolvesTheTooth)
     EXPECT_EQ(back.GetMenuName(), "压力区");
     EXPECT_EQ(back.GetType(), AttachPressureArea);
     EXPECT_EQ(back.GetFaceCount(), 2);
+    EXPECT_TRUE(test_common::MeshInvariantsHold(back));
 
     // Without a model the tooth stays unset.
     mVAttachGeoFree noModel;
@@ -154,7 +155,7 @@ TEST(mVAttachGeoFree, RefusesPathIdsOutsideTheToothAndHostileBytes)
     mVModel model;
     auto* tooth = new mVTooth;
     tooth->SetFDI(21);
-    case_test::AddDisk(*tooth, 4, 0.0); // vertices 0..4
+    test_common::AddDisk(*tooth, 4, 0.0); // vertices 0..4
     model.AddEntity(tooth);
 
     // A record by hand: base record, n = 2, ids, closed, radius, FDI.

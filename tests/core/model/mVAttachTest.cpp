@@ -1,6 +1,7 @@
 // Attachments on teeth: steps, colours, frames, mark planes and their plan records.
 
 #include "ApplianceTestUtil.h"
+#include "common/Transforms.h"
 #include "core/model/mVAttach.h"
 #include "core/model/mVAttachGeoFree.h"
 #include "core/model/mVAttachGeoKit.h"
@@ -14,15 +15,7 @@ using appliance_test::MakeFixed;
 
 namespace
 {
-mVMatrix Translation(double x, double y, double z)
-{
-    mVMatrix m(4, 4);
-    m.SetIdentity();
-    m[0][3] = x;
-    m[1][3] = y;
-    m[2][3] = z;
-    return m;
-}
+using test_common::Translation;
 
 // A model with tooth 16 and a library holding shape "L1".
 class AttachRecordTest : public ::testing::Test
@@ -34,7 +27,7 @@ protected:
         ASSERT_TRUE(mVAttachGeoKit::GetInstance()->LoadString(LibraryFile()));
         m_tooth = new mVTooth;
         m_tooth->SetFDI(16);
-        case_test::AddDisk(*m_tooth, 6, 0.0);
+        test_common::AddDisk(*m_tooth, 6, 0.0);
         m_model.AddEntity(m_tooth);
     }
     void TearDown() override { mVAttachGeoKit::GetInstance()->Clear(); }
@@ -203,7 +196,7 @@ TEST_F(AttachRecordTest, LibraryShapeRoundTrip)
 TEST_F(AttachRecordTest, FreeShapeIsSharedByCopies)
 {
     mVAttachGeoFree free("压力区", AttachPressureArea);
-    model_test::BuildSquare(free);
+    test_common::BuildSquare(free);
     free.SetTooth(m_tooth);
     mVAttach attach;
     attach.SetAttachGeo(&free);
@@ -258,7 +251,7 @@ TEST_F(AttachRecordTest, RefusesOtherTransformsAndHostileBytes)
         return a.Read(s, 0, &m_model);
     });
     mVAttachGeoFree free("f", AttachCutIndication);
-    model_test::BuildSquare(free);
+    test_common::BuildSquare(free);
     attach.SetAttachGeo(&free);
     model_test::SweepHostile(Record(attach), [&](std::istream& s) {
         mVAttach a;

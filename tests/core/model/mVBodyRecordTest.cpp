@@ -23,10 +23,15 @@ struct BodyCase
     std::function<std::unique_ptr<mVEntity>()> blank;
 };
 
+void PrintTo(const BodyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::unique_ptr<mVEntity> MakeJaw()
 {
     auto jaw = std::make_unique<mVJaw>();
-    model_test::BuildSquare(*jaw);
+    test_common::BuildSquare(*jaw);
     jaw->SetUpper(false);
     jaw->SetFrame(kFrame);
     return jaw;
@@ -35,7 +40,7 @@ std::unique_ptr<mVEntity> MakeJaw()
 std::unique_ptr<mVEntity> MakeGum()
 {
     auto gum = std::make_unique<mVGum>();
-    model_test::BuildSquare(*gum, 2.0);
+    test_common::BuildSquare(*gum, 2.0);
     static mVJaw lower;
     lower.SetUpper(false);
     gum->SetParent(&lower);
@@ -45,7 +50,7 @@ std::unique_ptr<mVEntity> MakeGum()
 std::unique_ptr<mVEntity> MakeJawBone()
 {
     auto bone = std::make_unique<mVJawBone>();
-    model_test::BuildSquare(*bone, -1.0);
+    test_common::BuildSquare(*bone, -1.0);
     bone->SetUpper(false);
     return bone;
 }
@@ -62,7 +67,7 @@ std::unique_ptr<mVEntity> MakeHingeAxis()
 std::unique_ptr<mVEntity> MakeFixture()
 {
     auto fixture = std::make_unique<mVIDBFixture>();
-    model_test::BuildSquare(*fixture);
+    test_common::BuildSquare(*fixture);
     fixture->SetFrame(kFrame);
     return fixture;
 }
@@ -91,6 +96,10 @@ TEST_P(BodyRecordTest, RoundTrip)
     const auto back = GetParam().blank();
     ASSERT_TRUE(back->Read(in, 0x302, nullptr));
     EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
+    if (const auto* mesh = dynamic_cast<const mVMesh*>(back.get()))
+    {
+        EXPECT_TRUE(test_common::MeshInvariantsHold(*mesh));
+    }
     EXPECT_EQ(back->GetID(), body->GetID());
     std::ostringstream again;
     back->Write(again, 0x302);

@@ -26,7 +26,7 @@ protected:
 mVIDBFixture MakeFixture()
 {
     mVIDBFixture fixture;
-    model_test::BuildSquare(fixture, 2.0);
+    test_common::BuildSquare(fixture, 2.0);
     fixture.SetFrame(mVFrame(mVPoint(0, 0, 2), mVVector(1, 0, 0), mVVector(0, 1, 0)));
     return fixture;
 }
@@ -61,6 +61,7 @@ TEST(mVBracketGeo, CopiesOwnTheirFixture)
     ASSERT_NE(copy.GetFixture(), nullptr);
     EXPECT_NE(copy.GetFixture(), shape.GetFixture());
     EXPECT_EQ(copy.GetFixture()->GetVertexCount(), 4);
+    EXPECT_TRUE(test_common::MeshInvariantsHold(*copy.GetFixture()));
     mVBracketGeo assigned;
     assigned = shape;
     EXPECT_NE(assigned.GetFixture(), shape.GetFixture());
@@ -138,6 +139,8 @@ TEST(mVBracketGeo, FileRoundTripComputesSizeRanges)
     ASSERT_NE(back.GetFixture(), nullptr);
     case_test::ExpectNear(back.GetFixture()->GetFrame().GetOrigin(), mVPoint(0, 0, 2), 0.0);
     EXPECT_EQ(back.GetVertexCount(), 5);
+    EXPECT_TRUE(test_common::MeshInvariantsHold(back));
+    EXPECT_TRUE(test_common::MeshInvariantsHold(*back.GetFixture()));
     back.GetWidthRange(range);
     EXPECT_DOUBLE_EQ(range[0], -0.5);
     EXPECT_DOUBLE_EQ(range[1], 0.5);

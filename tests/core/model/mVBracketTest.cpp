@@ -19,7 +19,7 @@ mVTooth* MakeFlatTooth(mVModel& model)
 {
     auto* tooth = new mVTooth;
     tooth->SetFDI(13);
-    model_test::BuildMesh(*tooth, {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}},
+    test_common::BuildMesh(*tooth, {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}},
                           {{0, 1, 2}, {0, 2, 3}});
     const int32_t a = tooth->AddVertex(mVPoint(-5, -5, 0.3));
     const int32_t b = tooth->AddVertex(mVPoint(5, -5, 0.3));

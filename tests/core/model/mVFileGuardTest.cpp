@@ -81,6 +81,11 @@ struct OpenCase
     int32_t tag;
 };
 
+void PrintTo(const OpenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class GuardOpenTest : public ::testing::TestWithParam<OpenCase>
 {
 };

@@ -33,7 +33,7 @@ TEST(mVGumLine, RecordLayoutAndRoundTripIntoModel)
 {
     mVModel model;
     auto* owner = new mVMesh;
-    model_test::BuildSquare(*owner);
+    test_common::BuildSquare(*owner);
     model.AddEntity(owner);
 
     mVGumLine line = Line({P, C1, C2});
@@ -84,7 +84,7 @@ TEST(mVGumLine, OwnerOnReading)
 TEST(mVGumLine, CenterPosWithoutValidCentreIsOrigin)
 {
     mVMesh mesh;
-    model_test::BuildSquare(mesh, 5.0);
+    test_common::BuildSquare(mesh, 5.0);
     mVGumLine line;
     line.SetCenterVtx(1);
     EXPECT_EQ(line.GetCenterPos(), mVPoint());

@@ -12,7 +12,7 @@ namespace
 std::string GumRecord(bool upper)
 {
     mVGum gum;
-    model_test::BuildSquare(gum);
+    test_common::BuildSquare(gum);
     mVJaw side;
     side.SetUpper(upper);
     gum.SetParent(&side);
@@ -31,6 +31,7 @@ TEST(mVGum, ReadFindsParentJawOfItsSide)
     mVGum upperGum;
     std::istringstream upperIn(GumRecord(true));
     ASSERT_TRUE(upperGum.Read(upperIn, 0x302, &model));
+    EXPECT_TRUE(test_common::MeshInvariantsHold(upperGum));
     EXPECT_EQ(upperGum.GetParent(), nullptr);
     // Without a parent the gum keeps the side of its record, and writes it back.
     EXPECT_TRUE(upperGum.IsUpper());
@@ -51,7 +52,7 @@ TEST(mVGum, ReadFindsParentJawOfItsSide)
 TEST(mVGum, RestoreRawGeometryUndoesTransform)
 {
     mVGum gum;
-    model_test::BuildSquare(gum, 1.0);
+    test_common::BuildSquare(gum, 1.0);
     gum.SaveRawGeometry();
     mVMatrix lift(4, 4);
     lift.SetIdentity();
@@ -62,6 +63,7 @@ TEST(mVGum, RestoreRawGeometryUndoesTransform)
     gum.RestoreRawGeometry();
     EXPECT_EQ(gum.GetVertex(2).GetPos(), mVPoint(1, 1, 1));
     EXPECT_TRUE(gum.IsUpdateVBO());
+    EXPECT_TRUE(test_common::MeshInvariantsHold(gum));
     // A second restore gives the same geometry: Transform never touched the saved copy.
     gum.Transform(lift);
     gum.RestoreRawGeometry();
@@ -75,7 +77,7 @@ TEST(mVGum, BottomPlane)
     mVJaw jaw;
     jaw.SetFrame(mVFrame(mVPoint(0, 0, 1), mVVector(1, 0, 0), mVVector(0, -1, 0))); // Z = -z
     mVGum gum;
-    model_test::BuildMesh(gum, {{0, 0, 2}, {1, 0, -3}, {0, 1, 5}}, {{0, 1, 2}});
+    test_common::BuildMesh(gum, {{0, 0, 2}, {1, 0, -3}, {0, 1, 5}}, {{0, 1, 2}});
     gum.SetParent(&jaw);
     const mVPlane plane = gum.GetBottomPlane();
     EXPECT_EQ(plane.Normal(), mVVector(0, 0, -1));
@@ -86,7 +88,7 @@ TEST(mVGum, CopySharesParentAndCopiesRawGeometry)
 {
     mVJaw jaw;
     mVGum gum;
-    model_test::BuildSquare(gum, 2.0);
+    test_common::BuildSquare(gum, 2.0);
     gum.SetParent(&jaw);
     gum.SaveRawGeometry();
     mVGum copy(gum);
@@ -95,6 +97,7 @@ TEST(mVGum, CopySharesParentAndCopiesRawGeometry)
     copy.ClearData();
     copy.RestoreRawGeometry();
     EXPECT_EQ(copy.GetVertex(3).GetPos(), mVPoint(0, 1, 2));
+    EXPECT_TRUE(test_common::MeshInvariantsHold(copy));
     EXPECT_EQ(&copy.Get(), &copy);
 }
 } // namespace

@@ -81,6 +81,11 @@ struct WorkflowCase
     Tags candidates;
 };
 
+void PrintTo(const WorkflowCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 std::unique_ptr<mVImageMeasure> MakeWitsMeasure()
 {
     auto m = std::make_unique<mVCephMeasure>();

@@ -36,7 +36,7 @@ void BuildHorseshoe(mVMesh& mesh)
             const double x = p[0] + n[0] * off, y = p[1] + n[1] * off;
             points.emplace_back(c * x - s * y + 3.0, s * x + c * y - 2.0, z + 5.0);
         }
-    std::vector<std::vector<int32_t>> triangles;
+    std::vector<test_common::Triangle> triangles;
     for (int32_t i = 0; i + 1 < static_cast<int32_t>(centre.size()); ++i)
         for (int32_t j = 0; j < 4; ++j)
         {
@@ -44,7 +44,7 @@ void BuildHorseshoe(mVMesh& mesh)
             triangles.push_back({a, d, e});
             triangles.push_back({a, e, b});
         }
-    model_test::BuildMesh(mesh, points, triangles);
+    test_common::BuildMesh(mesh, points, triangles);
 }
 
 void ExpectNear(const mVVector& v, double x, double y, double z)
@@ -61,10 +61,10 @@ void ExpectNear(const mVPoint& p, double x, double y, double z)
     EXPECT_NEAR(p[2], z, 1e-9);
 }
 
-// Centroid and principal axes from numpy (np.linalg.eigh of the vertex covariance, see the
-// shape above; eigenvalues 393.31, 164.13, 16.8): the first axis is the turned x axis, the
-// second the front (-0.5, 0.8660254, 0), the third z. The frame puts the front first, the
-// cut edge (down) third and the arch's width second.
+// Centroid and principal axes from fixtures/model_values.py (np.linalg.eigh of the vertex
+// covariance of the shape above; eigenvalues 393.31, 164.13, 16.8): the first axis is the
+// turned x axis, the second the front (-0.5, 0.8660254, 0), the third z. The frame puts the
+// front first, the cut edge (down) third and the arch's width second.
 TEST(mVJaw, CalculateFrameOnHorseshoe)
 {
     mVJaw jaw;
@@ -136,7 +136,7 @@ TEST(mVJaw, ClosedMeshStillGetsAFrame)
 TEST(mVJaw, TransformMovesMeshAndFrame)
 {
     mVJaw jaw;
-    model_test::BuildSquare(jaw);
+    test_common::BuildSquare(jaw);
     jaw.SetFrame(mVFrame(mVPoint(0, 0, 0), mVVector(1, 0, 0), mVVector(0, 1, 0)));
     mVMatrix m(4, 4);
     m.SetIdentity();
@@ -146,6 +146,7 @@ TEST(mVJaw, TransformMovesMeshAndFrame)
     m[2][3] = 7.0;
     jaw.Transform(m);
     EXPECT_EQ(jaw.GetVertex(1).GetPos(), mVPoint(0, 1, 7));
+    EXPECT_TRUE(test_common::MeshInvariantsHold(jaw));
     ExpectNear(jaw.GetFrame().GetOrigin(), 0, 0, 7);
     ExpectNear(jaw.GetFrame().DirX(), 0, 1, 0);
     EXPECT_EQ(jaw.GetJawVertices().size(), 4u);

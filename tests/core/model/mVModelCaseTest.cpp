@@ -274,7 +274,7 @@ TEST(mVModelCase, HaveTooth)
 mVTooth* Incisor(int32_t fdi, const mVPoint& mesial, int32_t mesialId = 1)
 {
     mVTooth* tooth = NewTooth(fdi);
-    model_test::BuildMesh(*tooth, {{0, 0, 0}, mesial, {0, 1, 0}}, {{0, 1, 2}});
+    test_common::BuildMesh(*tooth, {{0, 0, 0}, mesial, {0, 1, 0}}, {{0, 1, 2}});
     auto* curve = new mVCenterCurve;
     curve->SetVtx(0, mesialId);
     tooth->GetToothRef().SetCenterCurve(curve);
@@ -307,7 +307,7 @@ TEST(mVModelCase, IncisorMidPoint)
     mVModel noCurve;
     noCurve.AddEntity(Incisor(31, {2, 0, 0}));
     mVTooth* bare = NewTooth(41);
-    model_test::BuildSquare(*bare);
+    test_common::BuildSquare(*bare);
     noCurve.AddEntity(bare);
     EXPECT_FALSE(noCurve.GetIncisorMidPoint(false, out));
     EXPECT_EQ(out, mVPoint(3, 1, 0));
@@ -321,7 +321,7 @@ TEST(mVModelCase, TryGetViewFrame)
 
     mVModel model;
     auto* upper = new mVJaw;
-    model_test::BuildMesh(*upper, {{0, 0, 0}, {4, 0, 0}, {0, 2, 6}}, {{0, 1, 2}});
+    test_common::BuildMesh(*upper, {{0, 0, 0}, {4, 0, 0}, {0, 2, 6}}, {{0, 1, 2}});
     upper->SetFrame(mVFrame(mVPoint(), mVVector(0, 1, 0), mVVector(0, 0, 1)));
     model.AddEntity(upper);
     EXPECT_FALSE(model.TryGetViewFrame(mV::LowerJawView, out));
@@ -336,9 +336,9 @@ TEST(mVModelCase, ParentMeshOfElements)
 {
     mVModel model;
     auto* jaw = new mVJaw;
-    model_test::BuildSquare(*jaw);
+    test_common::BuildSquare(*jaw);
     auto* tooth = NewTooth(11);
-    model_test::BuildSquare(*tooth, 1.0);
+    test_common::BuildSquare(*tooth, 1.0);
     auto* hinge = new mVHingeAxis;
     model.AddEntity(jaw);
     model.AddEntity(tooth);
@@ -371,7 +371,7 @@ TEST(mVModelCase, ClearAndDestructor)
                  new Counted<mVJawBone>})
             model.AddEntity(e);
         auto* stage = new Counted<mVStageMesh>;
-        model_test::BuildSquare(*stage);
+        test_common::BuildSquare(*stage);
         auto* discrepancy = new Counted<mVJawDiscrepancy>;
         auto* texture = new Counted<mVTextureMesh>;
         model.AddEntity(stage);
@@ -397,7 +397,7 @@ TEST(mVModelCase, RawGumRoundTrip)
 {
     mVModel model;
     auto* gum = new mVGum;
-    model_test::BuildSquare(*gum);
+    test_common::BuildSquare(*gum);
     model.AddEntity(gum);
     model.SaveRawGum();
     gum->SetVertex(0, mVPoint(7, 7, 7));

@@ -1,6 +1,7 @@
 // The model and measure files of the case model: round trips, the golden file of an
 // independent writer, refused files, hostile bytes, and the sample case generator.
 #include "GoldenModelFile.h"
+#include "ModelFileTestUtil.h"
 #include "ModelTestUtil.h"
 #include "core/mesh/mVOBBTreeMgr.h"
 #include "core/mesh/mVReadWriteFile.h"
@@ -23,6 +24,9 @@
 #include <gtest/gtest.h>
 #include <set>
 
+using model_test::Body;
+using model_test::BodyOffset;
+using model_test::ExpectSameTeeth;
 using model_test::Le;
 using model_test::ReadAll;
 using model_test::ScratchDir;
@@ -30,19 +34,6 @@ using model_test::WriteAll;
 
 namespace
 {
-// Header text length of a file image; the body starts at 8 + this.
-size_t BodyOffset(const std::string& image)
-{
-    int32_t h = 0;
-    std::memcpy(&h, image.data() + 4, 4);
-    return 8 + static_cast<size_t>(h);
-}
-
-std::string Body(const std::string& image)
-{
-    return image.substr(BodyOffset(image));
-}
-
 // The image with its version text replaced by one of the same length.
 std::string WithVersion(std::string image, const std::string& from, const std::string& to)
 {
@@ -90,34 +81,11 @@ std::unique_ptr<mVModel> SampleWithBonesAndAxis()
     for (const bool upper : {true, false})
     {
         auto bone = std::make_unique<mVJawBone>();
-        model_test::BuildSquare(*bone, upper ? 20.0 : -20.0);
+        test_common::BuildSquare(*bone, upper ? 20.0 : -20.0);
         bone->SetUpper(upper);
         model->AddEntity(bone.release());
     }
     return model;
-}
-
-void ExpectSameTeeth(const mVModel& a, const mVModel& b)
-{
-    ASSERT_EQ(a.GetTeeth().size(), b.GetTeeth().size());
-    for (size_t i = 0; i < a.GetTeeth().size(); ++i)
-    {
-        const mVTooth& x = *a.GetTeeth()[i];
-        const mVTooth& y = *b.GetTeeth()[i];
-        EXPECT_EQ(x.GetFDI(), y.GetFDI());
-        EXPECT_EQ(x.GetVertexCount(), y.GetVertexCount());
-        EXPECT_EQ(x.GetToothBorder(), y.GetToothBorder());
-        EXPECT_EQ(x.GetGumLine().GetBorderVtx(), y.GetGumLine().GetBorderVtx());
-        EXPECT_EQ(x.GetGumLine().GetBorderVtxType(), y.GetGumLine().GetBorderVtxType());
-        EXPECT_EQ(y.GetGumLine().GetOwnerMesh(), &y);
-        ASSERT_NE(y.GetParent(), nullptr);
-        EXPECT_EQ(y.GetParent(), b.GetJaw(x.IsUpper()));
-        ASSERT_NE(y.GetToothRef().GetFacc(), nullptr);
-        ASSERT_NE(y.GetToothRef().GetCenterCurve(), nullptr);
-        EXPECT_EQ(x.GetToothRef().GetFeatureVtx().size(), y.GetToothRef().GetFeatureVtx().size());
-        EXPECT_EQ(x.GetToothRef().GetCenterCurve()->GetMesialVtx(),
-                  y.GetToothRef().GetCenterCurve()->GetMesialVtx());
-    }
 }
 
 TEST(mVModelFiles, ModelRoundTripKeepsEveryKindIdsParentsAndOrder)
@@ -142,6 +110,13 @@ TEST(mVModelFiles, ModelRoundTripKeepsEveryKindIdsParentsAndOrder)
     ASSERT_NE(opened.GetHingeAxis(), nullptr);
     EXPECT_EQ(opened.GetHingeAxis()->GetID(), saved->GetHingeAxis()->GetID());
     EXPECT_EQ(opened.GetEntityByID(opened.GetTeeth()[5]->GetID()), opened.GetTeeth()[5]);
+    std::vector<mVEntity*> entities;
+    opened.GetEntities(entities);
+    for (const mVEntity* entity : entities)
+        if (const auto* mesh = dynamic_cast<const mVMesh*>(entity))
+        {
+            EXPECT_TRUE(test_common::MeshInvariantsHold(*mesh)) << entity->GetID();
+        }
 
     // Ids re-seeded above the largest one read.
     const std::vector<int32_t> ids = AllIds(opened);
@@ -265,11 +240,11 @@ TEST(mVModelFiles, IdsBelowOneHundredReseedTo100AndBonesAreShown)
     ScratchDir dir;
     mVModel model;
     auto jaw = std::make_unique<mVJaw>();
-    model_test::BuildSquare(*jaw);
+    test_common::BuildSquare(*jaw);
     jaw->SetID(7);
     model.AddEntity(jaw.release());
     auto bone = std::make_unique<mVJawBone>();
-    model_test::BuildSquare(*bone, 3.0);
+    test_common::BuildSquare(*bone, 3.0);
     bone->SetID(8);
     bone->SetVisible(false);
     model.AddEntity(bone.release());
@@ -444,7 +419,7 @@ TEST(mVModelFiles, ViewFrameFollowsTheMidPlane)
 {
     mVModel model;
     auto jaw = std::make_unique<mVJaw>();
-    model_test::BuildSquare(*jaw);
+    test_common::BuildSquare(*jaw);
     jaw->SetFrame(mVFrame(mVPoint(), mVVector(0, 1, 0), mVVector(-1, 0, 0))); // z = (0, 0, 1)
     model.AddEntity(jaw.release());
 
@@ -463,7 +438,7 @@ TEST(mVModelFiles, ViewFrameFollowsTheMidPlane)
     // jaw's x axis (0, 1, 0).
     mVModel tilted;
     auto jaw2 = std::make_unique<mVJaw>();
-    model_test::BuildSquare(*jaw2);
+    test_common::BuildSquare(*jaw2);
     jaw2->SetFrame(mVFrame(mVPoint(), mVVector(0, 1, 0), mVVector(-1, 0, 0)));
     tilted.AddEntity(jaw2.release());
     auto mid = std::make_unique<mVMidPlane>();
@@ -479,73 +454,5 @@ TEST(mVModelFiles, ViewFrameFollowsTheMidPlane)
     // Y = jaw z x X.
     EXPECT_NEAR(out.DirY()[0], -c, 1e-12);
     EXPECT_NEAR(out.DirY()[1], -s, 1e-12);
-}
-
-// The generator program writes the local case folder; the case reopens identically and the
-// same seed and clock give the same bytes.
-TEST(mVSampleCaseProgram, WritesACaseThatReopensIdentically)
-{
-    ScratchDir dir;
-    const std::string exe = MV_SAMPLECASE_EXE;
-    for (const char* run : {"a", "b"})
-        ASSERT_EQ(std::system((exe + " --seed 3 --out " + dir.File(run) + " > /dev/null").c_str()),
-                  0);
-    const std::string folder = dir.File("a") + "/20240917-Sample/C0001";
-    const std::string mvd = mVSampleCase::ModelPath(folder);
-    const std::string mvm = mVSampleCase::MeasurePath(folder);
-    EXPECT_EQ(mvd, folder + "/20240917-C0001.mvd");
-    for (const std::string& file : {mvd, mvm, folder + "/upperJaw.stl", folder + "/lowerJaw.stl"})
-    {
-        const std::string other = dir.File("b") + file.substr(dir.File("a").size());
-        const std::string x = ReadAll(file), y = ReadAll(other);
-        ASSERT_FALSE(x.empty()) << file;
-        // The case-file frame and the STL header hold the clock (time, and the verify
-        // number drawn from it); the rest depends on the seed only.
-        const bool caseFile = file.find(".mv") != std::string::npos;
-        const size_t head = caseFile ? BodyOffset(x) : 80;
-        EXPECT_EQ(x.substr(head), y.substr(caseFile ? BodyOffset(y) : 80)) << file;
-        if (x.substr(0, head) == y.substr(0, head))
-        {
-            EXPECT_EQ(x, y) << file;
-        }
-    }
-
-    mVModel model;
-    ASSERT_TRUE(model.OpenModelFile(mvd));
-    ASSERT_TRUE(model.OpenMeasureFile(mvm));
-    EXPECT_EQ(model.GetJaws().size(), 2u);
-    EXPECT_EQ(model.GetGums().size(), 2u);
-    std::set<int32_t> fdis;
-    for (const mVTooth* tooth : model.GetTeeth())
-        fdis.insert(tooth->GetFDI());
-    std::set<int32_t> expected;
-    for (const int q : {1, 2, 3, 4})
-        for (int u = 1; u <= 7; ++u)
-            expected.insert(10 * q + u);
-    EXPECT_EQ(fdis, expected);
-    EXPECT_EQ(model.GetMeasureData().GetMeasures().size(), 4u);
-    EXPECT_NE(model.GetMeasureData().GetImageMeasure(CephalometricMeasure), nullptr);
-
-    // The same case built in memory matches what was read, and reading changes nothing.
-    const std::unique_ptr<mVModel> built = mVSampleCase::Build(
-        []
-        {
-            mVSampleCaseOptions o;
-            o.seed = 3;
-            return o;
-        }());
-    ExpectSameTeeth(*built, model);
-    ASSERT_TRUE(model.SaveModelFile(dir.File("again.mvd")));
-    EXPECT_EQ(Body(ReadAll(dir.File("again.mvd"))), Body(ReadAll(mvd)));
-    mVPoint mid;
-    EXPECT_TRUE(model.GetIncisorMidPoint(true, mid));
-    mVFrame view;
-    ASSERT_TRUE(model.TryGetViewFrame(mV::FrontView, view));
-    EXPECT_EQ(view.DirX(), mVVector(0, 1, 0)); // the mid plane x = 0 agrees with the jaw
-
-    // The jaw scans are the jaws' own faces.
-    const std::unique_ptr<mVMesh> scan = mVReadWriteFile().ReadSTL(folder + "/upperJaw.stl");
-    ASSERT_NE(scan, nullptr);
-    EXPECT_EQ(scan->GetFaceCount(), model.GetJaw(true)->GetFaceCount());
 }
 } // namespace

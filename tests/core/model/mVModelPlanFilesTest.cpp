@@ -24,7 +24,7 @@
 #include <sstream>
 
 using plan_test::PlanCase;
-using plan_test::Translation;
+using test_common::Translation;
 
 namespace
 {
@@ -123,7 +123,7 @@ protected:
         record->InsertAttach(fixed);
         aligner->AddToothAttach(record);
         m_free = std::make_unique<mVAttachGeoFree>("压力区", AttachPressureArea);
-        model_test::BuildSquare(*m_free);
+        test_common::BuildSquare(*m_free);
         auto* free = new mVAttach();
         free->SetAttachGeo(m_free.get());
         free->SetTooth(m_case[21]);
@@ -204,6 +204,7 @@ TEST_F(PlanFileTest, SavedPlanOpensWithEveryField)
     EXPECT_EQ(attaches[0]->GetTooth(), other[11]);
     ASSERT_NE(attaches[1]->GetAttachGeo(), nullptr);
     EXPECT_TRUE(attaches[1]->GetAttachGeo()->IsFree());
+    EXPECT_TRUE(test_common::MeshInvariantsHold(*attaches[1]->GetAttachGeo()));
     const mVToothStep* target = aligner->GetToothStep(other[41], 2, false);
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->GetType(), mV::StepInterpolated);

@@ -75,9 +75,9 @@ TEST(mVModel, BoxUnitesEntityBoxes)
 {
     mVModel model;
     auto* a = new mVMesh;
-    model_test::BuildMesh(*a, {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}}, {{0, 1, 2}});
+    test_common::BuildMesh(*a, {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}}, {{0, 1, 2}});
     auto* b = new mVMesh;
-    model_test::BuildMesh(*b, {{-3, 0, 1}, {0, 0, 5}, {0, 1, 1}}, {{0, 1, 2}});
+    test_common::BuildMesh(*b, {{-3, 0, 1}, {0, 0, 5}, {0, 1, 1}}, {{0, 1, 2}});
     a->SetBox(mVPoint(), mVPoint()); // AddEntity computes the box itself
     model.AddEntity(a);
     model.AddEntity(b);

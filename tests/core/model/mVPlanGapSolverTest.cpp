@@ -16,7 +16,7 @@
 #include <utility>
 
 using plan_test::PlanCase;
-using plan_test::Translation;
+using test_common::Translation;
 
 namespace
 {
@@ -60,7 +60,7 @@ struct SolverCase
                 while (stage->GetStepCount() <= s)
                     stage->AddTreatStep(new mVTreatStep());
                 stage->GetTreatStepByIndex(s)->Add(
-                    new mVToothStep(t, s, mV::StepInterpolated, plan_test::Identity()));
+                    new mVToothStep(t, s, mV::StepInterpolated, test_common::Identity()));
             }
             while (stage->GetStepCount() <= n - 1)
                 stage->AddTreatStep(new mVTreatStep());
@@ -111,7 +111,7 @@ TEST(mVPlanGapSolverTest, GapsAreMeasuredOnceAndMatchTheClosestVertices)
     std::vector<mVGapInfo*> out(1, nullptr); // appended to, not cleared
     c.solver().GetStepResult(1, true, out);
     ASSERT_EQ(out.size(), 3u);
-    const mVMatrix still = plan_test::Identity();
+    const mVMatrix still = test_common::Identity();
     const double expected[] = {BruteForceGap(*c.teeth[13], still, *c.teeth[12], still),
                                BruteForceGap(*c.teeth[12], still, *c.teeth[11], moved->GetTransform())};
     EXPECT_NEAR(expected[0], 0.5, 1e-12);

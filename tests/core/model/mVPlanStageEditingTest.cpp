@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-using plan_test::Identity;
+using test_common::Identity;
 using plan_test::PlanCase;
-using plan_test::Translation;
+using test_common::Translation;
 
 namespace
 {

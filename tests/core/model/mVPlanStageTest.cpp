@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-using plan_test::Identity;
+using test_common::Identity;
 using plan_test::PlanCase;
-using plan_test::Translation;
+using test_common::Translation;
 
 namespace
 {
@@ -169,7 +169,8 @@ TEST(mVPlanStageTest, PureTranslationIsInterpolatedEvenlyAndHoldStepsCopy)
 }
 
 // Expected axes: scipy Rotation.from_euler('ZYX', t * angles).as_matrix() with angles the
-// as_euler('ZYX') of Rotation.from_rotvec([0.3, -0.5, 0.8]), whose matrix is kTarget.
+// as_euler('ZYX') of Rotation.from_rotvec([0.3, -0.5, 0.8]), whose matrix is kTarget
+// (fixtures/model_values.py).
 TEST(mVPlanStageTest, GeneralRotationFollowsScaledEulerAngles)
 {
     const double kTarget[3][3] = {{0.5901750563253614, -0.7446602396015751, -0.31172829587299494},

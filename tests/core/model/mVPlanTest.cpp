@@ -20,7 +20,7 @@
 
 using model_test::Le;
 using plan_test::PlanCase;
-using plan_test::Translation;
+using test_common::Translation;
 
 namespace
 {
@@ -311,7 +311,7 @@ TEST(mVPlanTest, VersionTagsChooseTheFields)
 TEST(mVPlanTest, AbsentTeethAreDroppedWhenRead)
 {
     PlanCase c({11, 21});
-    const mVMatrix identity = plan_test::Identity();
+    const mVMatrix identity = test_common::Identity();
     std::ostringstream matrix;
     identity.Write(matrix);
     auto str = [](const std::string& s) { return Le<int32_t>(int32_t(s.size())) + s; };

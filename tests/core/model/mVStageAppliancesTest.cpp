@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 using plan_test::PlanCase;
-using plan_test::Translation;
+using test_common::Translation;
 
 namespace
 {
@@ -239,7 +239,7 @@ protected:
         shape->SetFixture(box);
         mVOBBTreeMgr::GetInstance()->AddItem(shape->GetFixture());
         // Shape z onto the tooth's +y (buccal) face, shape x along world x.
-        mVMatrix m = plan_test::Identity();
+        mVMatrix m = test_common::Identity();
         m[1][1] = 0.0;
         m[1][2] = 1.0;
         m[2][1] = -1.0;

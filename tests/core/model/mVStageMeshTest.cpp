@@ -25,7 +25,7 @@ void BuildArch(mVMesh& mesh)
     for (int i = 5; i >= 0; --i)
         centre.emplace_back(-20, -25 + 5.0 * i, 0);
     std::vector<mVPoint> points;
-    std::vector<std::vector<int32_t>> faces;
+    std::vector<test_common::Triangle> faces;
     for (size_t i = 0; i < centre.size(); ++i)
     {
         // Across the strip: outward from the y axis on the legs, radial on the ring.
@@ -40,7 +40,7 @@ void BuildArch(mVMesh& mesh)
             faces.push_back({k - 1, k + 1, k});
         }
     }
-    model_test::BuildMesh(mesh, points, faces);
+    test_common::BuildMesh(mesh, points, faces);
 }
 
 template <typename T> class JawShapedMesh : public ::testing::Test
@@ -67,7 +67,7 @@ TYPED_TEST(JawShapedMesh, FrameFollowsTheArch)
 TYPED_TEST(JawShapedMesh, ClosedMeshGetsAFrame)
 {
     TypeParam mesh;
-    case_test::BuildTetrahedron(mesh);
+    test_common::BuildTetrahedron(mesh);
     mesh.CalculateFrame();
     const mVFrame frame = mesh.GetFrame();
     EXPECT_TRUE(frame.IsValid());

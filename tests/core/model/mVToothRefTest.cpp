@@ -1,6 +1,7 @@
 #include "core/model/mVToothRef.h"
 
 #include "CaseTestUtil.h"
+#include "common/ParamNames.h"
 #include "core/model/mVCenterCurve.h"
 #include "core/model/mVFacc.h"
 #include "core/model/mVTooth.h"
@@ -42,9 +43,15 @@ std::string Bytes(const mVSplineCurve& curve)
 
 struct FeatureCase
 {
+    const char* name;
     std::vector<mVFeatureVtx> features;
     int32_t first, second;
 };
+
+void PrintTo(const FeatureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FeaturePairs : public ::testing::TestWithParam<FeatureCase>
 {
@@ -66,11 +73,14 @@ TEST_P(FeaturePairs, BuccalFirstAndLast)
 INSTANTIATE_TEST_SUITE_P(
     mVToothRef, FeaturePairs,
     ::testing::Values(
-        FeatureCase{{{10, mV::Buccal}, {11, mV::Buccal}, {12, mV::Lingual}, {13, mV::Lingual}},
-                    10, 11},
-        FeatureCase{{{5, mV::Buccal}, {6, mV::Lingual}}, 5, -1},
-        FeatureCase{{}, -1, -1},
-        FeatureCase{{{1, mV::Buccal}, {2, mV::Buccal}, {3, mV::Buccal}}, 1, 3}));
+        FeatureCase{"TwoBuccalTwoLingual",
+                    {{10, mV::Buccal}, {11, mV::Buccal}, {12, mV::Lingual}, {13, mV::Lingual}},
+                    10,
+                    11},
+        FeatureCase{"OneBuccal", {{5, mV::Buccal}, {6, mV::Lingual}}, 5, -1},
+        FeatureCase{"None", {}, -1, -1},
+        FeatureCase{"ThreeBuccal", {{1, mV::Buccal}, {2, mV::Buccal}, {3, mV::Buccal}}, 1, 3}),
+    test_common::ByName());
 
 TEST(mVToothRef, LingualSideIsSeparate)
 {
@@ -199,7 +209,7 @@ TEST(mVToothRef, TruncatedRecordLeavesSetUnchanged)
 TEST(mVToothRef, IdsAreCheckedAgainstTheTooth)
 {
     mVTooth tooth;
-    model_test::BuildSquare(tooth);
+    test_common::BuildSquare(tooth);
     const auto record = [](int32_t featureId, int32_t middleId) {
         return Le<int32_t>(1) + Le<int32_t>(0) + Le<int32_t>(featureId) + Le<uint8_t>(0) +
                Le<uint8_t>(1) + Le<int32_t>(0) + Le<int32_t>(middleId) + Le<int32_t>(3) +

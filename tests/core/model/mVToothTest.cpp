@@ -1,6 +1,7 @@
 #include "core/model/mVTooth.h"
 
 #include "CaseTestUtil.h"
+#include "common/ParamNames.h"
 #include "core/model/mVCenterCurve.h"
 #include "core/model/mVFacc.h"
 #include "core/model/mVJaw.h"
@@ -25,6 +26,16 @@ struct TypeCase
     ToothType type;
 };
 
+void PrintTo(const TypeCase& c, std::ostream* os)
+{
+    *os << "tooth " << c.fdi << " of type " << c.type;
+}
+
+std::string FdiName(int32_t fdi)
+{
+    return "Tooth" + test_common::NumberName(fdi);
+}
+
 class ToothTypes : public ::testing::TestWithParam<TypeCase>
 {
 };
@@ -45,13 +56,19 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{16, ToothMolar}, TypeCase{28, ToothMolar},
                       TypeCase{48, ToothMolar}, TypeCase{0, ToothOther}, TypeCase{9, ToothOther},
                       TypeCase{19, ToothOther}, TypeCase{20, ToothOther},
-                      TypeCase{-11, ToothOther}));
+                      TypeCase{-11, ToothOther}),
+    [](const ::testing::TestParamInfo<TypeCase>& info) { return FdiName(info.param.fdi); });
 
 struct DirectionCase
 {
     int32_t fdi;
     bool flipped;
 };
+
+void PrintTo(const DirectionCase& c, std::ostream* os)
+{
+    *os << "tooth " << c.fdi << (c.flipped ? ", flipped" : "");
+}
 
 class Directions : public ::testing::TestWithParam<DirectionCase>
 {
@@ -74,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(mVTooth, Directions,
                          ::testing::Values(DirectionCase{11, true}, DirectionCase{18, true},
                                            DirectionCase{31, true}, DirectionCase{38, true},
                                            DirectionCase{21, false}, DirectionCase{28, false},
-                                           DirectionCase{41, false}, DirectionCase{48, false}));
+                                           DirectionCase{41, false}, DirectionCase{48, false}),
+                         [](const ::testing::TestParamInfo<DirectionCase>& info)
+                         { return FdiName(info.param.fdi); });
 
 TEST(mVTooth, Defaults)
 {
@@ -95,14 +114,14 @@ TEST(mVTooth, TransformMovesValidFrameOnly)
     shift[0][3] = 5;
 
     mVTooth zero;
-    model_test::BuildSquare(zero);
+    test_common::BuildSquare(zero);
     zero.Transform(shift);
     EXPECT_EQ(zero.GetVertex(0).GetPos(), mVPoint(5, 0, 0));
     EXPECT_EQ(zero.GetFrame().GetOrigin(), mVPoint());
     EXPECT_FALSE(zero.GetFrame().IsValid());
 
     mVTooth framed;
-    model_test::BuildSquare(framed);
+    test_common::BuildSquare(framed);
     framed.SetFrame(kFrame);
     framed.Transform(shift);
     EXPECT_EQ(framed.GetFrame().GetOrigin(), mVPoint(6, 2, 3));
@@ -112,16 +131,16 @@ TEST(mVTooth, TransformMovesValidFrameOnly)
 TEST(mVTooth, UpdateToothBorderKeepsFirstLongestLoop)
 {
     mVTooth tooth;
-    case_test::AddDisk(tooth, 40, 0);
-    const std::vector<int32_t> first120 = case_test::AddDisk(tooth, 120, 3);
-    case_test::AddDisk(tooth, 120, 6);
+    test_common::AddDisk(tooth, 40, 0);
+    const std::vector<int32_t> first120 = test_common::AddDisk(tooth, 120, 3);
+    test_common::AddDisk(tooth, 120, 6);
     tooth.UpdateToothBorder();
     ASSERT_EQ(tooth.GetToothBorder().size(), 120u);
     EXPECT_EQ(std::set<int32_t>(tooth.GetToothBorder().begin(), tooth.GetToothBorder().end()),
               std::set<int32_t>(first120.begin(), first120.end()));
 
     mVTooth closed;
-    case_test::BuildTetrahedron(closed);
+    test_common::BuildTetrahedron(closed);
     closed.SetBorders({0, 1, 2});
     closed.UpdateToothBorder();
     EXPECT_TRUE(closed.GetToothBorder().empty());
@@ -130,21 +149,21 @@ TEST(mVTooth, UpdateToothBorderKeepsFirstLongestLoop)
 TEST(mVTooth, TryFindToothBorderNeedsExactlyOneLoop)
 {
     mVTooth one;
-    const std::vector<int32_t> rim = case_test::AddDisk(one, 8, 0);
+    const std::vector<int32_t> rim = test_common::AddDisk(one, 8, 0);
     std::vector<int32_t> out;
     ASSERT_TRUE(one.TryFindToothBorder(out));
     EXPECT_EQ(std::set<int32_t>(out.begin(), out.end()), std::set<int32_t>(rim.begin(), rim.end()));
     EXPECT_TRUE(one.GetToothBorder().empty());
 
     mVTooth two;
-    case_test::AddDisk(two, 8, 0);
-    case_test::AddDisk(two, 8, 3);
+    test_common::AddDisk(two, 8, 0);
+    test_common::AddDisk(two, 8, 3);
     std::vector<int32_t> kept{42};
     EXPECT_FALSE(two.TryFindToothBorder(kept));
     EXPECT_EQ(kept, std::vector<int32_t>{42});
 
     mVTooth closed;
-    case_test::BuildTetrahedron(closed);
+    test_common::BuildTetrahedron(closed);
     EXPECT_FALSE(closed.TryFindToothBorder(kept));
     EXPECT_EQ(kept, std::vector<int32_t>{42});
 }
@@ -152,7 +171,7 @@ TEST(mVTooth, TryFindToothBorderNeedsExactlyOneLoop)
 // A tooth with every part of its record filled.
 void FillTooth(mVTooth& tooth, mVJaw* parent)
 {
-    case_test::AddDisk(tooth, 6, 0);
+    test_common::AddDisk(tooth, 6, 0);
     tooth.SetFDI(36);
     tooth.SetToothKind(static_cast<ToothKind>(7));
     tooth.SetParent(parent);
@@ -340,7 +359,7 @@ TEST(mVTooth, CopiesReferToThemselves)
 TEST(mVTooth, CopiesOfMeshLists)
 {
     mVTooth tooth;
-    model_test::BuildSquare(tooth);
+    test_common::BuildSquare(tooth);
     EXPECT_EQ(tooth.GetToothFaces().size(), 2u);
     EXPECT_EQ(tooth.GetToothVertices().size(), 4u);
     tooth.SetToothRef(nullptr);

@@ -1,7 +1,7 @@
 // The sample appliance libraries as the program finds them beside itself: the attachment
 // folder "mva" and the bracket system zip "mvb/<SystemName>".
 
-#include "ModelTestUtil.h"
+#include "common/ScratchDir.h"
 #include "core/model/mVAttachGeo.h"
 #include "core/model/mVAttachGeoKit.h"
 #include "core/model/mVBracketGeo.h"
@@ -15,7 +15,7 @@
 
 TEST(mVSampleAppliances, LibrariesLoadAsTheProgramLoadsThem)
 {
-    model_test::ScratchDir dir;
+    test_common::ScratchDir dir;
     const std::string root = dir.File("install");
     ASSERT_TRUE(mVSampleAppliances::Write(root));
 

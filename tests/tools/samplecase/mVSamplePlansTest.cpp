@@ -3,7 +3,7 @@
 
 #include "tools/samplecase/mVSamplePlans.h"
 
-#include "ModelTestUtil.h"
+#include "common/ScratchDir.h"
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVAttach.h"
 #include "core/model/mVAttachGeoKit.h"
@@ -46,7 +46,7 @@ mVSampleCaseOptions Light()
 
 TEST(mVSamplePlans, BothPlansReopenIdentically)
 {
-    model_test::ScratchDir dir;
+    test_common::ScratchDir dir;
     const std::unique_ptr<mVModel> built = mVSampleCase::Build(Light());
     const std::vector<mVPlan*>& plans = built->GetPlanMgr().GetPlanList();
     ASSERT_EQ(plans.size(), 2u);
@@ -115,7 +115,7 @@ TEST(mVSamplePlans, BracketPlanUsesTheSampleSystem)
     EXPECT_EQ(stage->GetBracketId(), mVSampleAppliances::SystemName);
     ASSERT_EQ(stage->GetBrackets().size(), 28u);
 
-    model_test::ScratchDir dir;
+    test_common::ScratchDir dir;
     ASSERT_TRUE(mVSampleAppliances::Write(dir.File("install")));
     const std::string zip = dir.File("install") + "/mvb/" + mVSampleAppliances::SystemName;
     ASSERT_EQ(std::system(("unzip -q '" + zip + "' -d '" + dir.File("unpacked") + "'").c_str()), 0);
@@ -137,7 +137,7 @@ TEST(mVSamplePlans, BracketPlanUsesTheSampleSystem)
 // every plan file of the folder after the model, with the attachment library loaded.
 TEST(mVSamplePlans, ProgramWritesBothPlanFiles)
 {
-    model_test::ScratchDir dir;
+    test_common::ScratchDir dir;
     ASSERT_EQ(
         std::system((std::string(MV_SAMPLECASE_EXE) + " --out " + dir.File("out") + " > /dev/null")
                         .c_str()),

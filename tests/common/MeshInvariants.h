@@ -1,6 +1,7 @@
 #pragma once
 // The mesh invariants (ids are positions, faces and edges agree, near-edge lists are exact,
-// face vertices distinct and valid), checked from scratch after every mutating test.
+// face vertices distinct and valid), checked from scratch after every test that changes a
+// mesh: mesh, model, plan and renderer tests alike.
 
 #include "core/mesh/mVMesh.h"
 
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace test_common
+{
 inline ::testing::AssertionResult MeshInvariantsHold(const mVMesh& m)
 {
     const int nV = m.GetVertexCount(), nE = m.GetEdgeCount(), nF = m.GetFaceCount();
@@ -91,3 +94,4 @@ inline ::testing::AssertionResult MeshInvariantsHold(const mVMesh& m)
     }
     return ::testing::AssertionSuccess();
 }
+} // namespace test_common
