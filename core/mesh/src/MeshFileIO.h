@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace MeshFileIO
@@ -19,6 +21,16 @@ bool SaveFile(const std::string& path, const std::function<bool(std::ostream&)>&
 bool WriteBinaryStl(const std::string& path, size_t count,
                     const std::function<void(size_t, float[12])>& record);
 
-// The whole file, or false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& content);
+// The bytes of a whole file, read with one call and left uninitialised until then (a large
+// scan would otherwise be written twice).
+struct FileBytes
+{
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    std::string_view View() const { return {data.get(), size}; }
+};
+
+// The whole file, or false when it cannot be opened or read. Only a regular file has a size
+// to trust: a folder, pipe or device gives false.
+bool ReadWholeFile(const std::string& path, FileBytes& content);
 } // namespace MeshFileIO
