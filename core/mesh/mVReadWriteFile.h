@@ -48,8 +48,7 @@ public:
     bool WriteSTL(const std::string& path, const std::vector<mVPoint>& corners) const;
 
 private:
-    // The readers of a file's bytes, read once by the public readers.
-    bool ReadStlBinary(std::string_view bytes, std::vector<mVPoint>& corners) const;
+    // The readers of a file's text, read once by the public readers.
     bool ReadStlText(std::string_view content, std::vector<mVPoint>& corners) const;
     bool ReadPlyText(std::string_view content, std::vector<mVPoint>& points,
                      std::vector<mVColor>& colours, std::vector<Triangle>& faces) const;

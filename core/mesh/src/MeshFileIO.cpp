@@ -3,18 +3,17 @@
 #include "kit/mVUtility.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <new>
-#include <system_error>
-
-#include <cerrno>
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 bool MeshFileIO::SaveFile(const std::string& path, const std::function<bool(std::ostream&)>& write)
@@ -76,6 +75,11 @@ bool MeshFileIO::WriteBinaryStl(const std::string& path, size_t count,
                     });
 }
 
+void MeshFileIO::UnmapBytes::operator()(char* bytes) const
+{
+    ::munmap(bytes, length);
+}
+
 namespace
 {
 // Closes the descriptor it holds.
@@ -103,9 +107,14 @@ bool MeshFileIO::ReadWholeFile(const std::string& path, FileBytes& content)
     if (size > std::numeric_limits<size_t>::max() / 2)
         return false;
     content.size = static_cast<size_t>(size);
-    content.data.reset(new (std::nothrow) char[content.size + 1]);
-    if (!content.data)
+    const size_t length = content.size + 1;
+    void* pages =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
         return false;
+    content.data = std::unique_ptr<char, UnmapBytes>(static_cast<char*>(pages), UnmapBytes{length});
+    // Only a hint: without large pages the read works the same.
+    ::madvise(pages, length, MADV_HUGEPAGE);
     for (size_t done = 0; done < content.size;)
     {
         const ssize_t n = ::read(file.fd, content.data.get() + done, content.size - done);

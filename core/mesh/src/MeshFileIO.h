@@ -21,11 +21,19 @@ bool SaveFile(const std::string& path, const std::function<bool(std::ostream&)>&
 bool WriteBinaryStl(const std::string& path, size_t count,
                     const std::function<void(size_t, float[12])>& record);
 
-// The bytes of a whole file, read with one call and left uninitialised until then (a large
-// scan would otherwise be written twice).
+// The bytes of a whole file, read with one call into pages of their own: never written
+// before the read, and in large pages where the system offers them, so a large scan costs
+// few page faults.
+// Unmaps the pages of a file's bytes.
+struct UnmapBytes
+{
+    size_t length = 0;
+    void operator()(char* bytes) const;
+};
+
 struct FileBytes
 {
-    std::unique_ptr<char[]> data;
+    std::unique_ptr<char, UnmapBytes> data;
     size_t size = 0;
     std::string_view View() const { return {data.get(), size}; }
 };

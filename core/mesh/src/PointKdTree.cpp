@@ -29,8 +29,8 @@ int FarNearest(const std::vector<mVPoint>& points, const mVPoint& p, double& hal
     for (size_t i = 0; i < points.size(); ++i)
     {
         const mVPoint& q = points[i];
-        const double d = std::hypot(0.5 * p[0] - 0.5 * q[0], 0.5 * p[1] - 0.5 * q[1],
-                                    0.5 * p[2] - 0.5 * q[2]);
+        const double d =
+            std::hypot(0.5 * p[0] - 0.5 * q[0], 0.5 * p[1] - 0.5 * q[1], 0.5 * p[2] - 0.5 * q[2]);
         if (d < bestDistance)
         {
             bestDistance = d;

@@ -2,6 +2,7 @@
 
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/src/MeshFileIO.h"
+#include "core/mesh/src/PointWelder.h"
 #include "core/mesh/src/TextLines.h"
 
 #include <algorithm>
@@ -93,10 +94,19 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(const std::string& path) const
         return nullptr;
     const std::string_view bytes = file.View();
     const uint32_t count = bytes.size() >= kStlHeader ? ReadU32(bytes.data() + 80) : 0;
+    if (IsBinaryStlSize(bytes.size(), count))
+    {
+        // The corners are welded straight from the records, without a copy of them.
+        std::vector<int32_t> ids;
+        std::vector<mVPoint> unique;
+        PointWelder::WeldStl(bytes.data() + kStlHeader, count, ids, unique);
+        file.data.reset(); // not needed while the mesh is built
+        auto mesh = std::make_unique<mVMesh>();
+        PointWelder::BuildMesh(ids, unique, *mesh);
+        return mesh;
+    }
     std::vector<mVPoint> corners;
-    const bool ok = IsBinaryStlSize(bytes.size(), count) ? ReadStlBinary(bytes, corners)
-                                                         : ReadStlText(bytes, corners);
-    return ok ? MeshFromSoup(corners) : nullptr;
+    return ReadStlText(bytes, corners) ? MeshFromSoup(corners) : nullptr;
 }
 
 std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(std::istream& stream) const
@@ -122,18 +132,6 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(std::istream& stream) const
     if (!ReadStlRecords(stream, count, corners))
         return nullptr;
     return MeshFromSoup(corners);
-}
-
-bool mVReadWriteFile::ReadStlBinary(std::string_view bytes, std::vector<mVPoint>& corners) const
-{
-    if (bytes.size() < kStlHeader)
-        return false;
-    const uint32_t count = ReadU32(bytes.data() + 80);
-    if (!IsBinaryStlSize(bytes.size(), count))
-        return false;
-    corners.reserve(corners.size() + 3 * static_cast<size_t>(count));
-    AppendStlCorners(bytes.data() + kStlHeader, count, corners);
-    return true;
 }
 
 bool mVReadWriteFile::ReadStlText(std::string_view content, std::vector<mVPoint>& corners) const
