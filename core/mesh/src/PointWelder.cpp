@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <sys/mman.h>
 
 namespace
 {
@@ -377,6 +378,22 @@ void PointWelder::WeldStl(const char* records, size_t triangles, std::vector<int
     WeldPoints(StlCorners{records}, triangles * 3, ids, unique);
 }
 
+namespace
+{
+// Asks for large pages under a large array about to be filled, so that filling it costs a
+// few page faults instead of one per 4 KiB. Only a hint: without them nothing changes.
+template <typename T> void AdviseLargePages(const std::vector<T>& array)
+{
+    constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(array.data());
+    const uintptr_t end = begin + array.capacity() * sizeof(T);
+    const uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t last = end & ~(kLarge - 1);
+    if (first < last)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+} // namespace
+
 void PointWelder::BuildMesh(const std::vector<int32_t>& ids, const std::vector<mVPoint>& unique,
                             mVMesh& mesh)
 {
@@ -387,6 +404,9 @@ void PointWelder::BuildMesh(const std::vector<int32_t>& ids, const std::vector<m
                                           std::numeric_limits<int32_t>::max());
     mesh.AllocateMemory(static_cast<int32_t>(unique.size()), static_cast<int32_t>(triangles),
                         static_cast<int32_t>(edges));
+    AdviseLargePages(mesh.GetVertices());
+    AdviseLargePages(mesh.GetEdges());
+    AdviseLargePages(mesh.GetFaces());
     for (const mVPoint& p : unique)
         mesh.AddVertex(p);
     // Size every near-edge list once instead of letting it grow.
