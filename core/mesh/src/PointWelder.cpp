@@ -12,7 +12,9 @@
 namespace
 {
 constexpr double kTol = mVTolerance::Zero;
-// Cells a little wider than two tolerances: a tolerance box meets at most two per axis.
+// Cells far wider than two tolerances yet far narrower than the spacing of scan vertices: a
+// tolerance box meets at most two per axis and nearly always one, and a cell holds about
+// one vertex.
 constexpr double kInvCell = 1024.0; // cells of 2^-10 mm
 // Beyond this many candidates in one cell the input is degenerate (masses of distinct points
 // packed within a micrometre); the ordered map then takes over so the weld stays n log n.
