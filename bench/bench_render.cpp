@@ -1,7 +1,8 @@
 // Frame time of the renderer on a heavy case (two 300k-face jaw scans, 28 teeth of 20k
-// faces, two gums) in one, two and five views, beside a minimal loop drawing the same
-// vertex buffers (the floor), and pick latency for select types 16 and 128. Runs headless
-// on an EGL pbuffer.
+// faces, two gums) in one, two and five views, beside a bare loop drawing the same vertex
+// buffers with the same matrices, depth and stencil tests (the floor), and pick latency for
+// select types 16 and 128. Runs headless on an EGL pbuffer. The floor is checked once,
+// before it is timed, to cover exactly the pixels of the renderer's frame.
 #include "core/mesh/mVMesh.h"
 #include "core/model/mVGum.h"
 #include "core/model/mVJaw.h"
@@ -15,9 +16,12 @@
 #include <EGL/eglext.h>
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
-
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -34,9 +38,21 @@ bool MakeContext()
     EGLint ma = 0, mi = 0;
     if (!eglInitialize(d, &ma, &mi))
         return false;
-    const EGLint ca[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                         EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
-                         EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    const EGLint ca[] = {EGL_SURFACE_TYPE,
+                         EGL_PBUFFER_BIT,
+                         EGL_RED_SIZE,
+                         8,
+                         EGL_GREEN_SIZE,
+                         8,
+                         EGL_BLUE_SIZE,
+                         8,
+                         EGL_DEPTH_SIZE,
+                         24,
+                         EGL_STENCIL_SIZE,
+                         8,
+                         EGL_RENDERABLE_TYPE,
+                         EGL_OPENGL_BIT,
+                         EGL_NONE};
     EGLConfig c = nullptr;
     EGLint n = 0;
     eglChooseConfig(d, ca, &c, 1, &n);
@@ -59,8 +75,8 @@ template <typename T> std::unique_ptr<T> Blob(const mVPoint& c, double r, int fa
         for (int j = 0; j <= n; ++j)
         {
             const double u = mVPi * i / n, v = 2.0 * mVPi * j / n;
-            mesh->AddVertex(c + mVVector(r * std::sin(u) * std::cos(v), r * std::sin(u) * std::sin(v),
-                                         r * std::cos(u)));
+            mesh->AddVertex(c + mVVector(r * std::sin(u) * std::cos(v),
+                                         r * std::sin(u) * std::sin(v), r * std::cos(u)));
         }
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
@@ -89,7 +105,8 @@ struct Scene
             for (int t = 0; t < 14; ++t)
             {
                 const double a = mVPi * t / 13.0;
-                auto tooth = Blob<mVTooth>(mVPoint(20 * std::cos(a), 20 * std::sin(a), z), 3.0, 20000);
+                auto tooth =
+                    Blob<mVTooth>(mVPoint(20 * std::cos(a), 20 * std::sin(a), z), 3.0, 20000);
                 tooth->SetFDI((side == 0 ? 11 : 31) + t);
                 model->AddEntity(tooth.release());
             }
@@ -110,6 +127,26 @@ struct Scene
     }
 };
 
+const char* const kFrameWork = "draw a frame of the heavy case in one view";
+
+void Check(bool ok, const char* what)
+{
+    if (!ok)
+    {
+        std::fprintf(stderr, "bench_render: wrong result: %s\n", what);
+        std::abort();
+    }
+}
+
+// The stencil value of every pixel: each drawn kind of mesh leaves its own, the background 0.
+std::vector<GLubyte> ReadStencil()
+{
+    std::vector<GLubyte> stencil(static_cast<size_t>(Size) * Size);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, Size, Size, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+    return stencil;
+}
+
 void BM_RenderFrame(benchmark::State& state)
 {
     if (!MakeContext())
@@ -123,23 +160,53 @@ void BM_RenderFrame(benchmark::State& state)
         scene.render->RenderScene();
         glFinish();
     }
+    if (state.range(0) == 1)
+        state.SetLabel(std::string(kFrameWork) + "|ours");
 }
 BENCHMARK(BM_RenderFrame)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
 
-// The floor: the same buffers drawn in a bare loop, one view.
-void BM_MinimalBufferLoop(benchmark::State& state)
+// The stencil value the renderer's drawer of each kind writes.
+GLint StencilOf(const mVEntity* entity)
 {
-    if (!MakeContext())
+    switch (entity->GetObjectType())
     {
-        state.SkipWithError("no EGL context");
-        return;
+    case JAW_TYPE:
+        return 1;
+    case TOOTH_TYPE:
+        return 2;
+    default:
+        return 3; // gums
     }
-    Scene scene(1);
-    std::vector<mVEntity*> entities;
-    scene.model->GetEntities(entities);
-    for (auto _ : state)
+}
+
+// The floor: the same buffers drawn in a bare loop, one view, under the view's own
+// projection, model-view and viewport, with the renderer's depth and stencil tests.
+struct BareLoop
+{
+    explicit BareLoop(Scene& scene) : scene(scene)
     {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        scene.model->GetEntities(entities);
+        const mVView* view = scene.render->GetViewMgr().GetAllViews().front();
+        view->GetProjectMatrix(projection);
+        view->GetModelViewMatrix(modelView);
+        viewport[0] = view->Origin().X();
+        viewport[1] = view->Origin().Y();
+        viewport[2] = view->Width();
+        viewport[3] = view->Height();
+    }
+
+    void Draw() const
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixd(projection);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixd(modelView);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_STENCIL_TEST);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
         for (mVEntity* e : entities)
@@ -148,6 +215,7 @@ void BM_MinimalBufferLoop(benchmark::State& state)
                 scene.render->GetVBOHandleMgr().GetHandle(static_cast<mVMesh*>(e));
             if (h == nullptr)
                 continue;
+            glStencilFunc(GL_ALWAYS, StencilOf(e), 0xFF);
             glBindBufferARB(GL_ARRAY_BUFFER_ARB, h->GetPosHandle());
             glVertexPointer(3, GL_FLOAT, 0, nullptr);
             glBindBufferARB(GL_ARRAY_BUFFER_ARB, h->GetNormalHandle());
@@ -157,8 +225,43 @@ void BM_MinimalBufferLoop(benchmark::State& state)
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_NORMAL_ARRAY);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_DEPTH_TEST);
         glFinish();
     }
+
+    Scene& scene;
+    std::vector<mVEntity*> entities;
+    double projection[16] = {};
+    double modelView[16] = {};
+    int viewport[4] = {};
+};
+
+void BM_MinimalBufferLoop(benchmark::State& state)
+{
+    if (!MakeContext())
+    {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    Scene scene(1);
+    const BareLoop floor(scene);
+    {
+        // The floor must draw what the renderer draws: the same pixels, of the same kinds.
+        scene.render->RenderScene();
+        glFinish();
+        const std::vector<GLubyte> frame = ReadStencil();
+        floor.Draw();
+        const std::vector<GLubyte> bare = ReadStencil();
+        size_t covered = 0;
+        for (GLubyte v : frame)
+            covered += v != 0;
+        Check(covered > frame.size() / 10, "the renderer's frame covers almost nothing");
+        Check(bare == frame, "the floor does not cover the pixels of the renderer's frame");
+    }
+    for (auto _ : state)
+        floor.Draw();
+    state.SetLabel(std::string(kFrameWork) + "|bare buffer loop");
 }
 BENCHMARK(BM_MinimalBufferLoop)->Unit(benchmark::kMillisecond);
 

@@ -38,7 +38,8 @@ public:
     void SetBox(const mVPoint& min, const mVPoint& max) { m_box.Set(min, max); }
     bool IsShadowEntity() const { return m_bShadow; }
 
-    // Returns the counter and increases it (the returned id is reserved).
+    // Returns the counter and increases it (the returned id is reserved); at the largest
+    // int32 the counter stays.
     static int32_t GetNextID();
     // Sets the counter, never below 100.
     static void SetNextID(int32_t id);

@@ -76,6 +76,7 @@ struct mVMp4Worker::Impl
     std::unique_ptr<AVCodecContext, CodecDeleter> codec;
     AVStream* stream = nullptr; // belongs to output
     std::unique_ptr<SwsContext, ScalerDeleter> scaler;
+    FramePtr picture; // the encoder's input, reused for every frame
     std::unique_ptr<AVPacket, PacketDeleter> packet{av_packet_alloc()};
     int64_t nextPts = 0;
     State state = State::Created;
@@ -87,7 +88,8 @@ struct mVMp4Worker::Impl
         if (OwnsFile() && output->pb)
             avio_closep(&output->pb);
     }
-    FramePtr CreateImageFrame(const mVImage& image);
+    // Converts the image into the reused picture; false when the picture cannot be written.
+    bool ConvertImage(const mVImage& image);
     // Sends frame (null drains) and writes every packet the encoder returns.
     bool Encode(const AVFrame* frame);
 };
@@ -167,9 +169,12 @@ bool mVMp4Worker::Initialize()
         d.CloseFile();
         return false;
     }
-    d.scaler.reset(sws_getContext(d.width, d.height, AV_PIX_FMT_RGB24, d.width, d.height,
+    // The image's pixels are R, G, B, A bytes in rows without padding: the scaler reads them
+    // in place, the alpha byte ignored.
+    d.scaler.reset(sws_getContext(d.width, d.height, AV_PIX_FMT_RGBA, d.width, d.height,
                                   AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!d.scaler)
+    d.picture = alloc_picture(AV_PIX_FMT_YUV420P, d.width, d.height);
+    if (!d.scaler || !d.picture)
     {
         d.CloseFile();
         return false;
@@ -178,25 +183,16 @@ bool mVMp4Worker::Initialize()
     return true;
 }
 
-FramePtr mVMp4Worker::Impl::CreateImageFrame(const mVImage& image)
+bool mVMp4Worker::Impl::ConvertImage(const mVImage& image)
 {
-    FramePtr yuv = alloc_picture(AV_PIX_FMT_YUV420P, width, height);
-    FramePtr rgb = alloc_picture(AV_PIX_FMT_RGB24, width, height);
-    if (!yuv || !rgb || av_frame_make_writable(yuv.get()) < 0)
-        return nullptr;
-    for (int row = 0; row < height; ++row)
-    {
-        uint8_t* out = rgb->data[0] + static_cast<std::ptrdiff_t>(row) * rgb->linesize[0];
-        for (int col = 0; col < width; ++col, out += 3)
-        {
-            const mVPixel& p = image.GetPixel(row, col);
-            out[0] = p.r;
-            out[1] = p.g;
-            out[2] = p.b;
-        }
-    }
-    sws_scale(scaler.get(), rgb->data, rgb->linesize, 0, height, yuv->data, yuv->linesize);
-    return yuv;
+    // The encoder copies what it keeps, so this only allocates if it ever held the picture.
+    if (av_frame_make_writable(picture.get()) < 0)
+        return false;
+    static_assert(sizeof(mVPixel) == 4, "pixels are four bytes R, G, B, A");
+    const uint8_t* const source[1] = {reinterpret_cast<const uint8_t*>(&image.GetPixel(0, 0))};
+    const int stride[1] = {4 * width};
+    sws_scale(scaler.get(), source, stride, 0, height, picture->data, picture->linesize);
+    return true;
 }
 
 bool mVMp4Worker::Impl::Encode(const AVFrame* frame)
@@ -243,11 +239,10 @@ bool mVMp4Worker::AddFrame(const mVImage& image)
                  << "does not match" << d.width << "x" << d.height;
         return false;
     }
-    FramePtr frame = d.CreateImageFrame(image);
-    if (!frame)
+    if (!d.ConvertImage(image))
         return false;
-    frame->pts = d.nextPts;
-    if (!d.Encode(frame.get()))
+    d.picture->pts = d.nextPts;
+    if (!d.Encode(d.picture.get()))
     {
         d.broken = true;
         return false;

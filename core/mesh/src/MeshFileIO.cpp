@@ -3,12 +3,18 @@
 #include "kit/mVUtility.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 bool MeshFileIO::SaveFile(const std::string& path, const std::function<bool(std::ostream&)>& write)
 {
@@ -69,16 +75,54 @@ bool MeshFileIO::WriteBinaryStl(const std::string& path, size_t count,
                     });
 }
 
-bool MeshFileIO::ReadWholeFile(const std::string& path, std::string& content)
+void MeshFileIO::UnmapBytes::operator()(char* bytes) const
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    ::munmap(bytes, length);
+}
+
+namespace
+{
+// Closes the descriptor it holds.
+struct FileDescriptor
+{
+    int fd = -1;
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+} // namespace
+
+bool MeshFileIO::ReadWholeFile(const std::string& path, FileBytes& content)
+{
+    // Opened without waiting, so that a pipe without a writer is refused instead of
+    // blocking; the size comes from the opened file itself, so it cannot change kind in
+    // between.
+    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    struct stat info = {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
         return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0)
+    const auto size = static_cast<uint64_t>(info.st_size);
+    if (size > std::numeric_limits<size_t>::max() / 2)
         return false;
-    in.seekg(0);
-    content.resize(static_cast<size_t>(size));
-    return static_cast<bool>(in.read(content.data(), size)) || size == 0;
+    content.size = static_cast<size_t>(size);
+    const size_t length = content.size + 1;
+    void* pages =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        return false;
+    content.data = std::unique_ptr<char, UnmapBytes>(static_cast<char*>(pages), UnmapBytes{length});
+    // Only a hint: without large pages the read works the same.
+    ::madvise(pages, length, MADV_HUGEPAGE);
+    for (size_t done = 0; done < content.size;)
+    {
+        const ssize_t n = ::read(file.fd, content.data.get() + done, content.size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false; // a read error, or the file shrank meanwhile
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }

@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace MeshFileIO
@@ -19,6 +21,24 @@ bool SaveFile(const std::string& path, const std::function<bool(std::ostream&)>&
 bool WriteBinaryStl(const std::string& path, size_t count,
                     const std::function<void(size_t, float[12])>& record);
 
-// The whole file, or false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& content);
+// The bytes of a whole file, read with one call into pages of their own: never written
+// before the read, and in large pages where the system offers them, so a large scan costs
+// few page faults.
+// Unmaps the pages of a file's bytes.
+struct UnmapBytes
+{
+    size_t length = 0;
+    void operator()(char* bytes) const;
+};
+
+struct FileBytes
+{
+    std::unique_ptr<char, UnmapBytes> data;
+    size_t size = 0;
+    std::string_view View() const { return {data.get(), size}; }
+};
+
+// The whole file, or false when it cannot be opened or read. Only a regular file has a size
+// to trust: a folder, pipe or device gives false.
+bool ReadWholeFile(const std::string& path, FileBytes& content);
 } // namespace MeshFileIO

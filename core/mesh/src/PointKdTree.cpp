@@ -1,5 +1,6 @@
 #include "core/mesh/PointKdTree.h"
 
+#include <cmath>
 #include <limits>
 
 // Per query: the offset of the query point from the searched region on each axis, and the
@@ -11,6 +12,35 @@ struct PointKdTree::Search
     double best;
     int index;
 };
+
+namespace
+{
+bool IsFinite(const mVPoint& p)
+{
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+// The nearest point by a distance that cannot overflow, and half that distance: halved
+// coordinates keep every difference finite, and hypot squares nothing.
+int FarNearest(const std::vector<mVPoint>& points, const mVPoint& p, double& halfDistance)
+{
+    int best = -1;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        const mVPoint& q = points[i];
+        const double d =
+            std::hypot(0.5 * p[0] - 0.5 * q[0], 0.5 * p[1] - 0.5 * q[1], 0.5 * p[2] - 0.5 * q[2]);
+        if (d < bestDistance)
+        {
+            bestDistance = d;
+            best = static_cast<int>(i);
+        }
+    }
+    halfDistance = bestDistance;
+    return best;
+}
+} // namespace
 
 PointKdTree::PointKdTree(const std::vector<mVPoint>& points) : m_points(points)
 {
@@ -66,6 +96,14 @@ double PointKdTree::FindNearestPoint(const mVPoint& p, int& index) const
         x += s.offset[k] * s.offset[k];
     }
     Visit(m_root.get(), x, s);
+    // Every squared distance overflows only for a query far beyond the points (about 1e154
+    // away): the unsquared, scaled distance then decides.
+    if (s.index == -1 && IsFinite(p))
+    {
+        double halfDistance = 0.0;
+        index = FarNearest(m_points, p, halfDistance);
+        return 2.0 * halfDistance;
+    }
     index = s.index;
     // Only a query point with a non-finite coordinate finds nothing.
     if (index == -1)

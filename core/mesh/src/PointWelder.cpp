@@ -1,14 +1,21 @@
 #include "core/mesh/src/PointWelder.h"
 
+#include "core/mesh/mVMesh.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <sys/mman.h>
 
 namespace
 {
 constexpr double kTol = mVTolerance::Zero;
-// Cells a little wider than two tolerances: a tolerance box meets at most two per axis.
-constexpr double kInvCell = 1048576.0; // cells of 2^-20 mm
+// Cells far wider than two tolerances yet far narrower than the spacing of scan vertices: a
+// tolerance box meets at most two per axis and nearly always one, and a cell holds about
+// one vertex.
+constexpr double kInvCell = 1024.0; // cells of 2^-10 mm
 // Beyond this many candidates in one cell the input is degenerate (masses of distinct points
 // packed within a micrometre); the ordered map then takes over so the weld stays n log n.
 constexpr int kMaxChain = 64;
@@ -174,17 +181,43 @@ private:
     size_t m_used = 0;
 };
 
+// The points of a list, and whether two of them are equal bit for bit.
+struct PointList
+{
+    const std::vector<mVPoint>& points;
+    const mVPoint& operator[](size_t i) const { return points[i]; }
+    bool SameBits(size_t i, size_t j) const { return ::SameBits(points[i], points[j]); }
+};
+
+// The corners of binary STL records read in place: corner i is float32 x, y, z at 12 + 12
+// (i mod 3) in record i / 3, converted to double as the weld compares them. The conversion
+// is exact, so equal bits stay equal bits.
+struct StlCorners
+{
+    const char* records;
+    const char* At(size_t i) const { return records + i / 3 * 50 + 12 + i % 3 * 12; }
+    mVPoint operator[](size_t i) const
+    {
+        float v[3];
+        std::memcpy(v, At(i), sizeof v);
+        return {v[0], v[1], v[2]};
+    }
+    bool SameBits(size_t i, size_t j) const { return std::memcmp(At(i), At(j), 12) == 0; }
+};
+
 // The reference weld through the ordered map, for degenerate input.
-void WeldByMap(const std::vector<mVPoint>& points, size_t count, std::vector<int32_t>& ids,
+template <typename Points>
+void WeldByMap(const Points& points, size_t count, std::vector<int32_t>& ids,
                std::vector<mVPoint>& unique)
 {
     std::map<mVPoint, int32_t, PointCompare> map{PointCompare(kTol)};
     unique.clear();
     for (size_t i = 0; i < count; ++i)
     {
-        const auto inserted = map.emplace(points[i], static_cast<int32_t>(unique.size()));
+        const mVPoint p = points[i];
+        const auto inserted = map.emplace(p, static_cast<int32_t>(unique.size()));
         if (inserted.second)
-            unique.push_back(points[i]);
+            unique.push_back(p);
         ids[i] = inserted.first->second;
     }
 }
@@ -225,12 +258,12 @@ void CellsOf(const mVPoint& p, CellBox& box)
 
 // How far back among the kRecent corners before i one lies that is bit-equal to the finite
 // corner i, or 0. Such a corner always has i's vertex: every vertex made since has a larger id.
-size_t RepeatDistance(const std::vector<mVPoint>& points, size_t i)
+template <typename Points> size_t RepeatDistance(const Points& points, size_t i)
 {
     if (!IsFinite(points[i]))
         return 0;
     for (size_t back = 1; back <= kRecent && back <= i; ++back)
-        if (SameBits(points[i - back], points[i]))
+        if (points.SameBits(i - back, i))
             return back;
     return 0;
 }
@@ -239,10 +272,10 @@ size_t RepeatDistance(const std::vector<mVPoint>& points, size_t i)
 // vertices they name half as many, so the loads overlap instead of stalling one by one.
 constexpr size_t kAhead = 16;
 constexpr size_t kRing = 32; // planned corners kept, more than kAhead
-} // namespace
 
-void PointWelder::Weld(const std::vector<mVPoint>& points, size_t count, std::vector<int32_t>& ids,
-                       std::vector<mVPoint>& unique)
+template <typename Points>
+void WeldPoints(const Points& points, size_t count, std::vector<int32_t>& ids,
+                std::vector<mVPoint>& unique)
 {
     ids.resize(count);
     unique.clear();
@@ -291,7 +324,7 @@ void PointWelder::Weld(const std::vector<mVPoint>& points, size_t count, std::ve
             }
         }
 
-        const mVPoint& p = points[i];
+        const mVPoint p = points[i];
         if (!IsFinite(p))
         {
             // Compares equal to nothing: a vertex of its own, kept out of the table.
@@ -332,4 +365,66 @@ void PointWelder::Weld(const std::vector<mVPoint>& points, size_t count, std::ve
         }
         ids[i] = found;
     }
+}
+} // namespace
+
+void PointWelder::Weld(const std::vector<mVPoint>& points, size_t count, std::vector<int32_t>& ids,
+                       std::vector<mVPoint>& unique)
+{
+    WeldPoints(PointList{points}, count, ids, unique);
+}
+
+void PointWelder::WeldStl(const char* records, size_t triangles, std::vector<int32_t>& ids,
+                          std::vector<mVPoint>& unique)
+{
+    WeldPoints(StlCorners{records}, triangles * 3, ids, unique);
+}
+
+namespace
+{
+// Asks for large pages under a large array about to be filled, so that filling it costs a
+// few page faults instead of one per 4 KiB. Only a hint: without them nothing changes.
+template <typename T> void AdviseLargePages(const std::vector<T>& array)
+{
+    constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(array.data());
+    const uintptr_t end = begin + array.capacity() * sizeof(T);
+    const uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t last = end & ~(kLarge - 1);
+    if (first < last)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+} // namespace
+
+void PointWelder::BuildMesh(const std::vector<int32_t>& ids, const std::vector<mVPoint>& unique,
+                            mVMesh& mesh)
+{
+    const size_t triangles = ids.size() / 3;
+    // A closed surface has 3/2 edges per face; the sixteenth more covers the borders of
+    // open scans, so the edge array is not copied over again near its end.
+    const size_t edges = std::min<size_t>(triangles * 3 / 2 + triangles / 16 + 16,
+                                          std::numeric_limits<int32_t>::max());
+    mesh.AllocateMemory(static_cast<int32_t>(unique.size()), static_cast<int32_t>(triangles),
+                        static_cast<int32_t>(edges));
+    AdviseLargePages(mesh.GetVertices());
+    AdviseLargePages(mesh.GetEdges());
+    AdviseLargePages(mesh.GetFaces());
+    for (const mVPoint& p : unique)
+        mesh.AddVertex(p);
+    // Size every near-edge list once instead of letting it grow.
+    std::vector<int32_t> corners(unique.size(), 0);
+    for (int32_t id : ids)
+        ++corners[static_cast<size_t>(id)];
+    for (size_t i = 0; i < unique.size(); ++i)
+        mesh.GetVertex(static_cast<int32_t>(i))
+            .GetNearEdgeId()
+            .reserve(static_cast<size_t>(corners[i]) + 2);
+
+    for (size_t t = 0; t < triangles; ++t)
+    {
+        const int32_t* tri = &ids[3 * t];
+        if (tri[0] != tri[1] && tri[1] != tri[2] && tri[2] != tri[0])
+            mesh.AddFace(tri, FACE_STYLE_NORMAL);
+    }
+    mesh.CalculateFaceNormal();
 }

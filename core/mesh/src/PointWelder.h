@@ -4,6 +4,8 @@
 
 #include "math/mVPoint.h"
 
+class mVMesh;
+
 #include <cstdint>
 #include <vector>
 
@@ -14,4 +16,12 @@ namespace PointWelder
 // joins the one numbered first.
 void Weld(const std::vector<mVPoint>& points, size_t count, std::vector<int32_t>& ids,
           std::vector<mVPoint>& unique);
+// The same for the corners of binary STL records (50 bytes each, corners as float32 from
+// byte 12), read in place.
+void WeldStl(const char* records, size_t triangles, std::vector<int32_t>& ids,
+             std::vector<mVPoint>& unique);
+// Fills an empty mesh from a weld of triangles * 3 corners: the welded vertices in order,
+// a face for every triangle whose three vertices differ (those the mesh refuses are
+// skipped), then every face normal.
+void BuildMesh(const std::vector<int32_t>& ids, const std::vector<mVPoint>& unique, mVMesh& mesh);
 } // namespace PointWelder

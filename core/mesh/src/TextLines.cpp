@@ -55,7 +55,8 @@ bool TextLines::Next(std::string_view& line)
     line = m_text.substr(m_pos, end - m_pos);
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    m_pos = end + 1;
+    // A last line without a line end leaves the position at the end, not past it.
+    m_pos = end < m_text.size() ? end + 1 : end;
     return true;
 }
 

@@ -4,9 +4,11 @@
 #include "math/mVMatrix.h"
 #include "math/mVStreamIO.h"
 
+#include <limits>
+
 int32_t mVEntity::m_nNextID = 100;
 
-mVEntity::mVEntity() : m_nID(m_nNextID++) {}
+mVEntity::mVEntity() : m_nID(GetNextID()) {}
 
 mVEntity& mVEntity::operator=(const mVEntity& other)
 {
@@ -33,7 +35,12 @@ bool mVEntity::Read(std::istream& in, int32_t /*version*/, mVModel* /*model*/)
 
 int32_t mVEntity::GetNextID()
 {
-    return m_nNextID++;
+    // The counter stops at the largest id instead of overflowing (a file may store ids up
+    // to there); entities made after that share it.
+    const int32_t id = m_nNextID;
+    if (m_nNextID < std::numeric_limits<int32_t>::max())
+        ++m_nNextID;
+    return id;
 }
 
 void mVEntity::SetNextID(int32_t id)

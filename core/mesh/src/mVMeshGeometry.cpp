@@ -510,32 +510,10 @@ std::unique_ptr<mVMesh> mVMesh::CreateBoxMeshWrapper(const mVFrame& frame,
 
 bool mVMesh::CreateFromPolygonSoup(const std::vector<mVPoint>& points)
 {
-    const size_t triangles = points.size() / 3;
     std::vector<int32_t> ids;
     std::vector<mVPoint> unique;
-    PointWelder::Weld(points, triangles * 3, ids, unique);
-    // A closed surface has 3/2 edges per face; the sixteenth more covers the borders of
-    // open scans, so the edge array is not copied over again near its end.
-    const size_t edges = std::min<size_t>(triangles * 3 / 2 + triangles / 16 + 16,
-                                          std::numeric_limits<int32_t>::max());
-    AllocateMemory(static_cast<int32_t>(unique.size()), static_cast<int32_t>(triangles),
-                   static_cast<int32_t>(edges));
-    for (const mVPoint& p : unique)
-        AddVertex(p);
-    // Size every near-edge list once instead of letting it grow.
-    std::vector<int32_t> corners(unique.size(), 0);
-    for (int32_t id : ids)
-        ++corners[static_cast<size_t>(id)];
-    for (size_t i = 0; i < unique.size(); ++i)
-        m_vertices[i].GetNearEdgeId().reserve(static_cast<size_t>(corners[i]) + 2);
-
-    for (size_t t = 0; t < triangles; ++t)
-    {
-        const int32_t* tri = &ids[3 * t];
-        if (tri[0] != tri[1] && tri[1] != tri[2] && tri[2] != tri[0])
-            AddFace(tri, FACE_STYLE_NORMAL);
-    }
-    CalculateFaceNormal();
+    PointWelder::Weld(points, points.size() / 3 * 3, ids, unique);
+    PointWelder::BuildMesh(ids, unique, *this);
     return true;
 }
 

@@ -2,11 +2,11 @@
 
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/src/MeshFileIO.h"
+#include "core/mesh/src/PointWelder.h"
 #include "core/mesh/src/TextLines.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <istream>
 #include <map>
 
@@ -57,6 +57,27 @@ bool ReadStlRecords(std::istream& in, uint32_t count, std::vector<mVPoint>& corn
     return true;
 }
 
+// No byte but the white space of text lines below the printable range.
+bool IsText(std::string_view bytes)
+{
+    return std::none_of(bytes.begin(), bytes.end(),
+                        [](char c)
+                        {
+                            const auto u = static_cast<unsigned char>(c);
+                            return u < 0x20 && (u < '\t' || u > '\r');
+                        });
+}
+
+// Whether the text left after a PLY header can hold the counted lines, each at its shortest
+// ("0 0 0 0 0 0" per vertex, "3 0 0 0" per face, the last without a line end); checked
+// before anything is reserved.
+bool CountsFit(size_t remaining, int64_t vertices, int64_t faces)
+{
+    const uint64_t room = static_cast<uint64_t>(remaining) + 1;
+    const auto v = static_cast<uint64_t>(vertices), f = static_cast<uint64_t>(faces);
+    return v <= room / 12 && f <= room / 8 && 12 * v + 8 * f <= room;
+}
+
 std::unique_ptr<mVMesh> MeshFromSoup(const std::vector<mVPoint>& corners)
 {
     auto mesh = std::make_unique<mVMesh>();
@@ -67,24 +88,24 @@ std::unique_ptr<mVMesh> MeshFromSoup(const std::vector<mVPoint>& corners)
 
 std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(const std::string& path) const
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    MeshFileIO::FileBytes file;
+    if (!MeshFileIO::ReadWholeFile(path, file))
         return nullptr;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    char countBytes[4] = {};
-    file.seekg(80);
-    const bool hasCount = size >= 84 && file.read(countBytes, 4);
-    file.close();
-    if (size < 0)
-        return nullptr;
-
+    const std::string_view bytes = file.View();
+    const uint32_t count = bytes.size() >= kStlHeader ? ReadU32(bytes.data() + 80) : 0;
+    if (IsBinaryStlSize(bytes.size(), count))
+    {
+        // The corners are welded straight from the records, without a copy of them.
+        std::vector<int32_t> ids;
+        std::vector<mVPoint> unique;
+        PointWelder::WeldStl(bytes.data() + kStlHeader, count, ids, unique);
+        file.data.reset(); // not needed while the mesh is built
+        auto mesh = std::make_unique<mVMesh>();
+        PointWelder::BuildMesh(ids, unique, *mesh);
+        return mesh;
+    }
     std::vector<mVPoint> corners;
-    const uint32_t count = hasCount ? ReadU32(countBytes) : 0;
-    const bool ok = IsBinaryStlSize(static_cast<uint64_t>(size), count)
-                        ? ReadStlBinary(path, corners)
-                        : ReadStlText(path, corners);
-    return ok ? MeshFromSoup(corners) : nullptr;
+    return ReadStlText(bytes, corners) ? MeshFromSoup(corners) : nullptr;
 }
 
 std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(std::istream& stream) const
@@ -112,32 +133,9 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(std::istream& stream) const
     return MeshFromSoup(corners);
 }
 
-bool mVReadWriteFile::ReadStlBinary(const std::string& path, std::vector<mVPoint>& corners) const
+bool mVReadWriteFile::ReadStlText(std::string_view content, std::vector<mVPoint>& corners) const
 {
-    // Streamed in blocks: a whole-file copy would cost as much memory as the corners.
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    char countBytes[4];
-    if (size < static_cast<std::streamoff>(kStlHeader) || !in.seekg(80) || !in.read(countBytes, 4))
-        return false;
-    const uint32_t count = ReadU32(countBytes);
-    if (!IsBinaryStlSize(static_cast<uint64_t>(size), count))
-        return false;
-    const size_t before = corners.size();
-    corners.reserve(before + 3 * static_cast<size_t>(count));
-    if (ReadStlRecords(in, count, corners))
-        return true;
-    corners.resize(before);
-    return false;
-}
-
-bool mVReadWriteFile::ReadStlText(const std::string& path, std::vector<mVPoint>& corners) const
-{
-    std::string content;
-    if (!MeshFileIO::ReadWholeFile(path, content) || content.empty())
+    if (content.empty())
         return false;
     TextLines lines(content);
     std::string_view line;
@@ -150,6 +148,10 @@ bool mVReadWriteFile::ReadStlText(const std::string& path, std::vector<mVPoint>&
             return false; // the solid never ends: a cut file
         if (line.size() < 12 || line.find("facet normal") == std::string_view::npos)
         {
+            // A solid whose first facet line is none holds no facets: an empty mesh, unless
+            // the bytes are no text at all (a cut binary file whose header says "solid").
+            if (read.empty())
+                return IsText(content);
             // Only the first solid is read; anything but its end is not an STL.
             if (line.find("endsolid") == std::string_view::npos)
                 return false;
@@ -173,12 +175,12 @@ bool mVReadWriteFile::ReadStlText(const std::string& path, std::vector<mVPoint>&
 
 std::unique_ptr<mVMesh> mVReadWriteFile::ReadPLY(const std::string& path) const
 {
-    std::string content;
-    if (!MeshFileIO::ReadWholeFile(path, content))
+    MeshFileIO::FileBytes file;
+    if (!MeshFileIO::ReadWholeFile(path, file))
         return nullptr;
     bool ascii = false;
     {
-        TextLines lines(content);
+        TextLines lines(file.View());
         std::string_view line;
         while (!ascii && lines.Next(line))
             ascii = line.substr(0, 6) == "format" && line.find("ascii") != std::string_view::npos;
@@ -186,7 +188,7 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadPLY(const std::string& path) const
     std::vector<mVPoint> points;
     std::vector<mVColor> colours;
     std::vector<Triangle> faces;
-    if (ascii && !ReadPlyText(path, points, colours, faces))
+    if (ascii && !ReadPlyText(file.View(), points, colours, faces))
         return nullptr;
 
     auto mesh = std::make_unique<mVMesh>();
@@ -204,12 +206,9 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadPLY(const std::string& path) const
     return mesh;
 }
 
-bool mVReadWriteFile::ReadPlyText(const std::string& path, std::vector<mVPoint>& points,
+bool mVReadWriteFile::ReadPlyText(std::string_view content, std::vector<mVPoint>& points,
                                   std::vector<mVColor>& colours, std::vector<Triangle>& faces) const
 {
-    std::string content;
-    if (!MeshFileIO::ReadWholeFile(path, content))
-        return false;
     TextLines lines(content);
     std::string_view line;
     int64_t vertexCount = 0;
@@ -230,13 +229,14 @@ bool mVReadWriteFile::ReadPlyText(const std::string& path, std::vector<mVPoint>&
         }
         else if (line.size() > 9 && line.find("end_header") != std::string_view::npos)
         {
+            // Without vertices or faces (a point cloud) there is no mesh to read: nothing is.
             if (vertexCount == 0 || faceCount == 0)
+                return true;
+            if (!CountsFit(lines.Remaining(), vertexCount, faceCount))
                 return false;
-            // Never reserve more than the remaining text can hold (a short line each).
-            const size_t room = lines.Remaining() / 8 + 1;
-            points.reserve(std::min<size_t>(static_cast<size_t>(vertexCount), room));
-            colours.reserve(points.capacity());
-            faces.reserve(std::min<size_t>(static_cast<size_t>(faceCount), room));
+            points.reserve(static_cast<size_t>(vertexCount));
+            colours.reserve(static_cast<size_t>(vertexCount));
+            faces.reserve(static_cast<size_t>(faceCount));
             for (int64_t i = 0; i < vertexCount; ++i)
             {
                 double v[6];

@@ -193,7 +193,11 @@ bool mVBracketGeo::Read(std::istream& in, int32_t version, mVModel* model)
     if (!in)
         return false;
     scratch.CalculateSizeRange();
+    // Assignment copies only a fixture's geometry and frame; the read fixture itself is
+    // taken, with its stored id and state.
+    std::unique_ptr<mVIDBFixture> fixture = std::move(scratch.m_fixture);
     *this = scratch;
+    m_fixture = std::move(fixture);
     return true;
 }
 

@@ -86,6 +86,14 @@ void mVFileGuard::OpenForWriting(const std::string& version)
 
 void mVFileGuard::OpenForReading()
 {
+    // Only a regular file has a size to check the length word against; a folder reports a
+    // meaningless one and opening a pipe would wait for a writer.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(m_path, error))
+    {
+        m_bRefused = true;
+        return;
+    }
     m_in.open(m_path, std::ios::binary | std::ios::in);
     int64_t size = -1;
     if (m_in)

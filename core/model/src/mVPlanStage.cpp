@@ -82,7 +82,18 @@ bool mVPlanStage::Read(std::istream& in, int32_t tag, mVModel* model)
 {
     int32_t type = m_type;
     if (mVStreamIO::Read(in, type))
+    {
+        // The type ahead of the stage chose this class (1 an aligner stage, any other a
+        // bracket stage); a body of the other kind cannot be read as this one, and saved it
+        // would not reopen.
+        const bool alignerBody = type == ApplianceAligner;
+        if (m_type != ApplianceNone && alignerBody != (m_type == ApplianceAligner))
+        {
+            in.setstate(std::ios::failbit);
+            return false;
+        }
         m_type = static_cast<ApplianceType>(type);
+    }
     int32_t count = 0;
     // A treat step record holds at least its tooth step count.
     if (!mVStreamIO::Read(in, count) || !mVRecordIO::CountFits(in, count, 4))

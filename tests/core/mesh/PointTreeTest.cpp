@@ -3,6 +3,7 @@
 #include "core/mesh/PointKdTree.h"
 #include "core/mesh/mVOctree.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -129,6 +130,30 @@ TEST(PointKdTreeTest, EmptyTreeAndNonFiniteQueryFindNothing)
     EXPECT_EQ(one.FindNearestPoint({std::nan(""), 0, 0}, index),
               std::numeric_limits<double>::max());
     EXPECT_EQ(index, -1);
+}
+
+// Queries whose squared distance to every point overflows still find the nearest point.
+TEST(PointKdTreeTest, FarQueriesFindTheNearestPoint)
+{
+    std::vector<mVPoint> points = {{-1e154, 0, 0}, {1e154, 0, 0}, {0, 1e154, 0}};
+    for (int i = 0; i < 10; ++i)
+        points.emplace_back(0.1 * i, 0, 0);
+    const PointKdTree kd(points);
+    const struct
+    {
+        mVPoint q;
+        int nearest;
+        double distance;
+    } cases[] = {{{3e154, 0, 0}, 1, 2e154},
+                 {{-2e154, -2e154, 0}, 0, std::sqrt(5.0) * 1e154},
+                 {{0, 5e154, 0}, 2, 4e154}};
+    for (const auto& c : cases)
+    {
+        int index = -1;
+        const double d = kd.FindNearestPoint(c.q, index);
+        EXPECT_EQ(index, c.nearest) << c.q[0] << ' ' << c.q[1];
+        EXPECT_NEAR(d, c.distance, c.distance * 1e-15) << c.q[0] << ' ' << c.q[1];
+    }
 }
 
 TEST(mVOctreeTest, CoincidentPointsEndInOneLeaf)

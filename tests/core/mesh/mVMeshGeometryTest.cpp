@@ -296,7 +296,7 @@ TEST(mVMeshGeometryTest, PolygonSoupNumbersLikeTheDefinition)
         pool.emplace_back(1 - 0.6e-7 * i, 1, 1 + 0.3e-7 * (i % 3));
     for (int i = 0; i < 40; ++i)
         pool.emplace_back(3 + (rng() % 7) * 0.8e-7, 2 + (rng() % 5) * 0.8e-7, 0.5);
-    std::vector<mVPoint> crowd; // 125 distinct vertices in one 2^-20 mm cell
+    std::vector<mVPoint> crowd; // 125 distinct vertices in one weld cell
     for (int i = 0; i < 125; ++i)
         crowd.emplace_back(8 + 1.2e-7 * (i % 5), 8 + 1.2e-7 * (i / 5 % 5), 8 + 1.2e-7 * (i / 25));
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sstream>
 
 namespace
@@ -30,6 +31,19 @@ TEST(mVEntityTest, IdsComeFromTheCounterWithTheClamp)
     EXPECT_EQ(mVEntity().GetID(), n + 2);
     mVEntity::SetNextID(100);
     EXPECT_EQ(mVEntity().GetID(), 100);
+}
+
+// Ids stored up to the largest int32 must not make the counter overflow.
+TEST(mVEntityTest, CounterStopsAtTheLargestId)
+{
+    const int32_t largest = std::numeric_limits<int32_t>::max();
+    mVEntity::SetNextID(largest - 1);
+    EXPECT_EQ(mVEntity().GetID(), largest - 1);
+    EXPECT_EQ(mVEntity().GetID(), largest);
+    EXPECT_EQ(mVEntity().GetID(), largest);
+    EXPECT_EQ(mVEntity::GetNextID(), largest);
+    EXPECT_EQ(mVEntity::m_nNextID, largest);
+    mVEntity::SetNextID(100);
 }
 
 TEST(mVEntityTest, CopiesShareTheIdAndAssignmentKeepsTheShadowFlag)

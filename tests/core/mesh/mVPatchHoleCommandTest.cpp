@@ -4,7 +4,7 @@
 #include "core/mesh/mVPatchHoleCommand.h"
 
 #include "CgalOracle.h"
-#include "MeshFixtures.h"
+#include "common/MeshBuilders.h"
 #include "common/MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
 
@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using test_common::MakeGrid;
+using test_common::MakeSphere;
 using test_common::MeshInvariantsHold;
 
 namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
 
 using test_common::MeshInvariantsHold;
 
@@ -279,12 +280,21 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
     s.replace(s.find(from), from.size(), to);
     return s;
 }
+
+std::string WithoutLineEnd(std::string s)
+{
+    s.pop_back();
+    return s;
+}
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PlyRejectTest,
     ::testing::Values(
-        PlyCase{"no_face_element", Replace(kPlyHeader, "element face 2\n", "") + kPlyBody, -1},
+        // A point cloud holds no mesh: an empty one.
+        PlyCase{"no_face_element", Replace(kPlyHeader, "element face 2\n", "") + kPlyBody, 0},
+        PlyCase{"no_vertex_element", Replace(kPlyHeader, "element vertex 4\n", "") + kPlyBody,
+                0},
         PlyCase{"counts_exceed",
                 Replace(kPlyHeader, "element face 2", "element face 2000000000") + kPlyBody, -1},
         PlyCase{"vertex_five_numbers", kPlyHeader + Replace(kPlyBody, "1 1 0 0 0 255", "1 1 0 0 0"),
@@ -293,6 +303,18 @@ INSTANTIATE_TEST_SUITE_P(
                 kPlyHeader + Replace(kPlyBody, "1 1 0 0 0 255", "1 1 0 0 0 255 1"), -1},
         PlyCase{"float_colour", kPlyHeader + Replace(kPlyBody, "0 0 255", "0 0 0.5"), -1},
         PlyCase{"quad_face", kPlyHeader + Replace(kPlyBody, "3 0 2 3", "4 0 2 3 1"), -1},
+        // Counts no file of this size can hold are refused before anything is reserved, also
+        // when the file ends right after the header, without a line end.
+        PlyCase{"face_count_huge_at_end",
+                WithoutLineEnd(
+                    Replace(kPlyHeader, "element face 2", "element face 125555555555555555")),
+                -1},
+        PlyCase{"vertex_count_huge_at_end",
+                WithoutLineEnd(Replace(kPlyHeader, "element vertex 4",
+                                       "element vertex 9223372036854775807")),
+                -1},
+        PlyCase{"counts_one_line_short",
+                Replace(kPlyHeader, "element face 2", "element face 3") + kPlyBody, -1},
         PlyCase{"count_without_number",
                 Replace(kPlyHeader, "element vertex 4", "element vertex") + kPlyBody, -1},
         PlyCase{"not_ascii", Replace(kPlyHeader, "ascii", "binary_little_endian") + kPlyBody, 0},
@@ -311,8 +333,8 @@ TEST(mVReadWriteFileTest, AssimpPlyFilesFailCleanly)
                             {"float-color.ply", true},  // seven per vertex
                             {"cube_uv.ply", true},      // eight per vertex
                             {"Wuson.ply", true},        // eight per vertex
-                            {"points.ply", true},       // no faces
-                            {"issue623.ply", true},     // quads
+                            {"points.ply", false},      // no faces: an empty mesh
+                            {"issue623.ply", false},    // no face element: an empty mesh
                             {"cube_binary.ply", false}, // binary: an empty mesh
                             {"pond.0.ply", false}};
     for (const Expect& c : cases)
@@ -391,3 +413,34 @@ INSTANTIATE_TEST_SUITE_P(
                       Corruption{"ascii_not_solid", true, 0, 0, "dilos", true},
                       Corruption{"ascii_control_bytes", true, 50, 0, "\x01\x02", true}),
     [](const ::testing::TestParamInfo<Corruption>& info) { return std::string(info.param.name); });
+
+// A folder or a pipe has no size to read by: null, never an exception or a wait.
+TEST(mVReadWriteFileTest, PathsWithoutAFileSizeGiveNull)
+{
+    const test_common::ScratchDir dir;
+    const std::string folder = dir.File("scan.stl");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string pipe = dir.File("pipe.ply");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {folder, pipe})
+    {
+        EXPECT_EQ(mVReadWriteFile().ReadSTL(path), nullptr) << path;
+        EXPECT_EQ(mVReadWriteFile().ReadPLY(path), nullptr) << path;
+    }
+}
+
+// A solid whose first facet line is no facet holds no facets: an empty mesh. A cut binary
+// file whose header begins with "solid" is still refused.
+TEST(mVReadWriteFileTest, AsciiSolidWithoutFacetLine)
+{
+    const auto mesh = mVReadWriteFile().ReadSTL(
+        Spill("nofacetline.stl", "solid x\n  outer loop\n   vertex 0 0 0\n  endloop\n"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(mesh->IsEmpty());
+    EXPECT_EQ(mesh->GetFaceCount(), 0);
+
+    std::string cut = BinaryStl({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+    cut.replace(0, 14, "solid binary\n ");
+    cut.resize(cut.size() - 7);
+    EXPECT_EQ(mVReadWriteFile().ReadSTL(Spill("cutsolid.stl", cut)), nullptr);
+}

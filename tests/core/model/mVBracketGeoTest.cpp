@@ -153,6 +153,28 @@ TEST(mVBracketGeo, FileRoundTripComputesSizeRanges)
     EXPECT_EQ(fromBytes.GetKey(), "13-16");
 }
 
+// The fixture read with a shape keeps its stored id and state, so a read shape writes the
+// bytes it was read from.
+TEST(mVBracketGeo, ReadFixtureKeepsItsIdAndState)
+{
+    mVBracketGeo shape = MakeBracket(23, true);
+    shape.SetFixture(MakeFixture());
+    shape.GetFixture()->SetID(4242);
+    shape.GetFixture()->SetSelected(true);
+    std::ostringstream out;
+    shape.Write(out, 0);
+
+    mVBracketGeo back;
+    std::istringstream in(out.str());
+    ASSERT_TRUE(back.Read(in, 0, nullptr));
+    ASSERT_NE(back.GetFixture(), nullptr);
+    EXPECT_EQ(back.GetFixture()->GetID(), 4242);
+    EXPECT_TRUE(back.GetFixture()->IsSelected());
+    std::ostringstream again;
+    back.Write(again, 0);
+    EXPECT_EQ(again.str(), out.str());
+}
+
 TEST(mVBracketGeo, RefusesCutAndHostileRecords)
 {
     mVBracketGeo shape = MakeBracket(21, false);

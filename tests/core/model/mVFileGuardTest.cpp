@@ -7,10 +7,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 // Reaches the guard's private version-text converter.
 struct mVFileGuardPeer
@@ -186,6 +188,21 @@ TEST(mVFileGuard, RefusesBadLengthSilently)
 }
 
 // A length word that matches a file whose header count overruns it (or is negative).
+// A folder or a pipe has no size to check the length word against: refused, never a wait.
+TEST(mVFileGuard, RefusesPathsWithoutAFileSize)
+{
+    const ScratchDir dir;
+    const std::string folder = dir.File("case.mvd");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string pipe = dir.File("pipe.mvd");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {folder, pipe})
+    {
+        mVFileGuard guard(path, false, mV::ModelFile, "1.0");
+        EXPECT_TRUE(guard.Refused()) << path;
+    }
+}
+
 TEST(mVFileGuard, RefusesCutHeader)
 {
     const ScratchDir dir;

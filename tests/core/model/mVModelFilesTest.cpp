@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 #include <set>
 
 using model_test::Body;
@@ -256,6 +257,32 @@ TEST(mVModelFiles, IdsBelowOneHundredReseedTo100AndBonesAreShown)
     ASSERT_EQ(opened.GetJawBones().size(), 1u);
     EXPECT_TRUE(opened.GetJawBones()[0]->IsVisible());
     EXPECT_EQ(mVEntity::GetNextID(), 100);
+}
+
+// Ids up to the largest int32 open without the counter overflowing (the hinge axis is
+// made after the jaws set it), and the index names each entity by its stored id.
+TEST(mVModelFiles, LargestIdsOpenWithTheAxis)
+{
+    ScratchDir dir;
+    mVModel model;
+    auto jaw = std::make_unique<mVJaw>();
+    model_test::BuildSquare(*jaw);
+    jaw->SetID(std::numeric_limits<int32_t>::max());
+    model.AddEntity(jaw.release());
+    auto axis = std::make_unique<mVHingeAxis>();
+    axis->SetID(std::numeric_limits<int32_t>::max() - 1);
+    model.AddEntity(axis.release());
+    ASSERT_TRUE(model.SaveModelFile(dir.File("large.mvd")));
+
+    mVModel opened;
+    ASSERT_TRUE(opened.OpenModelFile(dir.File("large.mvd")));
+    ASSERT_EQ(opened.GetJaws().size(), 1u);
+    EXPECT_EQ(opened.GetEntityByID(std::numeric_limits<int32_t>::max()), opened.GetJaws()[0]);
+    const mVEntity* axisRead = opened.GetEntityByID(std::numeric_limits<int32_t>::max() - 1);
+    ASSERT_NE(axisRead, nullptr);
+    EXPECT_EQ(axisRead->GetObjectType(), HINGE_AXIS_TYPE);
+    EXPECT_EQ(mVEntity::GetNextID(), std::numeric_limits<int32_t>::max());
+    mVEntity::SetNextID(100);
 }
 
 TEST(mVModelFiles, ReopeningReleasesWhatItDrops)

@@ -247,6 +247,36 @@ TEST_F(PlanFileTest, OtherPlanLeavesTheModelAlone)
     EXPECT_TRUE(PlanBytes(*plan) == PlanBytes(bare));
 }
 
+namespace
+{
+// Whether the plan record reads as the case model reads it (the stream tells).
+bool ReadsBack(const std::string& record, mVModel& model, mVPlan& plan)
+{
+    std::istringstream in(record);
+    plan.SetModel(&model);
+    plan.Read(in, 0x502);
+    return !in.fail();
+}
+} // namespace
+
+// Every plan record the case model accepts, damaged anywhere by a small type-like value,
+// writes a record it accepts again.
+TEST_F(PlanFileTest, EveryAcceptedPlanResavesToAnAcceptedOne)
+{
+    const std::string record = PlanBytes(m_plan);
+    for (size_t at = 0; at + 4 <= record.size(); ++at)
+        for (const int32_t value : {0, 1, 2, 3})
+        {
+            std::string bytes = record;
+            bytes.replace(at, 4, model_test::Le<int32_t>(value));
+            mVPlan plan;
+            if (!ReadsBack(bytes, m_case.model, plan))
+                continue;
+            mVPlan again;
+            ASSERT_TRUE(ReadsBack(PlanBytes(plan), m_case.model, again)) << at << ' ' << value;
+        }
+}
+
 TEST_F(PlanFileTest, WrongExtensionsAndUnwritablePaths)
 {
     EXPECT_FALSE(m_case.model.SavePlanFile(m_dir.File("plan.mvd"), m_plan));
