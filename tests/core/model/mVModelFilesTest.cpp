@@ -266,7 +266,7 @@ TEST(mVModelFiles, LargestIdsOpenWithTheAxis)
     ScratchDir dir;
     mVModel model;
     auto jaw = std::make_unique<mVJaw>();
-    model_test::BuildSquare(*jaw);
+    test_common::BuildSquare(*jaw);
     jaw->SetID(std::numeric_limits<int32_t>::max());
     model.AddEntity(jaw.release());
     auto axis = std::make_unique<mVHingeAxis>();
