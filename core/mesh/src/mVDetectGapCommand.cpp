@@ -106,40 +106,13 @@ bool mVDetectGapCommand::Execute()
 
 void mVDetectGapCommand::CalculatePositiveGap()
 {
-    const std::vector<mVPoint> a = m_treeA->GetTransformPoint();
-    const std::vector<mVPoint> b = m_treeB->GetTransformPoint();
-    const PointKdTree tree(a);
-    // Every position of A lies in A's root box: a point of B farther from the box than the
-    // best distance cannot improve it, and needs no search.
-    const mVOrientBox& box = *m_treeA->GetRoot()->box;
-    const mVVector axes[3] = {box.GetFrame().DirX(), box.GetFrame().DirY(), box.GetFrame().DirZ()};
-    auto outsideBox = [&](const mVPoint& p)
-    {
-        const mVVector rel = p - box.Centre();
-        double d2 = 0.0;
-        for (int k = 0; k < 3; ++k)
-        {
-            const double out = std::fabs(rel.Dot(axes[k])) - box.HalfSizes()[k];
-            if (out > 0.0)
-                d2 += out * out;
-        }
-        return std::sqrt(d2);
-    };
-    double best = 1e10;
-    mVPoint anchor;
-    for (const mVPoint& p : b)
-    {
-        if (outsideBox(p) > best + 1e-9)
-            continue;
-        int index = -1;
-        const double d = tree.FindNearestPoint(p, index);
-        if (index != -1 && d < best)
-        {
-            best = d;
-            anchor = Midpoint(a[static_cast<size_t>(index)], p);
-        }
-    }
-    m_result = std::make_unique<mVGapInfo>(m_treeA->GetMesh(), m_treeB->GetMesh(), best, anchor);
+    // The nearest vertex of A for every vertex of B, the nearest of those kept (the first in
+    // B's order on a tie): the trees find that pair without measuring every vertex.
+    mVPoint a, b;
+    if (!m_treeA->GetNearestVertices(m_treeB, a, b))
+        return;
+    m_result = std::make_unique<mVGapInfo>(m_treeA->GetMesh(), m_treeB->GetMesh(),
+                                           b.DistanceToPoint(a), Midpoint(a, b));
 }
 
 void mVDetectGapCommand::AssignStopFaceIdsNew()
