@@ -110,6 +110,8 @@ public:
 private:
     // The tree as the queries see it, in the mesh's own frame (defined with the code).
     struct OwnFrame;
+    // The search of the nearest pair of vertices (defined with the code).
+    class NearSearch;
 
     void CreateTree(mVOBBNode* node);
     bool SplitNode(mVOBBNode* node, std::vector<NewFacet*>& first,
@@ -126,9 +128,6 @@ private:
     void PlaceNodeBoxes() const;
     // The face's three build-time positions placed by the transform.
     void FacetTriangle(int32_t facet, mVPoint out[3]) const;
-    // Plane-interval test of two placed triangles with the tolerance 1e-8.
-    static bool Intersect2Triangles(NewFacet* a, const mVPoint ta[3], NewFacet* b,
-                                    const mVPoint tb[3], std::vector<FaceFaceIntersection_s>& out);
     static bool IntersectLineAndTriangle(const mVLine& line, NewFacet* facet,
                                          const mVPoint triangle[3],
                                          std::vector<FaceLineIntersection_s>& out);

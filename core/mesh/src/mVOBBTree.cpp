@@ -77,15 +77,46 @@ struct LocalNode
     mVOBBNode* node;
 
     bool IsLeaf() const { return right < 0; }
-    mVOrientBox Box(double slack) const
+    // Whether the line p + t d (in the mesh's own frame, d of unit length) misses the box
+    // widened by slack: a slab test along the box's axes.
+    bool LineMisses(const double p[3], const double d[3], double slack) const
+    {
+        const double rel[3] = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
+        const double cross[3] = {rel[1] * d[2] - rel[2] * d[1], rel[2] * d[0] - rel[0] * d[2],
+                                 rel[0] * d[1] - rel[1] * d[0]};
+        const double reach = radius + slack;
+        if (cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2] > reach * reach)
+            return true;
+        double tmin = -1e10, tmax = 1e10;
+        for (int k = 0; k < 3; ++k)
+        {
+            const double pk = rel[0] * axis[k][0] + rel[1] * axis[k][1] + rel[2] * axis[k][2];
+            const double dk = d[0] * axis[k][0] + d[1] * axis[k][1] + d[2] * axis[k][2];
+            const double h = half[k] + slack;
+            if (std::fabs(dk) < kFaceTolerance)
+            {
+                if (std::fabs(pk) > h)
+                    return true;
+                continue;
+            }
+            double t1 = (-h - pk) / dk, t2 = (h - pk) / dk;
+            if (t1 > t2)
+                std::swap(t1, t2);
+            tmin = std::max(tmin, t1);
+            tmax = std::min(tmax, t2);
+            if (tmin > tmax)
+                return true;
+        }
+        return false;
+    }
+    mVOrientBox Box() const
     {
         mVFrame f;
         f.Set(mVPoint(centre[0], centre[1], centre[2]),
               mVVector(axis[0][0], axis[0][1], axis[0][2]),
               mVVector(axis[1][0], axis[1][1], axis[1][2]),
               mVVector(axis[2][0], axis[2][1], axis[2][2]));
-        const double h[3] = {half[0] + slack, half[1] + slack, half[2] + slack};
-        return mVOrientBox(f, h);
+        return mVOrientBox(f, half);
     }
 };
 
@@ -94,36 +125,29 @@ double Dot3(const double a[3], const double b[3])
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-// Box b moved into a's frame by rel: its centre less a's centre, and its axes.
-struct Moved
+// A box of the other tree moved into this tree's frame: its centre and its axes.
+struct MovedBox
 {
-    double d[3];
+    double centre[3];
     double axis[3][3];
+
+    MovedBox(const LocalNode& b, const Affine& rel)
+    {
+        rel.Apply(b.centre, centre);
+        for (int j = 0; j < 3; ++j)
+            rel.Rotate(b.axis[j], axis[j]);
+    }
 };
 
-void Move(const LocalNode& a, const LocalNode& b, const Affine& rel, Moved& out)
+// Separating-axis test over the fifteen axes with the box slack, box b moved as mb; true
+// when no axis separates the boxes.
+bool BoxesOverlap(const LocalNode& a, const LocalNode& b, const MovedBox& mb)
 {
-    double c[3];
-    rel.Apply(b.centre, c);
-    for (int k = 0; k < 3; ++k)
-        out.d[k] = c[k] - a.centre[k];
-    for (int j = 0; j < 3; ++j)
-        rel.Rotate(b.axis[j], out.axis[j]);
-}
-
-// Separating-axis test over the fifteen axes with the box slack; true when no axis
-// separates the boxes.
-bool BoxesOverlap(const LocalNode& a, const LocalNode& b, const Affine& rel)
-{
-    double c[3];
-    rel.Apply(b.centre, c);
-    const double d[3] = {c[0] - a.centre[0], c[1] - a.centre[1], c[2] - a.centre[2]};
+    const double d[3] = {mb.centre[0] - a.centre[0], mb.centre[1] - a.centre[1],
+                         mb.centre[2] - a.centre[2]};
     const double reach = a.radius + b.radius + kBoxSlack;
     if (Dot3(d, d) > reach * reach)
         return false;
-    double bAxis[3][3];
-    for (int j = 0; j < 3; ++j)
-        rel.Rotate(b.axis[j], bAxis[j]);
     const double* ha = a.half;
     const double* hb = b.half;
     double r[3][3], ar[3][3], t[3];
@@ -132,14 +156,13 @@ bool BoxesOverlap(const LocalNode& a, const LocalNode& b, const Affine& rel)
         t[i] = Dot3(a.axis[i], d);
         for (int j = 0; j < 3; ++j)
         {
-            r[i][j] = Dot3(a.axis[i], bAxis[j]);
+            r[i][j] = Dot3(a.axis[i], mb.axis[j]);
             ar[i][j] = std::fabs(r[i][j]);
         }
-    }
-    for (int i = 0; i < 3; ++i)
         if (std::fabs(t[i]) > ha[i] + hb[0] * ar[i][0] + hb[1] * ar[i][1] + hb[2] * ar[i][2] +
                                   kBoxSlack)
             return false;
+    }
     for (int j = 0; j < 3; ++j)
         if (std::fabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) >
             ha[0] * ar[0][j] + ha[1] * ar[1][j] + ha[2] * ar[2][j] + hb[j] + kBoxSlack)
@@ -161,29 +184,59 @@ bool BoxesOverlap(const LocalNode& a, const LocalNode& b, const Affine& rel)
     return true;
 }
 
-// A lower bound of the distance between box a and box b moved by rel (0 when they may
-// meet): the largest gap along the centre line and the six face normals.
-double BoxGap(const LocalNode& a, const LocalNode& b, const Affine& rel)
+// A lower bound of the distance between box a and box b, moved as mb (0 when they may
+// meet): the largest gap along the centre line (between the spheres around the boxes, then
+// between the boxes) and along the six face normals. Stops once the gap exceeds limit.
+double BoxGap(const LocalNode& a, const LocalNode& b, const MovedBox& mb, double limit)
 {
-    Moved m;
-    Move(a, b, rel, m);
-    double gap = std::sqrt(Dot3(m.d, m.d)) - a.radius - b.radius;
+    const double d[3] = {mb.centre[0] - a.centre[0], mb.centre[1] - a.centre[1],
+                         mb.centre[2] - a.centre[2]};
+    const double length = std::sqrt(Dot3(d, d));
+    double gap = length - a.radius - b.radius;
+    if (gap > limit)
+        return gap;
+    if (length > 0.0)
+    {
+        const double u[3] = {d[0] / length, d[1] / length, d[2] / length};
+        double reach = 0.0;
+        for (int k = 0; k < 3; ++k)
+            reach += a.half[k] * std::fabs(Dot3(a.axis[k], u)) +
+                     b.half[k] * std::fabs(Dot3(mb.axis[k], u));
+        gap = std::max(gap, length - reach);
+        if (gap > limit)
+            return gap;
+    }
     double r[3][3];
     for (int i = 0; i < 3; ++i)
     {
         for (int j = 0; j < 3; ++j)
-            r[i][j] = std::fabs(Dot3(a.axis[i], m.axis[j]));
+            r[i][j] = std::fabs(Dot3(a.axis[i], mb.axis[j]));
         const double reach = a.half[i] + b.half[0] * r[i][0] + b.half[1] * r[i][1] +
                              b.half[2] * r[i][2];
-        gap = std::max(gap, std::fabs(Dot3(a.axis[i], m.d)) - reach);
+        gap = std::max(gap, std::fabs(Dot3(a.axis[i], d)) - reach);
     }
     for (int j = 0; j < 3; ++j)
     {
         const double reach = a.half[0] * r[0][j] + a.half[1] * r[1][j] + a.half[2] * r[2][j] +
                              b.half[j];
-        gap = std::max(gap, std::fabs(Dot3(m.axis[j], m.d)) - reach);
+        gap = std::max(gap, std::fabs(Dot3(mb.axis[j], d)) - reach);
     }
     return std::max(gap, 0.0);
+}
+
+// The squared distance from p to the box with that centre, unit axes and half sizes.
+double SquareToBox(const double p[3], const double centre[3], const double axis[3][3],
+                   const double half[3])
+{
+    const double d[3] = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
+    double square = 0.0;
+    for (int k = 0; k < 3; ++k)
+    {
+        const double out = std::fabs(Dot3(d, axis[k])) - half[k];
+        if (out > 0.0)
+            square += out * out;
+    }
+    return square;
 }
 
 mVMatrix Identity4()
@@ -214,8 +267,11 @@ int Classify(double& h)
 void Interval(const mVPoint v[3], const double h[3], const int s[3], const mVPoint& o,
               const mVVector& d, double& lo, double& hi)
 {
+    // Ascending by sign, equal signs kept in vertex order.
     std::array<int, 3> order = {0, 1, 2};
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return s[a] < s[b]; });
+    for (int i = 1; i < 3; ++i)
+        for (int j = i; j > 0 && s[order[static_cast<size_t>(j) - 1]] > s[order[static_cast<size_t>(j)]]; --j)
+            std::swap(order[static_cast<size_t>(j) - 1], order[static_cast<size_t>(j)]);
     // The lone vertex is alone on its side; it goes last.
     const int lone = s[order[0]] == s[order[1]] ? 2 : 0;
     std::rotate(order.begin() + lone, order.begin() + lone + 1, order.end());
@@ -231,13 +287,74 @@ void Interval(const mVPoint v[3], const double h[3], const int s[3], const mVPoi
     hi = std::max(t0, t1);
 }
 
-// The plane of a triangle; false when the triangle has no area to speak of.
-bool TrianglePlane(const mVPoint t[3], mVPlane& plane)
+// A face placed in the common frame with its plane, computed once for all the faces it is
+// tested against (the arithmetic of mVPlane).
+struct PlacedTriangle
 {
-    if (((t[1] - t[0]) * (t[2] - t[1])).IsZero())
-        return false;
-    plane = mVPlane(t[0], t[1], t[2]);
-    return true;
+    mVPoint v[3];
+    double plane[4]; // unit normal (v1 - v0) x (v2 - v1), then -normal . v0
+    bool flat;       // no area to speak of, so no plane
+
+    void Set(const Affine& place, const std::vector<mVPoint>& points,
+             const std::array<int32_t, 3>& ids)
+    {
+        for (size_t k = 0; k < 3; ++k)
+            v[k] = place.Apply(points[static_cast<size_t>(ids[k])]);
+        mVVector n = (v[1] - v[0]) * (v[2] - v[1]);
+        flat = n.IsZero();
+        if (flat)
+            return;
+        n.Normalize();
+        for (int k = 0; k < 3; ++k)
+            plane[k] = n[k];
+        plane[3] = -(n[0] * v[0][0] + n[1] * v[0][1] + n[2] * v[0][2]);
+    }
+    double Signed(const mVPoint& p) const
+    {
+        return plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3];
+    }
+};
+
+// Plane-interval test of two placed faces with the face tolerance; appends their cut.
+void Intersect2Triangles(NewFacet* a, const PlacedTriangle& ta, NewFacet* b,
+                         const PlacedTriangle& tb, std::vector<FaceFaceIntersection_s>& out)
+{
+    if (ta.flat || tb.flat)
+        return;
+    double hb[3], ha[3];
+    int sb[3], sa[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        hb[k] = ta.Signed(tb.v[k]);
+        sb[k] = Classify(hb[k]);
+    }
+    if (std::abs(sb[0] + sb[1] + sb[2]) == 3)
+        return;
+    for (int k = 0; k < 3; ++k)
+    {
+        ha[k] = tb.Signed(ta.v[k]);
+        sa[k] = Classify(ha[k]);
+    }
+    if (std::abs(sa[0] + sa[1] + sa[2]) == 3)
+        return;
+    mVPlane planeA, planeB;
+    planeA.Set(ta.plane);
+    planeB.Set(tb.plane);
+    mVLine line;
+    if (!planeA.Intersect(planeB, line))
+        return;
+    const mVPoint& o = line.Point();
+    const mVVector& d = line.Direction();
+    double bLo, bHi, aLo, aHi;
+    Interval(tb.v, hb, sb, o, d, bLo, bHi);
+    Interval(ta.v, ha, sa, o, d, aLo, aHi);
+    if (bHi < aLo || aHi < bLo)
+        return;
+    const double s = std::max(aLo, bLo);
+    const double e = std::min(aHi, bHi);
+    if (s > e)
+        return;
+    out.push_back({a, b, o + d * s, o + d * e, false});
 }
 } // namespace
 
@@ -250,6 +367,7 @@ struct mVOBBTree::OwnFrame
     std::vector<int32_t> leafFacets;    // face positions, leaf after leaf
     std::vector<int32_t> leafVertices;  // vertex ids, each once, under the first leaf using it
     std::vector<int32_t> looseVertices; // vertex ids no face uses
+    std::vector<double> vertexPositions; // x, y, z of each leaf vertex, in that order
 
     // Appends node and its subtree in pre-order; returns node's index.
     int32_t Add(mVOBBNode* node, std::vector<char>& seen)
@@ -295,6 +413,117 @@ struct mVOBBTree::OwnFrame
         nodes[static_cast<size_t>(index)].endVertex = static_cast<int32_t>(leafVertices.size());
         return index;
     }
+};
+
+namespace
+{
+// Subtrees with at most this many vertices are compared vertex by vertex.
+constexpr int32_t kNearBlock = 64;
+
+const std::vector<int32_t>& AllVertices(const std::vector<mVPoint>& points,
+                                        std::vector<int32_t>& ids)
+{
+    ids.resize(points.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = static_cast<int32_t>(i);
+    return ids;
+}
+} // namespace
+
+// The vertex pairs of two meshes, measured in the first mesh's frame, that may be the
+// nearest pair.
+class mVOBBTree::NearSearch
+{
+public:
+    struct Pair
+    {
+        int32_t a, b;
+        double square;
+    };
+
+    // Pairs farther apart than this cannot be the nearest.
+    double Limit() const { return m_best + kDistanceSlack * (1.0 + m_best); }
+
+    // Every vertex of a's leaves against every vertex of b's leaves (b's box moved as mb),
+    // leaving out the vertices too far from the other box.
+    void Compare(const OwnFrame& a, const LocalNode& na, const OwnFrame& b, const LocalNode& nb,
+                 const MovedBox& mb, const Affine& rel)
+    {
+        double limit = Limit();
+        double limitSquare = limit * limit;
+        m_near.clear();
+        for (int32_t k = nb.firstVertex; k < nb.endVertex; ++k)
+        {
+            MovedVertex v;
+            rel.Apply(&b.vertexPositions[3 * static_cast<size_t>(k)], v.p);
+            if (SquareToBox(v.p, na.centre, na.axis, na.half) > limitSquare)
+                continue;
+            v.id = b.leafVertices[static_cast<size_t>(k)];
+            m_near.push_back(v);
+        }
+        if (m_near.empty())
+            return;
+        for (int32_t i = na.firstVertex; i < na.endVertex; ++i)
+        {
+            const double* p = &a.vertexPositions[3 * static_cast<size_t>(i)];
+            if (SquareToBox(p, mb.centre, mb.axis, nb.half) > limitSquare)
+                continue;
+            for (const MovedVertex& v : m_near)
+            {
+                const double dx = v.p[0] - p[0], dy = v.p[1] - p[1], dz = v.p[2] - p[2];
+                const double square = dx * dx + dy * dy + dz * dz;
+                if (square > limitSquare)
+                    continue;
+                Keep(a.leafVertices[static_cast<size_t>(i)], v.id, square);
+                limit = Limit();
+                limitSquare = limit * limit;
+            }
+        }
+    }
+    // Every listed vertex of a against every listed vertex of b.
+    void Compare(const std::vector<int32_t>& idsA, const std::vector<mVPoint>& pointsA,
+                 const std::vector<int32_t>& idsB, const std::vector<mVPoint>& pointsB,
+                 const Affine& rel)
+    {
+        for (int32_t b : idsB)
+        {
+            const mVPoint pb = rel.Apply(pointsB[static_cast<size_t>(b)]);
+            for (int32_t a : idsA)
+            {
+                const double square = pb.SquareDistanceToPoint(pointsA[static_cast<size_t>(a)]);
+                const double limit = Limit();
+                if (square <= limit * limit)
+                    Keep(a, b, square);
+            }
+        }
+    }
+    // The pairs kept that may still be the nearest.
+    std::vector<Pair> Found() const
+    {
+        const double limit = Limit();
+        std::vector<Pair> out;
+        for (const Pair& p : m_pairs)
+            if (p.square <= limit * limit)
+                out.push_back(p);
+        return out;
+    }
+
+private:
+    void Keep(int32_t a, int32_t b, double square)
+    {
+        m_pairs.push_back({a, b, square});
+        m_best = std::min(m_best, std::sqrt(square));
+    }
+
+    struct MovedVertex
+    {
+        double p[3];
+        int32_t id;
+    };
+
+    double m_best = std::numeric_limits<double>::infinity();
+    std::vector<Pair> m_pairs;
+    std::vector<MovedVertex> m_near; // scratch of Compare
 };
 
 mVOBBTree::mVOBBTree(mVMesh* mesh) : m_mesh(mesh), m_transform(Identity4())
@@ -347,6 +576,10 @@ mVOBBTree::mVOBBTree(mVMesh* mesh) : m_mesh(mesh), m_transform(Identity4())
     for (size_t v = 0; v < seen.size(); ++v)
         if (!seen[v])
             m_own->looseVertices.push_back(static_cast<int32_t>(v));
+    m_own->vertexPositions.reserve(3 * m_own->leafVertices.size());
+    for (int32_t v : m_own->leafVertices)
+        for (int k = 0; k < 3; ++k)
+            m_own->vertexPositions.push_back(m_points[static_cast<size_t>(v)][k]);
 }
 
 mVOBBTree::~mVOBBTree() = default;
@@ -439,7 +672,7 @@ void mVOBBTree::SetTransform(const mVMatrix& m)
     m_own->place = Affine::From(m);
     m_own->unplace = Affine::From(inverse);
     // The root follows at once; the other boxes when the nodes are looked at.
-    *m_root->box = m_own->nodes.front().Box(0.0);
+    *m_root->box = m_own->nodes.front().Box();
     m_root->box->Transform(m_transform);
     const std::lock_guard<std::mutex> lock(m_placeLock);
     m_nodesPlaced = false;
@@ -453,7 +686,7 @@ void mVOBBTree::PlaceNodeBoxes() const
     for (size_t i = 1; i < m_own->nodes.size(); ++i)
     {
         const LocalNode& local = m_own->nodes[i];
-        *local.node->box = local.Box(0.0);
+        *local.node->box = local.Box();
         local.node->box->Transform(m_transform);
     }
     m_nodesPlaced = true;
@@ -497,6 +730,8 @@ std::vector<mVPoint> mVOBBTree::GetTransformPoint() const
 
 void mVOBBTree::IntersectWithOBB(const mVLine& line, std::vector<int32_t>& leaves) const
 {
+    const double p[3] = {line.Point()[0], line.Point()[1], line.Point()[2]};
+    const double d[3] = {line.Direction()[0], line.Direction()[1], line.Direction()[2]};
     const std::vector<LocalNode>& nodes = m_own->nodes;
     std::vector<int32_t> stack = {0};
     while (!stack.empty())
@@ -504,7 +739,7 @@ void mVOBBTree::IntersectWithOBB(const mVLine& line, std::vector<int32_t>& leave
         const int32_t i = stack.back();
         stack.pop_back();
         const LocalNode& n = nodes[static_cast<size_t>(i)];
-        if (n.Box(kBoxSlack).IsDisjoint(line))
+        if (n.LineMisses(p, d, kBoxSlack))
             continue;
         if (n.IsLeaf())
         {
@@ -523,26 +758,35 @@ void mVOBBTree::PreIntersect(const mVOBBTree* other,
     const Affine rel = m_own->unplace.After(other->m_own->place);
     const std::vector<LocalNode>& mine = m_own->nodes;
     const std::vector<LocalNode>& theirs = other->m_own->nodes;
-    std::vector<std::pair<int32_t, int32_t>> stack = {{0, 0}};
+    // Each box of other is moved once, when the descent first reaches it.
+    std::vector<MovedBox> moved = {MovedBox(theirs.front(), rel)};
+    struct Task
+    {
+        int32_t a, b, moved;
+    };
+    std::vector<Task> stack = {{0, 0, 0}};
     while (!stack.empty())
     {
-        const auto [i, j] = stack.back();
+        const Task task = stack.back();
         stack.pop_back();
-        const LocalNode& a = mine[static_cast<size_t>(i)];
-        const LocalNode& b = theirs[static_cast<size_t>(j)];
-        if (!BoxesOverlap(a, b, rel))
+        const LocalNode& a = mine[static_cast<size_t>(task.a)];
+        const LocalNode& b = theirs[static_cast<size_t>(task.b)];
+        if (!BoxesOverlap(a, b, moved[static_cast<size_t>(task.moved)]))
             continue;
         if (a.IsLeaf() && b.IsLeaf())
-            pairs.emplace_back(i, j);
+            pairs.emplace_back(task.a, task.b);
         else if (!a.IsLeaf() && (b.IsLeaf() || a.radius >= b.radius))
         {
-            stack.emplace_back(a.right, j);
-            stack.emplace_back(i + 1, j);
+            stack.push_back({a.right, task.b, task.moved});
+            stack.push_back({task.a + 1, task.b, task.moved});
         }
         else
         {
-            stack.emplace_back(i, b.right);
-            stack.emplace_back(i, j + 1);
+            const int32_t first = static_cast<int32_t>(moved.size());
+            moved.emplace_back(theirs[static_cast<size_t>(task.b) + 1], rel);
+            moved.emplace_back(theirs[static_cast<size_t>(b.right)], rel);
+            stack.push_back({task.a, b.right, first + 1});
+            stack.push_back({task.a, task.b + 1, first});
         }
     }
     // Leaves in pre-order run from left to right.
@@ -562,34 +806,49 @@ void mVOBBTree::Intersect(const mVOBBTree* other, std::vector<FaceFaceIntersecti
         return;
     std::vector<std::pair<int32_t, int32_t>> pairs;
     PreIntersect(other, pairs);
-    std::vector<std::array<mVPoint, 3>> ta, tb;
+    if (pairs.empty())
+        return;
+    // Each face is placed once: this tree's leaf by leaf as the pairs come, other's leaves
+    // kept as they are first met.
+    std::vector<PlacedTriangle> mine;
+    std::vector<PlacedTriangle> theirs;
+    std::vector<int32_t> theirsAt(other->m_own->nodes.size(), -1);
     int32_t placedLeaf = -1;
     for (const auto& [i, j] : pairs)
     {
-        const LocalNode& mine = m_own->nodes[static_cast<size_t>(i)];
-        const LocalNode& theirs = other->m_own->nodes[static_cast<size_t>(j)];
+        const LocalNode& leafA = m_own->nodes[static_cast<size_t>(i)];
+        const LocalNode& leafB = other->m_own->nodes[static_cast<size_t>(j)];
         if (i != placedLeaf)
         {
-            ta.resize(static_cast<size_t>(mine.endFacet - mine.firstFacet));
-            for (size_t k = 0; k < ta.size(); ++k)
-                FacetTriangle(m_own->leafFacets[static_cast<size_t>(mine.firstFacet) + k],
-                              ta[k].data());
+            mine.resize(static_cast<size_t>(leafA.endFacet - leafA.firstFacet));
+            for (size_t k = 0; k < mine.size(); ++k)
+                mine[k].Set(m_own->place, m_points,
+                            m_own->triangles[static_cast<size_t>(
+                                m_own->leafFacets[static_cast<size_t>(leafA.firstFacet) + k])]);
             placedLeaf = i;
         }
-        tb.resize(static_cast<size_t>(theirs.endFacet - theirs.firstFacet));
-        for (size_t k = 0; k < tb.size(); ++k)
-            other->FacetTriangle(other->m_own->leafFacets[static_cast<size_t>(theirs.firstFacet) + k],
-                                 tb[k].data());
-        for (size_t x = 0; x < ta.size(); ++x)
+        int32_t& at = theirsAt[static_cast<size_t>(j)];
+        if (at < 0)
+        {
+            at = static_cast<int32_t>(theirs.size());
+            for (int32_t k = leafB.firstFacet; k < leafB.endFacet; ++k)
+            {
+                theirs.emplace_back();
+                theirs.back().Set(other->m_own->place, other->m_points,
+                                  other->m_own->triangles[static_cast<size_t>(
+                                      other->m_own->leafFacets[static_cast<size_t>(k)])]);
+            }
+        }
+        for (size_t x = 0; x < mine.size(); ++x)
         {
             NewFacet* a = m_facetPtrs[static_cast<size_t>(
-                m_own->leafFacets[static_cast<size_t>(mine.firstFacet) + x])];
-            for (size_t y = 0; y < tb.size(); ++y)
-                Intersect2Triangles(a, ta[x].data(),
+                m_own->leafFacets[static_cast<size_t>(leafA.firstFacet) + x])];
+            for (int32_t y = 0; y < leafB.endFacet - leafB.firstFacet; ++y)
+                Intersect2Triangles(a, mine[x],
                                     other->m_facetPtrs[static_cast<size_t>(
                                         other->m_own->leafFacets[static_cast<size_t>(
-                                            theirs.firstFacet) + y])],
-                                    tb[y].data(), out);
+                                            leafB.firstFacet + y)])],
+                                    theirs[static_cast<size_t>(at + y)], out);
         }
     }
 }
@@ -613,103 +872,89 @@ bool mVOBBTree::GetNearestVertices(const mVOBBTree* other, mVPoint& mine, mVPoin
     // Search in this tree's frame, keeping every pair that may turn out nearest once
     // measured in the common frame.
     const Affine rel = m_own->unplace.After(other->m_own->place);
-    const std::vector<mVPoint>& theirPoints = other->m_points;
-    struct Pair
-    {
-        int32_t a, b;
-        double distance;
-    };
-    std::vector<Pair> near;
-    double best = std::numeric_limits<double>::infinity();
-    auto slack = [&best] { return kDistanceSlack * (1.0 + best); };
-    auto consider = [&](int32_t a, int32_t b, const mVPoint& placedB)
-    {
-        const double d = std::sqrt(m_points[static_cast<size_t>(a)].SquareDistanceToPoint(placedB));
-        if (d > best + slack())
-            return;
-        near.push_back({a, b, d});
-        best = std::min(best, d);
-    };
-    auto moved = [&](int32_t b) { return rel.Apply(theirPoints[static_cast<size_t>(b)]); };
-
+    NearSearch search;
     // Vertices no face uses lie in no leaf: against every vertex of the other mesh.
-    for (int32_t a : m_own->looseVertices)
-        for (size_t b = 0; b < theirPoints.size(); ++b)
-            consider(a, static_cast<int32_t>(b), moved(static_cast<int32_t>(b)));
-    for (int32_t b : other->m_own->looseVertices)
+    std::vector<int32_t> all;
+    if (!m_own->looseVertices.empty() || !other->m_own->looseVertices.empty())
     {
-        const mVPoint pb = moved(b);
-        for (size_t a = 0; a < m_points.size(); ++a)
-            consider(static_cast<int32_t>(a), b, pb);
+        search.Compare(m_own->looseVertices, m_points, AllVertices(other->m_points, all),
+                       other->m_points, rel);
+        search.Compare(AllVertices(m_points, all), m_points, other->m_own->looseVertices,
+                       other->m_points, rel);
     }
 
-    // Branch and bound over pairs of subtrees, nearer pairs first.
+    // Branch and bound over pairs of subtrees, nearer pairs first; small subtrees are
+    // compared vertex by vertex.
     const std::vector<LocalNode>& nodesA = m_own->nodes;
     const std::vector<LocalNode>& nodesB = other->m_own->nodes;
     struct Task
     {
-        int32_t a, b;
+        int32_t a, b, moved;
         double gap;
     };
-    std::vector<Task> stack = {{0, 0, BoxGap(nodesA.front(), nodesB.front(), rel)}};
-    std::vector<mVPoint> leafB;
+    std::vector<MovedBox> moved = {MovedBox(nodesB.front(), rel)};
+    std::vector<Task> stack = {{0, 0, 0, 0.0}};
     while (!stack.empty())
     {
         const Task task = stack.back();
         stack.pop_back();
-        if (task.gap > best + slack())
+        if (task.gap > search.Limit())
             continue;
         const LocalNode& na = nodesA[static_cast<size_t>(task.a)];
         const LocalNode& nb = nodesB[static_cast<size_t>(task.b)];
-        if (na.IsLeaf() && nb.IsLeaf())
+        const bool smallA = na.IsLeaf() || na.endVertex - na.firstVertex <= kNearBlock;
+        const bool smallB = nb.IsLeaf() || nb.endVertex - nb.firstVertex <= kNearBlock;
+        if (smallA && smallB)
         {
-            leafB.clear();
-            for (int32_t k = nb.firstVertex; k < nb.endVertex; ++k)
-                leafB.push_back(moved(other->m_own->leafVertices[static_cast<size_t>(k)]));
-            for (int32_t i = na.firstVertex; i < na.endVertex; ++i)
-                for (int32_t k = nb.firstVertex; k < nb.endVertex; ++k)
-                    consider(m_own->leafVertices[static_cast<size_t>(i)],
-                             other->m_own->leafVertices[static_cast<size_t>(k)],
-                             leafB[static_cast<size_t>(k - nb.firstVertex)]);
+            search.Compare(*m_own, na, *other->m_own, nb, moved[static_cast<size_t>(task.moved)],
+                           rel);
             continue;
         }
-        const bool splitA = !na.IsLeaf() && (nb.IsLeaf() || na.radius >= nb.radius);
-        Task first{splitA ? task.a + 1 : task.a, splitA ? task.b : task.b + 1, 0.0};
-        Task second{splitA ? na.right : task.a, splitA ? task.b : nb.right, 0.0};
-        Task* children[2] = {&first, &second};
-        for (Task* c : children)
+        Task first{}, second{};
+        if (!smallA && (smallB || na.radius >= nb.radius))
+        {
+            first = {task.a + 1, task.b, task.moved, 0.0};
+            second = {na.right, task.b, task.moved, 0.0};
+        }
+        else
+        {
+            const int32_t at = static_cast<int32_t>(moved.size());
+            moved.emplace_back(nodesB[static_cast<size_t>(task.b) + 1], rel);
+            moved.emplace_back(nodesB[static_cast<size_t>(nb.right)], rel);
+            first = {task.a, task.b + 1, at, 0.0};
+            second = {task.a, nb.right, at + 1, 0.0};
+        }
+        for (Task* c : {&first, &second})
         {
             const LocalNode& ca = nodesA[static_cast<size_t>(c->a)];
             const LocalNode& cb = nodesB[static_cast<size_t>(c->b)];
             // A subtree whose leaves were all met earlier adds no vertex.
             c->gap = ca.firstVertex == ca.endVertex || cb.firstVertex == cb.endVertex
                          ? std::numeric_limits<double>::infinity()
-                         : BoxGap(ca, cb, rel);
+                         : BoxGap(ca, cb, moved[static_cast<size_t>(c->moved)], search.Limit());
         }
         if (first.gap < second.gap)
             std::swap(first, second);
         // The nearer pair goes on top.
         for (const Task& c : {first, second})
-            if (c.gap <= best + slack())
+            if (c.gap <= search.Limit())
                 stack.push_back(c);
     }
 
     // Measured in the common frame as the points are placed: each vertex of other takes its
     // nearest vertex of this mesh; the nearest of those wins, the first in order on a tie.
-    std::sort(near.begin(), near.end(),
-              [](const Pair& x, const Pair& y) { return x.b != y.b ? x.b < y.b : x.a < y.a; });
-    const double limit = best + slack();
+    std::vector<NearSearch::Pair> near = search.Found();
+    std::sort(near.begin(), near.end(), [](const NearSearch::Pair& x, const NearSearch::Pair& y)
+              { return x.b != y.b ? x.b < y.b : x.a < y.a; });
     double winner = std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < near.size();)
     {
         const int32_t b = near[i].b;
-        const mVPoint pb = other->m_own->place.Apply(theirPoints[static_cast<size_t>(b)]);
+        const mVPoint pb = other->m_own->place.Apply(other->m_points[static_cast<size_t>(b)]);
         double bestSquare = std::numeric_limits<double>::infinity();
         mVPoint pa;
         for (; i < near.size() && near[i].b == b; ++i)
         {
-            if (near[i].distance > limit)
-                continue;
             const mVPoint p = m_own->place.Apply(m_points[static_cast<size_t>(near[i].a)]);
             const double square = (pb - p).Length2();
             if (square < bestSquare)
@@ -726,46 +971,6 @@ bool mVOBBTree::GetNearestVertices(const mVOBBTree* other, mVPoint& mine, mVPoin
             theirs = pb;
         }
     }
-    return true;
-}
-
-bool mVOBBTree::Intersect2Triangles(NewFacet* a, const mVPoint ta[3], NewFacet* b,
-                                    const mVPoint tb[3], std::vector<FaceFaceIntersection_s>& out)
-{
-    mVPlane planeA, planeB;
-    if (!TrianglePlane(ta, planeA) || !TrianglePlane(tb, planeB))
-        return false;
-    double hb[3], ha[3];
-    int sb[3], sa[3];
-    for (int k = 0; k < 3; ++k)
-    {
-        hb[k] = planeA.DistanceToPoint(tb[k], true);
-        sb[k] = Classify(hb[k]);
-    }
-    if (std::abs(sb[0] + sb[1] + sb[2]) == 3)
-        return false;
-    for (int k = 0; k < 3; ++k)
-    {
-        ha[k] = planeB.DistanceToPoint(ta[k], true);
-        sa[k] = Classify(ha[k]);
-    }
-    if (std::abs(sa[0] + sa[1] + sa[2]) == 3)
-        return false;
-    mVLine line;
-    if (!planeA.Intersect(planeB, line))
-        return false;
-    const mVPoint& o = line.Point();
-    const mVVector& d = line.Direction();
-    double bLo, bHi, aLo, aHi;
-    Interval(tb, hb, sb, o, d, bLo, bHi);
-    Interval(ta, ha, sa, o, d, aLo, aHi);
-    if (bHi < aLo || aHi < bLo)
-        return false;
-    const double s = std::max(aLo, bLo);
-    const double e = std::min(aHi, bHi);
-    if (s > e)
-        return false;
-    out.push_back({a, b, o + d * s, o + d * e, false});
     return true;
 }
 

@@ -8,9 +8,18 @@
 #include "core/model/mVPlanStage.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
+#include "kit/mVMultiThread.h"
+
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace
 {
@@ -29,6 +38,137 @@ mVOBBTree* PlaceTree(mVTooth* tooth, int step, const mVPlanStage& stage)
     tree->SetTransform(m);
     return tree;
 }
+
+// The record of two placed trees when its value is at least 0.05 mm, else null.
+std::unique_ptr<mVGapInfo> Detect(mVOBBTree* a, mVOBBTree* b, bool adjacent)
+{
+    mVDetectGapCommand command(a, b, adjacent);
+    const mVGapInfo* result = command.Execute() ? command.GetResult() : nullptr;
+    if (result && std::fabs(result->GetValue()) >= kIgnoredGap)
+        return std::make_unique<mVGapInfo>(*result);
+    return nullptr;
+}
+
+// Whether the faces of two placed trees cut each other. Trees whose root boxes lie apart are
+// told at once; an upper-lower pair that does not cut has no record, so the detection (which
+// starts by clearing the marks of every face of both trees) is not run for it.
+bool Cuts(const mVOBBTree* a, const mVOBBTree* b)
+{
+    std::vector<mVPoint> ends;
+    return a->Intersect(b, ends);
+}
+
+std::unique_ptr<mVGapInfo> Measure(mVOBBTree* a, mVOBBTree* b, bool adjacent)
+{
+    if (!a || !b || (!adjacent && !Cuts(a, b)))
+        return nullptr;
+    return Detect(a, b, adjacent);
+}
+
+// The cores this process may run on.
+int UsableCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The stale pairs of one step, measured by several threads. A detection writes the marks of
+// both its trees, so two detections sharing a tree never run at once; the cut tests of
+// upper-lower pairs only read the trees and run at any time.
+class PairQueue
+{
+public:
+    struct Job
+    {
+        Candidate* candidate;
+        mVOBBTree* a;
+        mVOBBTree* b;
+        size_t treeA, treeB; // positions in the busy list
+        bool adjacent;
+        enum class State { Cull, Detect, Running, Done } state;
+        std::unique_ptr<mVGapInfo> gap;
+    };
+
+    std::vector<Job> jobs;
+    std::vector<char> busy; // per tree: a detection holds it
+
+    // Takes jobs until none is left.
+    void Work()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        while (m_left > 0)
+        {
+            Job* job = Next();
+            if (!job)
+            {
+                m_changed.wait(hold);
+                continue;
+            }
+            const bool detect = job->state == Job::State::Detect;
+            job->state = Job::State::Running;
+            if (detect)
+                busy[job->treeA] = busy[job->treeB] = 1;
+            hold.unlock();
+            bool cuts = false;
+            try
+            {
+                if (detect)
+                    job->gap = Detect(job->a, job->b, job->adjacent);
+                else
+                    cuts = Cuts(job->a, job->b);
+            }
+            catch (...)
+            {
+                // Handed to the caller once every thread has stopped.
+                const std::lock_guard<std::mutex> keep(m_lock);
+                if (!m_error)
+                    m_error = std::current_exception();
+                cuts = false;
+            }
+            hold.lock();
+            if (detect)
+                busy[job->treeA] = busy[job->treeB] = 0;
+            job->state = cuts ? Job::State::Detect : Job::State::Done;
+            if (!cuts)
+                --m_left;
+            m_changed.notify_all();
+        }
+    }
+    void Start()
+    {
+        m_left = static_cast<size_t>(std::count_if(jobs.begin(), jobs.end(), [](const Job& j) {
+            return j.state != Job::State::Done;
+        }));
+    }
+    // The first failure of a job, rethrown in the calling thread.
+    void RethrowError()
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    // A detection whose trees are free, else a cut test; null when none can start now.
+    Job* Next()
+    {
+        Job* cull = nullptr;
+        for (Job& j : jobs)
+        {
+            if (j.state == Job::State::Detect && !busy[j.treeA] && !busy[j.treeB])
+                return &j;
+            if (!cull && j.state == Job::State::Cull)
+                cull = &j;
+        }
+        return cull;
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    size_t m_left = 0; // jobs not done; guarded by m_lock
+    std::exception_ptr m_error; // guarded by m_lock
+};
 
 // Index of the tooth in list, -1 when absent.
 int IndexOf(const std::vector<mVTooth*>& list, const mVTooth* tooth)
@@ -87,13 +227,12 @@ void Candidate::Update(int /*step*/, const mVPlanStage* stage)
     m_gap.reset();
     mVOBBTree* treeA = PlaceTree(m_toothA, m_step, *stage);
     mVOBBTree* treeB = PlaceTree(m_toothB, m_step, *stage);
-    if (treeA && treeB)
-    {
-        mVDetectGapCommand command(treeA, treeB, m_adjacent);
-        const mVGapInfo* result = command.Execute() ? command.GetResult() : nullptr;
-        if (result && std::fabs(result->GetValue()) >= kIgnoredGap)
-            m_gap = std::make_unique<mVGapInfo>(*result);
-    }
+    SetResult(Measure(treeA, treeB, m_adjacent));
+}
+
+void Candidate::SetResult(std::unique_ptr<mVGapInfo> gap)
+{
+    m_gap = std::move(gap);
     m_needUpdate = false;
 }
 
@@ -292,14 +431,68 @@ void mVPlanGapSolver::CollectResults(int step, Select select, std::vector<mVGapI
 {
     if (step < 0 || step >= StageStepCount() || step >= static_cast<int>(m_steps.size()))
         return;
-    for (Candidate& c : m_steps[static_cast<size_t>(step)].candidates)
+    std::vector<Candidate>& list = m_steps[static_cast<size_t>(step)].candidates;
+    std::vector<Candidate*> stale;
+    for (Candidate& c : list)
+        if (select(c) && c.IsNeedUpdate())
+            stale.push_back(&c);
+    UpdateAll(step, stale);
+    for (Candidate& c : list)
+        if (select(c))
+            if (mVGapInfo* gap = c.GetGapInfo())
+                out.push_back(gap);
+}
+
+void mVPlanGapSolver::UpdateAll(int step, const std::vector<Candidate*>& stale)
+{
+    if (stale.empty())
+        return;
+    // Every tooth takes one place for the whole step, set before any pair is measured.
+    std::map<const mVTooth*, size_t> placed;
+    std::vector<mVOBBTree*> trees;
+    auto place = [&](mVTooth* tooth)
     {
-        if (!select(c))
-            continue;
-        c.Update(step, m_stage);
-        if (mVGapInfo* gap = c.GetGapInfo())
-            out.push_back(gap);
+        const auto found = placed.find(tooth);
+        if (found != placed.end())
+            return found->second;
+        trees.push_back(PlaceTree(tooth, step, *m_stage));
+        return placed[tooth] = trees.size() - 1;
+    };
+    PairQueue queue;
+    for (Candidate* c : stale)
+    {
+        const size_t a = place(c->GetToothA());
+        const size_t b = place(c->GetToothB());
+        using State = PairQueue::Job::State;
+        const bool measured = trees[a] && trees[b];
+        queue.jobs.push_back({c, trees[a], trees[b], a, b, c->IsAdjacent(),
+                              !measured ? State::Done
+                                        : (c->IsAdjacent() ? State::Detect : State::Cull),
+                              nullptr});
     }
+    queue.busy.assign(trees.size(), 0);
+    queue.Start();
+    const int helpers = std::min(UsableCores(), static_cast<int>(stale.size())) - 1;
+    try
+    {
+        mVMultiThread group(std::max(helpers, 0),
+                            [](mVMultiThread* g, int, void* data)
+                            {
+                                static_cast<PairQueue*>(data)->Work();
+                                g->FinishOne();
+                            },
+                            &queue);
+        queue.Work();
+        group.Start();
+    }
+    catch (const std::system_error&)
+    {
+        // Fewer threads than asked for: this one finishes what is left.
+        queue.Work();
+    }
+    queue.RethrowError();
+    for (PairQueue::Job& j : queue.jobs)
+        j.candidate->SetResult(std::move(j.gap));
 }
 
 int mVPlanGapSolver::StageStepCount() const
