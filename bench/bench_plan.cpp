@@ -1,9 +1,10 @@
 // One plan step on the heavy sample case (two jaws of 300k faces, 28 crowns of 20k faces,
-// the aligner plan of 40 steps): every tooth's transform at the step, then the step's
-// neighbour gaps and occlusal contacts, measured cold (every pair stale). The trees are built
-// before the timer. The gap solver fans the pairs out over the cores; its figure stands
-// beside the same pairs measured one after another on one core.
+// the aligner plan of 40 steps): every tooth's transform at the step, then the step's 26
+// neighbour gaps and 196 occlusal contacts, measured cold (every pair stale). The trees are
+// built before the timer. The gap solver fans the pairs out over the cores this process may
+// use; its figure stands beside the same pairs measured one after another on one core.
 #include "core/mesh/mVGapInfo.h"
+#include "core/model/mVPlanGapSolver.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVOBBTreeMgr.h"
 #include "core/model/mVModel.h"
@@ -75,79 +76,106 @@ void StepTransforms(const mVPlanStage& stage, const std::vector<mVTooth*>& teeth
     }
 }
 
-void BM_Survey(benchmark::State& state)
+// The step's records: tooth pair, value and anchor of each, in order.
+struct Record
 {
-    HeavyCase& c = TheCase();
-    for (auto _ : state)
-    {
-    }
-    for (int s = 0; s < c.stage->GetStepCount(); s += 3)
-    {
-        std::vector<mVGapInfo*> n, o;
-        c.stage->GetGapSolver().GetStepResult(s, true, n);
-        c.stage->GetGapSolver().GetStepResult(s, false, o);
-        int nc = 0, oc = 0;
-        for (auto* g : n)
-            nc += g->IsCollision();
-        for (auto* g : o)
-            oc += g->IsCollision();
-        std::printf("step %d: neighbours %zu (%d collisions), occlusal %zu (%d collisions)\n", s,
-                    n.size(), nc, o.size(), oc);
-    }
-}
-BENCHMARK(BM_Survey)->Iterations(1);
+    int a, b;
+    double value;
+    mVPoint anchor;
+    size_t cuts;
+};
 
-void BM_Dump(benchmark::State& state)
+std::vector<Record> Records(const std::vector<mVGapInfo*>& gaps)
 {
-    HeavyCase& c = TheCase();
-    for (auto _ : state)
-    {
-    }
-    FILE* f = std::fopen(std::getenv("DUMP"), "w");
-    for (int s = 0; s < c.stage->GetStepCount(); ++s)
-        for (bool adj : {true, false})
-        {
-            c.stage->GetGapSolver().Reset(s);
-            std::vector<mVGapInfo*> n;
-            c.stage->GetGapSolver().GetStepResult(s, adj, n);
-            for (auto* g : n)
-            {
-                std::fprintf(f, "%d %d %d %d %.17g %.17g %.17g %.17g %zu %zu %zu %zu %zu\n", s, adj,
-                             static_cast<mVTooth*>(g->GetMesh(0))->GetFDI(),
-                             static_cast<mVTooth*>(g->GetMesh(1))->GetFDI(), g->GetValue(),
-                             g->GetAnchorPos()[0], g->GetAnchorPos()[1], g->GetAnchorPos()[2],
-                             g->GetFaces(0).size(), g->GetFaces(1).size(),
-                             g->GetVertexDepth(0).size(), g->GetVertexDepth(1).size(),
-                             g->GetIntersections().size());
-                for (const auto& x : g->GetIntersections())
-                    std::fprintf(f, "  %d %d %.17g %.17g %.17g %.17g %.17g %.17g\n", x.facetA->index,
-                                 x.facetB->index, x.p1[0], x.p1[1], x.p1[2], x.p2[0], x.p2[1], x.p2[2]);
-                for (const auto& [v, d] : g->GetVertexDepth(0))
-                    std::fprintf(f, "  A %.17g\n", d);
-                for (const auto& [v, d] : g->GetVertexDepth(1))
-                    std::fprintf(f, "  B %.17g\n", d);
-            }
-        }
-    std::fclose(f);
+    std::vector<Record> out;
+    for (const mVGapInfo* g : gaps)
+        out.push_back({static_cast<const mVTooth*>(g->GetMesh(0))->GetFDI(),
+                       static_cast<const mVTooth*>(g->GetMesh(1))->GetFDI(), g->GetValue(),
+                       g->GetAnchorPos(), g->GetIntersections().size()});
+    return out;
 }
-BENCHMARK(BM_Dump)->Iterations(1);
+
+bool Same(const std::vector<Record>& x, const std::vector<Record>& y)
+{
+    if (x.size() != y.size())
+        return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i].a != y[i].a || x[i].b != y[i].b || x[i].value != y[i].value ||
+            x[i].anchor.DistanceToPoint(y[i].anchor) != 0.0 || x[i].cuts != y[i].cuts)
+            return false;
+    return true;
+}
+
+// The step as the review program asks for it: the teeth's transforms, then the neighbour
+// gaps and the occlusal contacts, every pair stale.
+std::vector<mVGapInfo*> PlanStep(HeavyCase& c, std::vector<mVMatrix>& transforms)
+{
+    std::vector<mVGapInfo*> out;
+    c.stage->GetGapSolver().Reset(kStep);
+    StepTransforms(*c.stage, c.teeth, kStep, transforms);
+    c.stage->GetGapSolver().GetStepResult(kStep, true, out);
+    c.stage->GetGapSolver().GetStepResult(kStep, false, out);
+    return out;
+}
+
+// The same pairs measured one after another on this thread, each candidate placing its two
+// trees itself.
+std::vector<mVGapInfo*> SerialStep(HeavyCase& c, std::vector<Candidate>& candidates,
+                                   std::vector<mVMatrix>& transforms)
+{
+    std::vector<mVGapInfo*> out;
+    StepTransforms(*c.stage, c.teeth, kStep, transforms);
+    for (bool adjacent : {true, false})
+        for (Candidate& k : candidates)
+            if (k.IsAdjacent() == adjacent)
+            {
+                k.SetNeedUpdate(true);
+                k.Update(kStep, c.stage);
+                if (k.GetGapInfo())
+                    out.push_back(k.GetGapInfo());
+            }
+    return out;
+}
+
+// The solver's step against the serial one: the same records in the same order.
+size_t CheckStep(HeavyCase& c)
+{
+    std::vector<mVMatrix> transforms(c.teeth.size());
+    const std::vector<Record> ours = Records(PlanStep(c, transforms));
+    std::vector<Candidate> candidates =
+        c.stage->GetGapSolver().GetStepCandidates()[static_cast<size_t>(kStep)].candidates;
+    if (candidates.size() != 222)
+        Fail("the step does not hold 222 tooth pairs");
+    if (!Same(ours, Records(SerialStep(c, candidates, transforms))))
+        Fail("the step differs from the serial step");
+    if (ours.empty())
+        Fail("the step has no record");
+    return ours.size();
+}
 
 void BM_PlanStepCold(benchmark::State& state)
 {
     HeavyCase& c = TheCase();
+    const size_t records = CheckStep(c);
     std::vector<mVMatrix> transforms(c.teeth.size());
-    std::vector<mVGapInfo*> out;
     for (auto _ : state)
-    {
-        c.stage->GetGapSolver().Reset(kStep);
-        out.clear();
-        StepTransforms(*c.stage, c.teeth, kStep, transforms);
-        c.stage->GetGapSolver().GetStepResult(kStep, true, out);
-        c.stage->GetGapSolver().GetStepResult(kStep, false, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.counters["records"] = static_cast<double>(out.size());
+        benchmark::DoNotOptimize(PlanStep(c, transforms).data());
+    state.counters["records"] = static_cast<double>(records);
     state.SetLabel("plan step heavy|ours");
 }
 BENCHMARK(BM_PlanStepCold)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlanStepSerial(benchmark::State& state)
+{
+    HeavyCase& c = TheCase();
+    const size_t records = CheckStep(c);
+    std::vector<Candidate> candidates =
+        c.stage->GetGapSolver().GetStepCandidates()[static_cast<size_t>(kStep)].candidates;
+    std::vector<mVMatrix> transforms(c.teeth.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SerialStep(c, candidates, transforms).data());
+    state.counters["records"] = static_cast<double>(records);
+    state.SetLabel("plan step heavy|serial");
+}
+BENCHMARK(BM_PlanStepSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -239,6 +239,18 @@ bool mVDetectGapCommand::IfInMesh(const mVPoint& p, const mVVector& direction,
     return false;
 }
 
+bool mVDetectGapCommand::IsVertexInside(const Side& side, int vertex,
+                                        const mVVector& direction) const
+{
+    const auto key = std::make_tuple(side.other, vertex, direction[0], direction[1], direction[2]);
+    const auto found = m_inside.find(key);
+    if (found != m_inside.end())
+        return found->second;
+    const bool inside = IfInMesh(side.Placed(vertex), direction, side.other);
+    m_inside.emplace(key, inside);
+    return inside;
+}
+
 int mVDetectGapCommand::SearchInnerFace(const Side& side, const std::vector<int>& faces,
                                         const mVVector& direction) const
 {
@@ -251,7 +263,7 @@ int mVDetectGapCommand::SearchInnerFace(const Side& side, const std::vector<int>
         for (int k = 0; k < 3; ++k)
         {
             const int v = facet->face->VtxId(k);
-            if (IfInMesh(side.Placed(v), direction, side.other))
+            if (IsVertexInside(side, v, direction))
                 inside.vertices[inside.count++] = &mesh.GetVertex(v);
         }
         facet->flag3 = true;
@@ -265,7 +277,7 @@ int mVDetectGapCommand::SearchInnerFace(const Side& side, const std::vector<int>
                     continue;
                 bool all = true;
                 for (int k = 0; k < 3 && all; ++k)
-                    all = IfInMesh(side.Placed(mesh.GetFace(g).VtxId(k)), direction, side.other);
+                    all = IsVertexInside(side, mesh.GetFace(g).VtxId(k), direction);
                 if (all)
                     return g;
             }

@@ -13,6 +13,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -74,9 +75,11 @@ int UsableCores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// The stale pairs of one step, measured by several threads. A detection writes the marks of
-// both its trees, so two detections sharing a tree never run at once; the cut tests of
-// upper-lower pairs only read the trees and run at any time.
+// The stale pairs of one step, measured by several threads. First every upper-lower pair is
+// tested for cutting faces, which only reads the trees; the threads share these tests out
+// without waiting for each other. Then the detections run, the neighbour pairs and the
+// upper-lower pairs that cut: a detection writes the marks of both its trees, so two
+// detections sharing a tree never run at once.
 class PairQueue
 {
 public:
@@ -87,62 +90,48 @@ public:
         mVOBBTree* b;
         size_t treeA, treeB; // positions in the busy list
         bool adjacent;
-        enum class State { Cull, Detect, Running, Done } state;
         std::unique_ptr<mVGapInfo> gap;
     };
 
-    std::vector<Job> jobs;
-    std::vector<char> busy; // per tree: a detection holds it
+    // jobs: every stale pair whose teeth both have a tree; trees: how many trees they use.
+    PairQueue(std::vector<Job> jobs, size_t trees) : m_jobs(std::move(jobs)), m_busy(trees, 0)
+    {
+        for (Job& j : m_jobs)
+            (j.adjacent ? m_detect : m_cull).push_back(&j);
+    }
+    std::vector<Job>& Jobs() { return m_jobs; }
 
-    // Takes jobs until none is left.
+    // Takes tests, then detections, until none is left.
     void Work()
     {
-        std::unique_lock<std::mutex> hold(m_lock);
-        while (m_left > 0)
+        for (size_t i; (i = m_nextCull++) < m_cull.size();)
         {
-            Job* job = Next();
+            bool cuts = false;
+            Run([&] { cuts = Cuts(m_cull[i]->a, m_cull[i]->b); });
+            const std::lock_guard<std::mutex> hold(m_lock);
+            if (cuts)
+                m_detect.push_back(m_cull[i]);
+            if (++m_culled == m_cull.size() || cuts)
+                m_changed.notify_all();
+        }
+        std::unique_lock<std::mutex> hold(m_lock);
+        while (m_culled < m_cull.size() || m_nextDetect < m_detect.size())
+        {
+            Job* job = NextDetection();
             if (!job)
             {
                 m_changed.wait(hold);
                 continue;
             }
-            const bool detect = job->state == Job::State::Detect;
-            job->state = Job::State::Running;
-            if (detect)
-                busy[job->treeA] = busy[job->treeB] = 1;
+            m_busy[job->treeA] = m_busy[job->treeB] = 1;
             hold.unlock();
-            bool cuts = false;
-            try
-            {
-                if (detect)
-                    job->gap = Detect(job->a, job->b, job->adjacent);
-                else
-                    cuts = Cuts(job->a, job->b);
-            }
-            catch (...)
-            {
-                // Handed to the caller once every thread has stopped.
-                const std::lock_guard<std::mutex> keep(m_lock);
-                if (!m_error)
-                    m_error = std::current_exception();
-                cuts = false;
-            }
+            Run([job] { job->gap = Detect(job->a, job->b, job->adjacent); });
             hold.lock();
-            if (detect)
-                busy[job->treeA] = busy[job->treeB] = 0;
-            job->state = cuts ? Job::State::Detect : Job::State::Done;
-            if (!cuts)
-                --m_left;
+            m_busy[job->treeA] = m_busy[job->treeB] = 0;
             m_changed.notify_all();
         }
     }
-    void Start()
-    {
-        m_left = static_cast<size_t>(std::count_if(jobs.begin(), jobs.end(), [](const Job& j) {
-            return j.state != Job::State::Done;
-        }));
-    }
-    // The first failure of a job, rethrown in the calling thread.
+    // The first failure of a job, rethrown in the calling thread once all have stopped.
     void RethrowError()
     {
         if (m_error)
@@ -150,24 +139,47 @@ public:
     }
 
 private:
-    // A detection whose trees are free, else a cut test; null when none can start now.
-    Job* Next()
+    template <typename Task> void Run(Task task)
     {
-        Job* cull = nullptr;
-        for (Job& j : jobs)
+        try
         {
-            if (j.state == Job::State::Detect && !busy[j.treeA] && !busy[j.treeB])
-                return &j;
-            if (!cull && j.state == Job::State::Cull)
-                cull = &j;
+            task();
         }
-        return cull;
+        catch (...)
+        {
+            const std::lock_guard<std::mutex> keep(m_lock);
+            if (!m_error)
+                m_error = std::current_exception();
+        }
+    }
+    // Takes the first waiting detection whose trees are free; null when none can start.
+    Job* NextDetection()
+    {
+        for (size_t i = m_nextDetect; i < m_detect.size(); ++i)
+        {
+            Job* j = m_detect[i];
+            if (m_busy[j->treeA] || m_busy[j->treeB])
+                continue;
+            // Keep the waiting ones together after the taken ones.
+            std::rotate(m_detect.begin() + static_cast<std::ptrdiff_t>(m_nextDetect),
+                        m_detect.begin() + static_cast<std::ptrdiff_t>(i),
+                        m_detect.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            ++m_nextDetect;
+            return j;
+        }
+        return nullptr;
     }
 
-    std::mutex m_lock;
+    std::vector<Job> m_jobs;
+    std::vector<Job*> m_cull;     // the upper-lower pairs, tested in any order
+    std::atomic<size_t> m_nextCull{0};
+    std::mutex m_lock;            // guards everything below
     std::condition_variable m_changed;
-    size_t m_left = 0; // jobs not done; guarded by m_lock
-    std::exception_ptr m_error; // guarded by m_lock
+    size_t m_culled = 0;
+    std::vector<Job*> m_detect;   // taken ones first, then the waiting ones
+    size_t m_nextDetect = 0;
+    std::vector<char> m_busy;     // per tree: a detection holds it
+    std::exception_ptr m_error;
 };
 
 // Index of the tooth in list, -1 when absent.
@@ -458,21 +470,18 @@ void mVPlanGapSolver::UpdateAll(int step, const std::vector<Candidate*>& stale)
         trees.push_back(PlaceTree(tooth, step, *m_stage));
         return placed[tooth] = trees.size() - 1;
     };
-    PairQueue queue;
+    std::vector<PairQueue::Job> jobs;
     for (Candidate* c : stale)
     {
         const size_t a = place(c->GetToothA());
         const size_t b = place(c->GetToothB());
-        using State = PairQueue::Job::State;
-        const bool measured = trees[a] && trees[b];
-        queue.jobs.push_back({c, trees[a], trees[b], a, b, c->IsAdjacent(),
-                              !measured ? State::Done
-                                        : (c->IsAdjacent() ? State::Detect : State::Cull),
-                              nullptr});
+        if (trees[a] && trees[b])
+            jobs.push_back({c, trees[a], trees[b], a, b, c->IsAdjacent(), nullptr});
+        else
+            c->SetResult(nullptr);
     }
-    queue.busy.assign(trees.size(), 0);
-    queue.Start();
-    const int helpers = std::min(UsableCores(), static_cast<int>(stale.size())) - 1;
+    PairQueue queue(std::move(jobs), trees.size());
+    const int helpers = std::min(UsableCores(), static_cast<int>(queue.Jobs().size())) - 1;
     try
     {
         mVMultiThread group(std::max(helpers, 0),
@@ -491,7 +500,7 @@ void mVPlanGapSolver::UpdateAll(int step, const std::vector<Candidate*>& stale)
         queue.Work();
     }
     queue.RethrowError();
-    for (PairQueue::Job& j : queue.jobs)
+    for (PairQueue::Job& j : queue.Jobs())
         j.candidate->SetResult(std::move(j.gap));
 }
 
