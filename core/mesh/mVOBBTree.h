@@ -85,10 +85,11 @@ public:
     // tree.
     void SetTransform(const mVMatrix& m);
     const mVMatrix& GetTransform() const { return m_transform; }
-    // Null for an empty tree. The boxes of the nodes are in the common frame.
+    // Null for an empty tree. The root's box follows SetTransform at once; the other nodes'
+    // boxes are moved into the common frame when GetRoot or GetAllNodes is next called.
     const mVOBBNode* GetRoot() const;
-    // Appends the root, then every descendant in pre-order (left before right); their boxes
-    // are in the common frame.
+    // Appends the root, then every descendant in pre-order (left before right), their boxes
+    // in the common frame.
     void GetAllNodes(std::vector<mVOBBNode*>& out) const;
     // The build-time positions moved by the current transform, in vertex-id order.
     std::vector<mVPoint> GetTransformPoint() const;
@@ -140,8 +141,8 @@ private:
     std::unique_ptr<mVOBBNode> m_root;
     int32_t m_leafSize = 5;
     std::unique_ptr<OwnFrame> m_own; // null for an empty tree
-    // The node boxes lag behind the transform until looked at; the lock lets several
-    // readers look at once.
+    // The node boxes lag behind the transform until looked at; the lock lets several threads
+    // look at once.
     mutable std::mutex m_placeLock;
     mutable bool m_nodesPlaced = true;
 };

@@ -288,6 +288,29 @@ TEST(mVOBBTreeTest, TransformThenIdentityRestoresTheBoxes)
     EXPECT_LT(placed[7].DistanceToPoint(t * m->GetVertex(7).GetPos()), 1e-12);
 }
 
+TEST(mVOBBTreeTest, ASingularTransformLeavesTheTreeWhereItWas)
+{
+    // Once placed by a matrix without an inverse, a tree could neither be queried in its
+    // own frame nor moved again.
+    auto a = MakeSphere(1.0, {}, 2);
+    auto b = MakeSphere(1.0, {0.5, 0, 0}, 2);
+    mVOBBTree ta(a.get()), tb(b.get());
+    std::mt19937 rng(23);
+    const mVMatrix t = RigidTransform(rng, 0.2);
+    ta.SetTransform(t);
+    mVMatrix flat = Identity();
+    flat[2][2] = 0.0;
+    ta.SetTransform(flat);
+    ta.SetTransform(mVMatrix(3, 3));
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(ta.GetTransform()[i][j], t[i][j]);
+    std::vector<mVPoint> ends;
+    EXPECT_TRUE(ta.Intersect(&tb, ends));
+    ta.SetTransform(Identity());
+    EXPECT_TRUE(ta.GetTransform().IsIdentity());
+}
+
 TEST(mVOBBTreeTest, LineThroughASharedVertexHitsEveryFaceAroundIt)
 {
     auto grid = MakeGrid(4, 4);
