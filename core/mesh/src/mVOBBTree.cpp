@@ -167,7 +167,10 @@ bool BoxesOverlap(const LocalNode& a, const LocalNode& b, const MovedBox& mb)
         if (std::fabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) >
             ha[0] * ar[0][j] + ha[1] * ar[1][j] + ha[2] * ar[2][j] + hb[j] + kBoxSlack)
             return false;
-    // Ai x Bj, with (i1, i2) the other two axes of A and (j1, j2) those of B.
+    // Ai x Bj, with (i1, i2) the other two axes of A and (j1, j2) those of B; worth their
+    // cost only between leaves, where no descent follows.
+    if (!a.IsLeaf() || !b.IsLeaf())
+        return true;
     for (int i = 0; i < 3; ++i)
     {
         const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
