@@ -78,7 +78,8 @@ struct LocalNode
 
     bool IsLeaf() const { return right < 0; }
     // Whether the line p + t d (in the mesh's own frame, d of unit length) misses the box
-    // widened by slack: a slab test along the box's axes.
+    // widened by slack: the sphere around the box first, then the three axes d x axis[k],
+    // which separate a line from a box whenever anything does.
     bool LineMisses(const double p[3], const double d[3], double slack) const
     {
         const double rel[3] = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
@@ -87,27 +88,21 @@ struct LocalNode
         const double reach = radius + slack;
         if (cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2] > reach * reach)
             return true;
-        double tmin = -1e10, tmax = 1e10;
+        // The offset w and the direction v in the box's axes; the axis d x axis[k] is
+        // (v x e_k) there.
+        double w[3], v[3];
         for (int k = 0; k < 3; ++k)
         {
-            const double pk = rel[0] * axis[k][0] + rel[1] * axis[k][1] + rel[2] * axis[k][2];
-            const double dk = d[0] * axis[k][0] + d[1] * axis[k][1] + d[2] * axis[k][2];
-            const double h = half[k] + slack;
-            if (std::fabs(dk) < kFaceTolerance)
-            {
-                if (std::fabs(pk) > h)
-                    return true;
-                continue;
-            }
-            double t1 = (-h - pk) / dk, t2 = (h - pk) / dk;
-            if (t1 > t2)
-                std::swap(t1, t2);
-            tmin = std::max(tmin, t1);
-            tmax = std::min(tmax, t2);
-            if (tmin > tmax)
-                return true;
+            w[k] = rel[0] * axis[k][0] + rel[1] * axis[k][1] + rel[2] * axis[k][2];
+            v[k] = d[0] * axis[k][0] + d[1] * axis[k][1] + d[2] * axis[k][2];
         }
-        return false;
+        const double h[3] = {half[0] + slack, half[1] + slack, half[2] + slack};
+        auto separates = [&](int i, int j)
+        {
+            return std::fabs(w[i] * v[j] - w[j] * v[i]) >
+                   h[i] * std::fabs(v[j]) + h[j] * std::fabs(v[i]);
+        };
+        return separates(1, 2) || separates(2, 0) || separates(0, 1);
     }
     mVOrientBox Box() const
     {
