@@ -6,7 +6,7 @@
 // faces that cut each other, and when none does, the clearance. Two sets of placements:
 // "neighbours" nudges the second crown by a few hundredths of a millimetre and a fraction of
 // a degree around a place 0.1 mm from the first; "random" turns it any way and puts its
-// centre 3 to 9 mm from the first one's, so that about half the placements cut.
+// centre 5 to 11 mm from the first one's, so that about half the placements cut.
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVOBBTree.h"
 #include "core/model/mVModel.h"
@@ -128,7 +128,7 @@ struct Pair
                                          base * centreB,
                                          mVVector(u(rng), u(rng), u(rng)) * 0.02);
             neighbours.push_back(nudge * base);
-            const mVVector towards = RandomAxis(rng) * (6.0 + 3.0 * u(rng));
+            const mVVector towards = RandomAxis(rng) * (8.0 + 3.0 * u(rng));
             random.push_back(Rigid(RandomAxis(rng), u(rng) * mVPi, centreB,
                                    (centreA + towards) - centreB));
         }
