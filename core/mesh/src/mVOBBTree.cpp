@@ -195,7 +195,8 @@ double BoxGap(const LocalNode& a, const LocalNode& b, const MovedBox& mb, double
         return gap;
     if (length > 0.0)
     {
-        const double u[3] = {d[0] / length, d[1] / length, d[2] / length};
+        const double inverse = 1.0 / length;
+        const double u[3] = {d[0] * inverse, d[1] * inverse, d[2] * inverse};
         double reach = 0.0;
         for (int k = 0; k < 3; ++k)
             reach += a.half[k] * std::fabs(Dot3(a.axis[k], u)) +
@@ -222,9 +223,10 @@ double BoxGap(const LocalNode& a, const LocalNode& b, const MovedBox& mb, double
     return std::max(gap, 0.0);
 }
 
-// The squared distance from p to the box with that centre, unit axes and half sizes.
-double SquareToBox(const double p[3], const double centre[3], const double axis[3][3],
-                   const double half[3])
+// Whether p lies within reach (squared) of the box with that centre, unit axes and half
+// sizes; stops at the first axis that puts it out of reach.
+inline bool NearBox(const double p[3], const double centre[3], const double axis[3][3],
+                    const double half[3], double reachSquare)
 {
     const double d[3] = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
     double square = 0.0;
@@ -232,9 +234,13 @@ double SquareToBox(const double p[3], const double centre[3], const double axis[
     {
         const double out = std::fabs(Dot3(d, axis[k])) - half[k];
         if (out > 0.0)
+        {
             square += out * out;
+            if (square > reachSquare)
+                return false;
+        }
     }
-    return square;
+    return true;
 }
 
 mVMatrix Identity4()
@@ -454,7 +460,7 @@ public:
         {
             MovedVertex v;
             rel.Apply(&b.vertexPositions[3 * static_cast<size_t>(k)], v.p);
-            if (SquareToBox(v.p, na.centre, na.axis, na.half) > limitSquare)
+            if (!NearBox(v.p, na.centre, na.axis, na.half, limitSquare))
                 continue;
             v.id = b.leafVertices[static_cast<size_t>(k)];
             m_near.push_back(v);
@@ -464,7 +470,7 @@ public:
         for (int32_t i = na.firstVertex; i < na.endVertex; ++i)
         {
             const double* p = &a.vertexPositions[3 * static_cast<size_t>(i)];
-            if (SquareToBox(p, mb.centre, mb.axis, nb.half) > limitSquare)
+            if (!NearBox(p, mb.centre, mb.axis, nb.half, limitSquare))
                 continue;
             for (const MovedVertex& v : m_near)
             {
