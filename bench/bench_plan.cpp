@@ -1,123 +1,63 @@
-// A step change on a 28-tooth, 40-step aligner stage: every tooth's transform at the step
-// (inheritance and jump conversion included), then the step's gap results, measured cold
-// (every pair stale) and cached; beside the floor of copying 28 matrices.
+// One plan step on the heavy sample case (two jaws of 300k faces, 28 crowns of 20k faces,
+// the aligner plan of 40 steps): every tooth's transform at the step, then the step's 26
+// neighbour gaps and 196 occlusal contacts, measured cold (every pair stale). The trees are
+// built before the timer. The gap solver fans the pairs out over the cores this process may
+// use; its figure stands beside the same pairs measured one after another on one core.
 #include "core/mesh/mVGapInfo.h"
+#include "core/model/mVPlanGapSolver.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVOBBTreeMgr.h"
-#include "core/model/mVJaw.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanStage.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
-#include "core/model/mVTreatStep.h"
+#include "tools/samplecase/mVSampleCase.h"
+#include "tools/samplecase/mVSamplePlans.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace
 {
-constexpr int kSteps = 40;
+// The step shown: half way through the plan, where the crowded teeth still touch.
+constexpr int kStep = 10;
 
-// A closed ellipsoid crown of 2 * 40 * 40 faces centred at c.
-void BuildCrown(mVMesh& m, const mVPoint& c)
+[[noreturn]] void Fail(const char* what)
 {
-    constexpr int rings = 40, slices = 40;
-    const int top = m.AddVertex(c + mVVector(0, 0, 4.5));
-    for (int r = 1; r < rings; ++r)
-        for (int s = 0; s < slices; ++s)
-        {
-            const double theta = mVPi * r / rings, phi = 2 * mVPi * s / slices;
-            m.AddVertex(c + mVVector(3.5 * std::sin(theta) * std::cos(phi),
-                                     4.0 * std::sin(theta) * std::sin(phi),
-                                     4.5 * std::cos(theta)));
-        }
-    const int bottom = m.AddVertex(c + mVVector(0, 0, -4.5));
-    auto at = [&](int r, int s) { return 1 + (r - 1) * slices + (s % slices); };
-    for (int s = 0; s < slices; ++s)
-    {
-        m.AddFace(top, at(1, s), at(1, s + 1), FACE_STYLE_NORMAL);
-        m.AddFace(bottom, at(rings - 1, s + 1), at(rings - 1, s), FACE_STYLE_NORMAL);
-    }
-    for (int r = 1; r < rings - 1; ++r)
-        for (int s = 0; s < slices; ++s)
-        {
-            m.AddFace(at(r, s), at(r + 1, s), at(r + 1, s + 1), FACE_STYLE_NORMAL);
-            m.AddFace(at(r, s), at(r + 1, s + 1), at(r, s + 1), FACE_STYLE_NORMAL);
-        }
-    m.CalculateFaceNormal();
-    m.CalculateBox();
+    std::fprintf(stderr, "bench_plan: wrong result: %s\n", what);
+    std::abort();
 }
 
-// 14 + 14 teeth along two arcs, every tooth moving 0.05 mm per step, a jump at step 20.
-struct Case
+struct HeavyCase
 {
-    Case()
+    HeavyCase() : model(mVSampleCase::Build(mVSampleCaseOptions::Heavy()))
     {
-        auto upper = std::make_unique<mVJaw>();
-        upper->SetUpper(true);
-        auto lower = std::make_unique<mVJaw>();
-        lower->SetUpper(false);
-        mVJaw* jaws[2] = {upper.get(), lower.get()};
-        model.AddEntity(upper.release());
-        model.AddEntity(lower.release());
-        const int quadrants[4] = {1, 2, 3, 4};
-        for (const int q : quadrants)
-            for (int u = 1; u <= 7; ++u)
-            {
-                const bool isUpper = q <= 2;
-                const double side = (q == 1 || q == 4) ? -1.0 : 1.0;
-                const double angle = side * (0.12 + 0.2 * (u - 1));
-                const mVPoint c(30 * std::sin(angle), 30 * std::cos(angle), isUpper ? 4.0 : -4.5);
-                auto tooth = std::make_unique<mVTooth>();
-                BuildCrown(*tooth, c);
-                tooth->SetFDI(10 * q + u);
-                tooth->SetFrame(mVFrame(c, mVVector(std::cos(angle), -std::sin(angle), 0),
-                                        mVVector(0, 0, 1)));
-                tooth->SetParent(jaws[isUpper ? 0 : 1]);
-                mVOBBTreeMgr::GetInstance()->AddItem(tooth.get());
-                teeth.push_back(tooth.get());
-                model.AddEntity(tooth.release());
-            }
-        plan.SetModel(&model);
-        stage = plan.GetStage(plan.AddStage(true));
-        // Rebuild the stage as start, interpolated steps, a jump step and the target.
-        while (stage->GetStepCount() < kSteps)
-            stage->AddTreatStep(mV::StepInterpolated);
+        mVPlan* plan = model->GetPlanMgr().FindPlan(mVSamplePlans::AlignerPlanId);
+        if (!plan || !plan->GetStage(0))
+            Fail("the sample case has no aligner plan");
+        stage = plan->GetStage(0);
+        teeth = model->GetTeeth();
         for (mVTooth* t : teeth)
-        {
-            mVToothStep* target = stage->GetTreatStepByIndex(1)->DetachToothStep(t);
-            target->SetStep(kSteps - 1);
-            mVMatrix m(4, 4);
-            m.SetIdentity();
-            m[0][3] = 0.05 * (kSteps - 1);
-            target->SetTransform(m);
-            stage->GetTreatStepByIndex(kSteps - 1)->TryRemove(t, false);
-            stage->GetTreatStepByIndex(1)->Add(
-                new mVToothStep(t, 1, mV::StepInterpolated, target->GetTransform()));
-            stage->GetTreatStepByIndex(kSteps - 1)->Add(target);
-        }
-        stage->GetTreatStepByIndex(20)->GetToothSteps()[0]->SetType(mV::StepJump);
-        for (mVTooth* t : teeth)
-            stage->UpdateNotKeyStepTransform(t, 0, kSteps - 1);
-        stage->GetGapSolver().ClearSteps();
+            mVOBBTreeMgr::GetInstance()->AddItem(t);
     }
-    ~Case()
+    ~HeavyCase()
     {
         for (mVTooth* t : teeth)
             mVOBBTreeMgr::GetInstance()->RemoveItem(t);
     }
-    mVModel model;
-    mVPlan plan;
+    std::unique_ptr<mVModel> model;
     mVPlanStage* stage = nullptr;
     std::vector<mVTooth*> teeth;
 };
 
-Case& TheCase()
+HeavyCase& TheCase()
 {
-    static Case c;
+    static HeavyCase c;
     return c;
 }
 
@@ -136,64 +76,106 @@ void StepTransforms(const mVPlanStage& stage, const std::vector<mVTooth*>& teeth
     }
 }
 
-void BM_StepTransforms(benchmark::State& state)
+// The step's records: tooth pair, value and anchor of each, in order.
+struct Record
 {
-    Case& c = TheCase();
-    std::vector<mVMatrix> out(c.teeth.size());
-    int step = 0;
-    for (auto _ : state)
-    {
-        StepTransforms(*c.stage, c.teeth, step, out);
-        benchmark::DoNotOptimize(out.data());
-        step = (step + 7) % kSteps;
-    }
-}
-BENCHMARK(BM_StepTransforms);
+    int a, b;
+    double value;
+    mVPoint anchor;
+    size_t cuts;
+};
 
-void BM_CopyMatricesFloor(benchmark::State& state)
+std::vector<Record> Records(const std::vector<mVGapInfo*>& gaps)
 {
-    Case& c = TheCase();
-    std::vector<mVMatrix> in(c.teeth.size()), out(c.teeth.size());
-    for (size_t i = 0; i < in.size(); ++i)
-        in[i] = c.stage->GetToothStep(c.teeth[i], 5, true)->GetTransform();
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < in.size(); ++i)
-            out[i] = in[i];
-        benchmark::DoNotOptimize(out.data());
-    }
+    std::vector<Record> out;
+    for (const mVGapInfo* g : gaps)
+        out.push_back({static_cast<const mVTooth*>(g->GetMesh(0))->GetFDI(),
+                       static_cast<const mVTooth*>(g->GetMesh(1))->GetFDI(), g->GetValue(),
+                       g->GetAnchorPos(), g->GetIntersections().size()});
+    return out;
 }
-BENCHMARK(BM_CopyMatricesFloor);
 
-// adjacent 1: the 26 neighbour pairs; 0: the 196 upper-lower pairs.
-void BM_StepGapsCold(benchmark::State& state)
+bool Same(const std::vector<Record>& x, const std::vector<Record>& y)
 {
-    Case& c = TheCase();
-    const bool adjacent = state.range(0) != 0;
+    if (x.size() != y.size())
+        return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i].a != y[i].a || x[i].b != y[i].b || x[i].value != y[i].value ||
+            x[i].anchor.DistanceToPoint(y[i].anchor) != 0.0 || x[i].cuts != y[i].cuts)
+            return false;
+    return true;
+}
+
+// The step as the review program asks for it: the teeth's transforms, then the neighbour
+// gaps and the occlusal contacts, every pair stale.
+std::vector<mVGapInfo*> PlanStep(HeavyCase& c, std::vector<mVMatrix>& transforms)
+{
     std::vector<mVGapInfo*> out;
-    for (auto _ : state)
-    {
-        c.stage->GetGapSolver().Reset(10);
-        out.clear();
-        c.stage->GetGapSolver().GetStepResult(10, adjacent, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.counters["records"] = static_cast<double>(out.size());
+    c.stage->GetGapSolver().Reset(kStep);
+    StepTransforms(*c.stage, c.teeth, kStep, transforms);
+    c.stage->GetGapSolver().GetStepResult(kStep, true, out);
+    c.stage->GetGapSolver().GetStepResult(kStep, false, out);
+    return out;
 }
-BENCHMARK(BM_StepGapsCold)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-void BM_StepGapsCached(benchmark::State& state)
+// The same pairs measured one after another on this thread, each candidate placing its two
+// trees itself.
+std::vector<mVGapInfo*> SerialStep(HeavyCase& c, std::vector<Candidate>& candidates,
+                                   std::vector<mVMatrix>& transforms)
 {
-    Case& c = TheCase();
-    const bool adjacent = state.range(0) != 0;
     std::vector<mVGapInfo*> out;
-    c.stage->GetGapSolver().GetStepResult(10, adjacent, out);
-    for (auto _ : state)
-    {
-        out.clear();
-        c.stage->GetGapSolver().GetStepResult(10, adjacent, out);
-        benchmark::DoNotOptimize(out.data());
-    }
+    StepTransforms(*c.stage, c.teeth, kStep, transforms);
+    for (bool adjacent : {true, false})
+        for (Candidate& k : candidates)
+            if (k.IsAdjacent() == adjacent)
+            {
+                k.SetNeedUpdate(true);
+                k.Update(kStep, c.stage);
+                if (k.GetGapInfo())
+                    out.push_back(k.GetGapInfo());
+            }
+    return out;
 }
-BENCHMARK(BM_StepGapsCached)->Arg(1)->Arg(0);
+
+// The solver's step against the serial one: the same records in the same order.
+size_t CheckStep(HeavyCase& c)
+{
+    std::vector<mVMatrix> transforms(c.teeth.size());
+    const std::vector<Record> ours = Records(PlanStep(c, transforms));
+    std::vector<Candidate> candidates =
+        c.stage->GetGapSolver().GetStepCandidates()[static_cast<size_t>(kStep)].candidates;
+    if (candidates.size() != 222)
+        Fail("the step does not hold 222 tooth pairs");
+    if (!Same(ours, Records(SerialStep(c, candidates, transforms))))
+        Fail("the step differs from the serial step");
+    if (ours.empty())
+        Fail("the step has no record");
+    return ours.size();
+}
+
+void BM_PlanStepCold(benchmark::State& state)
+{
+    HeavyCase& c = TheCase();
+    const size_t records = CheckStep(c);
+    std::vector<mVMatrix> transforms(c.teeth.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PlanStep(c, transforms).data());
+    state.counters["records"] = static_cast<double>(records);
+    state.SetLabel("plan step heavy|ours");
+}
+BENCHMARK(BM_PlanStepCold)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlanStepSerial(benchmark::State& state)
+{
+    HeavyCase& c = TheCase();
+    const size_t records = CheckStep(c);
+    std::vector<Candidate> candidates =
+        c.stage->GetGapSolver().GetStepCandidates()[static_cast<size_t>(kStep)].candidates;
+    std::vector<mVMatrix> transforms(c.teeth.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SerialStep(c, candidates, transforms).data());
+    state.counters["records"] = static_cast<double>(records);
+    state.SetLabel("plan step heavy|serial");
+}
+BENCHMARK(BM_PlanStepSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -1,249 +1,402 @@
-// OBB trees and gap detection on case-sized data: 28 teeth of 20k faces in two arches.
-// Building the trees of a case, tree-against-tree queries between two neighbouring teeth,
-// and one full step of gap detection (26 neighbour pairs with clearance, 196 upper-lower
-// pairs) beside a brute-force baseline and CGAL's AABB tree in the same run.
-#include "core/mesh/mVDetectGapCommand.h"
+// OBB trees on the crowns of the heavy sample case (20k faces each): building them, and
+// tree-against-tree queries between two neighbouring crowns, beside FCL's BVH (OBB boxes for
+// the collision, RSS boxes for the distance) and CGAL's AABB tree in the same run.
+//
+// One placement is what the gap detection asks of two trees: move both, find every pair of
+// faces that cut each other, and when none does, the clearance. Two sets of placements:
+// "neighbours" nudges the second crown by a few hundredths of a millimetre and a fraction of
+// a degree around a place 0.1 mm from the first; "random" turns it any way and puts its
+// centre 5 to 11 mm from the first one's, so that about half the placements cut.
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVOBBTree.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVTooth.h"
+#include "tools/samplecase/mVSampleCase.h"
 
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
 #include <CGAL/AABB_triangle_primitive.h>
 #include <CGAL/Simple_cartesian.h>
 #include <benchmark/benchmark.h>
+#include <fcl/geometry/bvh/BVH_model.h>
+#include <fcl/narrowphase/collision.h>
+#include <fcl/narrowphase/distance.h>
+
+#include <algorithm>
 #include <cmath>
-#include <limits>
-#include <list>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace
 {
-constexpr int kPerJaw = 14;
+constexpr int kPlacements = 64;
+// The two neighbouring crowns.
+constexpr int kToothA = 14;
+constexpr int kToothB = 15;
+constexpr double kClearance = 0.1;
 
-// A bumpy ellipsoid crown of 2 * 100 * 100 = 20000 faces, centred at the origin.
-std::unique_ptr<mVMesh> MakeTooth(int seed)
+[[noreturn]] void Fail(const char* what)
 {
-    constexpr int rings = 99, slices = 100;
-    auto m = std::make_unique<mVMesh>();
-    auto at = [&](double theta, double phi)
-    {
-        const double bump = 1.0 + 0.04 * std::sin(5 * phi + seed) * std::sin(3 * theta);
-        return mVPoint(4.2 * bump * std::sin(theta) * std::cos(phi),
-                       3.6 * bump * std::sin(theta) * std::sin(phi), 5.0 * bump * std::cos(theta));
-    };
-    m->AddVertex(mVPoint(0, 0, 5.0));
-    for (int r = 1; r <= rings; ++r)
-        for (int s = 0; s < slices; ++s)
-            m->AddVertex(at(mVPi * r / (rings + 1), 2 * mVPi * s / slices));
-    m->AddVertex(mVPoint(0, 0, -5.0));
-    const int south = m->GetVertexCount() - 1;
-    auto id = [&](int r, int s) { return 1 + (r - 1) * slices + (s % slices); };
-    for (int s = 0; s < slices; ++s)
-        m->AddFace(0, id(1, s), id(1, s + 1), FACE_STYLE_NORMAL);
-    for (int r = 1; r < rings; ++r)
-        for (int s = 0; s < slices; ++s)
-        {
-            m->AddFace(id(r, s), id(r + 1, s), id(r + 1, s + 1), FACE_STYLE_NORMAL);
-            m->AddFace(id(r, s), id(r + 1, s + 1), id(r, s + 1), FACE_STYLE_NORMAL);
-        }
-    for (int s = 0; s < slices; ++s)
-        m->AddFace(south, id(rings, s + 1), id(rings, s), FACE_STYLE_NORMAL);
-    m->CalculateFaceNormal();
-    m->CalculateBox();
-    return m;
+    std::fprintf(stderr, "bench_search: wrong result: %s\n", what);
+    std::abort();
 }
 
-// Tooth k's placement: upper teeth 0..13 along an arc at z = 0, lower teeth 14..27 below
-// them, 0.2 mm into their antagonists. Neighbours alternate between 0.15 mm of overlap and
-// 0.3 mm of clearance.
-mVMatrix Placement(int k)
+mVMatrix Identity()
 {
-    const int i = k % kPerJaw;
-    const bool upper = k < kPerJaw;
-    double s = 0.0;
-    for (int j = 0; j < i; ++j)
-        s += 8.4 + (j % 2 == 0 ? -0.15 : 0.3);
-    const double angle = (s - 6.5 * 8.5) / 40.0;
-    const mVMatrix r = mVMatrix::s_GetRotationMatrix(mVVector(0, 0, 1), angle + 0.01 * i);
     mVMatrix m(4, 4);
     m.SetIdentity();
-    for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b)
-            m[a][b] = r[a][b];
-    m[0][3] = 40.0 * std::sin(angle);
-    m[1][3] = 40.0 * (1.0 - std::cos(angle));
-    m[2][3] = upper ? 0.0 : -9.8;
     return m;
 }
 
-struct Case
+// Rotation by angle about the unit axis through centre, then a shift.
+mVMatrix Rigid(const mVVector& axis, double angle, const mVPoint& centre, const mVVector& shift)
 {
-    std::vector<std::unique_ptr<mVMesh>> teeth;
-    std::vector<std::unique_ptr<mVOBBTree>> trees;
-    std::vector<std::pair<int, int>> neighbours, occlusal;
-
-    Case()
+    const mVMatrix r = mVMatrix::s_GetRotationMatrix(axis, angle);
+    mVMatrix m = Identity();
+    for (int i = 0; i < 3; ++i)
     {
-        for (int k = 0; k < 2 * kPerJaw; ++k)
+        double moved = 0.0;
+        for (int j = 0; j < 3; ++j)
         {
-            teeth.push_back(MakeTooth(k));
-            trees.push_back(std::make_unique<mVOBBTree>(teeth.back().get()));
-            trees.back()->SetTransform(Placement(k));
+            m[i][j] = r[i][j];
+            moved += r[i][j] * centre[j];
         }
-        for (int jaw = 0; jaw < 2; ++jaw)
-            for (int i = 0; i + 1 < kPerJaw; ++i)
-                neighbours.emplace_back(jaw * kPerJaw + i, jaw * kPerJaw + i + 1);
-        for (int u = 0; u < kPerJaw; ++u)
-            for (int l = 0; l < kPerJaw; ++l)
-                occlusal.emplace_back(u, kPerJaw + l);
+        m[i][3] = centre[i] - moved + shift[i];
+    }
+    return m;
+}
+
+mVVector RandomAxis(std::mt19937& rng)
+{
+    std::normal_distribution<double> n;
+    mVVector v(n(rng), n(rng), n(rng));
+    v.Normalize();
+    return v;
+}
+
+mVPoint Centroid(const mVMesh& m)
+{
+    mVPoint c;
+    for (const mVVertex& v : m.GetVertices())
+        c += v.GetPos();
+    return c / static_cast<double>(m.GetVertexCount());
+}
+
+// The two crowns, their trees and the placements of the second one (the first stays put).
+struct Pair
+{
+    std::unique_ptr<mVModel> model;
+    mVTooth* a = nullptr;
+    mVTooth* b = nullptr;
+    std::unique_ptr<mVOBBTree> treeA, treeB;
+    std::vector<mVMatrix> neighbours, random;
+
+    Pair() : model(mVSampleCase::Build(mVSampleCaseOptions::Heavy()))
+    {
+        a = model->GetTooth(kToothA);
+        b = model->GetTooth(kToothB);
+        if (!a || !b)
+            Fail("the sample case lacks the crowns");
+        treeA = std::make_unique<mVOBBTree>(a);
+        treeB = std::make_unique<mVOBBTree>(b);
+        // Move the second crown along the line of the nearest vertices until it stands
+        // kClearance from the first.
+        mVMatrix base = Identity();
+        for (int pass = 0; pass < 4; ++pass)
+        {
+            treeB->SetTransform(base);
+            mVPoint pa, pb;
+            treeA->GetNearestVertices(treeB.get(), pa, pb);
+            mVVector along = pb - pa;
+            const double d = along.Magnitude();
+            along.Normalize();
+            const mVVector shift = along * (kClearance - d);
+            for (int i = 0; i < 3; ++i)
+                base[i][3] += shift[i];
+        }
+        const mVPoint centreA = Centroid(*a), centreB = Centroid(*b);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        for (int k = 0; k < kPlacements; ++k)
+        {
+            const mVMatrix nudge = Rigid(RandomAxis(rng), u(rng) * 0.2 * mVPi / 180.0,
+                                         base * centreB,
+                                         mVVector(u(rng), u(rng), u(rng)) * 0.02);
+            neighbours.push_back(nudge * base);
+            const mVVector towards = RandomAxis(rng) * (8.0 + 3.0 * u(rng));
+            random.push_back(Rigid(RandomAxis(rng), u(rng) * mVPi, centreB,
+                                   (centreA + towards) - centreB));
+        }
+    }
+    const std::vector<mVMatrix>& Placements(bool neighbourSet) const
+    {
+        return neighbourSet ? neighbours : random;
     }
 };
 
-const Case& TheCase()
+Pair& ThePair()
 {
-    static const Case c;
+    static Pair p;
+    return p;
+}
+
+// What one placement gives: the cutting face pairs, or else the clearance.
+struct Answer
+{
+    std::set<std::pair<int, int>> cuts;
+    double clearance = -1.0;
+};
+
+Answer Ours(Pair& p, const mVMatrix& placeB)
+{
+    Answer out;
+    p.treeA->SetTransform(Identity());
+    p.treeB->SetTransform(placeB);
+    std::vector<FaceFaceIntersection_s> cuts;
+    p.treeA->Intersect(p.treeB.get(), cuts);
+    for (const FaceFaceIntersection_s& c : cuts)
+        out.cuts.emplace(c.facetA->index, c.facetB->index);
+    if (cuts.empty())
+    {
+        mVPoint pa, pb;
+        p.treeA->GetNearestVertices(p.treeB.get(), pa, pb);
+        out.clearance = pa.DistanceToPoint(pb);
+    }
+    return out;
+}
+
+// FCL: one model per crown and box kind, the same triangles in the same order.
+template <typename BV> std::shared_ptr<fcl::BVHModel<BV>> FclModel(const mVMesh& m)
+{
+    std::vector<fcl::Vector3d> points;
+    for (const mVVertex& v : m.GetVertices())
+        points.emplace_back(v.GetPos()[0], v.GetPos()[1], v.GetPos()[2]);
+    std::vector<fcl::Triangle> triangles;
+    for (const mVFace& f : m.GetFaces())
+        triangles.emplace_back(f.VtxId(0), f.VtxId(1), f.VtxId(2));
+    auto model = std::make_shared<fcl::BVHModel<BV>>();
+    model->beginModel();
+    model->addSubModel(points, triangles);
+    model->endModel();
+    return model;
+}
+
+fcl::Transform3d FclTransform(const mVMatrix& m)
+{
+    fcl::Transform3d t = fcl::Transform3d::Identity();
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            t.linear()(i, j) = m[i][j];
+        t.translation()(i) = m[i][3];
+    }
+    return t;
+}
+
+struct Fcl
+{
+    std::shared_ptr<fcl::BVHModel<fcl::OBBd>> obbA, obbB;
+    std::shared_ptr<fcl::BVHModel<fcl::RSSd>> rssA, rssB;
+
+    explicit Fcl(const Pair& p)
+        : obbA(FclModel<fcl::OBBd>(*p.a)), obbB(FclModel<fcl::OBBd>(*p.b)),
+          rssA(FclModel<fcl::RSSd>(*p.a)), rssB(FclModel<fcl::RSSd>(*p.b))
+    {
+    }
+
+    Answer Query(const mVMatrix& placeB) const
+    {
+        Answer out;
+        const fcl::Transform3d ta = fcl::Transform3d::Identity(), tb = FclTransform(placeB);
+        // Every pair of cutting triangles, as the gap detection needs them all.
+        const fcl::CollisionRequestd request(1000000, false);
+        fcl::CollisionResultd result;
+        fcl::collide(obbA.get(), ta, obbB.get(), tb, request, result);
+        for (size_t i = 0; i < result.numContacts(); ++i)
+            out.cuts.emplace(result.getContact(i).b1, result.getContact(i).b2);
+        if (out.cuts.empty())
+        {
+            fcl::DistanceRequestd drequest(true);
+            fcl::DistanceResultd dresult;
+            fcl::distance(rssA.get(), ta, rssB.get(), tb, drequest, dresult);
+            out.clearance = dresult.min_distance;
+        }
+        return out;
+    }
+};
+
+const Fcl& TheFcl()
+{
+    static const Fcl f(ThePair());
+    return f;
+}
+
+// CGAL: the first crown's AABB tree in its own frame; the second crown's triangles and
+// vertices moved into it for every placement.
+struct Cgal
+{
+    using K = CGAL::Simple_cartesian<double>;
+    using Triangles = std::vector<K::Triangle_3>;
+    using Primitive = CGAL::AABB_triangle_primitive<K, Triangles::const_iterator>;
+    using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, Primitive>>;
+
+    Triangles trianglesA;
+    std::unique_ptr<Tree> tree;
+    const mVMesh* b;
+
+    explicit Cgal(const Pair& p) : b(p.b)
+    {
+        for (const mVFace& f : p.a->GetFaces())
+            trianglesA.emplace_back(Point(p.a->GetVertex(f.VtxId(0)).GetPos()),
+                                    Point(p.a->GetVertex(f.VtxId(1)).GetPos()),
+                                    Point(p.a->GetVertex(f.VtxId(2)).GetPos()));
+        tree = std::make_unique<Tree>(trianglesA.begin(), trianglesA.end());
+        tree->accelerate_distance_queries();
+    }
+    static K::Point_3 Point(const mVPoint& p) { return {p[0], p[1], p[2]}; }
+
+    Answer Query(const mVMatrix& placeB) const
+    {
+        Answer out;
+        std::vector<K::Point_3> moved;
+        moved.reserve(static_cast<size_t>(b->GetVertexCount()));
+        for (const mVVertex& v : b->GetVertices())
+            moved.push_back(Point(placeB * v.GetPos()));
+        std::vector<Tree::Primitive_id> hit;
+        for (int32_t f = 0; f < b->GetFaceCount(); ++f)
+        {
+            const mVFace& face = b->GetFace(f);
+            const K::Triangle_3 t(moved[static_cast<size_t>(face.VtxId(0))],
+                                  moved[static_cast<size_t>(face.VtxId(1))],
+                                  moved[static_cast<size_t>(face.VtxId(2))]);
+            hit.clear();
+            tree->all_intersected_primitives(t, std::back_inserter(hit));
+            for (const Tree::Primitive_id& id : hit)
+                out.cuts.emplace(static_cast<int>(id - trianglesA.begin()), f);
+        }
+        if (out.cuts.empty())
+        {
+            double best = std::numeric_limits<double>::max();
+            for (const K::Point_3& p : moved)
+                best = std::min(best, tree->squared_distance(p));
+            out.clearance = std::sqrt(best);
+        }
+        return out;
+    }
+};
+
+const Cgal& TheCgal()
+{
+    static const Cgal c(ThePair());
     return c;
 }
 
-void BM_OBBBuild28Teeth(benchmark::State& state)
+// The smallest vertex-to-vertex distance by measuring every pair.
+double BruteClearance(const Pair& p, const mVMatrix& placeB)
 {
-    const Case& c = TheCase();
-    for (auto _ : state)
-        for (const auto& tooth : c.teeth)
-        {
-            mVOBBTree tree(tooth.get());
-            benchmark::DoNotOptimize(tree.GetRoot());
-        }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(c.teeth.size()));
+    double best = std::numeric_limits<double>::max();
+    std::vector<mVPoint> moved;
+    for (const mVVertex& v : p.b->GetVertices())
+        moved.push_back(placeB * v.GetPos());
+    for (const mVVertex& v : p.a->GetVertices())
+        for (const mVPoint& q : moved)
+            best = std::min(best, v.GetPos().SquareDistanceToPoint(q));
+    return std::sqrt(best);
 }
-BENCHMARK(BM_OBBBuild28Teeth)->Unit(benchmark::kMillisecond);
 
-void BM_OBBTreeTreeNeighbours(benchmark::State& state)
+// Every placement of the set: our cuts are FCL's, our clearance is the brute-force one for
+// the first placements and never below FCL's face-to-face distance. Counts the placements
+// that cut.
+int CheckPlacements(bool neighbourSet)
 {
-    const Case& c = TheCase();
-    size_t cuts = 0;
+    Pair& p = ThePair();
+    int cutting = 0;
+    const std::vector<mVMatrix>& set = p.Placements(neighbourSet);
+    for (size_t k = 0; k < set.size(); ++k)
+    {
+        const Answer ours = Ours(p, set[k]);
+        const Answer fcl = TheFcl().Query(set[k]);
+        if (ours.cuts != fcl.cuts)
+            Fail("the cutting faces differ from FCL's");
+        if (ours.cuts.empty())
+        {
+            if (ours.clearance < fcl.clearance - 1e-9 || ours.clearance > fcl.clearance + 0.1)
+                Fail("the clearance disagrees with FCL's distance");
+            if (k < 2 && std::fabs(ours.clearance - BruteClearance(p, set[k])) > 1e-12)
+                Fail("the clearance is not the smallest vertex distance");
+        }
+        cutting += ours.cuts.empty() ? 0 : 1;
+    }
+    if (neighbourSet ? cutting != 0 : (cutting == 0 || cutting == kPlacements))
+        Fail("the placements do not cover the intended cases");
+    return cutting;
+}
+
+void BM_OBBBuildCrown(benchmark::State& state)
+{
+    const Pair& p = ThePair();
     for (auto _ : state)
     {
-        std::vector<FaceFaceIntersection_s> out;
-        c.trees[0]->Intersect(c.trees[1].get(), out);
-        cuts = out.size();
+        mVOBBTree tree(p.a);
+        benchmark::DoNotOptimize(tree.GetRoot());
     }
-    state.counters["cuts"] = static_cast<double>(cuts);
+    state.SetLabel("tree build crown|ours");
+}
+BENCHMARK(BM_OBBBuildCrown)->Unit(benchmark::kMillisecond);
+
+void BM_FclBuildCrown(benchmark::State& state)
+{
+    const Pair& p = ThePair();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FclModel<fcl::OBBd>(*p.a).get());
+    state.SetLabel("tree build crown|fcl obb");
+}
+BENCHMARK(BM_FclBuildCrown)->Unit(benchmark::kMillisecond);
+
+// range(0): 1 the neighbour placements, 0 the random ones.
+const char* Work(const benchmark::State& state)
+{
+    return state.range(0) != 0 ? "tree vs tree neighbours" : "tree vs tree random";
+}
+
+template <typename Query> void RunPlacements(benchmark::State& state, Query query, const char* peer)
+{
+    const bool neighbourSet = state.range(0) != 0;
+    const int cutting = CheckPlacements(neighbourSet);
+    const std::vector<mVMatrix>& set = ThePair().Placements(neighbourSet);
+    size_t k = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(query(set[k]));
+        k = (k + 1) % set.size();
+    }
     state.SetItemsProcessed(state.iterations());
+    state.counters["cutting"] = cutting;
+    state.SetLabel(std::string(Work(state)) + "|" + peer);
 }
-BENCHMARK(BM_OBBTreeTreeNeighbours)->Unit(benchmark::kMicrosecond);
 
-void BM_GapStepOBB(benchmark::State& state)
+void BM_TreeTreeOurs(benchmark::State& state)
 {
-    const Case& c = TheCase();
-    int results = 0;
-    for (auto _ : state)
-    {
-        results = 0;
-        for (const auto& [a, b] : c.neighbours)
-        {
-            mVDetectGapCommand cmd(c.trees[a].get(), c.trees[b].get(), true);
-            results += cmd.Execute() ? 1 : 0;
-        }
-        for (const auto& [a, b] : c.occlusal)
-        {
-            mVDetectGapCommand cmd(c.trees[a].get(), c.trees[b].get(), false);
-            results += cmd.Execute() ? 1 : 0;
-        }
-    }
-    state.counters["results"] = results;
+    RunPlacements(state, [](const mVMatrix& m) { return Ours(ThePair(), m).clearance; }, "ours");
 }
-BENCHMARK(BM_GapStepOBB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeTreeOurs)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-// The naive step: every neighbour pair and every upper-lower pair whose boxes overlap is
-// measured by its smallest vertex-to-vertex distance over all vertex pairs.
-void BM_GapStepBruteForce(benchmark::State& state)
+void BM_TreeTreeFcl(benchmark::State& state)
 {
-    const Case& c = TheCase();
-    std::vector<std::vector<mVPoint>> placed;
-    std::vector<mVBox> boxes;
-    for (const auto& t : c.trees)
-    {
-        placed.push_back(t->GetTransformPoint());
-        boxes.emplace_back();
-        boxes.back().CalculateFromPoints(placed.back());
-    }
-    int measured = 0;
-    for (auto _ : state)
-    {
-        measured = 0;
-        auto measure = [&](int a, int b)
-        {
-            double best = std::numeric_limits<double>::max();
-            for (const mVPoint& p : placed[static_cast<size_t>(a)])
-                for (const mVPoint& q : placed[static_cast<size_t>(b)])
-                    best = std::min(best, p.SquareDistanceToPoint(q));
-            benchmark::DoNotOptimize(best);
-            ++measured;
-        };
-        for (const auto& [a, b] : c.neighbours)
-            measure(a, b);
-        for (const auto& [a, b] : c.occlusal)
-            if (!boxes[static_cast<size_t>(a)].IsDisjoint(boxes[static_cast<size_t>(b)]))
-                measure(a, b);
-    }
-    state.counters["pairs"] = measured;
+    RunPlacements(state, [](const mVMatrix& m) { return TheFcl().Query(m).clearance; },
+                  "fcl obb+rss");
 }
-BENCHMARK(BM_GapStepBruteForce)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TreeTreeFcl)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-// CGAL's AABB tree per tooth (built outside the timing, as the OBB trees are): a pair
-// collides when a triangle of the second tooth meets the first tooth's tree; otherwise a
-// neighbour pair gets the smallest distance from the second tooth's vertices to the first.
-void BM_GapStepCgalAabb(benchmark::State& state)
+void BM_TreeTreeCgal(benchmark::State& state)
 {
-    using K = CGAL::Simple_cartesian<double>;
-    using Triangles = std::list<K::Triangle_3>;
-    using Primitive = CGAL::AABB_triangle_primitive<K, Triangles::const_iterator>;
-    using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, Primitive>>;
-    const Case& c = TheCase();
-    std::vector<Triangles> triangles(c.trees.size());
-    std::vector<std::vector<K::Point_3>> points(c.trees.size());
-    std::vector<std::unique_ptr<Tree>> trees;
-    for (size_t k = 0; k < c.trees.size(); ++k)
-    {
-        const std::vector<mVPoint> placed = c.trees[k]->GetTransformPoint();
-        for (const mVPoint& p : placed)
-            points[k].emplace_back(p[0], p[1], p[2]);
-        for (const mVFace& f : c.teeth[k]->GetFaces())
-            triangles[k].emplace_back(points[k][static_cast<size_t>(f.VtxId(0))],
-                                      points[k][static_cast<size_t>(f.VtxId(1))],
-                                      points[k][static_cast<size_t>(f.VtxId(2))]);
-        trees.push_back(std::make_unique<Tree>(triangles[k].begin(), triangles[k].end()));
-        trees.back()->accelerate_distance_queries();
-    }
-    int collisions = 0;
-    for (auto _ : state)
-    {
-        collisions = 0;
-        auto collide = [&](int a, int b)
-        {
-            for (const K::Triangle_3& t : triangles[static_cast<size_t>(b)])
-                if (trees[static_cast<size_t>(a)]->do_intersect(t))
-                    return true;
-            return false;
-        };
-        for (const auto& [a, b] : c.neighbours)
-        {
-            if (collide(a, b))
-            {
-                ++collisions;
-                continue;
-            }
-            double best = std::numeric_limits<double>::max();
-            for (const K::Point_3& p : points[static_cast<size_t>(b)])
-                best = std::min(best, trees[static_cast<size_t>(a)]->squared_distance(p));
-            benchmark::DoNotOptimize(best);
-        }
-        for (const auto& [a, b] : c.occlusal)
-            collisions += collide(a, b) ? 1 : 0;
-    }
-    state.counters["collisions"] = collisions;
+    RunPlacements(state, [](const mVMatrix& m) { return TheCgal().Query(m).clearance; },
+                  "cgal aabb");
 }
-BENCHMARK(BM_GapStepCgalAabb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeTreeCgal)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 class mVFace;
@@ -73,6 +74,9 @@ private:
     void AssignStopFaceIdsNew();
     bool CalculatePlaneAtStops();
     bool IfInMesh(const mVPoint& p, const mVVector& direction, const mVOBBTree* tree) const;
+    // IfInMesh for a vertex of the side's mesh, placed, against the other mesh; each vertex
+    // and direction is tested once.
+    bool IsVertexInside(const Side& side, int vertex, const mVVector& direction) const;
     int SearchInnerFace(const Side& side, const std::vector<int>& faces,
                         const mVVector& direction) const;
     void GetInnerPieces();
@@ -99,4 +103,6 @@ private:
     std::vector<PiecePair> m_pairs;
     std::unique_ptr<mVGapInfo> m_result;
     std::vector<mVFace*> m_debugFaces;
+    // Answers of IsVertexInside by (other tree, vertex, direction).
+    mutable std::map<std::tuple<const mVOBBTree*, int, double, double, double>, bool> m_inside;
 };

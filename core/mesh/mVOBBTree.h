@@ -1,7 +1,12 @@
 #pragma once
 // A binary tree of oriented boxes over the faces of one mesh, for face-face cuts between two
 // placed meshes and for line-face crossings. The tree keeps the mesh's vertex positions as
-// they were at build time; boxes live in the common frame set by SetTransform.
+// they were at build time; the node boxes seen through GetRoot and GetAllNodes live in the
+// common frame set by SetTransform.
+//
+// Queries run on a copy of the boxes kept in the mesh's own frame: two trees are tested under
+// their relative transform, so moving a tree costs the same whatever its size. The common-
+// frame boxes of the nodes are brought up to date when they are next looked at.
 
 #include "core/mVCoreExport.h"
 #include "math/mVBox.h"
@@ -10,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -74,12 +80,16 @@ public:
     mVMesh* GetMesh() const { return m_mesh; }
     // Facet index = its position, the three flags false.
     void InitOBBTree();
-    // Rigid transform; every box is moved by m times the inverse of the former transform.
+    // A rigid 4x4 transform placing the mesh; the boxes follow it. A matrix of another shape
+    // or without an inverse leaves the tree unchanged. Must not run during a query on this
+    // tree.
     void SetTransform(const mVMatrix& m);
     const mVMatrix& GetTransform() const { return m_transform; }
-    // Null for an empty tree.
-    const mVOBBNode* GetRoot() const { return m_root.get(); }
-    // Appends the root, then every descendant in pre-order (left before right).
+    // Null for an empty tree. The root's box follows SetTransform at once; the other nodes'
+    // boxes are moved into the common frame when GetRoot or GetAllNodes is next called.
+    const mVOBBNode* GetRoot() const;
+    // Appends the root, then every descendant in pre-order (left before right), their boxes
+    // in the common frame.
     void GetAllNodes(std::vector<mVOBBNode*>& out) const;
     // The build-time positions moved by the current transform, in vertex-id order.
     std::vector<mVPoint> GetTransformPoint() const;
@@ -91,26 +101,34 @@ public:
     void Intersect(const mVOBBTree* other, std::vector<FaceFaceIntersection_s>& out) const;
     // Appends both ends of every cut segment; true when there was at least one cut.
     bool Intersect(const mVOBBTree* other, std::vector<mVPoint>& out) const;
+    // The closest pair of build-time vertices, one of this tree and one of other, each placed
+    // by its tree's transform: writes their placed positions. Among pairs at the same
+    // distance the one with the lowest vertex id of other wins, then the lowest of this tree.
+    // False, nothing written, when either tree is null or empty.
+    bool GetNearestVertices(const mVOBBTree* other, mVPoint& mine, mVPoint& theirs) const;
     const std::vector<NewFacet*>& GetFacets() const { return m_facetPtrs; }
 
 private:
+    // The tree as the queries see it, in the mesh's own frame (defined with the code).
+    struct OwnFrame;
+    // The search of the nearest pair of vertices (defined with the code).
+    class NearSearch;
+
     void CreateTree(mVOBBNode* node);
     bool SplitNode(mVOBBNode* node, std::vector<NewFacet*>& first,
                    std::vector<NewFacet*>& second) const;
     std::unique_ptr<mVOBBNode> MakeChild(std::vector<NewFacet*> facets) const;
     void GetChildren(mVOBBNode* node, std::vector<mVOBBNode*>& out, bool recursive) const;
-    void IntersectWithOBB(const mVOBBNode* node, const mVLine& line,
-                          std::vector<const mVOBBNode*>& out) const;
-    void IntersectWithOBB(const mVOBBNode* node, const mVOrientBox* box,
-                          std::vector<const mVOBBNode*>& out) const;
-    void IntersectWithOBB(const mVOrientBox* box, std::vector<const mVOBBNode*>& out) const;
-    void PreIntersect(const mVOBBTree* other,
-                      std::vector<std::pair<const mVOBBNode*, const mVOBBNode*>>& pairs) const;
-    // The face's three build-time positions moved by m.
-    void FacetTriangle(const NewFacet* f, const mVMatrix& m, mVPoint out[3]) const;
-    // Plane-interval test of two placed triangles with the tolerance 1e-8.
-    static bool Intersect2Triangles(NewFacet* a, const mVPoint ta[3], NewFacet* b,
-                                    const mVPoint tb[3], std::vector<FaceFaceIntersection_s>& out);
+    // Appends the leaves (node indices of the own-frame copy) whose boxes the line, given in
+    // the mesh's own frame, passes through; from left to right.
+    void IntersectWithOBB(const mVLine& line, std::vector<int32_t>& leaves) const;
+    // Pairs of leaves (node indices of this tree and of other in the own-frame copy) whose
+    // boxes overlap, ordered by this tree's leaf, then by other's, both from left to right.
+    void PreIntersect(const mVOBBTree* other, std::vector<std::pair<int32_t, int32_t>>& pairs) const;
+    // Moves the node boxes into the common frame when SetTransform has moved the tree since.
+    void PlaceNodeBoxes() const;
+    // The face's three build-time positions placed by the transform.
+    void FacetTriangle(int32_t facet, mVPoint out[3]) const;
     static bool IntersectLineAndTriangle(const mVLine& line, NewFacet* facet,
                                          const mVPoint triangle[3],
                                          std::vector<FaceLineIntersection_s>& out);
@@ -122,4 +140,9 @@ private:
     mVMatrix m_transform;
     std::unique_ptr<mVOBBNode> m_root;
     int32_t m_leafSize = 5;
+    std::unique_ptr<OwnFrame> m_own; // null for an empty tree
+    // The node boxes lag behind the transform until looked at; the lock lets several threads
+    // look at once.
+    mutable std::mutex m_placeLock;
+    mutable bool m_nodesPlaced = true;
 };

@@ -47,6 +47,10 @@ public:
     void Update(int step, const mVPlanStage* stage);
 
 private:
+    friend class mVPlanGapSolver;
+    // Keeps the record (null for none) and marks the candidate up to date.
+    void SetResult(std::unique_ptr<mVGapInfo> gap);
+
     int m_step;
     mVTooth* m_toothA;
     mVTooth* m_toothB;
@@ -103,7 +107,9 @@ public:
     void RecoverExtractedTooth(mVTooth* tooth);
 
     // Brings the selected candidates of the step up to date and appends their records (owned
-    // by the candidates) to out. Nothing for a step outside the stage.
+    // by the candidates) to out. Nothing for a step outside the stage. The stale pairs are
+    // measured side by side on the cores this process may use, with the same records as
+    // one after another; meanwhile the teeth's trees must not be used elsewhere.
     void GetStepResult(int step, bool adjacent, std::vector<mVGapInfo*>& out);
     void GetStepResult(int step, const mVTooth* tooth, std::vector<mVGapInfo*>& out);
 
@@ -115,6 +121,8 @@ private:
     void MarkStale(const mVTooth* tooth, int first, int last);
     template <typename Select> void CollectResults(int step, Select select,
                                                    std::vector<mVGapInfo*>& out);
+    // Update of every listed candidate of the step, spread over the cores.
+    void UpdateAll(int step, const std::vector<Candidate*>& stale);
 
     mVPlanStage* m_stage = nullptr;
     std::vector<StepCandidate> m_steps;

@@ -106,40 +106,13 @@ bool mVDetectGapCommand::Execute()
 
 void mVDetectGapCommand::CalculatePositiveGap()
 {
-    const std::vector<mVPoint> a = m_treeA->GetTransformPoint();
-    const std::vector<mVPoint> b = m_treeB->GetTransformPoint();
-    const PointKdTree tree(a);
-    // Every position of A lies in A's root box: a point of B farther from the box than the
-    // best distance cannot improve it, and needs no search.
-    const mVOrientBox& box = *m_treeA->GetRoot()->box;
-    const mVVector axes[3] = {box.GetFrame().DirX(), box.GetFrame().DirY(), box.GetFrame().DirZ()};
-    auto outsideBox = [&](const mVPoint& p)
-    {
-        const mVVector rel = p - box.Centre();
-        double d2 = 0.0;
-        for (int k = 0; k < 3; ++k)
-        {
-            const double out = std::fabs(rel.Dot(axes[k])) - box.HalfSizes()[k];
-            if (out > 0.0)
-                d2 += out * out;
-        }
-        return std::sqrt(d2);
-    };
-    double best = 1e10;
-    mVPoint anchor;
-    for (const mVPoint& p : b)
-    {
-        if (outsideBox(p) > best + 1e-9)
-            continue;
-        int index = -1;
-        const double d = tree.FindNearestPoint(p, index);
-        if (index != -1 && d < best)
-        {
-            best = d;
-            anchor = Midpoint(a[static_cast<size_t>(index)], p);
-        }
-    }
-    m_result = std::make_unique<mVGapInfo>(m_treeA->GetMesh(), m_treeB->GetMesh(), best, anchor);
+    // The nearest vertex of A for every vertex of B, the nearest of those kept (the first in
+    // B's order on a tie): the trees find that pair without measuring every vertex.
+    mVPoint a, b;
+    if (!m_treeA->GetNearestVertices(m_treeB, a, b))
+        return;
+    m_result = std::make_unique<mVGapInfo>(m_treeA->GetMesh(), m_treeB->GetMesh(),
+                                           b.DistanceToPoint(a), Midpoint(a, b));
 }
 
 void mVDetectGapCommand::AssignStopFaceIdsNew()
@@ -266,6 +239,18 @@ bool mVDetectGapCommand::IfInMesh(const mVPoint& p, const mVVector& direction,
     return false;
 }
 
+bool mVDetectGapCommand::IsVertexInside(const Side& side, int vertex,
+                                        const mVVector& direction) const
+{
+    const auto key = std::make_tuple(side.other, vertex, direction[0], direction[1], direction[2]);
+    const auto found = m_inside.find(key);
+    if (found != m_inside.end())
+        return found->second;
+    const bool inside = IfInMesh(side.Placed(vertex), direction, side.other);
+    m_inside.emplace(key, inside);
+    return inside;
+}
+
 int mVDetectGapCommand::SearchInnerFace(const Side& side, const std::vector<int>& faces,
                                         const mVVector& direction) const
 {
@@ -278,7 +263,7 @@ int mVDetectGapCommand::SearchInnerFace(const Side& side, const std::vector<int>
         for (int k = 0; k < 3; ++k)
         {
             const int v = facet->face->VtxId(k);
-            if (IfInMesh(side.Placed(v), direction, side.other))
+            if (IsVertexInside(side, v, direction))
                 inside.vertices[inside.count++] = &mesh.GetVertex(v);
         }
         facet->flag3 = true;
@@ -292,7 +277,7 @@ int mVDetectGapCommand::SearchInnerFace(const Side& side, const std::vector<int>
                     continue;
                 bool all = true;
                 for (int k = 0; k < 3 && all; ++k)
-                    all = IfInMesh(side.Placed(mesh.GetFace(g).VtxId(k)), direction, side.other);
+                    all = IsVertexInside(side, mesh.GetFace(g).VtxId(k), direction);
                 if (all)
                     return g;
             }

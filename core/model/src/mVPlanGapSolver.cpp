@@ -8,9 +8,19 @@
 #include "core/model/mVPlanStage.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
+#include "kit/mVMultiThread.h"
+
+#include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace
 {
@@ -29,6 +39,148 @@ mVOBBTree* PlaceTree(mVTooth* tooth, int step, const mVPlanStage& stage)
     tree->SetTransform(m);
     return tree;
 }
+
+// The record of two placed trees when its value is at least 0.05 mm, else null.
+std::unique_ptr<mVGapInfo> Detect(mVOBBTree* a, mVOBBTree* b, bool adjacent)
+{
+    mVDetectGapCommand command(a, b, adjacent);
+    const mVGapInfo* result = command.Execute() ? command.GetResult() : nullptr;
+    if (result && std::fabs(result->GetValue()) >= kIgnoredGap)
+        return std::make_unique<mVGapInfo>(*result);
+    return nullptr;
+}
+
+// Whether the faces of two placed trees cut each other. Trees whose root boxes lie apart are
+// told at once; an upper-lower pair that does not cut has no record, so the detection (which
+// starts by clearing the marks of every face of both trees) is not run for it.
+bool Cuts(const mVOBBTree* a, const mVOBBTree* b)
+{
+    std::vector<mVPoint> ends;
+    return a->Intersect(b, ends);
+}
+
+std::unique_ptr<mVGapInfo> Measure(mVOBBTree* a, mVOBBTree* b, bool adjacent)
+{
+    if (!a || !b || (!adjacent && !Cuts(a, b)))
+        return nullptr;
+    return Detect(a, b, adjacent);
+}
+
+// The cores this process may run on.
+int UsableCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The stale pairs of one step, measured by several threads. First every upper-lower pair is
+// tested for cutting faces, which only reads the trees; the threads share these tests out
+// without waiting for each other. Then the detections run, the neighbour pairs and the
+// upper-lower pairs that cut: a detection writes the marks of both its trees, so two
+// detections sharing a tree never run at once.
+class PairQueue
+{
+public:
+    struct Job
+    {
+        Candidate* candidate;
+        mVOBBTree* a;
+        mVOBBTree* b;
+        size_t treeA, treeB; // positions in the busy list
+        bool adjacent;
+        std::unique_ptr<mVGapInfo> gap;
+    };
+
+    // jobs: every stale pair whose teeth both have a tree; trees: how many trees they use.
+    PairQueue(std::vector<Job> jobs, size_t trees) : m_jobs(std::move(jobs)), m_busy(trees, 0)
+    {
+        for (Job& j : m_jobs)
+            (j.adjacent ? m_detect : m_cull).push_back(&j);
+    }
+    std::vector<Job>& Jobs() { return m_jobs; }
+
+    // Takes tests, then detections, until none is left.
+    void Work()
+    {
+        for (size_t i; (i = m_nextCull++) < m_cull.size();)
+        {
+            bool cuts = false;
+            Run([&] { cuts = Cuts(m_cull[i]->a, m_cull[i]->b); });
+            const std::lock_guard<std::mutex> hold(m_lock);
+            if (cuts)
+                m_detect.push_back(m_cull[i]);
+            if (++m_culled == m_cull.size() || cuts)
+                m_changed.notify_all();
+        }
+        std::unique_lock<std::mutex> hold(m_lock);
+        while (m_culled < m_cull.size() || m_nextDetect < m_detect.size())
+        {
+            Job* job = NextDetection();
+            if (!job)
+            {
+                m_changed.wait(hold);
+                continue;
+            }
+            m_busy[job->treeA] = m_busy[job->treeB] = 1;
+            hold.unlock();
+            Run([job] { job->gap = Detect(job->a, job->b, job->adjacent); });
+            hold.lock();
+            m_busy[job->treeA] = m_busy[job->treeB] = 0;
+            m_changed.notify_all();
+        }
+    }
+    // The first failure of a job, rethrown in the calling thread once all have stopped.
+    void RethrowError()
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    template <typename Task> void Run(Task task)
+    {
+        try
+        {
+            task();
+        }
+        catch (...)
+        {
+            const std::lock_guard<std::mutex> keep(m_lock);
+            if (!m_error)
+                m_error = std::current_exception();
+        }
+    }
+    // Takes the first waiting detection whose trees are free; null when none can start.
+    Job* NextDetection()
+    {
+        for (size_t i = m_nextDetect; i < m_detect.size(); ++i)
+        {
+            Job* j = m_detect[i];
+            if (m_busy[j->treeA] || m_busy[j->treeB])
+                continue;
+            // Keep the waiting ones together after the taken ones.
+            std::rotate(m_detect.begin() + static_cast<std::ptrdiff_t>(m_nextDetect),
+                        m_detect.begin() + static_cast<std::ptrdiff_t>(i),
+                        m_detect.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            ++m_nextDetect;
+            return j;
+        }
+        return nullptr;
+    }
+
+    std::vector<Job> m_jobs;
+    std::vector<Job*> m_cull;     // the upper-lower pairs, tested in any order
+    std::atomic<size_t> m_nextCull{0};
+    std::mutex m_lock;            // guards everything below
+    std::condition_variable m_changed;
+    size_t m_culled = 0;
+    std::vector<Job*> m_detect;   // taken ones first, then the waiting ones
+    size_t m_nextDetect = 0;
+    std::vector<char> m_busy;     // per tree: a detection holds it
+    std::exception_ptr m_error;
+};
 
 // Index of the tooth in list, -1 when absent.
 int IndexOf(const std::vector<mVTooth*>& list, const mVTooth* tooth)
@@ -87,13 +239,12 @@ void Candidate::Update(int /*step*/, const mVPlanStage* stage)
     m_gap.reset();
     mVOBBTree* treeA = PlaceTree(m_toothA, m_step, *stage);
     mVOBBTree* treeB = PlaceTree(m_toothB, m_step, *stage);
-    if (treeA && treeB)
-    {
-        mVDetectGapCommand command(treeA, treeB, m_adjacent);
-        const mVGapInfo* result = command.Execute() ? command.GetResult() : nullptr;
-        if (result && std::fabs(result->GetValue()) >= kIgnoredGap)
-            m_gap = std::make_unique<mVGapInfo>(*result);
-    }
+    SetResult(Measure(treeA, treeB, m_adjacent));
+}
+
+void Candidate::SetResult(std::unique_ptr<mVGapInfo> gap)
+{
+    m_gap = std::move(gap);
     m_needUpdate = false;
 }
 
@@ -292,14 +443,65 @@ void mVPlanGapSolver::CollectResults(int step, Select select, std::vector<mVGapI
 {
     if (step < 0 || step >= StageStepCount() || step >= static_cast<int>(m_steps.size()))
         return;
-    for (Candidate& c : m_steps[static_cast<size_t>(step)].candidates)
+    std::vector<Candidate>& list = m_steps[static_cast<size_t>(step)].candidates;
+    std::vector<Candidate*> stale;
+    for (Candidate& c : list)
+        if (select(c) && c.IsNeedUpdate())
+            stale.push_back(&c);
+    UpdateAll(step, stale);
+    for (Candidate& c : list)
+        if (select(c))
+            if (mVGapInfo* gap = c.GetGapInfo())
+                out.push_back(gap);
+}
+
+void mVPlanGapSolver::UpdateAll(int step, const std::vector<Candidate*>& stale)
+{
+    if (stale.empty())
+        return;
+    // Every tooth takes one place for the whole step, set before any pair is measured.
+    std::map<const mVTooth*, size_t> placed;
+    std::vector<mVOBBTree*> trees;
+    auto place = [&](mVTooth* tooth)
     {
-        if (!select(c))
-            continue;
-        c.Update(step, m_stage);
-        if (mVGapInfo* gap = c.GetGapInfo())
-            out.push_back(gap);
+        const auto found = placed.find(tooth);
+        if (found != placed.end())
+            return found->second;
+        trees.push_back(PlaceTree(tooth, step, *m_stage));
+        return placed[tooth] = trees.size() - 1;
+    };
+    std::vector<PairQueue::Job> jobs;
+    for (Candidate* c : stale)
+    {
+        const size_t a = place(c->GetToothA());
+        const size_t b = place(c->GetToothB());
+        if (trees[a] && trees[b])
+            jobs.push_back({c, trees[a], trees[b], a, b, c->IsAdjacent(), nullptr});
+        else
+            c->SetResult(nullptr);
     }
+    PairQueue queue(std::move(jobs), trees.size());
+    const int helpers = std::min(UsableCores(), static_cast<int>(queue.Jobs().size())) - 1;
+    try
+    {
+        mVMultiThread group(std::max(helpers, 0),
+                            [](mVMultiThread* g, int, void* data)
+                            {
+                                static_cast<PairQueue*>(data)->Work();
+                                g->FinishOne();
+                            },
+                            &queue);
+        queue.Work();
+        group.Start();
+    }
+    catch (const std::system_error&)
+    {
+        // Fewer threads than asked for: this one finishes what is left.
+        queue.Work();
+    }
+    queue.RethrowError();
+    for (PairQueue::Job& j : queue.Jobs())
+        j.candidate->SetResult(std::move(j.gap));
 }
 
 int mVPlanGapSolver::StageStepCount() const

@@ -1,5 +1,6 @@
-// OBB tree and its registry: tree-against-tree cuts against an all-pairs CGAL oracle, line
-// crossings, moving boxes, and the registry's life cycle.
+// OBB tree and its registry: tree-against-tree cuts against an all-pairs CGAL oracle, the
+// nearest vertices against all pairs, line crossings, moving boxes, and the registry's life
+// cycle.
 
 #include "core/mesh/mVOBBTree.h"
 
@@ -11,6 +12,8 @@
 #include "math/mVPlane.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <thread>
@@ -147,6 +150,105 @@ TEST(mVOBBTreeTest, CutsMatchAllPairsOracleOnRandomPlacements)
     EXPECT_LT(withCuts, 12);
 }
 
+TEST(mVOBBTreeTest, NearestVerticesMatchAllPairsOnRandomPlacements)
+{
+    // b carries a vertex that no face uses: it takes part like any other.
+    auto a = MakeSphere(1.0, {}, 3);
+    auto b = MakeSphere(0.7, {0.2, -0.1, 0.3}, 2);
+    b->AddVertex(mVPoint(0.0, 0.0, 1.4));
+    mVOBBTree ta(a.get()), tb(b.get());
+    std::mt19937 rng(13);
+    for (int trial = 0; trial < 10; ++trial)
+    {
+        const mVMatrix ma = RigidTransform(rng, 1.0), mb = RigidTransform(rng, 3.0);
+        ta.SetTransform(ma);
+        tb.SetTransform(mb);
+        // Every vertex of b takes its nearest of a; the nearest of those, the first on a tie.
+        double best = std::numeric_limits<double>::infinity();
+        mVPoint expectA, expectB;
+        for (const mVVertex& vb : b->GetVertices())
+        {
+            const mVPoint pb = mb * vb.GetPos();
+            for (const mVVertex& va : a->GetVertices())
+            {
+                const mVPoint pa = ma * va.GetPos();
+                if (pb.DistanceToPoint(pa) < best)
+                {
+                    best = pb.DistanceToPoint(pa);
+                    expectA = pa;
+                    expectB = pb;
+                }
+            }
+        }
+        mVPoint gotA, gotB;
+        ASSERT_TRUE(ta.GetNearestVertices(&tb, gotA, gotB));
+        EXPECT_EQ(gotB.DistanceToPoint(gotA), best) << "trial " << trial;
+        EXPECT_EQ(gotA.DistanceToPoint(expectA), 0.0);
+        EXPECT_EQ(gotB.DistanceToPoint(expectB), 0.0);
+    }
+    mVOBBTree empty(nullptr);
+    mVPoint p, q;
+    EXPECT_FALSE(ta.GetNearestVertices(&empty, p, q));
+    EXPECT_FALSE(empty.GetNearestVertices(&ta, p, q));
+    EXPECT_FALSE(ta.GetNearestVertices(nullptr, p, q));
+}
+
+TEST(mVOBBTreeTest, NodeBoxesHoldTheirPlacedFacesWhenLookedAt)
+{
+    auto m = MakeSphere(2.0, {1, 2, 3}, 3);
+    mVOBBTree tree(m.get());
+    std::mt19937 rng(17);
+    for (int trial = 0; trial < 3; ++trial)
+    {
+        const mVMatrix t = RigidTransform(rng, 10.0);
+        tree.SetTransform(t);
+        std::vector<mVOBBNode*> nodes;
+        tree.GetAllNodes(nodes);
+        for (const mVOBBNode* n : nodes)
+            for (const NewFacet* f : n->facets)
+                for (int k = 0; k < 3; ++k)
+                {
+                    const mVPoint p = t * m->GetVertex(f->face->VtxId(k)).GetPos();
+                    const mVOrientBox& box = *n->box;
+                    const mVVector d = p - box.Centre();
+                    const mVVector axes[3] = {box.GetFrame().DirX(), box.GetFrame().DirY(),
+                                              box.GetFrame().DirZ()};
+                    for (int i = 0; i < 3; ++i)
+                        ASSERT_LE(std::fabs(d.Dot(axes[i])), box.HalfSizes()[i] + 1e-9);
+                }
+    }
+}
+
+TEST(mVOBBTreeTest, LineCrossingsFollowTheTransform)
+{
+    auto m = MakeSphere(1.5, {0.3, 0, 0}, 3);
+    mVOBBTree placed(m.get()), still(m.get());
+    std::mt19937 rng(19);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    int hit = 0;
+    for (int trial = 0; trial < 20; ++trial)
+    {
+        const mVMatrix t = RigidTransform(rng, 4.0);
+        placed.SetTransform(t);
+        const mVPoint p = t * mVPoint(u(rng), u(rng), u(rng));
+        const mVVector d(u(rng), u(rng), u(rng));
+        std::vector<FaceLineIntersection_s> got, expected;
+        placed.Intersect(mVLine(p, d), got);
+        // The same line seen from the mesh's own frame, against a tree left in place.
+        mVMatrix inverse = t;
+        ASSERT_TRUE(inverse.Inverse());
+        still.Intersect(mVLine(inverse * p, inverse * d), expected);
+        ASSERT_EQ(got.size(), expected.size()) << "trial " << trial;
+        for (size_t i = 0; i < got.size(); ++i)
+        {
+            EXPECT_EQ(got[i].facet->index, expected[i].facet->index);
+            EXPECT_LT(got[i].point.DistanceToPoint(t * expected[i].point), 1e-9);
+        }
+        hit += got.empty() ? 0 : 1;
+    }
+    EXPECT_GT(hit, 5);
+}
+
 TEST(mVOBBTreeTest, CoplanarOverlappingFacesDoNotCut)
 {
     auto a = MakeMesh({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {{0, 1, 2}});
@@ -188,6 +290,29 @@ TEST(mVOBBTreeTest, TransformThenIdentityRestoresTheBoxes)
     const std::vector<mVPoint> placed = tree.GetTransformPoint();
     ASSERT_EQ(placed.size(), static_cast<size_t>(m->GetVertexCount()));
     EXPECT_LT(placed[7].DistanceToPoint(t * m->GetVertex(7).GetPos()), 1e-12);
+}
+
+TEST(mVOBBTreeTest, ASingularTransformLeavesTheTreeWhereItWas)
+{
+    // Once placed by a matrix without an inverse, a tree could neither be queried in its
+    // own frame nor moved again.
+    auto a = MakeSphere(1.0, {}, 2);
+    auto b = MakeSphere(1.0, {0.5, 0, 0}, 2);
+    mVOBBTree ta(a.get()), tb(b.get());
+    std::mt19937 rng(23);
+    const mVMatrix t = RigidTransform(rng, 0.2);
+    ta.SetTransform(t);
+    mVMatrix flat = Identity();
+    flat[2][2] = 0.0;
+    ta.SetTransform(flat);
+    ta.SetTransform(mVMatrix(3, 3));
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(ta.GetTransform()[i][j], t[i][j]);
+    std::vector<mVPoint> ends;
+    EXPECT_TRUE(ta.Intersect(&tb, ends));
+    ta.SetTransform(Identity());
+    EXPECT_TRUE(ta.GetTransform().IsIdentity());
 }
 
 TEST(mVOBBTreeTest, LineThroughASharedVertexHitsEveryFaceAroundIt)

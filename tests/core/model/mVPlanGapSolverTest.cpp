@@ -1,13 +1,18 @@
 // The plan gap solver: pairs per step, lazy measurement, staleness after edits, extraction
-// and recovery of a tooth, and measured values against a brute-force vertex distance.
+// and recovery of a tooth, measured values against a brute-force vertex distance, and the
+// step spread over the cores against the same step measured pair after pair.
 
 #include "core/model/mVPlanGapSolver.h"
 
 #include "PlanTestUtil.h"
 #include "core/mesh/mVGapInfo.h"
+#include "core/mesh/mVOBBTreeMgr.h"
+#include "core/model/mVModel.h"
 #include "core/model/mVPlanStage.h"
 #include "core/model/mVToothStep.h"
 #include "core/model/mVTreatStep.h"
+#include "tools/samplecase/mVSampleCase.h"
+#include "tools/samplecase/mVSamplePlans.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -261,4 +266,74 @@ TEST(mVPlanGapSolverTest, StepCountFollowsTheStage)
     c.stage->Refine();
     c.solver().Reset(c.teeth[11]);
     EXPECT_EQ(c.solver().GetStepCandidates().size(), 3u);
+}
+
+namespace
+{
+// A step's records measured by the solver, which spreads the pairs over the cores, against
+// the same candidates updated one after another: the same pairs, values, anchors and cuts.
+void ExpectStepEqualsSerial(mVPlanStage& stage, int step, int& collisions)
+{
+    std::vector<Candidate> serial =
+        stage.GetGapSolver().GetStepCandidates()[static_cast<size_t>(step)].candidates;
+    for (bool adjacent : {true, false})
+    {
+        stage.GetGapSolver().Reset(step);
+        std::vector<mVGapInfo*> spread;
+        stage.GetGapSolver().GetStepResult(step, adjacent, spread);
+        std::vector<const mVGapInfo*> one;
+        for (Candidate& c : serial)
+            if (c.IsAdjacent() == adjacent)
+            {
+                c.SetNeedUpdate(true);
+                c.Update(step, &stage);
+                if (c.GetGapInfo())
+                    one.push_back(c.GetGapInfo());
+            }
+        ASSERT_EQ(spread.size(), one.size()) << "step " << step;
+        for (size_t i = 0; i < one.size(); ++i)
+        {
+            EXPECT_TRUE(spread[i]->IsMatch(one[i]->GetMesh(0), one[i]->GetMesh(1)));
+            EXPECT_EQ(spread[i]->GetValue(), one[i]->GetValue());
+            EXPECT_EQ(spread[i]->IsCollision(), one[i]->IsCollision());
+            EXPECT_EQ(spread[i]->GetAnchorPos().DistanceToPoint(one[i]->GetAnchorPos()), 0.0);
+            EXPECT_EQ(spread[i]->GetIntersections().size(), one[i]->GetIntersections().size());
+            EXPECT_EQ(spread[i]->GetFaces(0), one[i]->GetFaces(0));
+            EXPECT_EQ(spread[i]->GetVertexDepth(1), one[i]->GetVertexDepth(1));
+            collisions += spread[i]->IsCollision() ? 1 : 0;
+        }
+    }
+}
+} // namespace
+
+// Moves a tooth's step transform by a shift from its own centre towards another tooth's.
+void PushTowards(mVPlanStage& stage, int step, mVTooth* tooth, const mVTooth* towards,
+                 double length)
+{
+    mVToothStep* s = stage.GetToothStep(tooth, step, true);
+    mVVector d = towards->GetFrame().GetOrigin() - tooth->GetFrame().GetOrigin();
+    d.Normalize();
+    d = d * length;
+    s->SetTransform(Translation(d[0], d[1], d[2]) * s->GetTransform());
+}
+
+TEST(mVPlanGapSolverTest, SpreadStepEqualsSerialStepOnTheSampleCase)
+{
+    const std::unique_ptr<mVModel> model = mVSampleCase::Build(mVSampleCaseOptions());
+    for (mVTooth* t : model->GetTeeth())
+        mVOBBTreeMgr::GetInstance()->AddItem(t);
+    mVPlanStage* stage = model->GetPlanMgr().FindPlan(mVSamplePlans::AlignerPlanId)->GetStage(0);
+    int collisions = 0;
+    for (int step = 0; step < stage->GetStepCount(); step += 3)
+        ExpectStepEqualsSerial(*stage, step, collisions);
+    // At the last step the central incisors are pushed into each other and a lower one into
+    // the upper: an upper-lower pair that cuts goes from the cut test to the detection.
+    const int last = stage->GetStepCount() - 1;
+    PushTowards(*stage, last, model->GetTooth(11), model->GetTooth(21), 2.0);
+    PushTowards(*stage, last, model->GetTooth(41), model->GetTooth(11), 4.5);
+    collisions = 0;
+    ExpectStepEqualsSerial(*stage, last, collisions);
+    EXPECT_GE(collisions, 1);
+    for (mVTooth* t : model->GetTeeth())
+        mVOBBTreeMgr::GetInstance()->RemoveItem(t);
 }
