@@ -429,13 +429,13 @@ void mVMesh::DeriveFreshEdges(std::vector<int32_t> sidesAbove)
 void mVMesh::CalculateFaceNormal(const std::vector<int32_t>& faceIds)
 {
     for (int32_t f : faceIds)
-        GetFace(f).SetNormal(FaceNormal(m_vertices, GetFace(f)), false);
+        GetFace(f).GetNormal() = FaceNormal(m_vertices, GetFace(f));
 }
 
 void mVMesh::CalculateFaceNormal()
 {
     for (mVFace& face : m_faces)
-        face.SetNormal(FaceNormal(m_vertices, face), false);
+        face.GetNormal() = FaceNormal(m_vertices, face);
 }
 
 void mVMesh::CalculateBox()
@@ -922,7 +922,7 @@ bool mVMesh::Read(std::istream& in, int32_t version, mVModel* model)
                         if (id != i || a < 0 || b < 0 || c < 0 || a >= nV || b >= nV ||
                             c >= nV || a == b || b == c || c == a)
                             return false;
-                        face.SetNormal(FaceNormal(vertices, face), false);
+                        face.GetNormal() = FaceNormal(vertices, face);
                         CountSides(face, sidesAbove);
                         return true;
                     });
