@@ -183,15 +183,9 @@ void CheckOpenCase(const CaseFolder& folder)
     }
 }
 
-// The floor: each file read whole into a buffer of its own, as a reader would before
-// parsing.
-struct FileBytes
-{
-    std::unique_ptr<char[]> data;
-    size_t size = 0;
-};
-
-bool ReadWhole(const std::string& path, FileBytes& out)
+// The floor: each file read whole with fread into a buffer that is already there, so only
+// the reading is timed (a fresh buffer would add the kernel's first touch of its pages).
+bool ReadWhole(const std::string& path, std::vector<char>& buffer)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
@@ -201,9 +195,8 @@ bool ReadWhole(const std::string& path, FileBytes& out)
     ok = ok && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
     if (ok)
     {
-        out.size = static_cast<size_t>(size);
-        out.data.reset(new char[out.size]);
-        ok = std::fread(out.data.get(), 1, out.size, file) == out.size;
+        buffer.resize(static_cast<size_t>(size));
+        ok = std::fread(buffer.data(), 1, buffer.size(), file) == buffer.size();
     }
     std::fclose(file);
     return ok;
@@ -213,7 +206,7 @@ void CheckReadWhole(const CaseFolder& folder)
 {
     for (const std::string& path : folder.Files())
     {
-        FileBytes bytes;
+        std::vector<char> bytes;
         if (!ReadWhole(path, bytes))
             Abort("fread failed on " + path);
         std::ifstream in(path, std::ios::binary);
@@ -222,12 +215,13 @@ void CheckReadWhole(const CaseFolder& folder)
         while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
         {
             const size_t n = static_cast<size_t>(in.gcount());
-            if (at + n > bytes.size || !std::equal(block.begin(), block.begin() + n,
-                                                   bytes.data.get() + at))
+            if (at + n > bytes.size() ||
+                !std::equal(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(at)))
                 Abort("fread gave other bytes than the file holds: " + path);
             at += n;
         }
-        if (at != bytes.size)
+        if (at != bytes.size())
             Abort("fread gave fewer bytes than the file holds: " + path);
     }
 }
@@ -272,16 +266,15 @@ void BM_ReadCaseBytes(benchmark::State& state)
 {
     const CaseFolder& folder = Case(state);
     CheckReadWhole(folder);
+    std::array<std::vector<char>, 3> files;
+    for (size_t i = 0; i < files.size(); ++i)
+        files[i].reserve(std::filesystem::file_size(folder.Files()[i]));
     for (auto _ : state)
     {
-        std::array<FileBytes, 3> files;
         for (size_t i = 0; i < files.size(); ++i)
             if (!ReadWhole(folder.Files()[i], files[i]))
                 Abort("fread failed");
-        benchmark::DoNotOptimize(files[0].data.get());
-        state.PauseTiming();
-        files = {};
-        state.ResumeTiming();
+        benchmark::DoNotOptimize(files[0].data());
     }
     state.SetLabel(std::string(folder.Label()) + "|fread");
     Finish(state, folder);
