@@ -9,39 +9,11 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <string>
 #include <utility>
 
 namespace
 {
-// Bytes left between the read position and the end, or -1 when the stream cannot tell.
-int64_t RemainingBytes(std::istream& in)
-{
-    const std::streampos here = in.tellg();
-    if (here == std::streampos(-1))
-        return -1;
-    in.seekg(0, std::ios::end);
-    const std::streampos end = in.tellg();
-    in.seekg(here);
-    if (end == std::streampos(-1) || !in)
-    {
-        in.clear(in.rdstate() & ~std::ios::failbit);
-        in.seekg(here);
-        return -1;
-    }
-    return static_cast<int64_t>(end - here);
-}
-
-// Room to reserve for count records of recordSize bytes: never more than the stream holds,
-// and a bounded amount when it cannot tell. False when the stream is known to be too short.
-bool PlanRecords(std::istream& in, int32_t count, size_t recordSize, size_t& reserve)
-{
-    const int64_t left = RemainingBytes(in);
-    if (left >= 0 && static_cast<int64_t>(count) * static_cast<int64_t>(recordSize) > left)
-        return false;
-    reserve = left >= 0 ? static_cast<size_t>(count) : std::min<size_t>(count, 1u << 16);
-    return true;
-}
-
 // Mesh records go through the stream a block at a time, one call per block instead of one
 // per field; the fields are decoded from the block.
 constexpr size_t kRecordBlockBytes = size_t{1} << 16;
@@ -74,10 +46,11 @@ void PutId(char*& p, int32_t id, bool shortId)
 }
 
 // Reads count records of recordSize bytes block by block; decode(index, cursor) takes one
-// record from the cursor and says whether it is acceptable. False when the stream runs
-// short or a record is refused.
+// record from the cursor and says whether it is acceptable (refusing it on the stream when
+// not). False when the stream runs short or a record is refused.
 template <typename Decode>
-bool ReadRecords(std::istream& in, int32_t count, size_t recordSize, Decode decode)
+bool ReadRecords(std::istream& in, int32_t count, size_t recordSize, const char* record,
+                 Decode decode)
 {
     const size_t perBlock = std::max<size_t>(1, kRecordBlockBytes / recordSize);
     std::vector<char> block(std::min(perBlock, static_cast<size_t>(count)) * recordSize);
@@ -85,7 +58,8 @@ bool ReadRecords(std::istream& in, int32_t count, size_t recordSize, Decode deco
     {
         const int32_t n = static_cast<int32_t>(std::min<size_t>(perBlock, count - first));
         if (!in.read(block.data(), static_cast<std::streamsize>(n * recordSize)))
-            return false;
+            return mVStreamIO::Refuse(in, record,
+                                      std::to_string(count) + " records, the stream ended first");
         const char* cursor = block.data();
         for (int32_t i = first; i < first + n; ++i)
             if (!decode(i, cursor))
@@ -863,71 +837,81 @@ void mVMesh::Write(std::ostream& out, int32_t version) const
 bool mVMesh::Read(std::istream& in, int32_t version, mVModel* model)
 {
     const mVEntity head(*this);
-    auto fail = [&]()
+    auto fail = [&](const std::string& expected)
     {
         mVEntity::operator=(head);
-        in.setstate(std::ios::failbit);
-        return false;
+        return mVStreamIO::Refuse(in, "mesh record", expected);
     };
     mVEntity::Read(in, version, model);
 
     int32_t nV = -1;
     size_t reserve = 0;
-    if (!mVStreamIO::Read(in, nV) || nV < 0)
-        return fail();
+    if (!mVStreamIO::Read(in, nV))
+        return fail("a vertex count");
     const bool shortV = nV < 65536;
     // The smallest tail after the vertices is the face count.
-    if (!PlanRecords(in, nV, VertexRecordSize(shortV), reserve))
-        return fail();
+    if (!mVStreamIO::CountFits(in, nV, static_cast<int64_t>(VertexRecordSize(shortV)),
+                               "mesh vertices", &reserve))
+        return fail("vertex records within the stream");
     std::vector<mVVertex> vertices;
     vertices.reserve(reserve);
-    const bool verticesRead = ReadRecords(in, nV, VertexRecordSize(shortV),
-                                          [&](int32_t i, const char*& p)
-                                          {
-                                              const int32_t id = TakeId(p, shortV);
-                                              const double x = Take<double>(p);
-                                              const double y = Take<double>(p);
-                                              const double z = Take<double>(p);
-                                              vertices.emplace_back(mVPoint(x, y, z));
-                                              vertices.back().SetVtxId(id);
-                                              return id == i;
-                                          });
+    const bool verticesRead =
+        ReadRecords(in, nV, VertexRecordSize(shortV), "mesh vertices",
+                    [&](int32_t i, const char*& p)
+                    {
+                        const int32_t id = TakeId(p, shortV);
+                        const double x = Take<double>(p);
+                        const double y = Take<double>(p);
+                        const double z = Take<double>(p);
+                        vertices.emplace_back(mVPoint(x, y, z));
+                        vertices.back().SetVtxId(id);
+                        return id == i || mVStreamIO::Refuse(in, "mesh vertex " + std::to_string(i),
+                                                             "its position as id, got " +
+                                                                 std::to_string(id));
+                    });
     if (!verticesRead)
-        return fail();
+        return fail("whole vertex records");
 
     int32_t nF = -1;
-    if (!mVStreamIO::Read(in, nF) || nF < 0)
-        return fail();
+    if (!mVStreamIO::Read(in, nF))
+        return fail("a face count");
     const bool shortF = nF < 65536;
-    if (!PlanRecords(in, nF, FaceRecordSize(shortF, shortV), reserve))
-        return fail();
+    if (!mVStreamIO::CountFits(in, nF, static_cast<int64_t>(FaceRecordSize(shortF, shortV)),
+                               "mesh faces", &reserve))
+        return fail("face records within the stream");
     std::vector<mVFace> faces;
     faces.reserve(reserve);
     // Each face's normal and its sides' counts are taken while the face is at hand.
     std::vector<int32_t> sidesAbove(static_cast<size_t>(nV) + 1, 0);
-    const bool facesRead =
-        ReadRecords(in, nF, FaceRecordSize(shortF, shortV),
-                    [&](int32_t i, const char*& p)
-                    {
-                        const int32_t id = TakeId(p, shortF);
-                        const int32_t a = TakeId(p, shortV);
-                        const int32_t b = TakeId(p, shortV);
-                        const int32_t c = TakeId(p, shortV);
-                        const int32_t style = Take<int32_t>(p);
-                        faces.emplace_back();
-                        mVFace& face = faces.back();
-                        face.SetFaceId(id);
-                        face.Set3VtxId(a, b, c);
-                        face.SetFaceStyle(static_cast<FaceStyle_e>(style));
-                        if (id != i || a < 0 || b < 0 || c < 0 || a >= nV || b >= nV ||
-                            c >= nV || a == b || b == c || c == a)
-                            return false;
-                        face.GetNormal() = FaceNormal(vertices, face);
-                        CountSides(face, sidesAbove);
-                        return true;
-                    });
+    const bool facesRead = ReadRecords(
+        in, nF, FaceRecordSize(shortF, shortV), "mesh faces",
+        [&](int32_t i, const char*& p)
+        {
+            const int32_t id = TakeId(p, shortF);
+            const int32_t a = TakeId(p, shortV);
+            const int32_t b = TakeId(p, shortV);
+            const int32_t c = TakeId(p, shortV);
+            const int32_t style = Take<int32_t>(p);
+            faces.emplace_back();
+            mVFace& face = faces.back();
+            face.SetFaceId(id);
+            face.Set3VtxId(a, b, c);
+            face.SetFaceStyle(static_cast<FaceStyle_e>(style));
+            if (id != i)
+                return mVStreamIO::Refuse(in, "mesh face " + std::to_string(i),
+                                          "its position as id, got " + std::to_string(id));
+            if (a < 0 || b < 0 || c < 0 || a >= nV || b >= nV || c >= nV || a == b || b == c ||
+                c == a)
+                return mVStreamIO::Refuse(in, "mesh face " + std::to_string(i),
+                                          "three distinct vertex ids below " + std::to_string(nV) +
+                                              ", got " + std::to_string(a) + ", " +
+                                              std::to_string(b) + ", " + std::to_string(c));
+            face.GetNormal() = FaceNormal(vertices, face);
+            CountSides(face, sidesAbove);
+            return true;
+        });
     if (!facesRead)
-        return fail();
+        return fail("whole face records");
 
     m_vertices = std::move(vertices);
     m_faces = std::move(faces);

@@ -3,12 +3,14 @@
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/src/MeshFileIO.h"
 #include "core/mesh/src/TextLines.h"
+#include "math/mVStreamIO.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <istream>
 #include <map>
+#include <string>
 
 namespace
 {
@@ -69,7 +71,10 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(const std::string& path) const
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
+    {
+        mVStreamIO::ReportRefusal(path, "STL", -1, "a file that can be read");
         return nullptr;
+    }
     file.seekg(0, std::ios::end);
     const std::streamoff size = file.tellg();
     char countBytes[4] = {};
@@ -81,9 +86,15 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(const std::string& path) const
 
     std::vector<mVPoint> corners;
     const uint32_t count = hasCount ? ReadU32(countBytes) : 0;
-    const bool ok = IsBinaryStlSize(static_cast<uint64_t>(size), count)
-                        ? ReadStlBinary(path, corners)
-                        : ReadStlText(path, corners);
+    const bool binary = IsBinaryStlSize(static_cast<uint64_t>(size), count);
+    const bool ok = binary ? ReadStlBinary(path, corners) : ReadStlText(path, corners);
+    if (!ok)
+        mVStreamIO::ReportRefusal(
+            path, binary ? "binary STL" : "STL", -1,
+            binary ? std::to_string(count) + " triangle records that can be read"
+                   : "a binary STL of 84 + 50 x " + std::to_string(count) + " bytes (the file has " +
+                         std::to_string(size) +
+                         ") or an ASCII STL of facets from \"solid\" to \"endsolid\"");
     return ok ? MeshFromSoup(corners) : nullptr;
 }
 
@@ -94,21 +105,34 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(std::istream& stream) const
     const std::streampos end = stream.tellg();
     stream.seekg(start);
     if (start == std::streampos(-1) || end == std::streampos(-1) || !stream)
+    {
+        mVStreamIO::Refuse(stream, "binary STL", "a stream that can tell its size");
         return nullptr;
+    }
     const uint64_t size = static_cast<uint64_t>(static_cast<std::streamoff>(end));
-    if (size < kStlHeader)
-        return nullptr;
     char countBytes[4];
     stream.seekg(80);
-    if (!stream.read(countBytes, 4))
+    if (size < kStlHeader || !stream.read(countBytes, 4))
+    {
+        mVStreamIO::Refuse(stream, "binary STL", "an 84-byte header, got " + std::to_string(size) +
+                                                     " bytes");
         return nullptr;
+    }
     const uint32_t count = ReadU32(countBytes);
     if (!IsBinaryStlSize(size, count))
+    {
+        mVStreamIO::Refuse(stream, "binary STL",
+                           "84 + 50 x " + std::to_string(count) + " bytes, got " +
+                               std::to_string(size));
         return nullptr;
+    }
     std::vector<mVPoint> corners;
     corners.reserve(3 * static_cast<size_t>(count));
     if (!ReadStlRecords(stream, count, corners))
+    {
+        mVStreamIO::Refuse(stream, "binary STL", std::to_string(count) + " whole triangle records");
         return nullptr;
+    }
     return MeshFromSoup(corners);
 }
 
@@ -175,7 +199,10 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadPLY(const std::string& path) const
 {
     std::string content;
     if (!MeshFileIO::ReadWholeFile(path, content))
+    {
+        mVStreamIO::ReportRefusal(path, "PLY", -1, "a file that can be read");
         return nullptr;
+    }
     bool ascii = false;
     {
         TextLines lines(content);
@@ -187,7 +214,11 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadPLY(const std::string& path) const
     std::vector<mVColor> colours;
     std::vector<Triangle> faces;
     if (ascii && !ReadPlyText(path, points, colours, faces))
+    {
+        mVStreamIO::ReportRefusal(path, "ASCII PLY", -1,
+                                  "vertex and face counts in the header and as many whole lines");
         return nullptr;
+    }
 
     auto mesh = std::make_unique<mVMesh>();
     mesh->AllocateMemory(static_cast<int32_t>(points.size()), static_cast<int32_t>(faces.size()),

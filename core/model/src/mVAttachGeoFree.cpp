@@ -3,7 +3,6 @@
 #include "core/model/mVFileGuard.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVTooth.h"
-#include "core/model/src/RecordIO.h"
 #include "math/mVStreamIO.h"
 
 #include <istream>
@@ -40,7 +39,7 @@ bool mVAttachGeoFree::Read(std::istream& in, int32_t version, mVModel* model)
     if (!scratch.ReadBase(in, version))
         return false;
     int32_t count = -1;
-    if (!mVStreamIO::Read(in, count) || !mVRecordIO::CountFits(in, count, 4))
+    if (!mVStreamIO::Read(in, count) || !mVStreamIO::CountFits(in, count, 4, "free attachment path"))
     {
         in.setstate(std::ios::failbit);
         return false;

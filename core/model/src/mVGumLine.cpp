@@ -2,7 +2,6 @@
 
 #include "core/mesh/mVMesh.h"
 #include "core/model/mVModel.h"
-#include "core/model/src/RecordIO.h"
 #include "math/mVStreamIO.h"
 
 #include <algorithm>
@@ -221,7 +220,7 @@ bool mVGumLine::Read(std::istream& in, int32_t /*version*/, mVModel* model)
     int32_t ownerId = -1, center = -1, n = -1;
     mVStreamIO::Read(in, ownerId);
     mVStreamIO::Read(in, center);
-    if (!mVStreamIO::Read(in, n) || !mVRecordIO::CountFits(in, n, 8))
+    if (!mVStreamIO::Read(in, n) || !mVStreamIO::CountFits(in, n, 8, "gum line"))
         return false;
     std::vector<int32_t> ids;
     std::vector<mV::BorderPointType> types;

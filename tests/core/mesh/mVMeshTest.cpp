@@ -335,6 +335,11 @@ struct FaceSet
     std::vector<std::array<int32_t, 3>> faces;
 };
 
+void PrintTo(const FaceSet& set, std::ostream* os)
+{
+    *os << set.name;
+}
+
 // An open grid in shuffled face order with shuffled vertex numbers, a closed box, and a fan
 // of three faces on one edge (a record may hold one; the last face takes the second slot).
 std::vector<FaceSet> FaceSets()
