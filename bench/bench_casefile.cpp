@@ -12,10 +12,9 @@
 #include "tools/samplecase/mVSampleCase.h"
 #include "tools/samplecase/mVSamplePlans.h"
 
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
-
+#include <algorithm>
 #include <array>
+#include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +22,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <algorithm>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -71,10 +70,10 @@ public:
     {
         const std::filesystem::path root = std::filesystem::temp_directory_path() /
                                            "molvex_bench_casefile" / (heavy ? "heavy" : "sample");
-        m_folder = (root / (std::string(mVSampleCase::PatientNo) + "-" +
-                            mVSampleCase::PatientName) /
-                    mVSampleCase::CaseNo)
-                       .string();
+        m_folder =
+            (root / (std::string(mVSampleCase::PatientNo) + "-" + mVSampleCase::PatientName) /
+             mVSampleCase::CaseNo)
+                .string();
         m_files = {mVSampleCase::ModelPath(m_folder),
                    mVSamplePlans::PlanPath(m_folder, mVSamplePlans::AlignerPlanId),
                    mVSamplePlans::PlanPath(m_folder, mVSamplePlans::BracketPlanId)};

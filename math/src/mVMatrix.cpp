@@ -206,8 +206,9 @@ bool mVMatrix::Read(std::istream& in)
     }
     if (rows < 0 || cols < 0)
     {
-        mVStreamIO::Refuse(in, "matrix", "a shape of 0 or more rows and columns, got " +
-                                             std::to_string(rows) + " x " + std::to_string(cols));
+        mVStreamIO::Refuse(in, "matrix",
+                           "a shape of 0 or more rows and columns, got " + std::to_string(rows) +
+                               " x " + std::to_string(cols));
         return true;
     }
     std::vector<double> values;

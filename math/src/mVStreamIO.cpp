@@ -87,8 +87,8 @@ bool CountFits(std::istream& in, int64_t count, int64_t recordSize, const char* 
                           " bytes or more, only " + std::to_string(left) + " bytes left");
     if (left < 0 && static_cast<uint64_t>(count) >
                         std::numeric_limits<std::size_t>::max() / std::max<int64_t>(recordSize, 1))
-        return Refuse(in, record, "a count whose records fit in memory, got " +
-                                      std::to_string(count));
+        return Refuse(in, record,
+                      "a count whose records fit in memory, got " + std::to_string(count));
     if (reserve != nullptr)
         *reserve = static_cast<std::size_t>(left >= 0 ? count : std::min(count, UnvouchedReserve));
     return true;

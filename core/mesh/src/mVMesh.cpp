@@ -292,9 +292,9 @@ bool mVMesh::AddFace(const int32_t ids[3], FaceStyle_e style)
 
 void mVMesh::CalculateEdgeFromFaceAndVertex()
 {
-    const bool fresh = m_edges.empty() && std::all_of(m_vertices.begin(), m_vertices.end(),
-                                                      [](const mVVertex& v)
-                                                      { return v.IsIsolatedVtx(); });
+    const bool fresh =
+        m_edges.empty() && std::all_of(m_vertices.begin(), m_vertices.end(),
+                                       [](const mVVertex& v) { return v.IsIsolatedVtx(); });
     if (fresh)
     {
         std::vector<int32_t> sidesAbove(m_vertices.size() + 1, 0);
@@ -855,20 +855,19 @@ bool mVMesh::Read(std::istream& in, int32_t version, mVModel* model)
         return fail("vertex records within the stream");
     std::vector<mVVertex> vertices;
     vertices.reserve(reserve);
-    const bool verticesRead =
-        ReadRecords(in, nV, VertexRecordSize(shortV), "mesh vertices",
-                    [&](int32_t i, const char*& p)
-                    {
-                        const int32_t id = TakeId(p, shortV);
-                        const double x = Take<double>(p);
-                        const double y = Take<double>(p);
-                        const double z = Take<double>(p);
-                        vertices.emplace_back(mVPoint(x, y, z));
-                        vertices.back().SetVtxId(id);
-                        return id == i || mVStreamIO::Refuse(in, "mesh vertex " + std::to_string(i),
-                                                             "its position as id, got " +
-                                                                 std::to_string(id));
-                    });
+    const bool verticesRead = ReadRecords(
+        in, nV, VertexRecordSize(shortV), "mesh vertices",
+        [&](int32_t i, const char*& p)
+        {
+            const int32_t id = TakeId(p, shortV);
+            const double x = Take<double>(p);
+            const double y = Take<double>(p);
+            const double z = Take<double>(p);
+            vertices.emplace_back(mVPoint(x, y, z));
+            vertices.back().SetVtxId(id);
+            return id == i || mVStreamIO::Refuse(in, "mesh vertex " + std::to_string(i),
+                                                 "its position as id, got " + std::to_string(id));
+        });
     if (!verticesRead)
         return fail("whole vertex records");
 

@@ -92,8 +92,8 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(const std::string& path) const
         mVStreamIO::ReportRefusal(
             path, binary ? "binary STL" : "STL", -1,
             binary ? std::to_string(count) + " triangle records that can be read"
-                   : "a binary STL of 84 + 50 x " + std::to_string(count) + " bytes (the file has " +
-                         std::to_string(size) +
+                   : "a binary STL of 84 + 50 x " + std::to_string(count) +
+                         " bytes (the file has " + std::to_string(size) +
                          ") or an ASCII STL of facets from \"solid\" to \"endsolid\"");
     return ok ? MeshFromSoup(corners) : nullptr;
 }
@@ -114,8 +114,8 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(std::istream& stream) const
     stream.seekg(80);
     if (size < kStlHeader || !stream.read(countBytes, 4))
     {
-        mVStreamIO::Refuse(stream, "binary STL", "an 84-byte header, got " + std::to_string(size) +
-                                                     " bytes");
+        mVStreamIO::Refuse(stream, "binary STL",
+                           "an 84-byte header, got " + std::to_string(size) + " bytes");
         return nullptr;
     }
     const uint32_t count = ReadU32(countBytes);

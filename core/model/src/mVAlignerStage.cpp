@@ -270,7 +270,8 @@ bool mVAlignerStage::Read(std::istream& in, int32_t tag, mVModel* model)
     if (!mVPlanStage::Read(in, tag, model))
         return false;
     int32_t count = 0;
-    if (!in || !mVStreamIO::Read(in, count) || !mVStreamIO::CountFits(in, count, kRecordBytes, "aligner stage attachments"))
+    if (!in || !mVStreamIO::Read(in, count) ||
+        !mVStreamIO::CountFits(in, count, kRecordBytes, "aligner stage attachments"))
         return true;
     for (int32_t i = 0; i < count && in; ++i)
     {

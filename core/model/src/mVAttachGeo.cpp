@@ -72,7 +72,8 @@ bool mVAttachGeo::Load(const std::string& path)
     if (guard.Refused())
         return false;
     return Read(guard.GetInStream(), 0, nullptr) ||
-           mVStreamIO::Refuse(guard.GetInStream(), "attachment shape", "a complete attachment shape record");
+           mVStreamIO::Refuse(guard.GetInStream(), "attachment shape",
+                              "a complete attachment shape record");
 }
 
 bool mVAttachGeo::Save(const std::string& path) const

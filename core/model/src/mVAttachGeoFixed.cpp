@@ -81,7 +81,8 @@ bool mVAttachGeoFixed::LoadAtt(const std::string& path)
     if (guard.Refused())
         return false;
     return ReadAttBody(guard.GetInStream()) ||
-           mVStreamIO::Refuse(guard.GetInStream(), "attachment shape", "a complete attachment shape record");
+           mVStreamIO::Refuse(guard.GetInStream(), "attachment shape",
+                              "a complete attachment shape record");
 }
 
 bool mVAttachGeoFixed::SaveAtt(const std::string& path) const

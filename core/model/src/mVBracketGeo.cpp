@@ -228,7 +228,8 @@ bool mVBracketGeo::Load(const std::string& path)
     if (guard.Refused())
         return false;
     return Read(guard.GetInStream(), 0, nullptr) ||
-           mVStreamIO::Refuse(guard.GetInStream(), "bracket shape", "a complete bracket shape record");
+           mVStreamIO::Refuse(guard.GetInStream(), "bracket shape",
+                              "a complete bracket shape record");
 }
 
 bool mVBracketGeo::Save(const std::string& path) const

@@ -275,7 +275,8 @@ bool mVBracketStage::Read(std::istream& in, int32_t tag, mVModel* model)
         return true;
     m_bracketId = id;
     int32_t count = 0;
-    if (!mVStreamIO::Read(in, count) || !mVStreamIO::CountFits(in, count, kBracketBytes, "bracket stage"))
+    if (!mVStreamIO::Read(in, count) ||
+        !mVStreamIO::CountFits(in, count, kBracketBytes, "bracket stage"))
         return true;
     for (int32_t i = 0; i < count && in; ++i)
     {

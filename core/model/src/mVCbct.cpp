@@ -189,7 +189,8 @@ bool mVCbct::ReadV10(std::istream& in)
     for (int32_t z = 0; z < dims[2]; ++z, slice += sliceSize)
     {
         int32_t runCount = -1;
-        if (!mVStreamIO::Read(in, runCount) || !mVStreamIO::CountFits(in, runCount, 3, "CBCT slice runs"))
+        if (!mVStreamIO::Read(in, runCount) ||
+            !mVStreamIO::CountFits(in, runCount, 3, "CBCT slice runs"))
             return false;
         int64_t filled = 0;
         for (int32_t r = 0; r < runCount; ++r)

@@ -97,15 +97,15 @@ void mVFileGuard::OpenForReading()
     // An empty file would otherwise match its length word of 0.
     if (size <= 0 || size > std::numeric_limits<int32_t>::max())
     {
-        Refuse("frame", size < 0 ? "a file that can be read"
-                                 : "a file of 1 byte to 2 GiB, got " + std::to_string(size) +
-                                       " bytes");
+        Refuse("frame", size < 0
+                            ? "a file that can be read"
+                            : "a file of 1 byte to 2 GiB, got " + std::to_string(size) + " bytes");
         return;
     }
     if (!mVStreamIO::Read(m_in, length) || length != size)
     {
-        Refuse("length word", "the file size " + std::to_string(size) + ", got " +
-                                  std::to_string(length));
+        Refuse("length word",
+               "the file size " + std::to_string(size) + ", got " + std::to_string(length));
         return;
     }
 

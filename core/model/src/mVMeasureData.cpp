@@ -82,7 +82,8 @@ void mVMeasureData::Write(std::ostream& out, int versionTag) const
 bool mVMeasureData::Read(std::istream& in, int versionTag)
 {
     int32_t count = 0;
-    if (!mVStreamIO::Read(in, count) || !mVStreamIO::CountFits(in, count, kMinMeasureRecordSize, "measure list"))
+    if (!mVStreamIO::Read(in, count) ||
+        !mVStreamIO::CountFits(in, count, kMinMeasureRecordSize, "measure list"))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {

@@ -354,7 +354,8 @@ void mVPlan::ReadBody(std::istream& in, int32_t tag)
                 m_extracted.insert(tooth);
         }
     count = 0;
-    if (in && mVStreamIO::Read(in, count) && mVStreamIO::CountFits(in, count, kStageBytes, "plan stages"))
+    if (in && mVStreamIO::Read(in, count) &&
+        mVStreamIO::CountFits(in, count, kStageBytes, "plan stages"))
         for (int32_t i = 0; i < count && in; ++i)
         {
             int32_t type = 0;

@@ -81,7 +81,8 @@ bool mVToothAttach::Read(std::istream& in, int32_t tag, mVModel* model)
     if (!mVStreamIO::Read(in, fdi))
         return true;
     m_tooth = model ? model->GetTooth(fdi) : nullptr;
-    if (!mVStreamIO::Read(in, count) || !mVStreamIO::CountFits(in, count, kAttachBytes, "tooth attachments"))
+    if (!mVStreamIO::Read(in, count) ||
+        !mVStreamIO::CountFits(in, count, kAttachBytes, "tooth attachments"))
         return true;
     for (int32_t i = 0; i < count && in; ++i)
     {

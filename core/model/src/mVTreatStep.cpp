@@ -98,7 +98,8 @@ void mVTreatStep::Write(std::ostream& out, int32_t tag) const
 bool mVTreatStep::Read(std::istream& in, int32_t tag, mVModel* model)
 {
     int32_t count = 0;
-    if (!mVStreamIO::Read(in, count) || !mVStreamIO::CountFits(in, count, kToothStepBytes, "treat step"))
+    if (!mVStreamIO::Read(in, count) ||
+        !mVStreamIO::CountFits(in, count, kToothStepBytes, "treat step"))
         return true;
     for (int32_t i = 0; i < count && in; ++i)
     {

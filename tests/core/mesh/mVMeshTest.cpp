@@ -7,10 +7,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <numeric>
-#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 
