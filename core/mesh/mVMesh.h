@@ -43,7 +43,7 @@ public:
     // Reads the mesh record into this (newly constructed) mesh, derives edges and normals.
     // A record with negative counts, counts the stream cannot hold, ids that are not their
     // positions or faces with invalid or repeated vertex ids fails: false, the stream in its
-    // failed state and the mesh unchanged.
+    // failed state (the reason in one debug line) and the mesh unchanged.
     bool Read(std::istream& in, int32_t version, mVModel* model) override;
     // Positions as points, normals as vectors (renormalised), then the box; the matrix field
     // does not change.

@@ -38,8 +38,8 @@ public:
     mVFileGuard(const mVFileGuard&) = delete;
     mVFileGuard& operator=(const mVFileGuard&) = delete;
 
-    // Reading: the file failed a check. Writing: the temporary output file could not be
-    // created. Callers give up when it is true.
+    // Reading: the file failed a check (one debug line names the file and the check).
+    // Writing: the temporary output file could not be created. Callers give up when true.
     bool Refused() const { return m_bRefused; }
     // The version tag of the file; 0 when its version text is not known for its kind.
     int32_t GetVersion() const { return m_nVersion; }
