@@ -5,7 +5,7 @@
 // The rules every reader of outside data follows (see the README's Conventions):
 // - a count read from a stream goes through CountFits before anything is allocated for it;
 // - a reader refuses through Refuse, which fails the stream and writes one debug line
-//   naming the file (SetSourceName), the record, the offset and what was expected.
+//   naming the file (SetSource), the record, the offset and what was expected.
 
 #include "math/mVMathExport.h"
 
@@ -40,8 +40,11 @@ template <typename T> inline bool Read(std::istream& in, T& value)
 constexpr int64_t UnvouchedReserve = 1 << 16;
 
 // Names the source of the stream (a file path) in its refusal lines; name must outlive the
-// reading. Null removes the name.
-MV_MATH_EXPORT void SetSourceName(std::ios_base& stream, const std::string* name);
+// reading (null removes it). size, when not negative, is the stream's total length (a file
+// opened for reading does not change), so that counts are checked without seeking to the
+// end, which would make a file stream drop and read again its buffer.
+MV_MATH_EXPORT void SetSource(std::ios_base& stream, const std::string* name,
+                              int64_t size = -1);
 
 // Writes one refusal line to the debug output (standard error), for readers that hold a
 // path rather than a stream; a negative offset (not known, or not about the content) leaves

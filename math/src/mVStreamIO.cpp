@@ -5,8 +5,15 @@
 
 namespace
 {
-// Per-stream slots: the source name (pword) and whether a refusal was reported (iword).
+// Per-stream slots: the source name (pword), whether a refusal was reported and the known
+// size plus one (iword; 0 when not known).
 int NameSlot()
+{
+    static const int slot = std::ios_base::xalloc();
+    return slot;
+}
+
+int SizeSlot()
 {
     static const int slot = std::ios_base::xalloc();
     return slot;
@@ -31,9 +38,10 @@ int64_t Offset(std::istream& in)
 
 namespace mVStreamIO
 {
-void SetSourceName(std::ios_base& stream, const std::string* name)
+void SetSource(std::ios_base& stream, const std::string* name, int64_t size)
 {
     stream.pword(NameSlot()) = const_cast<std::string*>(name);
+    stream.iword(SizeSlot()) = size >= 0 ? static_cast<long>(size) + 1 : 0;
 }
 
 void ReportRefusal(const std::string& source, const std::string& record, int64_t offset,
@@ -65,6 +73,9 @@ int64_t RemainingBytes(std::istream& in)
     const std::streampos here = in.tellg();
     if (here == std::streampos(-1))
         return -1;
+    const long knownSize = in.iword(SizeSlot());
+    if (knownSize > 0)
+        return std::max<int64_t>(0, knownSize - 1 - static_cast<int64_t>(here));
     in.seekg(0, std::ios::end);
     const std::streampos end = in.tellg();
     in.clear(in.rdstate() & ~std::ios::failbit);

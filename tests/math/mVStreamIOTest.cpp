@@ -92,7 +92,7 @@ TEST(mVStreamIO, RefusalNamesSourceOffsetAndExpectationOnce)
 {
     std::istringstream in(std::string(10, '\0'));
     const std::string name = "/cases/a.mvd";
-    mVStreamIO::SetSourceName(in, &name);
+    mVStreamIO::SetSource(in, &name);
     int32_t word = 0;
     ASSERT_TRUE(mVStreamIO::Read(in, word));
 
@@ -103,6 +103,18 @@ TEST(mVStreamIO, RefusalNamesSourceOffsetAndExpectationOnce)
     EXPECT_FALSE(mVStreamIO::Refuse(in, "model body", "a complete model body"));
     EXPECT_EQ(capture.Text(),
               "/cases/a.mvd: refused jaw record at offset 4: expected a vertex count\n");
+}
+
+// A stream whose size was given is bounded by it without seeking to its end.
+TEST(mVStreamIO, GivenSizeBoundsTheCount)
+{
+    std::istringstream in(std::string(64, 'x'));
+    mVStreamIO::SetSource(in, nullptr, 40);
+    in.seekg(8);
+    EXPECT_EQ(mVStreamIO::RemainingBytes(in), 32);
+    test_common::CerrCapture capture;
+    EXPECT_TRUE(mVStreamIO::CountFits(in, 8, 4, "list"));
+    EXPECT_FALSE(mVStreamIO::CountFits(in, 9, 4, "list"));
 }
 
 // A forged count on a stream that cannot tell its end allocates no more than what arrives.

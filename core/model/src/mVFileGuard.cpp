@@ -85,7 +85,7 @@ void mVFileGuard::OpenForWriting(const std::string& version)
 void mVFileGuard::OpenForReading()
 {
     m_in.open(m_path, std::ios::binary | std::ios::in);
-    mVStreamIO::SetSourceName(m_in, &m_path);
+    mVStreamIO::SetSource(m_in, &m_path);
     int64_t size = -1;
     if (m_in)
     {
@@ -108,6 +108,8 @@ void mVFileGuard::OpenForReading()
                "the file size " + std::to_string(size) + ", got " + std::to_string(length));
         return;
     }
+    // The size is known now: count checks need not seek to the end (and refill the buffer).
+    mVStreamIO::SetSource(m_in, &m_path, size);
 
     std::string extension, version, time;
     const std::string header = ReadString(m_in);
