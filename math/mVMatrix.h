@@ -56,7 +56,8 @@ public:
     // Text of the first 9 (3-row matrices) or 16 elements.
     std::string Get() const;
     // Reads the binary form. A negative or overflowing shape, or more elements than the
-    // stream holds, leaves the matrix unchanged and the stream failed. Returns true.
+    // stream holds, leaves the matrix unchanged and the stream failed (mVStreamIO::Refuse).
+    // Returns true.
     bool Read(std::istream& in);
     void Write(std::ostream& out) const;
 

@@ -85,7 +85,7 @@ public:
 
     // Reads the record. A negative or impossible count, a short stream, a knot count other
     // than n + degree + 1, decreasing knots or a degree outside 1 .. n - 1 leave the curve
-    // unchanged and the stream failed. Returns true.
+    // unchanged and the stream failed (mVStreamIO::Refuse). Returns true.
     bool Read(std::istream& in);
     void Write(std::ostream& out) const;
 

@@ -43,7 +43,7 @@ public:
     // Reads the mesh record into this (newly constructed) mesh, derives edges and normals.
     // A record with negative counts, counts the stream cannot hold, ids that are not their
     // positions or faces with invalid or repeated vertex ids fails: false, the stream in its
-    // failed state and the mesh unchanged.
+    // failed state (the reason in one debug line) and the mesh unchanged.
     bool Read(std::istream& in, int32_t version, mVModel* model) override;
     // Positions as points, normals as vectors (renormalised), then the box; the matrix field
     // does not change.
@@ -245,9 +245,10 @@ private:
     // one; returns the edge id.
     int32_t LinkSide(int32_t a, int32_t b, int32_t f);
     bool RemoveFaceImpl(int32_t faceId, bool removeVertices, const std::set<int32_t>* keep);
-    // Reserves each vertex's near-edge list from the faces around it, so edge derivation
-    // does not grow them one by one.
-    void ReserveNearEdges();
+    // CalculateEdgeFromFaceAndVertex for a mesh without edges: one pass over a table of
+    // sides filed by their lower vertex, then the edges and near-edge lists at their exact
+    // sizes. sidesAbove[v + 1] holds the number of face sides whose lower vertex is v.
+    void DeriveFreshEdges(std::vector<int32_t> sidesAbove);
 
     std::vector<mVVertex> m_vertices;
     std::vector<mVEdge> m_edges;

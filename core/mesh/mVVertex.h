@@ -45,8 +45,9 @@ public:
     bool Read(std::istream& in, bool shortIds);
 
 private:
-    mVPoint m_pos;
+    // The id first: it fills the padding behind the base's state word.
     int32_t m_nId = -1;
+    mVPoint m_pos;
     float m_u = 0.0f;
     float m_v = 0.0f;
     std::vector<int32_t> m_nearEdges;

@@ -38,8 +38,8 @@ public:
     mVFileGuard(const mVFileGuard&) = delete;
     mVFileGuard& operator=(const mVFileGuard&) = delete;
 
-    // Reading: the file failed a check. Writing: the temporary output file could not be
-    // created. Callers give up when it is true.
+    // Reading: the file failed a check (one debug line names the file and the check).
+    // Writing: the temporary output file could not be created. Callers give up when true.
     bool Refused() const { return m_bRefused; }
     // The version tag of the file; 0 when its version text is not known for its kind.
     int32_t GetVersion() const { return m_nVersion; }
@@ -62,6 +62,9 @@ public:
     static std::string ReadString(std::istream& in);
     // int32 length of s up to its first zero byte, then those bytes.
     static void WriteString(std::ostream& out, const std::string& s);
+    // True when path carries the extension of type (as mVUtility::GetExtension gives it);
+    // otherwise writes a refusal line naming the file and the extension expected. For readers.
+    static bool CheckExtension(const std::string& path, mV::FileType type);
     // The plan tag of a version text: 0x501 for "1.0", 0x502 for "2.0", else 0.
     static int32_t ReadMVPVersion(const std::string& version);
     // A new verify code ("<number>#<cipher>") under the common cache's key text, as the
@@ -77,6 +80,8 @@ private:
     static FileBaseType FileTypeToBaseType(mV::FileType type);
     std::string PackHeader(const std::string& verifyCode, const std::string& extension,
                            const std::string& version, const std::string& time) const;
+    // Sets the refused flag and reports why (file, part, offset, what was expected).
+    void Refuse(const std::string& part, const std::string& expected);
     // Sets the refused flag unless the header has exactly five parts and a matching cipher.
     void ParseHeader(const std::string& header, std::string& extension, std::string& version,
                      std::string& time);

@@ -200,31 +200,20 @@ bool mVMatrix::Read(std::istream& in)
     std::int32_t rows = 0;
     std::int32_t cols = 0;
     if (!mVStreamIO::Read(in, rows) || !mVStreamIO::Read(in, cols))
+    {
+        mVStreamIO::Refuse(in, "matrix", "a row and a column count");
         return true;
+    }
     if (rows < 0 || cols < 0)
     {
-        in.setstate(std::ios::failbit);
+        mVStreamIO::Refuse(in, "matrix",
+                           "a shape of 0 or more rows and columns, got " + std::to_string(rows) +
+                               " x " + std::to_string(cols));
         return true;
     }
-    const auto count = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols);
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(double))
-    {
-        in.setstate(std::ios::failbit);
-        return true;
-    }
-    // Grow with the bytes actually present, so a forged count cannot allocate ahead of them.
-    constexpr std::uint64_t chunk = 4096;
     std::vector<double> values;
-    values.reserve(static_cast<size_t>(std::min(count, chunk)));
-    for (std::uint64_t done = 0; done < count;)
-    {
-        const auto n = static_cast<size_t>(std::min(chunk, count - done));
-        values.resize(values.size() + n);
-        if (!in.read(reinterpret_cast<char*>(values.data() + done),
-                     static_cast<std::streamsize>(n * sizeof(double))))
-            return true;
-        done += n;
-    }
+    if (!mVStreamIO::ReadValues(in, static_cast<int64_t>(rows) * cols, values, "matrix"))
+        return true;
     m_rows = rows;
     m_cols = cols;
     m_data = std::move(values);

@@ -33,21 +33,10 @@ mVVector AsVector(const mVPoint& p)
     return {p[0], p[1], p[2]};
 }
 
-// Reads count doubles, growing with the bytes actually present so that a forged count cannot
-// allocate ahead of them. False on a short stream.
-bool ReadDoubles(std::istream& in, std::uint64_t count, std::vector<double>& values)
+// The record's reader returns true whatever it read; the stream carries the refusal.
+bool RefuseCurve(std::istream& in, const std::string& expected)
 {
-    constexpr std::uint64_t chunk = 4096;
-    values.clear();
-    for (std::uint64_t done = 0; done < count;)
-    {
-        const auto n = static_cast<size_t>(std::min(chunk, count - done));
-        values.resize(values.size() + n);
-        if (!in.read(reinterpret_cast<char*>(values.data() + done),
-                     static_cast<std::streamsize>(n * sizeof(double))))
-            return false;
-        done += n;
-    }
+    mVStreamIO::Refuse(in, "spline curve", expected);
     return true;
 }
 
@@ -519,33 +508,28 @@ bool mVSplineCurve::Read(std::istream& in)
     std::int32_t degree = 0;
     std::int32_t n = 0;
     if (!mVStreamIO::Read(in, degree) || !mVStreamIO::Read(in, n))
-        return true;
+        return RefuseCurve(in, "a degree and a point count");
     // Curves are evaluated as soon as they are read: refuse what cannot be one.
     if (n < 2 || degree < 1 || degree > n - 1)
-    {
-        in.setstate(std::ios::failbit);
-        return true;
-    }
+        return RefuseCurve(in, "2 or more points and a degree from 1 to points - 1, got " +
+                                   std::to_string(n) + " points of degree " +
+                                   std::to_string(degree));
     std::vector<double> coords;
-    if (!ReadDoubles(in, 3 * static_cast<std::uint64_t>(n), coords))
+    if (!mVStreamIO::ReadValues(in, 3 * static_cast<std::int64_t>(n), coords, "spline points"))
         return true;
     std::int32_t m = 0;
     if (!mVStreamIO::Read(in, m))
-        return true;
+        return RefuseCurve(in, "a knot count");
     if (static_cast<std::int64_t>(m) != static_cast<std::int64_t>(n) + degree + 1)
-    {
-        in.setstate(std::ios::failbit);
-        return true;
-    }
+        return RefuseCurve(in, "points + degree + 1 = " +
+                                   std::to_string(static_cast<std::int64_t>(n) + degree + 1) +
+                                   " knots, got " + std::to_string(m));
     std::vector<double> knots;
-    if (!ReadDoubles(in, static_cast<std::uint64_t>(m), knots))
+    if (!mVStreamIO::ReadValues(in, m, knots, "spline knots"))
         return true;
     for (size_t i = 1; i < knots.size(); ++i)
         if (!(knots[i] >= knots[i - 1]))
-        {
-            in.setstate(std::ios::failbit);
-            return true;
-        }
+            return RefuseCurve(in, "knots that never decrease");
     std::vector<mVPoint> points(Idx(n));
     for (size_t i = 0; i < points.size(); ++i)
         points[i].Set(coords[3 * i], coords[3 * i + 1], coords[3 * i + 2]);

@@ -6,39 +6,114 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <istream>
 #include <ostream>
+#include <string>
 #include <utility>
 
 namespace
 {
-// Bytes left between the read position and the end, or -1 when the stream cannot tell.
-int64_t RemainingBytes(std::istream& in)
+// Mesh records go through the stream a block at a time, one call per block instead of one
+// per field; the fields are decoded from the block.
+constexpr size_t kRecordBlockBytes = size_t{1} << 16;
+
+template <typename T> T Take(const char*& p)
 {
-    const std::streampos here = in.tellg();
-    if (here == std::streampos(-1))
-        return -1;
-    in.seekg(0, std::ios::end);
-    const std::streampos end = in.tellg();
-    in.seekg(here);
-    if (end == std::streampos(-1) || !in)
-    {
-        in.clear(in.rdstate() & ~std::ios::failbit);
-        in.seekg(here);
-        return -1;
-    }
-    return static_cast<int64_t>(end - here);
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    p += sizeof value;
+    return value;
 }
 
-// Room to reserve for count records of recordSize bytes: never more than the stream holds,
-// and a bounded amount when it cannot tell. False when the stream is known to be too short.
-bool PlanRecords(std::istream& in, int32_t count, int64_t recordSize, size_t& reserve)
+template <typename T> void Put(char*& p, T value)
 {
-    const int64_t left = RemainingBytes(in);
-    if (left >= 0 && static_cast<int64_t>(count) * recordSize > left)
-        return false;
-    reserve = left >= 0 ? static_cast<size_t>(count) : std::min<size_t>(count, 1u << 16);
+    std::memcpy(p, &value, sizeof value);
+    p += sizeof value;
+}
+
+int32_t TakeId(const char*& p, bool shortId)
+{
+    return shortId ? Take<uint16_t>(p) : Take<int32_t>(p);
+}
+
+void PutId(char*& p, int32_t id, bool shortId)
+{
+    if (shortId)
+        Put(p, static_cast<uint16_t>(id));
+    else
+        Put(p, id);
+}
+
+// Reads count records of recordSize bytes block by block; decode(index, cursor) takes one
+// record from the cursor and says whether it is acceptable (refusing it on the stream when
+// not). False when the stream runs short or a record is refused.
+template <typename Decode>
+bool ReadRecords(std::istream& in, int32_t count, size_t recordSize, const char* record,
+                 Decode decode)
+{
+    const size_t perBlock = std::max<size_t>(1, kRecordBlockBytes / recordSize);
+    std::vector<char> block(std::min(perBlock, static_cast<size_t>(count)) * recordSize);
+    for (int32_t first = 0; first < count;)
+    {
+        const int32_t n = static_cast<int32_t>(std::min<size_t>(perBlock, count - first));
+        if (!in.read(block.data(), static_cast<std::streamsize>(n * recordSize)))
+            return mVStreamIO::Refuse(in, record,
+                                      std::to_string(count) + " records, the stream ended first");
+        const char* cursor = block.data();
+        for (int32_t i = first; i < first + n; ++i)
+            if (!decode(i, cursor))
+                return false;
+        first += n;
+    }
     return true;
+}
+
+// Writes count records of recordSize bytes block by block; encode(index, cursor) puts one.
+template <typename Encode>
+void WriteRecords(std::ostream& out, int32_t count, size_t recordSize, Encode encode)
+{
+    const size_t perBlock = std::max<size_t>(1, kRecordBlockBytes / recordSize);
+    std::vector<char> block(std::min(perBlock, static_cast<size_t>(count)) * recordSize);
+    for (int32_t first = 0; first < count;)
+    {
+        const int32_t n = static_cast<int32_t>(std::min<size_t>(perBlock, count - first));
+        char* cursor = block.data();
+        for (int32_t i = first; i < first + n; ++i)
+            encode(i, cursor);
+        out.write(block.data(), static_cast<std::streamsize>(n * recordSize));
+        first += n;
+    }
+}
+
+// Bytes of one vertex and one face record (id widths as the counts give them).
+size_t VertexRecordSize(bool shortIds)
+{
+    return (shortIds ? 2 : 4) + 3 * sizeof(double);
+}
+
+size_t FaceRecordSize(bool shortFaceId, bool shortVertexIds)
+{
+    return (shortFaceId ? 2 : 4) + 3 * (shortVertexIds ? 2 : 4) + 4;
+}
+
+// normalise((p1 - p0) x (p2 - p1)) of the face's corners.
+mVVector FaceNormal(const std::vector<mVVertex>& vertices, const mVFace& face)
+{
+    const mVPoint& p0 = vertices[static_cast<size_t>(face.VtxId(0))].GetPos();
+    const mVPoint& p1 = vertices[static_cast<size_t>(face.VtxId(1))].GetPos();
+    const mVPoint& p2 = vertices[static_cast<size_t>(face.VtxId(2))].GetPos();
+    mVVector normal = (p1 - p0) * (p2 - p1);
+    normal.Normalize();
+    return normal;
+}
+
+// Adds the face's three sides to the side count of their lower vertex (at lower + 1), as
+// edge derivation files them.
+void CountSides(const mVFace& face, std::vector<int32_t>& sidesAbove)
+{
+    for (int k = 0; k < 3; ++k)
+        ++sidesAbove[static_cast<size_t>(std::min(face.VtxId(k), face.VtxId((k + 1) % 3))) + 1];
 }
 
 // Exchanges i and j in a value slot, leaving other values alone.
@@ -215,19 +290,20 @@ bool mVMesh::AddFace(const int32_t ids[3], FaceStyle_e style)
     return true;
 }
 
-void mVMesh::ReserveNearEdges()
-{
-    std::vector<int32_t> corners(m_vertices.size(), 0);
-    for (const mVFace& face : m_faces)
-        for (int k = 0; k < 3; ++k)
-            ++corners[static_cast<size_t>(face.VtxId(k))];
-    for (size_t i = 0; i < m_vertices.size(); ++i)
-        m_vertices[i].GetNearEdgeId().reserve(static_cast<size_t>(corners[i]) + 2);
-}
-
 void mVMesh::CalculateEdgeFromFaceAndVertex()
 {
-    m_edges.reserve(m_edges.size() + m_faces.size() * 3 / 2 + 16);
+    const bool fresh =
+        m_edges.empty() && std::all_of(m_vertices.begin(), m_vertices.end(),
+                                       [](const mVVertex& v) { return v.IsIsolatedVtx(); });
+    if (fresh)
+    {
+        std::vector<int32_t> sidesAbove(m_vertices.size() + 1, 0);
+        for (const mVFace& face : m_faces)
+            CountSides(face, sidesAbove);
+        DeriveFreshEdges(std::move(sidesAbove));
+        return;
+    }
+    // Edges already there are found through the near-edge lists.
     for (mVFace& face : m_faces)
     {
         const int32_t f = face.GetFaceId();
@@ -238,27 +314,102 @@ void mVMesh::CalculateEdgeFromFaceAndVertex()
     }
 }
 
+void mVMesh::DeriveFreshEdges(std::vector<int32_t> sidesAbove)
+{
+    // Each side is filed under its lower vertex: the slots of a vertex hold the upper vertex
+    // and the edge of every side found so far. Edge ids come out in the order of first
+    // appearance, face by face and side by side, as linking one side at a time gives them;
+    // a side of an edge already found sets its second face (the last one wins when more than
+    // two faces share the edge).
+    struct Slot
+    {
+        int32_t upper;
+        int32_t edge;
+    };
+    struct Found
+    {
+        int32_t v[2];
+        int32_t f[2];
+    };
+    const size_t nV = m_vertices.size();
+    std::vector<int32_t>& first = sidesAbove;
+    for (size_t v = 0; v < nV; ++v)
+        first[v + 1] += first[v];
+    std::vector<int32_t> end(first.begin(), first.end() - 1);
+    std::vector<Slot> slots(static_cast<size_t>(first[nV]));
+    std::vector<Found> found;
+    found.reserve(slots.size());
+
+    for (mVFace& face : m_faces)
+    {
+        const int32_t f = face.GetFaceId();
+        int32_t e[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const int32_t a = face.VtxId(k), b = face.VtxId((k + 1) % 3);
+            const size_t lo = static_cast<size_t>(std::min(a, b));
+            const int32_t hi = std::max(a, b);
+            int32_t s = first[lo];
+            const int32_t stop = end[lo];
+            while (s < stop && slots[static_cast<size_t>(s)].upper != hi)
+                ++s;
+            if (s < stop)
+            {
+                e[k] = slots[static_cast<size_t>(s)].edge;
+                found[static_cast<size_t>(e[k])].f[1] = f;
+            }
+            else
+            {
+                e[k] = static_cast<int32_t>(found.size());
+                slots[static_cast<size_t>(stop)] = {hi, e[k]};
+                end[lo] = stop + 1;
+                found.push_back({{a, b}, {f, -1}});
+            }
+        }
+        face.Set3EdgeId(e[0], e[1], e[2]);
+    }
+
+    m_edges.reserve(found.size());
+    std::vector<int32_t>& nearFirst = first;
+    std::fill(nearFirst.begin(), nearFirst.end(), 0);
+    for (const Found& edge : found)
+    {
+        m_edges.emplace_back();
+        mVEdge& added = m_edges.back();
+        added.SetEdgeId(static_cast<int32_t>(m_edges.size() - 1));
+        added.Set2VtxId(edge.v[0], edge.v[1]);
+        added.Set2FaceId(edge.f[0], edge.f[1]);
+        ++nearFirst[static_cast<size_t>(edge.v[0]) + 1];
+        ++nearFirst[static_cast<size_t>(edge.v[1]) + 1];
+    }
+    // The near-edge lists are gathered in edge order into one table first, then each is
+    // copied into its vertex at its final length.
+    for (size_t v = 0; v < nV; ++v)
+        nearFirst[v + 1] += nearFirst[v];
+    std::vector<int32_t> near(static_cast<size_t>(nearFirst[nV]));
+    std::copy(nearFirst.begin(), nearFirst.end() - 1, end.begin());
+    for (const mVEdge& edge : m_edges)
+    {
+        int32_t a, b;
+        edge.Get2VtxId(a, b);
+        near[static_cast<size_t>(end[static_cast<size_t>(a)]++)] = edge.GetEdgeId();
+        near[static_cast<size_t>(end[static_cast<size_t>(b)]++)] = edge.GetEdgeId();
+    }
+    for (size_t v = 0; v < nV; ++v)
+        m_vertices[v].GetNearEdgeId().assign(near.begin() + nearFirst[v],
+                                             near.begin() + nearFirst[v + 1]);
+}
+
 void mVMesh::CalculateFaceNormal(const std::vector<int32_t>& faceIds)
 {
     for (int32_t f : faceIds)
-    {
-        mVFace& face = GetFace(f);
-        const mVPoint& p0 = GetVertex(face.VtxId(0)).GetPos();
-        const mVPoint& p1 = GetVertex(face.VtxId(1)).GetPos();
-        const mVPoint& p2 = GetVertex(face.VtxId(2)).GetPos();
-        face.SetNormal((p1 - p0) * (p2 - p1), true);
-    }
+        GetFace(f).GetNormal() = FaceNormal(m_vertices, GetFace(f));
 }
 
 void mVMesh::CalculateFaceNormal()
 {
     for (mVFace& face : m_faces)
-    {
-        const mVPoint& p0 = GetVertex(face.VtxId(0)).GetPos();
-        const mVPoint& p1 = GetVertex(face.VtxId(1)).GetPos();
-        const mVPoint& p2 = GetVertex(face.VtxId(2)).GetPos();
-        face.SetNormal((p1 - p0) * (p2 - p1), true);
-    }
+        face.GetNormal() = FaceNormal(m_vertices, face);
 }
 
 void mVMesh::CalculateBox()
@@ -663,67 +814,107 @@ void mVMesh::Write(std::ostream& out, int32_t version) const
     const bool shortV = nV < 65536;
     const bool shortF = nF < 65536;
     mVStreamIO::Write(out, nV);
-    for (const mVVertex& v : m_vertices)
-        v.Write(out, shortV);
+    WriteRecords(out, nV, VertexRecordSize(shortV),
+                 [&](int32_t i, char*& p)
+                 {
+                     const mVVertex& v = m_vertices[static_cast<size_t>(i)];
+                     PutId(p, v.GetVtxId(), shortV);
+                     for (int c = 0; c < 3; ++c)
+                         Put(p, v.GetPos()[c]);
+                 });
     mVStreamIO::Write(out, nF);
-    for (const mVFace& f : m_faces)
-        f.Write(out, shortF, shortV);
+    WriteRecords(out, nF, FaceRecordSize(shortF, shortV),
+                 [&](int32_t i, char*& p)
+                 {
+                     const mVFace& f = m_faces[static_cast<size_t>(i)];
+                     PutId(p, f.GetFaceId(), shortF);
+                     for (int k = 0; k < 3; ++k)
+                         PutId(p, f.VtxId(k), shortV);
+                     Put(p, static_cast<int32_t>(f.GetFaceStyle()));
+                 });
 }
 
 bool mVMesh::Read(std::istream& in, int32_t version, mVModel* model)
 {
     const mVEntity head(*this);
-    auto fail = [&]()
+    auto fail = [&](const std::string& expected)
     {
         mVEntity::operator=(head);
-        in.setstate(std::ios::failbit);
-        return false;
+        return mVStreamIO::Refuse(in, "mesh record", expected);
     };
     mVEntity::Read(in, version, model);
 
     int32_t nV = -1;
     size_t reserve = 0;
-    if (!mVStreamIO::Read(in, nV) || nV < 0)
-        return fail();
+    if (!mVStreamIO::Read(in, nV))
+        return fail("a vertex count");
     const bool shortV = nV < 65536;
     // The smallest tail after the vertices is the face count.
-    if (!PlanRecords(in, nV, shortV ? 26 : 28, reserve))
-        return fail();
+    if (!mVStreamIO::CountFits(in, nV, static_cast<int64_t>(VertexRecordSize(shortV)),
+                               "mesh vertices", &reserve))
+        return fail("vertex records within the stream");
     std::vector<mVVertex> vertices;
     vertices.reserve(reserve);
-    for (int32_t i = 0; i < nV; ++i)
-    {
-        vertices.emplace_back();
-        vertices.back().Read(in, shortV);
-        if (!in || vertices.back().GetVtxId() != i)
-            return fail();
-    }
+    const bool verticesRead = ReadRecords(
+        in, nV, VertexRecordSize(shortV), "mesh vertices",
+        [&](int32_t i, const char*& p)
+        {
+            const int32_t id = TakeId(p, shortV);
+            const double x = Take<double>(p);
+            const double y = Take<double>(p);
+            const double z = Take<double>(p);
+            vertices.emplace_back(mVPoint(x, y, z));
+            vertices.back().SetVtxId(id);
+            return id == i || mVStreamIO::Refuse(in, "mesh vertex " + std::to_string(i),
+                                                 "its position as id, got " + std::to_string(id));
+        });
+    if (!verticesRead)
+        return fail("whole vertex records");
 
     int32_t nF = -1;
-    if (!mVStreamIO::Read(in, nF) || nF < 0)
-        return fail();
+    if (!mVStreamIO::Read(in, nF))
+        return fail("a face count");
     const bool shortF = nF < 65536;
-    if (!PlanRecords(in, nF, (shortF ? 2 : 4) + 3 * (shortV ? 2 : 4) + 4, reserve))
-        return fail();
+    if (!mVStreamIO::CountFits(in, nF, static_cast<int64_t>(FaceRecordSize(shortF, shortV)),
+                               "mesh faces", &reserve))
+        return fail("face records within the stream");
     std::vector<mVFace> faces;
     faces.reserve(reserve);
-    for (int32_t i = 0; i < nF; ++i)
-    {
-        faces.emplace_back();
-        mVFace& face = faces.back();
-        face.Read(in, shortF, shortV);
-        if (!in || face.GetFaceId() != i)
-            return fail();
-        const int32_t a = face.VtxId(0), b = face.VtxId(1), c = face.VtxId(2);
-        if (a < 0 || b < 0 || c < 0 || a >= nV || b >= nV || c >= nV || a == b || b == c || c == a)
-            return fail();
-    }
+    // Each face's normal and its sides' counts are taken while the face is at hand.
+    std::vector<int32_t> sidesAbove(static_cast<size_t>(nV) + 1, 0);
+    const bool facesRead = ReadRecords(
+        in, nF, FaceRecordSize(shortF, shortV), "mesh faces",
+        [&](int32_t i, const char*& p)
+        {
+            const int32_t id = TakeId(p, shortF);
+            const int32_t a = TakeId(p, shortV);
+            const int32_t b = TakeId(p, shortV);
+            const int32_t c = TakeId(p, shortV);
+            const int32_t style = Take<int32_t>(p);
+            faces.emplace_back();
+            mVFace& face = faces.back();
+            face.SetFaceId(id);
+            face.Set3VtxId(a, b, c);
+            face.SetFaceStyle(static_cast<FaceStyle_e>(style));
+            if (id != i)
+                return mVStreamIO::Refuse(in, "mesh face " + std::to_string(i),
+                                          "its position as id, got " + std::to_string(id));
+            if (a < 0 || b < 0 || c < 0 || a >= nV || b >= nV || c >= nV || a == b || b == c ||
+                c == a)
+                return mVStreamIO::Refuse(in, "mesh face " + std::to_string(i),
+                                          "three distinct vertex ids below " + std::to_string(nV) +
+                                              ", got " + std::to_string(a) + ", " +
+                                              std::to_string(b) + ", " + std::to_string(c));
+            face.GetNormal() = FaceNormal(vertices, face);
+            CountSides(face, sidesAbove);
+            return true;
+        });
+    if (!facesRead)
+        return fail("whole face records");
 
     m_vertices = std::move(vertices);
     m_faces = std::move(faces);
     m_edges.clear();
-    ReserveNearEdges();
-    CalculateEdgeFromFaceAndVertex();
-    CalculateFaceNormal();
+    DeriveFreshEdges(std::move(sidesAbove));
     return true;
 }

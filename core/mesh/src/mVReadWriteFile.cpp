@@ -4,11 +4,13 @@
 #include "core/mesh/src/MeshFileIO.h"
 #include "core/mesh/src/PointWelder.h"
 #include "core/mesh/src/TextLines.h"
+#include "math/mVStreamIO.h"
 
 #include <algorithm>
 #include <cstring>
 #include <istream>
 #include <map>
+#include <string>
 
 namespace
 {
@@ -90,7 +92,10 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(const std::string& path) const
 {
     MeshFileIO::FileBytes file;
     if (!MeshFileIO::ReadWholeFile(path, file))
+    {
+        mVStreamIO::ReportRefusal(path, "STL", -1, "a file that can be read");
         return nullptr;
+    }
     const std::string_view bytes = file.View();
     const uint32_t count = bytes.size() >= kStlHeader ? ReadU32(bytes.data() + 80) : 0;
     if (IsBinaryStlSize(bytes.size(), count))
@@ -105,7 +110,13 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(const std::string& path) const
         return mesh;
     }
     std::vector<mVPoint> corners;
-    return ReadStlText(bytes, corners) ? MeshFromSoup(corners) : nullptr;
+    if (ReadStlText(bytes, corners))
+        return MeshFromSoup(corners);
+    mVStreamIO::ReportRefusal(path, "STL", -1,
+                              "a binary STL of 84 + 50 x " + std::to_string(count) +
+                                  " bytes (the file has " + std::to_string(bytes.size()) +
+                                  ") or an ASCII STL of facets from \"solid\" to \"endsolid\"");
+    return nullptr;
 }
 
 std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(std::istream& stream) const
@@ -115,21 +126,34 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadSTL(std::istream& stream) const
     const std::streampos end = stream.tellg();
     stream.seekg(start);
     if (start == std::streampos(-1) || end == std::streampos(-1) || !stream)
+    {
+        mVStreamIO::Refuse(stream, "binary STL", "a stream that can tell its size");
         return nullptr;
+    }
     const uint64_t size = static_cast<uint64_t>(static_cast<std::streamoff>(end));
-    if (size < kStlHeader)
-        return nullptr;
     char countBytes[4];
     stream.seekg(80);
-    if (!stream.read(countBytes, 4))
+    if (size < kStlHeader || !stream.read(countBytes, 4))
+    {
+        mVStreamIO::Refuse(stream, "binary STL",
+                           "an 84-byte header, got " + std::to_string(size) + " bytes");
         return nullptr;
+    }
     const uint32_t count = ReadU32(countBytes);
     if (!IsBinaryStlSize(size, count))
+    {
+        mVStreamIO::Refuse(stream, "binary STL",
+                           "84 + 50 x " + std::to_string(count) + " bytes, got " +
+                               std::to_string(size));
         return nullptr;
+    }
     std::vector<mVPoint> corners;
     corners.reserve(3 * static_cast<size_t>(count));
     if (!ReadStlRecords(stream, count, corners))
+    {
+        mVStreamIO::Refuse(stream, "binary STL", std::to_string(count) + " whole triangle records");
         return nullptr;
+    }
     return MeshFromSoup(corners);
 }
 
@@ -177,7 +201,10 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadPLY(const std::string& path) const
 {
     MeshFileIO::FileBytes file;
     if (!MeshFileIO::ReadWholeFile(path, file))
+    {
+        mVStreamIO::ReportRefusal(path, "PLY", -1, "a file that can be read");
         return nullptr;
+    }
     bool ascii = false;
     {
         TextLines lines(file.View());
@@ -189,7 +216,11 @@ std::unique_ptr<mVMesh> mVReadWriteFile::ReadPLY(const std::string& path) const
     std::vector<mVColor> colours;
     std::vector<Triangle> faces;
     if (ascii && !ReadPlyText(file.View(), points, colours, faces))
+    {
+        mVStreamIO::ReportRefusal(path, "ASCII PLY", -1,
+                                  "vertex and face counts in the header and as many whole lines");
         return nullptr;
+    }
 
     auto mesh = std::make_unique<mVMesh>();
     mesh->AllocateMemory(static_cast<int32_t>(points.size()), static_cast<int32_t>(faces.size()),

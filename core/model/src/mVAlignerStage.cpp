@@ -6,7 +6,6 @@
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothAttach.h"
-#include "core/model/src/RecordIO.h"
 #include "math/mVStreamIO.h"
 
 #include <algorithm>
@@ -271,7 +270,8 @@ bool mVAlignerStage::Read(std::istream& in, int32_t tag, mVModel* model)
     if (!mVPlanStage::Read(in, tag, model))
         return false;
     int32_t count = 0;
-    if (!in || !mVStreamIO::Read(in, count) || !mVRecordIO::CountFits(in, count, kRecordBytes))
+    if (!in || !mVStreamIO::Read(in, count) ||
+        !mVStreamIO::CountFits(in, count, kRecordBytes, "aligner stage attachments"))
         return true;
     for (int32_t i = 0; i < count && in; ++i)
     {

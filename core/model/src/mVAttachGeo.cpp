@@ -66,12 +66,14 @@ bool mVAttachGeo::Read(std::istream& in, int32_t version, mVModel* /*model*/)
 
 bool mVAttachGeo::Load(const std::string& path)
 {
-    if (mVUtility::GetExtension(path) != kExtension)
+    if (!mVFileGuard::CheckExtension(path, mV::AttachmentFile))
         return false;
     mVFileGuard guard(path, false, mV::AttachmentFile, "1.0");
     if (guard.Refused())
         return false;
-    return Read(guard.GetInStream(), 0, nullptr);
+    return Read(guard.GetInStream(), 0, nullptr) ||
+           mVStreamIO::Refuse(guard.GetInStream(), "attachment shape",
+                              "a complete attachment shape record");
 }
 
 bool mVAttachGeo::Save(const std::string& path) const

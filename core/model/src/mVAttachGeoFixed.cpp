@@ -75,12 +75,14 @@ void mVAttachGeoFixed::WriteAttBody(std::ostream& out) const
 
 bool mVAttachGeoFixed::LoadAtt(const std::string& path)
 {
-    if (mVUtility::GetExtension(path) != kExtension)
+    if (!mVFileGuard::CheckExtension(path, mV::AttachmentFile))
         return false;
     mVFileGuard guard(path, false, mV::AttachmentFile, "1.0");
     if (guard.Refused())
         return false;
-    return ReadAttBody(guard.GetInStream());
+    return ReadAttBody(guard.GetInStream()) ||
+           mVStreamIO::Refuse(guard.GetInStream(), "attachment shape",
+                              "a complete attachment shape record");
 }
 
 bool mVAttachGeoFixed::SaveAtt(const std::string& path) const

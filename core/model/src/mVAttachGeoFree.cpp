@@ -3,7 +3,6 @@
 #include "core/model/mVFileGuard.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVTooth.h"
-#include "core/model/src/RecordIO.h"
 #include "math/mVStreamIO.h"
 
 #include <istream>
@@ -40,14 +39,12 @@ bool mVAttachGeoFree::Read(std::istream& in, int32_t version, mVModel* model)
     if (!scratch.ReadBase(in, version))
         return false;
     int32_t count = -1;
-    if (!mVStreamIO::Read(in, count) || !mVRecordIO::CountFits(in, count, 4))
+    if (!mVStreamIO::Read(in, count) ||
+        !mVStreamIO::ReadValues(in, count, scratch.m_path, "free attachment path"))
     {
         in.setstate(std::ios::failbit);
         return false;
     }
-    scratch.m_path.resize(static_cast<size_t>(count));
-    for (int32_t& id : scratch.m_path)
-        mVStreamIO::Read(in, id);
     const bool closed = mVFileGuard::ReadFlag(in);
     double radius = 0.0;
     mVStreamIO::Read(in, radius);

@@ -226,12 +226,14 @@ void mVBracketGeo::CalculateSizeRange()
 
 bool mVBracketGeo::Load(const std::string& path)
 {
-    if (mVUtility::GetExtension(path) != kExtension)
+    if (!mVFileGuard::CheckExtension(path, mV::BracketFile))
         return false;
     mVFileGuard guard(path, false, mV::BracketFile, "1.0");
     if (guard.Refused())
         return false;
-    return Read(guard.GetInStream(), 0, nullptr);
+    return Read(guard.GetInStream(), 0, nullptr) ||
+           mVStreamIO::Refuse(guard.GetInStream(), "bracket shape",
+                              "a complete bracket shape record");
 }
 
 bool mVBracketGeo::Save(const std::string& path) const

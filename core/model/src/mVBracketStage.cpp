@@ -10,7 +10,6 @@
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
-#include "core/model/src/RecordIO.h"
 #include "math/mVPlane.h"
 #include "math/mVSplineCurve.h"
 #include "math/mVStreamIO.h"
@@ -276,7 +275,8 @@ bool mVBracketStage::Read(std::istream& in, int32_t tag, mVModel* model)
         return true;
     m_bracketId = id;
     int32_t count = 0;
-    if (!mVStreamIO::Read(in, count) || !mVRecordIO::CountFits(in, count, kBracketBytes))
+    if (!mVStreamIO::Read(in, count) ||
+        !mVStreamIO::CountFits(in, count, kBracketBytes, "bracket stage"))
         return true;
     for (int32_t i = 0; i < count && in; ++i)
     {

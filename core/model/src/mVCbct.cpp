@@ -1,7 +1,6 @@
 #include "core/model/mVCbct.h"
 
 #include "core/model/mVFileGuard.h"
-#include "core/model/src/RecordIO.h"
 #include "math/mVBox.h"
 #include "math/mVStreamIO.h"
 
@@ -190,7 +189,8 @@ bool mVCbct::ReadV10(std::istream& in)
     for (int32_t z = 0; z < dims[2]; ++z, slice += sliceSize)
     {
         int32_t runCount = -1;
-        if (!mVStreamIO::Read(in, runCount) || !mVRecordIO::CountFits(in, runCount, 3))
+        if (!mVStreamIO::Read(in, runCount) ||
+            !mVStreamIO::CountFits(in, runCount, 3, "CBCT slice runs"))
             return false;
         int64_t filled = 0;
         for (int32_t r = 0; r < runCount; ++r)

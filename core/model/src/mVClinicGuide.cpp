@@ -1,7 +1,6 @@
 #include "core/model/mVClinicGuide.h"
 
 #include "core/model/mVFileGuard.h"
-#include "core/model/src/RecordIO.h"
 #include "math/mVStreamIO.h"
 
 #include <algorithm>
@@ -22,7 +21,8 @@ constexpr int64_t kSegmentBytes = 4 + 1;
 int32_t ReadCount(std::istream& in, int64_t recordBytes)
 {
     int32_t count = 0;
-    if (!mVStreamIO::Read(in, count) || !mVRecordIO::CountFits(in, count, recordBytes))
+    if (!mVStreamIO::Read(in, count) ||
+        !mVStreamIO::CountFits(in, count, recordBytes, "clinical guide"))
         return 0;
     return count;
 }

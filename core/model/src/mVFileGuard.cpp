@@ -1,12 +1,12 @@
 #include "core/model/mVFileGuard.h"
 
-#include "core/model/src/RecordIO.h"
 #include "core/model/src/VersionTagTable.h"
 #include "kit/mVCommonCache.h"
 #include "kit/mVDesWorker.h"
 #include "kit/mVUtility.h"
 #include "math/mVStreamIO.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -41,8 +41,6 @@ std::string CreateTemporaryBeside(const std::string& path)
     }
     return {};
 }
-
-constexpr std::size_t kReadChunk = 1u << 16;
 } // namespace
 
 mVFileGuard::mVFileGuard(const std::string& path, bool write, mV::FileType type,
@@ -95,6 +93,7 @@ void mVFileGuard::OpenForReading()
         return;
     }
     m_in.open(m_path, std::ios::binary | std::ios::in);
+    mVStreamIO::SetSource(m_in, &m_path);
     int64_t size = -1;
     if (m_in)
     {
@@ -104,21 +103,36 @@ void mVFileGuard::OpenForReading()
     }
     int32_t length = 0;
     // An empty file would otherwise match its length word of 0.
-    if (size <= 0 || size > std::numeric_limits<int32_t>::max() ||
-        !mVStreamIO::Read(m_in, length) || length != size)
+    if (size <= 0 || size > std::numeric_limits<int32_t>::max())
     {
-        m_bRefused = true;
+        Refuse("frame", size < 0
+                            ? "a file that can be read"
+                            : "a file of 1 byte to 2 GiB, got " + std::to_string(size) + " bytes");
         return;
     }
+    if (!mVStreamIO::Read(m_in, length) || length != size)
+    {
+        Refuse("length word",
+               "the file size " + std::to_string(size) + ", got " + std::to_string(length));
+        return;
+    }
+    // The size is known now: count checks need not seek to the end (and refill the buffer).
+    mVStreamIO::SetSource(m_in, &m_path, size);
 
     std::string extension, version, time;
     const std::string header = ReadString(m_in);
     if (m_in)
         ParseHeader(header, extension, version, time);
     else
-        m_bRefused = true;
+        Refuse("header", "a header text within the file");
     m_nVersion = VersionTagTable::GetInstance().Lookup(FileTypeToBaseType(m_type), version);
     std::cout << "verTag=" << m_nVersion << std::endl;
+}
+
+void mVFileGuard::Refuse(const std::string& part, const std::string& expected)
+{
+    m_bRefused = true;
+    mVStreamIO::Refuse(m_in, part, expected);
 }
 
 bool mVFileGuard::Finish()
@@ -168,23 +182,13 @@ bool mVFileGuard::WriteFlag(std::ostream& out, bool on)
 std::string mVFileGuard::ReadString(std::istream& in)
 {
     int32_t count = -1;
-    if (!mVStreamIO::Read(in, count) || !mVRecordIO::CountFits(in, count, 1))
+    std::vector<char> bytes;
+    if (!mVStreamIO::Read(in, count) || !mVStreamIO::ReadValues(in, count, bytes, "string"))
     {
         in.setstate(std::ios::failbit);
         return {};
     }
-    // Chunked, so a stream that cannot tell its size never makes us allocate the count.
-    std::string bytes;
-    while (bytes.size() < static_cast<std::size_t>(count))
-    {
-        const std::size_t want =
-            std::min(kReadChunk, static_cast<std::size_t>(count) - bytes.size());
-        const std::size_t had = bytes.size();
-        bytes.resize(had + want);
-        if (!in.read(&bytes[had], static_cast<std::streamsize>(want)))
-            return {};
-    }
-    return bytes.substr(0, bytes.find('\0'));
+    return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), '\0'));
 }
 
 void mVFileGuard::WriteString(std::ostream& out, const std::string& s)
@@ -192,6 +196,15 @@ void mVFileGuard::WriteString(std::ostream& out, const std::string& s)
     const std::size_t length = s.find('\0') == std::string::npos ? s.size() : s.find('\0');
     mVStreamIO::Write(out, static_cast<int32_t>(length));
     out.write(s.data(), static_cast<std::streamsize>(length));
+}
+
+bool mVFileGuard::CheckExtension(const std::string& path, mV::FileType type)
+{
+    const std::string expected = mV::ConvertFileTypeExtension(type);
+    if (mVUtility::GetExtension(path) == expected)
+        return true;
+    mVStreamIO::ReportRefusal(path, "file name", -1, "the extension " + expected);
+    return false;
 }
 
 int32_t mVFileGuard::ReadMVPVersion(const std::string& version)
@@ -242,7 +255,7 @@ void mVFileGuard::ParseHeader(const std::string& header, std::string& extension,
     mVUtility::SplitString(header, '#', parts);
     if (parts.size() != 5)
     {
-        m_bRefused = true;
+        Refuse("header", "five parts separated by '#', got " + std::to_string(parts.size()));
         return;
     }
     extension = parts[2];
@@ -257,7 +270,7 @@ void mVFileGuard::ParseHeader(const std::string& header, std::string& extension,
     const auto des = std::make_unique<mVDesWorker>();
     const std::unique_ptr<char[]> plain = des->Decrypt(parts[1].c_str(), key.c_str());
     if (!plain || parts[0] != plain.get())
-        m_bRefused = true;
+        Refuse("header", "a verify code made with this program's key");
 }
 
 unsigned int mVFileGuard::VersionStringToInt(const std::string& version)

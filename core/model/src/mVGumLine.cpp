@@ -2,7 +2,6 @@
 
 #include "core/mesh/mVMesh.h"
 #include "core/model/mVModel.h"
-#include "core/model/src/RecordIO.h"
 #include "math/mVStreamIO.h"
 
 #include <algorithm>
@@ -221,18 +220,17 @@ bool mVGumLine::Read(std::istream& in, int32_t /*version*/, mVModel* model)
     int32_t ownerId = -1, center = -1, n = -1;
     mVStreamIO::Read(in, ownerId);
     mVStreamIO::Read(in, center);
-    if (!mVStreamIO::Read(in, n) || !mVRecordIO::CountFits(in, n, 8))
+    if (!mVStreamIO::Read(in, n) || !mVStreamIO::CountFits(in, n, 8, "gum line"))
         return false;
     std::vector<int32_t> ids;
-    std::vector<mV::BorderPointType> types;
-    // The count is bounded by the stream where it can tell; grow as the data arrives.
-    ids.reserve(std::min<size_t>(static_cast<size_t>(n), 1u << 16));
-    for (int32_t i = 0, id = 0; i < n && mVStreamIO::Read(in, id); ++i)
-        ids.push_back(id);
-    for (int32_t i = 0, type = 0; i < n && mVStreamIO::Read(in, type); ++i)
-        types.push_back(static_cast<mV::BorderPointType>(type));
-    if (!in)
+    std::vector<int32_t> typeValues;
+    if (!mVStreamIO::ReadValues(in, n, ids, "gum line vertices") ||
+        !mVStreamIO::ReadValues(in, n, typeValues, "gum line point types"))
         return false;
+    std::vector<mV::BorderPointType> types;
+    types.reserve(typeValues.size());
+    for (const int32_t type : typeValues)
+        types.push_back(static_cast<mV::BorderPointType>(type));
     if (model != nullptr)
         m_owner = dynamic_cast<mVMesh*>(model->GetEntityByID(ownerId));
     m_centerVtx = center;

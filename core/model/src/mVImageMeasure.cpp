@@ -1,6 +1,5 @@
 #include "core/model/mVImageMeasure.h"
 
-#include "core/model/src/RecordIO.h"
 #include "math/mVStreamIO.h"
 
 #include <cassert>
@@ -65,7 +64,7 @@ bool mVImageMeasure::Read(std::istream& in, int)
         return false;
     if (count < 0)
         count = 0;
-    if (!mVRecordIO::CountFits(in, count, kPointRecordSize))
+    if (!mVStreamIO::CountFits(in, count, kPointRecordSize, "image measure points"))
         return false;
     // Grown record by record, so a stream that cannot tell its length never makes the count
     // allocate more than what actually arrived.

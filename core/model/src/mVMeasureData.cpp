@@ -4,7 +4,6 @@
 #include "core/model/mVFaceProfile.h"
 #include "core/model/mVFaceProportion.h"
 #include "core/model/mVMidPlane.h"
-#include "core/model/src/RecordIO.h"
 #include "math/mVStreamIO.h"
 
 #include <cstdint>
@@ -83,7 +82,8 @@ void mVMeasureData::Write(std::ostream& out, int versionTag) const
 bool mVMeasureData::Read(std::istream& in, int versionTag)
 {
     int32_t count = 0;
-    if (!mVStreamIO::Read(in, count) || !mVRecordIO::CountFits(in, count, kMinMeasureRecordSize))
+    if (!mVStreamIO::Read(in, count) ||
+        !mVStreamIO::CountFits(in, count, kMinMeasureRecordSize, "measure list"))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {

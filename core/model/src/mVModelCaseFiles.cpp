@@ -8,7 +8,6 @@
 #include "core/model/mVJawBone.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVTooth.h"
-#include "core/model/src/RecordIO.h"
 #include "kit/mVUtility.h"
 #include "math/mVStreamIO.h"
 
@@ -76,7 +75,7 @@ template <typename T> void mVModel::ReleaseAll(std::vector<T*>& list)
 template <typename T>
 bool mVModel::ReadEntities(std::istream& in, int32_t versionTag, int32_t count, bool visible)
 {
-    if (!mVRecordIO::CountFits(in, count, kMinMeshRecordSize))
+    if (!mVStreamIO::CountFits(in, count, kMinMeshRecordSize, "model entity list"))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -158,26 +157,28 @@ void mVModel::WriteV20(std::ostream& out, int32_t versionTag) const
 
 bool mVModel::OpenModelFile(const std::string& path)
 {
-    if (!HasExtension(path, mV::ModelFile))
+    if (!mVFileGuard::CheckExtension(path, mV::ModelFile))
         return false;
     mVFileGuard guard(path, false, mV::ModelFile, std::string());
     if (guard.Refused())
         return false;
+    std::istream& in = guard.GetInStream();
     bool ok = false;
     switch (guard.GetVersion())
     {
     case kModelV1:
-        ok = ReadV10(guard.GetInStream(), kModelV1);
+        ok = ReadV10(in, kModelV1);
         break;
     case kModelV2:
-        ok = ReadV20(guard.GetInStream(), kModelV2);
+        ok = ReadV20(in, kModelV2);
         break;
     default:
-        return false;
+        return mVStreamIO::Refuse(in, "model header", "version 1.0 or 2.0");
     }
-    if (ok)
-        SaveRawGum();
-    return ok;
+    if (!ok)
+        return mVStreamIO::Refuse(in, "model body", "a complete model body");
+    SaveRawGum();
+    return true;
 }
 
 bool mVModel::SaveModelFile(const std::string& path) const
@@ -195,12 +196,13 @@ bool mVModel::SaveModelFile(const std::string& path) const
 
 bool mVModel::OpenMeasureFile(const std::string& path)
 {
-    if (!HasExtension(path, mV::MeasureFile))
+    if (!mVFileGuard::CheckExtension(path, mV::MeasureFile))
         return false;
     mVFileGuard guard(path, false, mV::MeasureFile, std::string());
     if (guard.Refused())
         return false;
-    return ReadMeasureBody(guard.GetInStream(), m_measureData);
+    return ReadMeasureBody(guard.GetInStream(), m_measureData) ||
+           mVStreamIO::Refuse(guard.GetInStream(), "measure body", "a complete measure body");
 }
 
 bool mVModel::SaveMeasureFile(const std::string& path) const
@@ -218,13 +220,15 @@ bool mVModel::SaveMeasureFile(const std::string& path) const
 bool mVModel::ReadMvdString(const std::string& bytes)
 {
     std::istringstream in(bytes);
-    return SkipFrame(in) && ReadV10(in, 0);
+    return (SkipFrame(in) && ReadV10(in, 0)) ||
+           mVStreamIO::Refuse(in, "model image", "a frame and a complete version-1 model body");
 }
 
 bool mVModel::ReadMvmString(const std::string& bytes)
 {
     std::istringstream in(bytes);
-    return SkipFrame(in) && ReadMeasureBody(in, m_measureData);
+    return (SkipFrame(in) && ReadMeasureBody(in, m_measureData)) ||
+           mVStreamIO::Refuse(in, "measure image", "a frame and a complete measure body");
 }
 
 void mVModel::AddImageMeasures(std::vector<std::unique_ptr<mVImageMeasure>> measures)

@@ -41,20 +41,26 @@ std::unique_ptr<mVPlan> mVModel::ReadPlanBody(std::istream& in, int32_t tag, mVC
 {
     mVCaseInfo read;
     if (!read.Read(in) || !in)
+    {
+        mVStreamIO::Refuse(in, "case record", "a complete case record before the plan");
         return nullptr;
+    }
     auto plan = std::make_unique<mVPlan>();
     plan->SetModel(this);
     plan->Read(in, tag);
     // The plan record reports success even when cut short; only the stream tells.
     if (in.fail())
+    {
+        mVStreamIO::Refuse(in, "plan body", "a complete plan record");
         return nullptr;
+    }
     caseInfo = std::move(read);
     return plan;
 }
 
 mVPlan* mVModel::OpenPlanFile(const std::string& path)
 {
-    if (!HasPlanExtension(path))
+    if (!mVFileGuard::CheckExtension(path, mV::PlanFile))
         return nullptr;
     mVFileGuard guard(path, false, mV::PlanFile, std::string());
     if (guard.Refused())
@@ -71,7 +77,7 @@ mVPlan* mVModel::OpenPlanFile(const std::string& path)
 
 std::unique_ptr<mVPlan> mVModel::OpenOtherPlan(const std::string& path)
 {
-    if (!HasPlanExtension(path))
+    if (!mVFileGuard::CheckExtension(path, mV::PlanFile))
         return nullptr;
     mVFileGuard guard(path, false, mV::PlanFile, std::string());
     if (guard.Refused())
@@ -97,10 +103,10 @@ bool mVModel::ReadMvpString(const std::string& bytes)
     std::istringstream in(bytes);
     int32_t length = 0;
     if (!mVStreamIO::Read(in, length))
-        return false;
+        return mVStreamIO::Refuse(in, "plan image", "a length word");
     const std::string header = mVFileGuard::ReadString(in);
     if (!in)
-        return false;
+        return mVStreamIO::Refuse(in, "plan image", "a length word and a header text");
     const std::vector<std::string> parts = SplitHeader(header);
     const int32_t tag = parts.size() >= 4 ? mVFileGuard::ReadMVPVersion(parts[3]) : m_planTag;
 

@@ -8,7 +8,6 @@
 #include "core/model/mVPlanStage.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
-#include "core/model/src/RecordIO.h"
 #include "math/mVStreamIO.h"
 
 #include <algorithm>
@@ -344,7 +343,7 @@ void mVPlan::ReadBody(std::istream& in, int32_t tag)
     ReadArchCurve(in, tag, true);
     ReadArchCurve(in, tag, false);
     int32_t count = 0;
-    if (in && mVStreamIO::Read(in, count) && mVRecordIO::CountFits(in, count, 4))
+    if (in && mVStreamIO::Read(in, count) && mVStreamIO::CountFits(in, count, 4, "plan teeth"))
         for (int32_t i = 0; i < count && in; ++i)
         {
             int32_t fdi = 0;
@@ -355,7 +354,8 @@ void mVPlan::ReadBody(std::istream& in, int32_t tag)
                 m_extracted.insert(tooth);
         }
     count = 0;
-    if (in && mVStreamIO::Read(in, count) && mVRecordIO::CountFits(in, count, kStageBytes))
+    if (in && mVStreamIO::Read(in, count) &&
+        mVStreamIO::CountFits(in, count, kStageBytes, "plan stages"))
         for (int32_t i = 0; i < count && in; ++i)
         {
             int32_t type = 0;

@@ -1,7 +1,6 @@
 #include "core/model/mVPlanMgr.h"
 
 #include "core/model/mVPlan.h"
-#include "core/model/src/RecordIO.h"
 #include "math/mVStreamIO.h"
 
 #include <algorithm>
@@ -89,7 +88,7 @@ bool mVPlanMgr::Read(std::istream& in, int32_t tag)
 {
     int32_t count = 0;
     // A plan record holds at least its two string lengths.
-    if (!mVStreamIO::Read(in, count) || !mVRecordIO::CountFits(in, count, 8))
+    if (!mVStreamIO::Read(in, count) || !mVStreamIO::CountFits(in, count, 8, "plan list"))
         return true;
     for (int32_t i = 0; i < count && in; ++i)
     {

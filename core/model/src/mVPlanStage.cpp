@@ -5,7 +5,6 @@
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
 #include "core/model/mVTreatStep.h"
-#include "core/model/src/RecordIO.h"
 #include "core/model/src/StepInterpolator.h"
 #include "math/mVStreamIO.h"
 
@@ -96,7 +95,7 @@ bool mVPlanStage::Read(std::istream& in, int32_t tag, mVModel* model)
     }
     int32_t count = 0;
     // A treat step record holds at least its tooth step count.
-    if (!mVStreamIO::Read(in, count) || !mVRecordIO::CountFits(in, count, 4))
+    if (!mVStreamIO::Read(in, count) || !mVStreamIO::CountFits(in, count, 4, "plan stage steps"))
         count = 0;
     for (int32_t i = 0; i < count && in; ++i)
     {

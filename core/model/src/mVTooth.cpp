@@ -2,11 +2,11 @@
 
 #include "core/model/mVJaw.h"
 #include "core/model/mVModel.h"
-#include "core/model/src/RecordIO.h"
 #include "math/mVStreamIO.h"
 
 #include <istream>
 #include <ostream>
+#include <string>
 
 mVTooth::mVTooth()
 {
@@ -148,16 +148,14 @@ bool mVTooth::Read(std::istream& in, int32_t version, mVModel* model)
     mVStreamIO::Read(in, upper);
     frame.Read(in);
     mVStreamIO::Read(in, count);
-    if (!in || !mVRecordIO::CountFits(in, count, sizeof(int32_t)))
+    std::vector<int32_t> border;
+    if (!in || !mVStreamIO::ReadValues(in, count, border, "tooth border"))
         return false;
-    std::vector<int32_t> border(static_cast<size_t>(count));
-    for (int32_t& id : border)
-        mVStreamIO::Read(in, id);
     for (const int32_t id : border)
         if (!IsValidVtx(id))
-            in.setstate(std::ios::failbit);
-    if (!in)
-        return false;
+            return mVStreamIO::Refuse(in, "tooth border",
+                                      "vertex ids below " + std::to_string(GetVertexCount()) +
+                                          ", got " + std::to_string(id));
     // Read into copies so that a failed record leaves these parts of the tooth as they were.
     // The line usually lists this tooth's own vertices, and the tooth is not in the model's
     // index while it is read, so its own id is resolved here.

@@ -3,7 +3,6 @@
 #include "core/model/mVAttach.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVTooth.h"
-#include "core/model/src/RecordIO.h"
 #include "math/mVStreamIO.h"
 
 #include <algorithm>
@@ -82,7 +81,8 @@ bool mVToothAttach::Read(std::istream& in, int32_t tag, mVModel* model)
     if (!mVStreamIO::Read(in, fdi))
         return true;
     m_tooth = model ? model->GetTooth(fdi) : nullptr;
-    if (!mVStreamIO::Read(in, count) || !mVRecordIO::CountFits(in, count, kAttachBytes))
+    if (!mVStreamIO::Read(in, count) ||
+        !mVStreamIO::CountFits(in, count, kAttachBytes, "tooth attachments"))
         return true;
     for (int32_t i = 0; i < count && in; ++i)
     {

@@ -4,7 +4,6 @@
 #include "core/model/mVFacc.h"
 #include "core/model/mVFileGuard.h"
 #include "core/model/mVTooth.h"
-#include "core/model/src/RecordIO.h"
 #include "math/mVStreamIO.h"
 
 #include <istream>
@@ -97,7 +96,7 @@ bool mVToothRef::Read(std::istream& in, int32_t version)
     int32_t count = 0;
     if (!mVStreamIO::Read(in, count))
         return true;
-    if (!mVRecordIO::CountFits(in, count, FeatureRecordSize))
+    if (!mVStreamIO::CountFits(in, count, FeatureRecordSize, "tooth reference features"))
         return false;
     std::vector<mVFeatureVtx> features(static_cast<size_t>(count));
     for (mVFeatureVtx& f : features)

@@ -1,7 +1,6 @@
 #include "core/model/mVTreatStep.h"
 
 #include "core/model/mVToothStep.h"
-#include "core/model/src/RecordIO.h"
 #include "math/mVStreamIO.h"
 
 #include <algorithm>
@@ -99,7 +98,8 @@ void mVTreatStep::Write(std::ostream& out, int32_t tag) const
 bool mVTreatStep::Read(std::istream& in, int32_t tag, mVModel* model)
 {
     int32_t count = 0;
-    if (!mVStreamIO::Read(in, count) || !mVRecordIO::CountFits(in, count, kToothStepBytes))
+    if (!mVStreamIO::Read(in, count) ||
+        !mVStreamIO::CountFits(in, count, kToothStepBytes, "treat step"))
         return true;
     for (int32_t i = 0; i < count && in; ++i)
     {

@@ -4,10 +4,14 @@
 #include "common/ParamNames.h"
 #include "math/mVFrame.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <numeric>
 #include <random>
 #include <sstream>
 
@@ -284,6 +288,158 @@ TEST_P(MeshRecordWidthTest, RoundTrip)
 
 INSTANTIATE_TEST_SUITE_P(Boundary, MeshRecordWidthTest, ::testing::Values(65535, 65536),
                          test_common::ByNumber());
+
+namespace
+{
+// Edges derived the plain way, side by side through an ordered map: the expected ids, ends,
+// face slots and near-edge lists (in edge order) of a mesh read from faces.
+struct Topology
+{
+    std::vector<std::array<int32_t, 4>> edges; // first end, second end, first face, second
+    std::vector<std::array<int32_t, 3>> faceEdges;
+    std::vector<std::vector<int32_t>> near;
+};
+
+Topology DeriveByMap(int nV, const std::vector<std::array<int32_t, 3>>& faces)
+{
+    Topology t;
+    t.near.resize(static_cast<size_t>(nV));
+    std::map<std::pair<int32_t, int32_t>, int32_t> bySide;
+    for (size_t f = 0; f < faces.size(); ++f)
+    {
+        std::array<int32_t, 3> ids{};
+        for (int k = 0; k < 3; ++k)
+        {
+            const int32_t a = faces[f][static_cast<size_t>(k)];
+            const int32_t b = faces[f][static_cast<size_t>((k + 1) % 3)];
+            const auto key = std::minmax(a, b);
+            const auto found = bySide.find(key);
+            if (found != bySide.end())
+            {
+                ids[static_cast<size_t>(k)] = found->second;
+                t.edges[static_cast<size_t>(found->second)][3] = static_cast<int32_t>(f);
+                continue;
+            }
+            const int32_t e = static_cast<int32_t>(t.edges.size());
+            bySide.emplace(key, e);
+            t.edges.push_back({a, b, static_cast<int32_t>(f), -1});
+            t.near[static_cast<size_t>(a)].push_back(e);
+            t.near[static_cast<size_t>(b)].push_back(e);
+            ids[static_cast<size_t>(k)] = e;
+        }
+        t.faceEdges.push_back(ids);
+    }
+    return t;
+}
+
+struct FaceSet
+{
+    const char* name;
+    int nV;
+    std::vector<std::array<int32_t, 3>> faces;
+};
+
+void PrintTo(const FaceSet& set, std::ostream* os)
+{
+    *os << set.name;
+}
+
+// An open grid in shuffled face order with shuffled vertex numbers, a closed box, and a fan
+// of three faces on one edge (a record may hold one; the last face takes the second slot).
+std::vector<FaceSet> FaceSets()
+{
+    std::vector<FaceSet> sets;
+    FaceSet grid{"shuffled_grid", 24 * 17, {}};
+    std::vector<int32_t> number(static_cast<size_t>(grid.nV));
+    std::iota(number.begin(), number.end(), 0);
+    std::mt19937 random(7);
+    std::shuffle(number.begin(), number.end(), random);
+    for (int y = 0; y + 1 < 17; ++y)
+        for (int x = 0; x + 1 < 24; ++x)
+        {
+            const auto at = [&](int dx, int dy)
+            { return number[static_cast<size_t>((y + dy) * 24 + x + dx)]; };
+            grid.faces.push_back({at(0, 0), at(1, 0), at(1, 1)});
+            grid.faces.push_back({at(0, 0), at(1, 1), at(0, 1)});
+        }
+    std::shuffle(grid.faces.begin(), grid.faces.end(), random);
+    sets.push_back(grid);
+
+    const double extents[3] = {1, 2, 3};
+    const std::unique_ptr<mVMesh> box = mVMesh::CreateBoxMesh(mVFrame(), extents);
+    FaceSet closed{"closed_box", box->GetVertexCount(), {}};
+    for (const mVFace& face : box->GetFaces())
+        closed.faces.push_back({face.VtxId(0), face.VtxId(1), face.VtxId(2)});
+    sets.push_back(closed);
+
+    sets.push_back({"three_faces_on_an_edge", 5, {{0, 1, 2}, {2, 1, 3}, {1, 2, 4}, {4, 2, 3}}});
+    return sets;
+}
+
+void ExpectTopology(const mVMesh& mesh, const Topology& expected, const mVMesh& normals)
+{
+    ASSERT_EQ(mesh.GetEdgeCount(), static_cast<int32_t>(expected.edges.size()));
+    EXPECT_EQ(mesh.GetEdges().capacity(), expected.edges.size());
+    for (int32_t e = 0; e < mesh.GetEdgeCount(); ++e)
+    {
+        const mVEdge& edge = mesh.GetEdge(e);
+        std::array<int32_t, 4> got{};
+        edge.Get2VtxId(got[0], got[1]);
+        edge.Get2FaceId(got[2], got[3]);
+        EXPECT_EQ(got, expected.edges[static_cast<size_t>(e)]) << "edge " << e;
+        EXPECT_EQ(edge.GetEdgeId(), e);
+    }
+    for (int32_t f = 0; f < mesh.GetFaceCount(); ++f)
+    {
+        const mVFace& face = mesh.GetFace(f);
+        EXPECT_EQ((std::array<int32_t, 3>{face.EdgeId(0), face.EdgeId(1), face.EdgeId(2)}),
+                  expected.faceEdges[static_cast<size_t>(f)])
+            << "face " << f;
+        EXPECT_EQ(face.GetNormal(), normals.GetFace(f).GetNormal()) << "face " << f;
+    }
+    for (int32_t v = 0; v < mesh.GetVertexCount(); ++v)
+        EXPECT_EQ(mesh.GetVertex(v).GetNearEdgeId(), expected.near[static_cast<size_t>(v)])
+            << "vertex " << v;
+}
+} // namespace
+
+class MeshRecordEdgesTest : public ::testing::TestWithParam<FaceSet>
+{
+};
+
+// Reading a record (and Set) derives edges, face edge ids and near-edge lists exactly as
+// linking the faces one side at a time does, and normals as CalculateFaceNormal does.
+TEST_P(MeshRecordEdgesTest, ReadDerivesEdgesSideBySide)
+{
+    const FaceSet& set = GetParam();
+    mVMesh source;
+    for (int i = 0; i < set.nV; ++i)
+        source.AddVertex(mVPoint(std::sin(i * 0.7), std::cos(i * 1.3), (i * 37) % 11));
+    for (size_t f = 0; f < set.faces.size(); ++f)
+    {
+        mVFace face;
+        face.SetFaceId(static_cast<int32_t>(f));
+        face.Set3VtxId(set.faces[f][0], set.faces[f][1], set.faces[f][2]);
+        source.AppendFace(face);
+    }
+    std::istringstream in(Record(source));
+    mVMesh read;
+    ASSERT_TRUE(read.Read(in, 0, nullptr));
+
+    source.CalculateFaceNormal();
+    const Topology expected = DeriveByMap(set.nV, set.faces);
+    ExpectTopology(read, expected, source);
+    EXPECT_EQ(Record(read), Record(source));
+
+    // Set derives them through the same table.
+    mVMesh viaSet;
+    viaSet.Set(source.GetVertices(), source.GetFaces());
+    ExpectTopology(viaSet, expected, source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Meshes, MeshRecordEdgesTest, ::testing::ValuesIn(FaceSets()),
+                         [](const ::testing::TestParamInfo<FaceSet>& info)
+                         { return std::string(info.param.name); });
 
 namespace
 {
