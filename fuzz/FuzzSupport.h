@@ -7,7 +7,6 @@
 #include <fstream>
 #include <string>
 #include <system_error>
-
 #include <unistd.h>
 
 inline std::string FuzzBytes(const uint8_t* data, size_t size)
@@ -44,8 +43,7 @@ private:
 class FuzzFile : public FuzzPath
 {
 public:
-    FuzzFile(const uint8_t* data, size_t size, const std::string& extension)
-        : FuzzPath(extension)
+    FuzzFile(const uint8_t* data, size_t size, const std::string& extension) : FuzzPath(extension)
     {
         std::ofstream(Get(), std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

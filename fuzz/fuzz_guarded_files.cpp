@@ -21,8 +21,8 @@ struct Kind
 };
 
 constexpr Kind kKinds[] = {
-    {mV::ModelFile, "1.0"},      {mV::ModelFile, "2.0"}, {mV::MeasureFile, "1.0"},
-    {mV::PlanFile, "1.0"},       {mV::PlanFile, "2.0"},  {mV::AttachmentFile, "1.0"},
+    {mV::ModelFile, "1.0"},   {mV::ModelFile, "2.0"}, {mV::MeasureFile, "1.0"},
+    {mV::PlanFile, "1.0"},    {mV::PlanFile, "2.0"},  {mV::AttachmentFile, "1.0"},
     {mV::BracketFile, "1.0"},
 };
 

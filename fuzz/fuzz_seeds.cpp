@@ -141,8 +141,8 @@ void AddMathRecords(Corpus& corpus)
     {
         std::ostringstream record;
         m.Write(record);
-        corpus.Add("fuzz_matrix_record", std::to_string(m.GetRow()) + "x" + std::to_string(m.GetCol()),
-                   record.str());
+        corpus.Add("fuzz_matrix_record",
+                   std::to_string(m.GetRow()) + "x" + std::to_string(m.GetCol()), record.str());
     }
     const std::vector<mVPoint> points = {{0, 0, 0}, {1, 2, 0}, {3, 3, 1}, {5, 1, 2}, {6, 0, 0}};
     for (const bool closed : {false, true})
