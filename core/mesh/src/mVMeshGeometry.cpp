@@ -342,6 +342,8 @@ double mVMesh::CalculateAveEdgeLength() const
         e.Get2VtxId(a, b);
         sum += GetVertex(a).GetPos().DistanceToPoint(GetVertex(b).GetPos());
     }
+    if (m_edges.empty())
+        return std::numeric_limits<double>::quiet_NaN();
     return sum / static_cast<double>(m_edges.size());
 }
 
@@ -373,6 +375,11 @@ mVPoint mVMesh::GetBaryCentre(bool crownOnly) const
                 }
             }
         }
+    }
+    if (count == 0)
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return mVPoint(nan, nan, nan);
     }
     return sum / static_cast<double>(count);
 }

@@ -355,7 +355,11 @@ void mVArchCurve::UpdateWaistPoint(const mVPoint& waist)
     const double u = d.Dot(m_frame.DirX());
     const double v = d.Dot(m_frame.DirY());
     BetaEquation beta = m_beta;
-    beta.p = std::log(v / beta.D) / std::log(1.0 - 4.0 * u * u / (beta.W * beta.W));
+    // On the midline the form's width term vanishes: the waist says nothing of the exponent.
+    const double widthTerm = std::log(1.0 - 4.0 * u * u / (beta.W * beta.W));
+    if (widthTerm == 0.0)
+        return;
+    beta.p = std::log(v / beta.D) / widthTerm;
     if (!IsUsable(beta))
         return;
     m_beta = beta;

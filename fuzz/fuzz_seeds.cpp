@@ -1,0 +1,188 @@
+// Writes the seed corpora of the fuzz targets: small records made here with the writers of
+// the libraries, and the files found under the folders given (the sample case, other
+// programs' STL and PLY files), each put where its reader's target looks.
+//   molvex_fuzz_seeds CORPUS_FOLDER [SOURCE_FOLDER...]
+#include "core/mesh/mVMesh.h"
+#include "core/mesh/mVReadWriteFile.h"
+#include "kit/mVDesWorker.h"
+#include "math/mVMatrix.h"
+#include "math/mVPoint.h"
+#include "math/mVSplineCurve.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// Larger files would slow every run of their target more than they add.
+constexpr std::uintmax_t kLargestSeed = 1u << 20;
+
+// The byte of the guarded-file target that chooses kind and version (its table's order).
+const std::map<std::string, char> kGuardKind = {
+    {"mvd", 1}, {"mvm", 2}, {"mvp", 4}, {"mva", 5}, {"mvb", 6}};
+
+// The target reading the whole image of each kind of file.
+const std::map<std::string, std::vector<std::string>> kTargets = {
+    {"stl", {"fuzz_stl_file", "fuzz_stl_stream"}},
+    {"ply", {"fuzz_ply_file"}},
+    {"mvd", {"fuzz_model_string"}},
+    {"mvm", {"fuzz_measure_string"}},
+    {"mvp", {"fuzz_plan_string"}},
+    {"mva", {"fuzz_attachment_shape"}},
+    {"mvb", {"fuzz_bracket_shape"}},
+};
+
+class Corpus
+{
+public:
+    explicit Corpus(fs::path root) : m_root(std::move(root)) {}
+
+    void Add(const std::string& target, const std::string& name, const std::string& bytes)
+    {
+        const fs::path folder = m_root / target;
+        fs::create_directories(folder);
+        std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+private:
+    fs::path m_root;
+};
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The body of a guarded file: behind the length word and the header string.
+bool GuardedBody(const std::string& file, std::string& body)
+{
+    if (file.size() < 8)
+        return false;
+    int32_t headerBytes = 0;
+    std::copy_n(file.data() + 4, 4, reinterpret_cast<char*>(&headerBytes));
+    const size_t start = 8 + static_cast<size_t>(headerBytes);
+    if (headerBytes < 0 || start > file.size())
+        return false;
+    body = file.substr(start);
+    return true;
+}
+
+void AddFile(Corpus& corpus, const fs::path& path)
+{
+    const std::string extension = Lower(path.extension().string()).substr(1);
+    const auto targets = kTargets.find(extension);
+    if (targets == kTargets.end())
+        return;
+    const std::string bytes = ReadAll(path);
+    const std::string name = path.filename().string();
+    for (const std::string& target : targets->second)
+        corpus.Add(target, name, bytes);
+    const auto kind = kGuardKind.find(extension);
+    std::string body;
+    if (kind != kGuardKind.end() && GuardedBody(bytes, body))
+        corpus.Add("fuzz_guarded_files", name, kind->second + body);
+}
+
+void AddFolder(Corpus& corpus, const fs::path& folder)
+{
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().has_extension() &&
+            entry.file_size() <= kLargestSeed)
+            AddFile(corpus, entry.path());
+}
+
+// A tetrahedron as STL, and as the mesh record of what the STL reader makes of it.
+void AddMeshes(Corpus& corpus, const fs::path& scratch)
+{
+    const std::vector<mVPoint> corners = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 0},
+                                          {0, 0, 1}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0},
+                                          {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const std::string path = (scratch / "tetrahedron.stl").string();
+    if (!mVReadWriteFile().WriteSTL(path, corners))
+        return;
+    const auto mesh = mVReadWriteFile().ReadSTL(path);
+    if (!mesh)
+        return;
+    AddFile(corpus, path);
+    std::ostringstream record;
+    mesh->Write(record, 0);
+    corpus.Add("fuzz_mesh_record", "tetrahedron", record.str());
+
+    corpus.Add("fuzz_ply_file", "triangle.ply",
+               "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+               "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+               "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+               "0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 0 0 255\n3 0 1 2\n");
+}
+
+void AddMathRecords(Corpus& corpus)
+{
+    const mVMatrix shapes[] = {mVMatrix(4, 4), mVMatrix(3, 3), mVMatrix(2, 5)};
+    for (const mVMatrix& m : shapes)
+    {
+        std::ostringstream record;
+        m.Write(record);
+        corpus.Add("fuzz_matrix_record",
+                   std::to_string(m.GetRow()) + "x" + std::to_string(m.GetCol()), record.str());
+    }
+    const std::vector<mVPoint> points = {{0, 0, 0}, {1, 2, 0}, {3, 3, 1}, {5, 1, 2}, {6, 0, 0}};
+    for (const bool closed : {false, true})
+    {
+        const auto curve = mVSplineCurve::MakeInterpolateCurve(points, closed);
+        if (!curve)
+            continue;
+        std::ostringstream record;
+        curve->Write(record);
+        corpus.Add("fuzz_spline_record", closed ? "closed" : "open", record.str());
+    }
+}
+
+void AddDesTexts(Corpus& corpus)
+{
+    const std::string key = "Mo1vexK3";
+    const std::string text = "20240917#C0001#mvd#2.0#2024-09-17 10:00:00";
+    corpus.Add("fuzz_des_text", "plain", key + text);
+    mVDesWorker worker;
+    corpus.Add("fuzz_des_text", "cipher", key + worker.Encrypt(text.c_str(), key.c_str()).get());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cerr << "usage: molvex_fuzz_seeds CORPUS_FOLDER [SOURCE_FOLDER...]\n";
+        return 2;
+    }
+    const fs::path root = argv[1];
+    Corpus corpus(root);
+    const fs::path scratch = root / "scratch";
+    fs::create_directories(scratch);
+    AddMeshes(corpus, scratch);
+    fs::remove_all(scratch);
+    AddMathRecords(corpus);
+    AddDesTexts(corpus);
+    for (int i = 2; i < argc; ++i)
+        if (fs::is_directory(argv[i]))
+            AddFolder(corpus, argv[i]);
+    return 0;
+}
