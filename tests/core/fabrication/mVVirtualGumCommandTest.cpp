@@ -1,5 +1,6 @@
 #include "GumTestUtil.h"
 #include "common/MeshInvariants.h"
+#include "common/ParamNames.h"
 #include "common/Transforms.h"
 #include "core/fabrication/mVVirtualGumCommand.h"
 #include "math/mVFrame.h"
@@ -334,5 +335,111 @@ TEST_F(VirtualGumOwnCase, AGumBeyondTheVertexBudgetFailsCleanly)
     mVVirtualGumCommand gum(teeth, std::vector<mVMatrix>(teeth.size(), scale));
     EXPECT_FALSE(gum.Execute());
     EXPECT_EQ(gum.GetMesh(), nullptr);
+}
+
+// Procedural arches: every neighbour relation, and both ring directions.
+struct ArchCase
+{
+    const char* name;
+    std::vector<double> gaps;
+    std::vector<int> relations;
+    bool clockwise;
+};
+
+void PrintTo(const ArchCase& c, std::ostream* os) { *os << c.name; }
+
+class VirtualGumArch : public ::testing::TestWithParam<ArchCase>
+{
+};
+
+TEST_P(VirtualGumArch, BuildsAValidGumWithTheExpectedContacts)
+{
+    const ArchCase& c = GetParam();
+    gum_test::ArchFixture arch(c.gaps, c.clockwise);
+    mVVirtualGumCommand gum(arch.Teeth());
+    ASSERT_TRUE(gum.Execute());
+    const mVMesh& mesh = *gum.GetMesh();
+    EXPECT_TRUE(test_common::MeshInvariantsHold(mesh));
+    EXPECT_TRUE(OrientationConsistent(mesh));
+    // Joined neighbours share one opening, open along their joint line between the apexes.
+    const size_t joined = static_cast<size_t>(
+        std::count(c.relations.begin(), c.relations.end(), static_cast<int>(RELATION_JOINED)));
+    EXPECT_EQ(BoundaryLoopCount(mesh), arch.Teeth().size() - joined);
+    const auto& holes = gum.GetGumLines();
+    ASSERT_EQ(holes.size(), c.relations.size() + 1);
+    for (size_t k = 0; k < c.relations.size(); ++k)
+    {
+        EXPECT_EQ(holes[k]->nextRelation, c.relations[k]) << "pair " << k;
+        EXPECT_EQ(holes[k + 1]->prevRelation, c.relations[k]) << "pair " << k;
+    }
+    for (const mVFace& f : mesh.GetFaces())
+    {
+        if (f.GetFaceStyle() != kBaseStyle)
+            continue;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(gum.GetBottomPlane().DistanceToPoint(mesh.GetVertex(f.VtxId(k)).GetPos(), true), 0.0, 1e-6);
+    }
+}
+
+TEST_P(VirtualGumArch, RefinedGumStaysValid)
+{
+    gum_test::ArchFixture arch(GetParam().gaps, GetParam().clockwise);
+    mVVirtualGumCommand gum(arch.Teeth());
+    gum.EnableRefine(true);
+    ASSERT_TRUE(gum.Execute());
+    EXPECT_TRUE(test_common::MeshInvariantsHold(*gum.GetMesh()));
+    EXPECT_TRUE(OrientationConsistent(*gum.GetMesh()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arches, VirtualGumArch,
+    ::testing::Values(ArchCase{"Touching", {-0.3, -0.3, -0.3}, {2, 2, 2}, false},
+                      ArchCase{"Near", {1.0, 1.0}, {3, 3}, false},
+                      ArchCase{"Far", {3.0, 3.0}, {4, 4}, false},
+                      ArchCase{"Mixed", {-0.3, 1.0, 3.0, -0.3}, {2, 3, 4, 2}, false},
+                      ArchCase{"TwoTouching", {-0.3}, {2}, false},
+                      ArchCase{"TwoFar", {3.0}, {4}, false},
+                      ArchCase{"ClockwiseRings", {-0.3, 1.0, 3.0}, {2, 3, 4}, true}),
+    test_common::ByName());
+
+TEST(VirtualGumJoint, JoinedRingsShareTheirContactPointsInOppositeOrder)
+{
+    gum_test::ArchFixture arch({-0.3});
+    mVVirtualGumCommand gum(arch.Teeth());
+    ASSERT_TRUE(gum.Execute());
+    const ToothHole& a = *gum.GetGumLines()[0];
+    const ToothHole& b = *gum.GetGumLines()[1];
+    const int na = static_cast<int>(a.ring.size()), nb = static_cast<int>(b.ring.size());
+    // Joint indices were cleared only for one-point ranges; here both ranges hold several.
+    ASSERT_NE(a.joint[3], -1);
+    ASSERT_NE(b.joint[1], -1);
+    const int lengthA = (a.joint[0] - a.joint[3] + na) % na + 1;
+    const int lengthB = (b.joint[2] - b.joint[1] + nb) % nb + 1;
+    ASSERT_EQ(lengthA, lengthB);
+    ASSERT_GE(lengthA, 2);
+    for (int i = 0; i < lengthA; ++i)
+    {
+        const mVPoint& pa = a.ring[static_cast<size_t>((a.joint[3] + i) % na)];
+        const mVPoint& pb = b.ring[static_cast<size_t>((b.joint[2] - i + nb) % nb)];
+        EXPECT_LT(pa.DistanceToPoint(pb), 1e-12) << i;
+    }
+}
+
+TEST(VirtualGumJoint, SeparateGumLinesMeetAtTheirFacingPoints)
+{
+    gum_test::ArchFixture arch({3.0});
+    mVVirtualGumCommand gum(arch.Teeth());
+    ASSERT_TRUE(gum.Execute());
+    const ToothHole& a = *gum.GetGumLines()[0];
+    const ToothHole& b = *gum.GetGumLines()[1];
+    // A one-point contact is cleared when the records are split.
+    EXPECT_EQ(a.joint[0], -1);
+    EXPECT_EQ(a.joint[3], -1);
+    EXPECT_EQ(b.joint[1], -1);
+    EXPECT_EQ(b.joint[2], -1);
+    // The contact points face each other across the gap.
+    const mVVector across = b.centroid - a.centroid;
+    EXPECT_GT((a.ring[static_cast<size_t>(a.nextContact)] - a.centroid) % across, 0.0);
+    EXPECT_LT((b.ring[static_cast<size_t>(b.prevContact)] - b.centroid) % across, 0.0);
 }
 } // namespace
