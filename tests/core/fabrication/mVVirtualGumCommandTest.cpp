@@ -1,4 +1,5 @@
 #include "GumTestUtil.h"
+#include "common/MeshBuilders.h"
 #include "common/MeshInvariants.h"
 #include "common/ParamNames.h"
 #include "common/Transforms.h"
@@ -7,6 +8,8 @@
 #include "math/mVMatrix.h"
 
 #include <algorithm>
+#include <array>
+#include <set>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -441,5 +444,267 @@ TEST(VirtualGumJoint, SeparateGumLinesMeetAtTheirFacingPoints)
     const mVVector across = b.centroid - a.centroid;
     EXPECT_GT((a.ring[static_cast<size_t>(a.nextContact)] - a.centroid) % across, 0.0);
     EXPECT_LT((b.ring[static_cast<size_t>(b.prevContact)] - b.centroid) % across, 0.0);
+}
+// --- stitching, smoothing and snapping on small meshes ---
+
+struct StitchCase
+{
+    const char* name;
+    std::vector<int> a, b;
+    std::vector<std::array<int, 3>> faces;
+};
+
+void PrintTo(const StitchCase& c, std::ostream* os) { *os << c.name; }
+
+class StitchGapTable : public ::testing::TestWithParam<StitchCase>
+{
+};
+
+TEST_P(StitchGapTable, AddsTheExpectedTriangles)
+{
+    const StitchCase& c = GetParam();
+    mVMesh mesh;
+    for (int i = 0; i < 6; ++i)
+        mesh.AddVertex(mVPoint(i % 3, i / 3, 0.0));
+    mVVirtualGumCommand::StitchGap(&mesh, c.a, c.b, false);
+    ASSERT_EQ(mesh.GetFaceCount(), static_cast<int>(c.faces.size()));
+    for (size_t f = 0; f < c.faces.size(); ++f)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(mesh.GetFace(static_cast<int>(f)).VtxId(k), c.faces[f][static_cast<size_t>(k)]) << f;
+    EXPECT_TRUE(test_common::MeshInvariantsHold(mesh));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, StitchGapTable,
+    ::testing::Values(StitchCase{"TwoByTwo", {0, 1}, {2, 3}, {{0, 2, 1}, {2, 3, 1}}},
+                      StitchCase{"FanFromOneVertex", {0}, {1, 2, 3}, {{1, 2, 0}, {2, 3, 0}}},
+                      StitchCase{"SharedFirstVertex", {0, 1}, {0, 2, 3}, {{0, 1, 2}, {2, 3, 1}}},
+                      StitchCase{"SharedLastVertex", {0, 1, 4}, {2, 4}, {{1, 2, 4}, {0, 2, 1}}},
+                      StitchCase{"EmptyChain", {}, {1, 2}, {}}),
+    [](const ::testing::TestParamInfo<StitchCase>& info) { return std::string(info.param.name); });
+
+TEST(StitchGap, LongChainsAreSplitAndFullyJoined)
+{
+    // Two parallel rows of five: eight triangles, one strip, each edge used at most twice.
+    mVMesh mesh;
+    std::vector<int> a, b;
+    for (int i = 0; i < 5; ++i)
+    {
+        a.push_back(mesh.AddVertex(mVPoint(i, 0, 0)));
+        b.push_back(mesh.AddVertex(mVPoint(i, 1, 0)));
+    }
+    for (const bool split : {false, true})
+    {
+        mVMesh copy(mesh);
+        mVVirtualGumCommand::StitchGap(&copy, a, b, split);
+        EXPECT_EQ(copy.GetFaceCount(), 8);
+        EXPECT_TRUE(test_common::MeshInvariantsHold(copy));
+    }
+}
+
+TEST(SmoothLineOpen, ChangesNothingWithoutRoomOrPasses)
+{
+    const std::vector<mVPoint> line = {mVPoint(0, 0, 0), mVPoint(1, 3, 0), mVPoint(2, 0, 0)};
+    std::vector<mVPoint> p = line;
+    mVVirtualGumCommand::SmoothLineOpen(p, 1, 1, 5, 0.5);
+    mVVirtualGumCommand::SmoothLineOpen(p, 0, 2, 0, 0.5);
+    mVVirtualGumCommand::SmoothLineOpen(p, 0, 7, 5, 0.5);
+    EXPECT_EQ(p, line);
+    mVVirtualGumCommand::SmoothLineOpen(p, 0, 2, 1, 0.5);
+    EXPECT_EQ(p[0], line[0]);
+    EXPECT_EQ(p[2], line[2]);
+    EXPECT_NEAR(p[1][1], 1.5, 1e-12);
+}
+
+TEST(SmoothMesh, LoopVerticesNeverMove)
+{
+    std::unique_ptr<mVMesh> grid = test_common::MakeGrid(6, 6);
+    for (int v = 0; v < grid->GetVertexCount(); ++v)
+        if (!grid->IsBoundaryVertex(v))
+            grid->SetVertex(v, grid->GetVertex(v).GetPos() + mVVector(0, 0, (v % 3) * 0.5));
+    std::vector<std::vector<int32_t>> holes;
+    grid->FindHoles(holes);
+    const std::vector<std::vector<int>> loops(holes.begin(), holes.end());
+    ASSERT_EQ(loops.size(), 1u);
+    const mVMesh before(*grid);
+
+    // The only loop excluded: no seeds, nothing moves.
+    mVVirtualGumCommand::SmoothMesh(grid.get(), loops, 0);
+    for (int v = 0; v < grid->GetVertexCount(); ++v)
+        EXPECT_EQ(grid->GetVertex(v).GetPos(), before.GetVertex(v).GetPos());
+
+    mVVirtualGumCommand::SmoothMesh(grid.get(), loops, -1);
+    int moved = 0;
+    for (int v = 0; v < grid->GetVertexCount(); ++v)
+    {
+        const bool onLoop = std::find(loops[0].begin(), loops[0].end(), v) != loops[0].end();
+        const bool same = grid->GetVertex(v).GetPos() == before.GetVertex(v).GetPos();
+        if (onLoop)
+        {
+            EXPECT_TRUE(same) << v;
+        }
+        moved += same ? 0 : 1;
+    }
+    EXPECT_GT(moved, 0);
+}
+
+TEST(SmoothMesh, FixedVerticesStayAndOthersMoveToTheirNeighbours)
+{
+    std::unique_ptr<mVMesh> grid = test_common::MakeGrid(2, 2);
+    grid->SetVertex(4, mVPoint(1, 1, 3)); // the centre
+    std::set<int> fixed;
+    for (int v = 0; v < grid->GetVertexCount(); ++v)
+        if (v != 4)
+            fixed.insert(v);
+    mVVirtualGumCommand::SmoothMesh(grid.get(), fixed, 1.0, 1);
+    EXPECT_NEAR(grid->GetVertex(4).GetPos()[2], 0.0, 1e-12);
+    EXPECT_EQ(grid->GetVertex(0).GetPos(), mVPoint(0, 0, 0));
+}
+
+struct ShapeCase
+{
+    const char* name;
+    bool contact;
+    int k;
+    bool joined;
+    GUM_SIDE side;
+    GUM_SHAPE_TYPE type;
+    double parameter;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
+class ShapeInfoTable : public ::testing::TestWithParam<ShapeCase>
+{
+};
+
+TEST_P(ShapeInfoTable, ChoosesTypeAndBlend)
+{
+    const ShapeCase& c = GetParam();
+    GUM_SHAPE_TYPE type = GUM_SHAPE_END_1;
+    double parameter = -1.0;
+    mVVirtualGumCommand::GetShapeInfo(c.contact, c.k, c.joined, c.side, 3, 0.5, 0.25, type,
+                                      parameter);
+    EXPECT_EQ(type, c.type);
+    EXPECT_DOUBLE_EQ(parameter, c.parameter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ShapeInfoTable,
+    ::testing::Values(ShapeCase{"PapillaJoinedSide2", true, 2, true, GUM_SIDE_2, GUM_SHAPE_PAPILLA_NEAR_2, 1.0},
+                      ShapeCase{"PapillaLastRow", true, 3, false, GUM_SIDE_1, GUM_SHAPE_PAPILLA_WIDE_1, 1.5},
+                      ShapeCase{"SideWide", true, 5, false, GUM_SIDE_1, GUM_SHAPE_SIDE_WIDE_1, 0.5},
+                      ShapeCase{"SideJoined", true, 4, true, GUM_SIDE_2, GUM_SHAPE_SIDE_NEAR_2, 0.25},
+                      ShapeCase{"EndHead", false, 1, false, GUM_SIDE_2, GUM_SHAPE_END_2, 0.5},
+                      ShapeCase{"EndSide", false, 3, true, GUM_SIDE_1, GUM_SHAPE_END_SIDE_1, 0.0}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+
+// A command executed on a small arch, for the members that need its mesh and spacing.
+class ExecutedGum : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_gum = std::make_unique<mVVirtualGumCommand>(m_arch.Teeth());
+        ASSERT_TRUE(m_gum->Execute());
+    }
+    gum_test::ArchFixture m_arch{{3.0, 1.0}};
+    std::unique_ptr<mVVirtualGumCommand> m_gum;
+};
+
+TEST_F(ExecutedGum, SampleDensityCountsSpacingsOfTheMeanEdge)
+{
+    const double e = m_gum->GetMeanEdgeLength();
+    ASSERT_GT(e, 0.0);
+    EXPECT_EQ(m_gum->CalcSampleDensity({mVPoint(), mVPoint(e, 0, 0)}, 3.0), 2);
+    EXPECT_EQ(m_gum->CalcSampleDensity({mVPoint(), mVPoint(30.5 * e, 0, 0)}, 3.0), 11);
+    EXPECT_EQ(m_gum->CalcSampleDensity({mVPoint()}, 3.0), 2);
+}
+
+TEST_F(ExecutedGum, FlankProfilesHaveSevenPointsAndPairedTypesAgree)
+{
+    std::vector<mVPoint> a, b;
+    const mVVector out(2, 0, 0), up(0, 0, -1);
+    m_gum->CreateFlankShape(mVPoint(), GUM_SHAPE_PAPILLA_NEAR_1, 0.4, out, up, a);
+    m_gum->CreateFlankShape(mVPoint(), GUM_SHAPE_PAPILLA_WIDE_2, 0.4, out, up, b);
+    ASSERT_EQ(a.size(), 7u);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.front(), mVPoint());
+    EXPECT_EQ(a.back(), mVPoint(2, 0, 0) + up * (0.6 * 0.0 + 0.4 * -1.0 * m_gum->GetMeanEdgeLength()));
+}
+
+TEST_F(ExecutedGum, SnapBorderRaisesRepeatedMatches)
+{
+    mVMesh& mesh = *m_gum->GetMesh();
+    const mVFace& face = mesh.GetFace(0);
+    const std::vector<int> run = {face.VtxId(0), face.VtxId(1), face.VtxId(2)};
+    const mVPoint centre = mesh.GetVertex(run[0]).GetPos();
+    const std::vector<mVPoint> targets = {centre, centre + mVVector(500, 0, 0),
+                                          centre + mVVector(600, 0, 0)};
+    const int vertices = mesh.GetVertexCount();
+    m_gum->SnapBorder(run, targets, false);
+    EXPECT_EQ(mesh.GetVertexCount(), vertices);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(mesh.GetVertex(run[static_cast<size_t>(i)]).GetPos(), targets[static_cast<size_t>(i)]);
+    EXPECT_TRUE(test_common::MeshInvariantsHold(mesh));
+}
+
+TEST_F(ExecutedGum, OpenSnapKeepsItsEndsAndFillsOnlyBetween)
+{
+    mVMesh& mesh = *m_gum->GetMesh();
+    const mVFace& face = mesh.GetFace(0);
+    const std::vector<int> run = {face.VtxId(0), face.VtxId(1), face.VtxId(2)};
+    const mVPoint first = mesh.GetVertex(run[0]).GetPos();
+    const mVPoint last = mesh.GetVertex(run[2]).GetPos();
+    std::vector<mVPoint> targets;
+    for (int i = 0; i < 5; ++i)
+        targets.push_back(first + mVVector(0.01 * i, 0, 0));
+    const int vertices = mesh.GetVertexCount();
+    m_gum->SnapBorder(run, targets, true);
+    EXPECT_EQ(mesh.GetVertex(run[0]).GetPos(), first);
+    EXPECT_EQ(mesh.GetVertex(run[2]).GetPos(), last);
+    // Matches 0, one of 1..3, and 4: the two other inner targets become vertices; none is
+    // added for the pair from the last vertex back to the first.
+    EXPECT_EQ(mesh.GetVertexCount(), vertices + 2);
+    EXPECT_TRUE(test_common::MeshInvariantsHold(mesh));
+}
+
+TEST_F(ExecutedGum, SnapBorderRefusesRunsLongerThanTheTargets)
+{
+    mVMesh& mesh = *m_gum->GetMesh();
+    const mVMesh before(mesh);
+    m_gum->SnapBorder({0, 1, 2}, {mVPoint(), mVPoint(1, 1, 1)}, false);
+    m_gum->SnapBorder({0}, {mVPoint()}, true);
+    EXPECT_EQ(mesh.GetVertexCount(), before.GetVertexCount());
+    for (int v = 0; v < mesh.GetVertexCount(); ++v)
+        EXPECT_EQ(mesh.GetVertex(v).GetPos(), before.GetVertex(v).GetPos());
+}
+
+TEST_F(ExecutedGum, APairingHintOnNoLoopIsRefused)
+{
+    std::vector<std::vector<int>> ids, indices;
+    EXPECT_FALSE(m_gum->CollectPairSegments(m_gum->GetGumLines()[1].get(), {}, ids, indices));
+    EXPECT_TRUE(ids.empty());
+    EXPECT_TRUE(indices.empty());
+}
+
+TEST_F(ExecutedGum, AToothWithoutJoinedNeighboursPairsItsWholeOpening)
+{
+    std::vector<std::vector<int32_t>> holes;
+    m_gum->GetMesh()->FindHoles(holes);
+    const std::vector<std::vector<int>> loops(holes.begin(), holes.end());
+    const ToothHole* record = m_gum->GetGumLines()[1].get();
+    std::vector<std::vector<int>> ids, indices;
+    ASSERT_TRUE(m_gum->CollectPairSegments(record, loops, ids, indices));
+    ASSERT_EQ(ids.size(), 1u);
+    ASSERT_EQ(indices.size(), 1u);
+    EXPECT_EQ(indices[0].size(), record->border.size());
+    for (size_t i = 0; i < indices[0].size(); ++i)
+        EXPECT_EQ(indices[0][i], static_cast<int>(i));
+    const auto loop = std::find_if(loops.begin(), loops.end(), [&](const std::vector<int>& l) {
+        return std::find(l.begin(), l.end(), ids[0][0]) != l.end();
+    });
+    ASSERT_NE(loop, loops.end());
+    EXPECT_EQ(ids[0].size(), loop->size());
 }
 } // namespace
