@@ -65,7 +65,7 @@ int FindNearestPointIndex(const mVPoint& point, const std::vector<mVPoint>& poin
     double bestD = 0.0;
     for (size_t i = 0; i < points.size(); ++i)
     {
-        const double d = point.SquareDistanceToPoint(points[i]);
+        const double d = gum_detail::Distance2(point, points[i]);
         if (best < 0 || d < bestD)
         {
             best = static_cast<int>(i);

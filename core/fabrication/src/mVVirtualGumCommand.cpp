@@ -192,15 +192,20 @@ void mVVirtualGumCommand::CalcAverageEdgeLen()
     double sum = 0.0;
     long long count = 0;
     for (const mVTooth* tooth : m_sortedTeeth)
+    {
+        const std::vector<mVVertex>& vertices = tooth->GetVertices();
+        const int32_t n = tooth->GetVertexCount();
         for (const mVEdge& edge : tooth->GetEdges())
         {
             int32_t a = 0, b = 0;
             edge.Get2VtxId(a, b);
-            if (!tooth->IsValidVtx(a) || !tooth->IsValidVtx(b))
+            if (a < 0 || b < 0 || a >= n || b >= n)
                 continue;
-            sum += tooth->GetVertex(a).GetPos().DistanceToPoint(tooth->GetVertex(b).GetPos());
+            sum += std::sqrt(gum_detail::Distance2(vertices[static_cast<size_t>(a)].GetPos(),
+                                                   vertices[static_cast<size_t>(b)].GetPos()));
             ++count;
         }
+    }
     m_meanEdge = count > 0 ? sum / static_cast<double>(count) : 0.0;
 }
 
@@ -226,12 +231,21 @@ void mVVirtualGumCommand::CalculateBottomPlane()
     double deepest = -DBL_MAX;
     for (const mVTooth* tooth : m_sortedTeeth)
     {
-        const mVMatrix* m = MatrixOf(tooth);
-        for (const mVVertex& v : tooth->GetVertices())
+        // (M p) . z = p . (R^T z) + t . z: the axis is taken into the tooth's own frame once.
+        mVVector local = z;
+        double shift = 0.0;
+        if (const mVMatrix* m = MatrixOf(tooth))
         {
-            const mVPoint p = m ? *m * v.GetPos() : v.GetPos();
-            deepest = std::max(deepest, (p - origin) % z);
+            const mVPoint moved = *m * origin;
+            shift = (moved - origin) % z;
+            for (int c = 0; c < 3; ++c)
+                local[c] = (*m)[0][c] * z[0] + (*m)[1][c] * z[1] + (*m)[2][c] * z[2];
         }
+        double farthest = -DBL_MAX;
+        for (const mVVertex& v : tooth->GetVertices())
+            farthest = std::max(farthest, gum_detail::Dot(v.GetPos(), local));
+        if (!tooth->GetVertices().empty())
+            deepest = std::max(deepest, farthest + shift);
     }
     const double beyond = m_thinBase ? 1.0 : 3.0;
     m_bottom = mVPlane(origin + z * (deepest + beyond), z);

@@ -47,6 +47,31 @@ bool EvenOut(const mVSplineCurve& curve, std::vector<mVPoint>& line, double endS
     return true;
 }
 
+// The neighbours of a list of vertices, in one block: the topology stays while smoothing.
+class Adjacency
+{
+public:
+    Adjacency(const mVMesh& mesh, const std::vector<int>& vertices)
+    {
+        m_offsets.reserve(vertices.size() + 1);
+        m_ids.reserve(vertices.size() * 6);
+        std::vector<int32_t> adjacent;
+        m_offsets.push_back(0);
+        for (const int v : vertices)
+        {
+            mesh.GetAdjacentVertices(v, adjacent);
+            m_ids.insert(m_ids.end(), adjacent.begin(), adjacent.end());
+            m_offsets.push_back(m_ids.size());
+        }
+    }
+    const int32_t* Begin(size_t i) const { return m_ids.data() + m_offsets[i]; }
+    const int32_t* End(size_t i) const { return m_ids.data() + m_offsets[i + 1]; }
+
+private:
+    std::vector<size_t> m_offsets;
+    std::vector<int32_t> m_ids;
+};
+
 bool NearestParam(const mVSplineCurve& curve, const mVPoint& q, double& u)
 {
     mVPoint foot;
@@ -275,16 +300,15 @@ void mVVirtualGumCommand::SmoothMesh(mVMesh* mesh, const std::set<int>& fixed, d
     if (!mesh)
         return;
     const int n = mesh->GetVertexCount();
+    std::vector<char> isFixed(static_cast<size_t>(n), 0);
+    for (const int v : fixed)
+        if (v >= 0 && v < n)
+            isFixed[static_cast<size_t>(v)] = 1;
     std::vector<int> movable;
-    std::vector<std::vector<int32_t>> neighbours;
     for (int v = 0; v < n; ++v)
-    {
-        if (fixed.count(v))
-            continue;
-        movable.push_back(v);
-        neighbours.emplace_back();
-        mesh->GetAdjacentVertices(v, neighbours.back());
-    }
+        if (!isFixed[static_cast<size_t>(v)])
+            movable.push_back(v);
+    const Adjacency around(*mesh, movable);
     std::vector<mVPoint> next(movable.size());
     for (int pass = 0; pass < passes; ++pass)
     {
@@ -292,12 +316,14 @@ void mVVirtualGumCommand::SmoothMesh(mVMesh* mesh, const std::set<int>& fixed, d
         {
             const mVPoint& p = mesh->GetVertex(movable[i]).GetPos();
             next[i] = p;
-            if (neighbours[i].empty())
+            const int32_t* first = around.Begin(i);
+            const int32_t* last = around.End(i);
+            if (first == last)
                 continue;
             mVPoint sum;
-            for (const int32_t q : neighbours[i])
-                sum += mesh->GetVertex(q).GetPos();
-            const mVPoint c = sum / static_cast<double>(neighbours[i].size());
+            for (const int32_t* q = first; q != last; ++q)
+                sum += mesh->GetVertex(*q).GetPos();
+            const mVPoint c = sum / static_cast<double>(last - first);
             next[i] = p + (c - p) * weight;
         }
         for (size_t i = 0; i < movable.size(); ++i)
@@ -321,11 +347,13 @@ void mVVirtualGumCommand::SmoothMesh(mVMesh* mesh, const std::vector<std::vector
             if (static_cast<int>(l) != excludedLoop)
                 frontier.push_back(v);
         }
-    std::vector<std::vector<int>> rings;
+    // Rings in order, one after another, with the index where each ring starts.
+    std::vector<int> order;
+    std::vector<size_t> ringStart;
     std::vector<int32_t> adjacent;
     while (true)
     {
-        std::vector<int> ring;
+        const size_t begin = order.size();
         for (const int v : frontier)
         {
             mesh->GetAdjacentVertices(v, adjacent);
@@ -333,36 +361,30 @@ void mVVirtualGumCommand::SmoothMesh(mVMesh* mesh, const std::vector<std::vector
                 if (!visited[static_cast<size_t>(q)])
                 {
                     visited[static_cast<size_t>(q)] = 1;
-                    ring.push_back(q);
+                    order.push_back(q);
                 }
         }
-        if (ring.empty())
+        if (order.size() == begin)
             break;
-        rings.push_back(ring);
-        frontier.swap(ring);
+        ringStart.push_back(begin);
+        frontier.assign(order.begin() + static_cast<std::ptrdiff_t>(begin), order.end());
     }
-    // Neighbour lists once: the topology does not change while smoothing.
-    std::vector<std::vector<std::vector<int32_t>>> neighbours(rings.size());
-    for (size_t r = 0; r < rings.size(); ++r)
-    {
-        neighbours[r].resize(rings[r].size());
-        for (size_t i = 0; i < rings[r].size(); ++i)
-            mesh->GetAdjacentVertices(rings[r][i], neighbours[r][i]);
-    }
+    ringStart.push_back(order.size());
+    const Adjacency around(*mesh, order);
     for (int pass = 0; pass < 4; ++pass)
-        for (size_t r = 0; r < rings.size(); ++r)
+        for (size_t r = 0; r + 1 < ringStart.size(); ++r)
         {
             const double weight = r < 10 ? (static_cast<double>(r) + 1.0) * 0.1 : 1.0;
-            for (size_t i = 0; i < rings[r].size(); ++i)
+            for (size_t i = ringStart[r]; i < ringStart[r + 1]; ++i)
             {
-                const int v = rings[r][i];
+                const int v = order[i];
                 const mVPoint p = mesh->GetVertex(v).GetPos();
                 mVPoint c;
                 double total = 0.0;
-                for (const int32_t q : neighbours[r][i])
+                for (const int32_t* q = around.Begin(i); q != around.End(i); ++q)
                 {
-                    const mVPoint& pq = mesh->GetVertex(q).GetPos();
-                    const double d = p.DistanceToPoint(pq);
+                    const mVPoint& pq = mesh->GetVertex(*q).GetPos();
+                    const double d = std::sqrt(gum_detail::Distance2(p, pq));
                     c += pq * d;
                     total += d;
                 }
