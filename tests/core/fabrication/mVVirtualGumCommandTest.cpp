@@ -340,6 +340,27 @@ TEST_F(VirtualGumOwnCase, AGumBeyondTheVertexBudgetFailsCleanly)
     EXPECT_EQ(gum.GetMesh(), nullptr);
 }
 
+TEST(VirtualGumInput, TeethWithoutEdgesGiveNoSpacingAndNoGum)
+{
+    // Gum lines but no faces: the mean edge length would be 0 / 0.
+    mVJaw jaw;
+    jaw.SetUpper(true);
+    jaw.SetFrame(mVFrame(mVPoint(), mVVector(0, 1, 0), mVVector(-1, 0, 0)));
+    mVTooth a, b;
+    for (mVTooth* t : {&a, &b})
+    {
+        const double x = t == &a ? 0.0 : 9.0;
+        std::vector<int32_t> border;
+        for (int j = 0; j < 12; ++j)
+            border.push_back(t->AddVertex(mVPoint(x + 4 * std::cos(j * M_PI / 6), 4 * std::sin(j * M_PI / 6), 0)));
+        t->SetBorders(border);
+        t->SetParent(&jaw);
+    }
+    mVVirtualGumCommand gum({&a, &b});
+    EXPECT_FALSE(gum.Execute());
+    EXPECT_EQ(gum.GetMesh(), nullptr);
+}
+
 // Procedural arches: every neighbour relation, and both ring directions.
 struct ArchCase
 {
