@@ -120,6 +120,11 @@ public:
     bool IsNeedConvertMatrix(const mVToothStep* step, int shownStep) const;
     // m x inverse(jump matrix); m unchanged when the stage has no jump matrix.
     mVMatrix JumpMatrixConvert(mVMatrix m) const;
+    // Rebuilds the model's gum of that jaw around the plan's non-extracted teeth of the jaw
+    // at step. The gum keeps its geometry when no gum can be built, the model has no gum for
+    // the jaw, a tooth has no tooth step there, step lies outside the stage or the stage has
+    // no plan.
+    void UpdateGum(int step, bool upper) const;
 
     // Removes the tooth's intermediate steps (start and target stay) and tells the solver.
     void ExtractTooth(mVTooth* tooth);

@@ -1,5 +1,7 @@
 #include "core/model/mVPlanStage.h"
 
+#include "core/fabrication/mVVirtualGumCommand.h"
+#include "core/model/mVGum.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
@@ -395,4 +397,36 @@ void mVPlanStage::ExtractTooth(mVTooth* tooth)
 void mVPlanStage::RecoverExtractedTooth(mVTooth* tooth)
 {
     m_gapSolver.RecoverExtractedTooth(tooth);
+}
+
+void mVPlanStage::UpdateGum(int step, bool upper) const
+{
+    if (!m_plan || step < 0 || step >= GetStepCount())
+        return;
+    mVModel* model = m_plan->GetModel();
+    mVGum* gum = model ? model->GetGum(upper) : nullptr;
+    if (!gum)
+        return;
+    std::vector<mVTooth*> teeth;
+    std::vector<mVMatrix> matrices;
+    for (mVTooth* tooth : m_plan->GetValidTooth())
+    {
+        if (!tooth || tooth->IsUpper() != upper)
+            continue;
+        const mVToothStep* s = GetToothStep(tooth, step, true);
+        if (!s)
+            return;
+        mVMatrix m = s->GetTransform();
+        if (IsNeedConvertMatrix(s, step))
+            m = JumpMatrixConvert(m);
+        teeth.push_back(tooth);
+        matrices.push_back(std::move(m));
+    }
+    mVVirtualGumCommand command(teeth, matrices);
+    // A failed build yields no mesh, so the gum keeps what it showed.
+    if (command.Execute() && command.GetMesh())
+    {
+        gum->CopyGeometry(*command.GetMesh());
+        gum->SetUpdateVBO(true);
+    }
 }

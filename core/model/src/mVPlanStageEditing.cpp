@@ -52,6 +52,7 @@ bool mVPlanStage::ChangeStepType(const mVTooth* tooth, int step, mV::StepType ki
     changed->SetType(kind);
     // One run over the whole range between the neighbouring key steps.
     UpdateNotKeyStepTransform(tooth, prev->GetStep(), next->GetStep());
+    UpdateGum(step, tooth->IsUpper());
     return true;
 }
 
@@ -143,6 +144,8 @@ void mVPlanStage::FinishMoveKeyStep(const mVTooth* tooth, int step)
         UpdateNotKeyStepTransform(tooth, prev->GetStep(), step);
     if (const mVToothStep* next = GetNextKeyStep(tooth, step))
         UpdateNotKeyStepTransform(tooth, step, next->GetStep());
+    if (tooth)
+        UpdateGum(step, tooth->IsUpper());
 }
 
 void mVPlanStage::ResetToothStep(const mVTooth* tooth, const std::vector<mVToothStep*>& steps)
