@@ -71,7 +71,7 @@ private:
     void InitOBB();
     // The whole operation on copies of the meshes; false leaves the copies to be dropped.
     bool Run(mVMesh& target, mVMesh& tool, const std::vector<FaceFaceIntersection_s>& cuts,
-             const mVOBBTree* targetTree) const;
+             const mVOBBTree* targetTree, const mVOBBTree* toolTree) const;
 
     // --- intersection polylines and face cutting ---
     void SepIntersectLine(const std::vector<FaceFaceIntersection_s>& cuts,
@@ -105,10 +105,10 @@ private:
     // Vote of one ray; false when the ray passes within the tolerance of an edge.
     bool VoteAlong(const mVMesh* treeMesh, const mVOBBTree* tree, const mVPoint& sample,
                    const mVLine& ray, int& vote) const;
-    // Every target block inside the tool mesh goes to inside; false when the stop pairs do
-    // not divide the target.
-    bool GetTargetBlock(mVMesh& target, const mVMesh& tool, const std::vector<int32_t>& stopPairs,
-                        std::set<int32_t>& inside) const;
+    // Every target block inside the tool (voted against the tool's tree) goes to inside;
+    // false when the stop pairs do not divide the target.
+    bool GetTargetBlock(mVMesh& target, const mVOBBTree* toolTree,
+                        const std::vector<int32_t>& stopPairs, std::set<int32_t>& inside) const;
     void PostProcess(mVMesh& target) const;
 
     static std::vector<int32_t> StopEdges(const mVMesh& mesh, const std::vector<int32_t>& pairs);

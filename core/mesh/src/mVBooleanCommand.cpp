@@ -73,13 +73,17 @@ bool mVBooleanCommand::Execute()
     // Work on copies so that a failure anywhere leaves both meshes as they were.
     mVMesh target(*m_target);
     mVMesh tool(*m_tool);
-    if (!Run(target, tool, cuts, targetTree))
+    if (!Run(target, tool, cuts, targetTree, toolTree))
         return false;
-    m_target->CopyGeometry(target);
-    m_target->SetUpdateVBO(true);
-    m_tool->CopyGeometry(tool);
-    m_tool->CalculateBox();
-    m_tool->SetUpdateVBO(true);
+    // Hand the results over without copying them again.
+    for (const auto& [to, from] : {std::make_pair(m_target, &target), std::make_pair(m_tool, &tool)})
+    {
+        to->GetVertices().swap(from->GetVertices());
+        to->GetEdges().swap(from->GetEdges());
+        to->GetFaces().swap(from->GetFaces());
+        to->CalculateBox();
+        to->SetUpdateVBO(true);
+    }
     // A tree registered by another party would keep stale face ids: rebuild it.
     for (mVMesh* mesh : {m_target, m_tool})
     {
@@ -93,7 +97,7 @@ bool mVBooleanCommand::Execute()
 
 bool mVBooleanCommand::Run(mVMesh& target, mVMesh& tool,
                            const std::vector<FaceFaceIntersection_s>& cuts,
-                           const mVOBBTree* targetTree) const
+                           const mVOBBTree* targetTree, const mVOBBTree* toolTree) const
 {
     std::vector<Polyline> polylines;
     SepIntersectLine(cuts, polylines);
@@ -128,7 +132,7 @@ bool mVBooleanCommand::Run(mVMesh& target, mVMesh& tool,
     if (!ApplyCut(target, targetCut, targetSeam))
         return false;
     std::set<int32_t> targetInside;
-    if (!GetTargetBlock(target, tool, targetCut.stopPairs, targetInside))
+    if (!GetTargetBlock(target, toolTree, targetCut.stopPairs, targetInside))
         return false;
 
     std::vector<int32_t> targetRemoved;
@@ -294,7 +298,7 @@ bool mVBooleanCommand::VoteAlong(const mVMesh* treeMesh, const mVOBBTree* tree,
     return true;
 }
 
-bool mVBooleanCommand::GetTargetBlock(mVMesh& target, const mVMesh& tool,
+bool mVBooleanCommand::GetTargetBlock(mVMesh& target, const mVOBBTree* toolTree,
                                       const std::vector<int32_t>& stopPairs,
                                       std::set<int32_t>& inside) const
 {
@@ -303,14 +307,10 @@ bool mVBooleanCommand::GetTargetBlock(mVMesh& target, const mVMesh& tool,
     GroupByStopEdges(&target, stops, blocks);
     if (blocks.size() < 2)
         return false;
-    mVMesh toolFaces;
-    std::map<int32_t, int32_t> none;
-    toolFaces.MergeMesh(&tool, none);
-    const mVOBBTree tree(&toolFaces);
-    if (!tree.IsValid())
-        return false;
+    // The cut tool encloses the same solid as the tool before the cut, so the tool's own tree
+    // answers the votes without building a tree over the cut faces.
     for (const std::vector<int32_t>& block : blocks)
-        if (IsInsideByObb(&toolFaces, &target, &tree, block, stops))
+        if (IsInsideByObb(m_tool, &target, toolTree, block, stops))
             inside.insert(block.begin(), block.end());
     return true;
 }

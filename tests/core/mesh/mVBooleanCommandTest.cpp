@@ -114,6 +114,8 @@ std::vector<OracleCase> OracleCases()
         {"SmallTargetMostlyInsideTool",
          [] { return test_common::MakeSphere(0.3, {0.85, 0.011, 0.007}, 3); },
          [] { return test_common::MakeSphere(1.0, {0, 0, 0}, 4); }},
+        {"ToolSunkIntoTargetButACap", [] { return test_common::MakeSphere(1.0, {0, 0, 0}, 4); },
+         [] { return test_common::MakeSphere(0.3, {0.87, 0.013, 0.009}, 3); }},
         {"SlabThroughSphere", [] { return test_common::MakeSphere(1.0, {0, 0, 0}, 3); },
          [] { return TurnedBox({0.013, 0.021, 0.05}, {1.5, 1.5, 0.2}, 0.2); }},
     };
