@@ -111,6 +111,9 @@ private:
                         const std::vector<int32_t>& stopPairs, std::set<int32_t>& inside) const;
     void PostProcess(mVMesh& target) const;
 
+    // Tool seam vertex -> target seam vertex at the same place (the highest id on a tie).
+    std::map<int32_t, int32_t> WeldMap(const std::map<int32_t, mVPoint>& toolSeam,
+                                       const std::map<int32_t, mVPoint>& targetSeam) const;
     static std::vector<int32_t> StopEdges(const mVMesh& mesh, const std::vector<int32_t>& pairs);
     // Replaces the cut faces by the new triangles; false when the mesh refuses one.
     static bool ApplyCut(mVMesh& mesh, const MeshCut& cut,

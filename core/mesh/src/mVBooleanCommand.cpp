@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <functional>
 
 namespace
@@ -147,15 +148,37 @@ bool mVBooleanCommand::Run(mVMesh& target, mVMesh& tool,
     RemoveFaces(target, targetRemoved);
     RemoveFaces(tool, m_operation == BooleanUnion ? toolInside : toolOutside);
 
-    std::map<int32_t, int32_t> weld;
-    for (const auto& [toolVertex, toolPos] : toolSeam)
-        for (const auto& [targetVertex, targetPos] : targetSeam)
-            if (mVTolerance::IsZero(toolPos.DistanceToPoint(targetPos), m_tolerance))
-                weld[toolVertex] = targetVertex;
+    std::map<int32_t, int32_t> weld = WeldMap(toolSeam, targetSeam);
     target.MergeMesh(&tool, weld);
     tool.RemoveIsolatedVtx();
     PostProcess(target);
     return target.GetFaceCount() > 0 && target.IsClosure();
+}
+
+std::map<int32_t, int32_t> mVBooleanCommand::WeldMap(const std::map<int32_t, mVPoint>& toolSeam,
+                                                     const std::map<int32_t, mVPoint>& targetSeam) const
+{
+    // Each tool seam vertex welds to the highest target seam vertex within the tolerance. The
+    // target vertices are sorted by x, so only those within the tolerance along x are compared.
+    std::vector<std::pair<double, int32_t>> byX;
+    byX.reserve(targetSeam.size());
+    for (const auto& [vertex, pos] : targetSeam)
+        byX.emplace_back(pos[0], vertex);
+    std::sort(byX.begin(), byX.end());
+    std::map<int32_t, int32_t> weld;
+    for (const auto& [toolVertex, toolPos] : toolSeam)
+    {
+        int32_t best = -1;
+        auto it = std::lower_bound(byX.begin(), byX.end(),
+                                   std::make_pair(toolPos[0] - m_tolerance, INT32_MIN));
+        for (; it != byX.end() && it->first < toolPos[0] + m_tolerance; ++it)
+            if (it->second > best &&
+                mVTolerance::IsZero(toolPos.DistanceToPoint(targetSeam.at(it->second)), m_tolerance))
+                best = it->second;
+        if (best != -1)
+            weld[toolVertex] = best;
+    }
+    return weld;
 }
 
 std::vector<int32_t> mVBooleanCommand::StopEdges(const mVMesh& mesh,

@@ -44,6 +44,12 @@ struct mVBooleanCommandPrivateAccess
         std::map<int32_t, mVPoint> seam;
         return mVBooleanCommand::ApplyCut(target, cut, seam);
     }
+    static std::map<int32_t, int32_t> Weld(const mVBooleanCommand& c,
+                                           const std::map<int32_t, mVPoint>& tool,
+                                           const std::map<int32_t, mVPoint>& target)
+    {
+        return c.WeldMap(tool, target);
+    }
     static bool IsLost(const mVBooleanCommand& c, const std::vector<std::vector<int32_t>>& blocks)
     {
         return c.IsToolMeshLose(blocks);
@@ -272,6 +278,20 @@ TEST(mVBooleanCommand, ToolLostWhenEveryOtherBlockHasAtMostTenFaces)
     EXPECT_TRUE(Access::IsLost(command, {big}));
     EXPECT_TRUE(Access::IsLost(command, {ten, big, ten}));
     EXPECT_FALSE(Access::IsLost(command, {ten, big, eleven}));
+}
+
+TEST(mVBooleanCommand, WeldTakesTheHighestTargetVertexWithinTheTolerance)
+{
+    mVBooleanCommand command(nullptr, nullptr);
+    command.SetTolerance(1e-6);
+    const std::map<int32_t, mVPoint> tool = {{0, {1, 2, 3}}, {4, {5, 0, 0}}, {7, {9, 9, 9}}};
+    const std::map<int32_t, mVPoint> target = {{2, {1, 2, 3 + 5e-7}},
+                                               {3, {5, 0, 2e-6}},
+                                               {6, {1 - 4e-7, 2, 3}},
+                                               {9, {5, 5e-7, 0}},
+                                               {11, {1, 2, 3 + 2e-6}}};
+    const std::map<int32_t, int32_t> expected = {{0, 6}, {4, 9}};
+    EXPECT_EQ(Access::Weld(command, tool, target), expected);
 }
 
 FaceFaceIntersection_s Cut(NewFacet* a, NewFacet* b, const mVPoint& p, const mVPoint& q)
