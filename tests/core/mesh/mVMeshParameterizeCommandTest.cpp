@@ -162,6 +162,16 @@ TEST(mVMeshParameterizeCommand, RefusesClosedMeshesAndUnknownTypes)
     EXPECT_FALSE(mVMeshParameterizeCommand(grid.get(), static_cast<BoundaryType>(2)).Execute());
 }
 
+TEST(mVMeshParameterizeCommand, LoopOnALineGivesNoPlaneParameters)
+{
+    // A tent over three collinear points: the boundary loop is a line, so its plane
+    // projection puts every vertex on one v (or gives no plane); either way no parameters.
+    auto tent = test_common::MakeMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 1}},
+                                      {{0, 1, 3}, {1, 2, 3}, {2, 0, 3}});
+    EXPECT_FALSE(mVMeshParameterizeCommand(tent.get(), BoundaryProjectToPlane).Execute());
+    EXPECT_TRUE(mVMeshParameterizeCommand(tent.get(), BoundaryUnitCircle).Execute());
+}
+
 TEST(mVMeshParameterizeCommand, ExportsWeightsToTheChosenPath)
 {
     auto grid = test_common::MakeGrid(2, 2);
