@@ -171,12 +171,12 @@ std::vector<Pair> DegenerateCases()
 {
     return {
         {"SharedFacePlane", [] { return TurnedBox({0, 0, 0}, 1.0, 0.0); },
-         [] { return TurnedBox({0.5, 0.5, 0.0}, 1.0, 0.0); }},
+         [] { return TurnedBox({0.5, 0.0, 0.0}, 1.0, 0.0); }},
         {"VertexOnFace", [] { return TurnedBox({0, 0, 0}, 1.0, 0.0); },
          []
          {
              return test_common::MakeMesh({{1.0, 0.2, 0.3}, {2, 0.9, 0.1}, {2, -0.5, 0.8}, {2, 0.1, -0.9}},
-                                          {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}});
+                                          {{0, 2, 1}, {0, 3, 2}, {0, 1, 3}, {1, 2, 3}});
          }},
         {"RayThroughEdge", [] { return TurnedBox({0, 0, 0}, 1.0, 0.0); },
          [] { return TurnedBox({1.0, 1.0, 1.0}, 0.5, 0.0); }},
@@ -204,7 +204,15 @@ TEST_P(BooleanDegenerate, GivesClosedResultOrLeavesMeshesUnchanged)
         }
         EXPECT_TRUE(test_common::MeshInvariantsHold(*target));
         if (ok)
+        {
+            // A result, when there is one, is the true one.
+            double expected = 0.0;
+            auto target0 = GetParam().target();
+            auto tool0 = GetParam().tool();
+            ASSERT_TRUE(CgalBooleanVolume(*target0, *tool0, op, expected));
             EXPECT_TRUE(target->IsClosure()) << OpName(op);
+            EXPECT_NEAR(MeshVolume(*target), expected, 1e-9 * std::fabs(expected)) << OpName(op);
+        }
         else
         {
             EXPECT_TRUE(Snapshot(*target) == targetBefore) << OpName(op);
