@@ -12,6 +12,7 @@
 #include <vector>
 
 class mVTooth;
+class mVToothCrown;
 
 class MV_CORE_EXPORT mVAttachGeoFree : public mVAttachGeo
 {
@@ -19,9 +20,12 @@ public:
     // Radius 0.25, empty path, open, no tooth.
     mVAttachGeoFree();
     mVAttachGeoFree(const std::string& menuName, AttachType type);
-    // Copies mesh, menu name, kind, radius, path, closed flag and the tooth pointer.
+    // Copies mesh, menu name, kind, radius, path, closed flag and the tooth pointer; the copy
+    // holds no crown (an open edit stays with its shape).
     mVAttachGeoFree(const mVAttachGeoFree& other);
+    // Finishes this shape's open edit first.
     mVAttachGeoFree& operator=(const mVAttachGeoFree& other);
+    // Finishes an open edit.
     ~mVAttachGeoFree() override;
 
     bool IsFree() const override { return true; }
@@ -45,9 +49,24 @@ public:
     // Vertex ids of the tooth mesh in drawing order.
     const std::vector<int32_t>& GetPathVtx() const { return m_path; }
 
+    // --- edit cycle ---
+    // Opens an edit: cuts the tooth's crown (gum faces left out), keeps it and registers it
+    // for curves on meshes. An open edit is finished first; without a tooth, or when the
+    // tooth has no crown, no edit is open afterwards.
+    void StartEdit();
+    // While an edit is open, replaces the shape's mesh by a tube of the radius along a
+    // curve over the crown through the path (closed when the shape is); the mesh stays as
+    // it was when no curve or tube can be made, and nothing happens without an open edit.
+    void CalculateGeo();
+    // Closes the edit and releases the crown; nothing without an open edit.
+    void FinishEdit();
+
 private:
+    friend struct mVAttachGeoFreePrivateAccess;
+
     double m_radius = 0.25;
     std::vector<int32_t> m_path;
     bool m_bClosed = false;
     mVTooth* m_tooth = nullptr;
+    std::unique_ptr<mVToothCrown> m_crown;
 };

@@ -1,5 +1,10 @@
 #include "core/model/mVAttachGeoFree.h"
 
+#include "core/fabrication/mVExtractCrownCommand.h"
+#include "core/mesh/mVCreateSweepMeshCommand.h"
+#include "core/mesh/mVMeshCurveCommand.h"
+#include "core/mesh/mVParameterizedMeshMgr.h"
+#include "core/model/mVToothCrown.h"
 #include "core/model/mVFileGuard.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVTooth.h"
@@ -15,11 +20,66 @@ mVAttachGeoFree::mVAttachGeoFree(const std::string& menuName, AttachType type)
 {
 }
 
-mVAttachGeoFree::mVAttachGeoFree(const mVAttachGeoFree& other) = default;
+mVAttachGeoFree::mVAttachGeoFree(const mVAttachGeoFree& other)
+    : mVAttachGeo(other), m_radius(other.m_radius), m_path(other.m_path),
+      m_bClosed(other.m_bClosed), m_tooth(other.m_tooth)
+{
+}
 
-mVAttachGeoFree& mVAttachGeoFree::operator=(const mVAttachGeoFree& other) = default;
+mVAttachGeoFree& mVAttachGeoFree::operator=(const mVAttachGeoFree& other)
+{
+    if (this == &other)
+        return *this;
+    FinishEdit();
+    mVAttachGeo::operator=(other);
+    m_radius = other.m_radius;
+    m_path = other.m_path;
+    m_bClosed = other.m_bClosed;
+    m_tooth = other.m_tooth;
+    return *this;
+}
 
-mVAttachGeoFree::~mVAttachGeoFree() = default;
+mVAttachGeoFree::~mVAttachGeoFree()
+{
+    FinishEdit();
+}
+
+void mVAttachGeoFree::StartEdit()
+{
+    FinishEdit();
+    if (m_tooth == nullptr)
+        return;
+    mVExtractCrownCommand extract(m_tooth, true);
+    if (!extract.Execute())
+        return;
+    m_crown.reset(extract.GetCrownMesh());
+    mVParameterizedMeshMgr::GetInstance()->AddItem(m_crown.get());
+}
+
+void mVAttachGeoFree::CalculateGeo()
+{
+    if (!m_crown)
+        return;
+    const std::vector<int32_t> crownPath = m_crown->GetCrownVtxIds(m_path);
+    mVMeshCurveCommand curve(m_crown.get(), crownPath, m_bClosed);
+    if (!curve.Execute())
+        return;
+    mVCreateSweepMeshCommand sweep(m_radius, *curve.GetCurve());
+    if (!sweep.Execute())
+        return;
+    const std::unique_ptr<mVMesh> tube(sweep.GetMesh());
+    tube->CalculateBox();
+    CopyGeometry(*tube);
+    SetUpdateVBO(true);
+}
+
+void mVAttachGeoFree::FinishEdit()
+{
+    if (!m_crown)
+        return;
+    mVParameterizedMeshMgr::GetInstance()->RemoveItem(m_crown.get());
+    m_crown.reset();
+}
 
 void mVAttachGeoFree::Write(std::ostream& out, int32_t version) const
 {
