@@ -38,6 +38,7 @@ public:
     bool HitTest(mVView* view, const mVScreenPoint& p) override;
 
 private:
+    mV::BorderPointType TypeOf(size_t index) const;
     void DrawPass(AstDepthMode mode) const;
     void DrawStrip() const;
     void DrawSpheres(mV::BorderPointType type) const;

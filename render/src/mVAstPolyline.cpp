@@ -20,12 +20,19 @@ void mVAstPolyline::SetInfo(const std::vector<mVPoint>& points,
     m_types.resize(m_points.size(), mV::BorderPlain);
 }
 
+mV::BorderPointType mVAstPolyline::TypeOf(size_t index) const
+{
+    // GetPoints lets callers add points without types: those count as plain.
+    return index < m_types.size() ? m_types[index] : mV::BorderPlain;
+}
+
 void mVAstPolyline::RemovePoint(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_points.size()))
         return;
     m_points.erase(m_points.begin() + index);
-    m_types.erase(m_types.begin() + index);
+    if (index < static_cast<int>(m_types.size()))
+        m_types.erase(m_types.begin() + index);
 }
 
 void mVAstPolyline::Draw(mVView* view)
@@ -92,7 +99,7 @@ void mVAstPolyline::DrawStrip() const
 void mVAstPolyline::DrawSpheres(mV::BorderPointType type) const
 {
     for (size_t i = 0; i < m_points.size(); ++i)
-        if (m_types[i] == type)
+        if (TypeOf(i) == type)
             AstDraw::Sphere(m_points[i], m_pointSize);
 }
 
@@ -111,7 +118,7 @@ void mVAstPolyline::DrawHighlight(mVView*)
         DrawStrip();
     }
     else if (m_hitIndex >= 0 && m_hitIndex < static_cast<int>(m_points.size()) &&
-             m_types[static_cast<size_t>(m_hitIndex)] != mV::BorderPlain)
+             TypeOf(static_cast<size_t>(m_hitIndex)) != mV::BorderPlain)
     {
         glEnable(GL_LIGHTING);
         glEnable(GL_LIGHT0);
@@ -128,7 +135,7 @@ bool mVAstPolyline::HitTest(mVView* view, const mVScreenPoint& p)
     {
         for (size_t i = 0; i < m_points.size(); ++i)
         {
-            if ((m_types[i] != mV::BorderPlain) != marked)
+            if ((TypeOf(i) != mV::BorderPlain) != marked)
                 continue;
             double depth = 0.0;
             if (view->MapModelPointToScreen(m_points[i], depth).HitTest(p))

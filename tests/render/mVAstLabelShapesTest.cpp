@@ -218,7 +218,14 @@ protected:
         mVImagePoint outside(2, 1.2, 0.5);
         image.SetAttachedPoint({inside, outside});
     }
-    mVAstImage image;
+    // The texture goes with the context.
+    void TearDown() override
+    {
+        holder.reset();
+        ShapeTest::TearDown();
+    }
+    std::unique_ptr<mVAstImage> holder = std::make_unique<mVAstImage>();
+    mVAstImage& image = *holder;
 };
 
 TEST_F(ImageTest, HitTestAnswersTheRectangleAndKeepsTheLandmark)

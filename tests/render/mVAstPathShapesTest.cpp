@@ -158,6 +158,10 @@ TEST(AstPolyline, PointListsStayTogether)
     polyline.RemovePoint(0);
     EXPECT_TRUE(polyline.GetPoints().empty());
     EXPECT_TRUE(polyline.GetPointTypes().empty());
+    // Points added through GetPoints count as plain and can be removed.
+    polyline.GetPoints().assign(3, p);
+    polyline.RemovePoint(2);
+    EXPECT_EQ(2u, polyline.GetPoints().size());
 }
 
 TEST_F(ShapeTest, CurveDrawsItsSplineAndNothingWhenShort)
@@ -179,6 +183,11 @@ TEST_F(ShapeTest, CurveDrawsItsSplineAndNothingWhenShort)
     PaintWith(curve);
     EXPECT_FALSE(IsRed(At(mid)));
     curve.SetInfo(mVSplineCurve());
+    PaintWith(curve);
+    EXPECT_FALSE(IsRed(At(mid)));
+    // A knot vector that does not fit the control points would make GLU read past them.
+    curve.SetInfo(mVSplineCurve(1, {mVPoint(-0.8, 0.4, 2.0), mVPoint(0.8, 0.4, 2.0)},
+                                {0.0, 0.0, 1.0}));
     PaintWith(curve);
     EXPECT_FALSE(IsRed(At(mid)));
 }

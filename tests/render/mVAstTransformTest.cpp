@@ -196,6 +196,18 @@ TEST_F(TransformTest, DragsAndTheirFineTenth)
     EXPECT_TRUE(E(manipulator.GetFrame().DirX()).isApprox(tenth * Eigen::Vector3d::UnitX(), 1e-9));
 }
 
+TEST_F(TransformTest, RayParallelToTheCurvedArrowLeavesTheFrame)
+{
+    Grab(OnCurved(4, 10.0));
+    ASSERT_EQ(&manipulator.GetCurvedArrow(4), manipulator.GetHitHandle());
+    // A quarter turn of the view about X: the lines of sight lie in planes z = const.
+    view->GetXForm().SetRotation(mVMatrix::s_GetRotationMatrix(mVVector(1, 0, 0), Pi / 2));
+    Paint();
+    EXPECT_TRUE(manipulator.Drag(mVScreenPoint(90, 100), mVScreenPoint(120, 130), false).IsIdentity());
+    EXPECT_TRUE(E(manipulator.GetFrame().DirX()).isApprox(Eigen::Vector3d::UnitX()));
+    EXPECT_FALSE(manipulator.KeyMove(true).IsIdentity()) << "key steps need no ray";
+}
+
 TEST_F(TransformTest, StyleAndGLState)
 {
     manipulator.SetCustomStyle(true, false);
