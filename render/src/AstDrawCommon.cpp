@@ -1,9 +1,9 @@
 #include "AstDrawCommon.h"
 
+#include "core/mesh/mVMesh.h"
 #include "kit/mVColor.h"
 #include "kit/mVImage.h"
 #include "math/mVPoint.h"
-#include "core/mesh/mVMesh.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVVBOHandle.h"
 #include "render/mVVBOHandleMgr.h"
@@ -81,10 +81,7 @@ void DeleteTexture(unsigned int& texture)
         glDeleteTextures(1, &texture);
     texture = 0;
 }
-} // namespace AstDraw
 
-namespace AstDraw
-{
 void DrawMeshBuffers(mVOpenGLRender* render, mVMesh& mesh)
 {
     if (render == nullptr)
@@ -116,10 +113,7 @@ void ReleaseMeshBuffers(mVOpenGLRender* render, const mVMesh& mesh)
     if (render != nullptr)
         render->GetVBOHandleMgr().Remove(&mesh);
 }
-} // namespace AstDraw
 
-namespace AstDraw
-{
 void TexturedQuad(unsigned int texture, const mVPoint corners[4], bool frontMost)
 {
     if (frontMost)
