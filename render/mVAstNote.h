@@ -1,0 +1,58 @@
+#pragma once
+// A coloured box with a text facing the screen at a note point, with an optional leader
+// line to an anchor point. Never hit.
+
+#include "math/mVPoint.h"
+#include "render/mVAstObject.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+class mVAstText;
+class mVFrame;
+
+class MV_RENDER_EXPORT mVAstNote : public mVAstObject
+{
+public:
+    // 1: a leader line from the anchor to the box's edge; other values none.
+    enum NoteType : int32_t
+    {
+        NotePlain = 0,
+        NoteLeader = 1,
+    };
+    // 0 a box fitted around the text, 1 a diamond of half-diagonals 2.5.
+    enum NoteShape : int32_t
+    {
+        NoteBox = 0,
+        NoteDiamond = 1,
+    };
+
+    // Colour (255, 215, 137, 255), the box's; owns a text of type 1.
+    explicit mVAstNote(NoteType type);
+    ~mVAstNote() override;
+
+    void SetAnchorPoint(const mVPoint& p) { m_anchor = p; }
+    void SetNotePoint(const mVPoint& p) { m_note = p; }
+    void SetShape(NoteShape shape) { m_shape = shape; }
+    // The text's SetInfo (needs the GL context).
+    void SetText(const std::string& text);
+    // Lent.
+    mVAstText* GetText() const { return m_text.get(); }
+
+    void Draw(mVView* view) override;
+
+private:
+    void DrawPass(mVView* view);
+    // The box corners in a screen frame at the note point (X right, Y up).
+    std::array<mVPoint, 4> BoxCorners(const mVFrame& frame) const;
+    // The end of the leader in that frame: where the anchor, projected onto the box's
+    // plane, to the note point first crosses a box edge; the note point otherwise.
+    mVPoint LeaderEnd(const mVFrame& frame) const;
+
+    mVPoint m_anchor;
+    mVPoint m_note;
+    std::unique_ptr<mVAstText> m_text;
+    NoteType m_type;
+    NoteShape m_shape = NoteBox;
+};

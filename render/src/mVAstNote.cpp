@@ -1,0 +1,84 @@
+#include "render/mVAstNote.h"
+
+#include "math/mVFrame.h"
+#include "math/mVLine.h"
+#include "math/mVPlane.h"
+#include "render/mVAstText.h"
+#include "render/mVView.h"
+
+#include <GL/glew.h>
+
+mVAstNote::mVAstNote(NoteType type) : m_text(std::make_unique<mVAstText>(TextTexture)), m_type(type)
+{
+    SetColor(mVColor(255, 215, 137, 255));
+}
+
+mVAstNote::~mVAstNote() = default;
+
+void mVAstNote::SetText(const std::string& text) { m_text->SetInfo(text); }
+
+std::array<mVPoint, 4> mVAstNote::BoxCorners(const mVFrame& frame) const
+{
+    const mVVector& x = frame.DirX();
+    const mVVector& y = frame.DirY();
+    if (m_shape == NoteDiamond)
+        return {m_note - x * 2.5, m_note - y * 2.5, m_note + x * 2.5, m_note + y * 2.5};
+    double w = 0.0;
+    double h = 0.0;
+    m_text->GetModelSize(w, h);
+    const mVVector hx = x * ((w + h / 2.0) / 2.0);
+    const mVVector hy = y * (0.75 * h);
+    return {m_note - hx - hy, m_note + hx - hy, m_note + hx + hy, m_note - hx + hy};
+}
+
+mVPoint mVAstNote::LeaderEnd(const mVFrame& frame) const
+{
+    const mVPoint projected = mVPlane(m_note, frame.DirZ()).ProjectPoint(m_anchor);
+    const mVLineSegment leader(projected, m_note);
+    const std::array<mVPoint, 4> box = BoxCorners(frame);
+    for (size_t i = 0; i < box.size(); ++i)
+    {
+        mVPoint crossing;
+        if (leader.Intersect(mVLineSegment(box[i], box[(i + 1) % box.size()]), crossing))
+            return crossing;
+    }
+    return m_note;
+}
+
+void mVAstNote::Draw(mVView* view)
+{
+    if (view == nullptr)
+        return;
+    DrawWithDepthProtocol(view, [this](mVView* v, AstDepthMode) { DrawPass(v); });
+}
+
+void mVAstNote::DrawPass(mVView* view)
+{
+    double depth = 0.0;
+    const mVScreenPoint screen = view->MapModelPointToScreen(m_note, depth);
+    const mVFrame frame = view->GetCursorFrame(screen, depth);
+    const std::array<mVPoint, 4> box = BoxCorners(frame);
+    glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT | GL_LINE_BIT |
+                 GL_ENABLE_BIT);
+    glDisable(GL_LIGHTING);
+    if (m_type == NoteLeader)
+    {
+        const mVPoint end = LeaderEnd(frame);
+        glLineWidth(3.0f);
+        glColor3ub(192, 192, 192);
+        glBegin(GL_LINES);
+        glVertex3d(m_anchor[0], m_anchor[1], m_anchor[2]);
+        glVertex3d(end[0], end[1], end[2]);
+        glEnd();
+    }
+    const mVColor& c = GetColor();
+    glColor3ub(static_cast<GLubyte>(c.GetR()), static_cast<GLubyte>(c.GetG()),
+               static_cast<GLubyte>(c.GetB()));
+    glBegin(GL_POLYGON);
+    for (const mVPoint& p : box)
+        glVertex3d(p[0], p[1], p[2]);
+    glEnd();
+    glPopAttrib();
+    m_text->SetPos(m_note + frame.DirZ() * 0.1, frame.DirX(), frame.DirY());
+    m_text->Draw(view);
+}
