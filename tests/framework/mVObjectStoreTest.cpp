@@ -8,6 +8,7 @@
 #include "framework/stHttpRequest.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -216,6 +217,27 @@ TEST_F(ObjectStoreTest, EndpointOverrideForOtherHostsAndPlainNamesAreEnforced)
     const auto request = mVObjectStore::Sign({"i", "k", "t"}, "http://192.0.2.1/b", "k.mvp", "x",
                                              QDateTime::currentDateTimeUtc());
     EXPECT_FALSE(mVObjectStore::Put(request, "x", error));
+}
+
+// The store's peer is checked against the system's authorities only: a certificate of the
+// tests' own CA fails, and the handler rejects it rather than asking on the console.
+TEST_F(ObjectStoreTest, HttpsPeerOutsideTheSystemAuthoritiesIsRejected)
+{
+    const QString folder = QString::fromStdString(m_scratch.File("tls"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(MakeTestCertificates(folder));
+    // Qt trusts the CA (the control requests); the store client must not.
+    ASSERT_TRUE(TrustTestCa(folder + "/ca.crt"));
+    StandInOptions options{QString(), folder + "/server.crt", folder + "/server.key", false};
+    CaseStandIn tls(folder + "/case", options);
+    ASSERT_TRUE(tls.IsRunning());
+    QString error;
+    const auto request = mVObjectStore::Sign({"id", "key", "token"},
+                                             tls.Url("/store/standin-bucket"), "k.mvp", "x",
+                                             QDateTime::currentDateTimeUtc());
+    EXPECT_FALSE(mVObjectStore::Put(request, "x", error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(tls.Requests().isEmpty());
 }
 
 TEST_F(ObjectStoreTest, TokenReplyWithoutStringMembersUploadsNothing)
