@@ -32,6 +32,9 @@ path, headers, body in base64), POST /__control/reset, POST /__control/canned wi
 an optional "contentType" (the reply to P from then on, until reset), POST /__control/credential-life {"seconds": N} (the
 life of the upload credentials issued from then on; 1800 at start).
 
+"/Order/createProduceOrder" (style A) accepts an order whose "caseId" is a known case and
+refuses any other (resultCode 404); the other order paths answer only through canned replies.
+
 The object store: "/Upload/cosTemToken" (style A) issues temporary credentials (tmpSecretId,
 tmpSecretKey, sessionToken, bucketName "standin-bucket", region "local-1", a fileKey
 "mvp/<patientId>/<random>.mvp", urlPrefix "http://HOST/objects/", appId "1250000000",
