@@ -11,9 +11,6 @@
 #include <functional>
 #include <memory>
 
-struct stRecipeEntity;
-struct stCaseImageEntity;
-
 namespace mVCasePhotos
 {
 // The file name of a kind in a case folder; empty outside 1..11.
