@@ -31,13 +31,6 @@ bool Run(const QString& program, const QStringList& arguments, const QString& fo
 QString WriteSampleCase(const QString& root)
 {
     QProcess process;
-    // The generator's leak checks name Qt's own frames, which only the slow unwinder sees
-    // (a web engine test runs with the fast one).
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
-                           QStringLiteral(":fast_unwind_on_malloc=0"));
-    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(MOLVEX_TEST_SAMPLECASE), {QStringLiteral("--out"), root});
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return {};

@@ -4,8 +4,6 @@
 #include "tools/samplecase/mVSampleAppliances.h"
 #include "tools/samplecase/mVSampleCase.h"
 
-#include <QGuiApplication>
-
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -21,9 +19,6 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    // The photos are drawn with QPainter; the offscreen platform needs no display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     std::string out;
     mVSampleCaseOptions options;
     for (int i = 1; i < argc; ++i)
