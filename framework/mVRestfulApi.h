@@ -18,11 +18,14 @@
 #include "framework/mVRestfulRecords.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
 #include <QString>
 
+#include <map>
+#include <string>
 #include <vector>
 
 class MV_ASSEMBLY_EXPORT mVRestfulApi : public QObject
@@ -87,13 +90,47 @@ public:
                                 QMap<QString, QString>& images,
                                 QMap<QString, QString>& patient);
 
+    // Production orders and common items (style A).
+    // One single-pair map per item: the value in decimal to the name (UTF-8); empty on failure.
+    std::vector<std::map<std::string, std::string>> GetCommonItem(QString itemType);
+    // The orders of a case; result code -1 and no orders unless the server answers 200.
+    STOrderInfoResults GetOrderListInfo(QString caseId);
+    bool ModifyOrder(QJsonObject order);
+    // The envelope of the reply; result code -1 on a network error.
+    STResBase PushDownProduceOrder(QString orderProduceId);
+    // One request per order, in order; stops at the first refusal with false. True for none.
+    bool SubmitOrderList(std::vector<QJsonObject> orders);
+    // Saves the order's spreadsheet as "<patientId>_<patientName>_<orderProduceId>
+    // _ProduceOrder.xlsx" in the dated export folder of the patient and tells the user.
+    // Characters other than letters, digits, '-' and '_' of the three texts become '_'; an
+    // empty text or work folder, or a reply that is not a zip (an .xlsx is one), writes no
+    // file and shows "Download Order Failed".
+    void DownloadProductionOrder(QString patientId, QString patientName, QString orderProduceId);
+
+    // Asks the server for temporary object-store credentials for a plan of the patient and
+    // uploads localFile with them; the file's URL, empty on any failure. The credentials are
+    // neither kept nor written anywhere.
+    QString GetTencentCloudToken(QString patientId, QString localFile);
+    // Uploads localFile to the object store as fileKey of bucketName in region (see
+    // mVObjectStore); urlPrefix + fileKey on success, empty on failure ("ErrorMsg=" and the
+    // reason in the debug output, never a credential).
+    QString UploadFileWithToken(const QString& tmpSecretId, const QString& tmpSecretKey,
+                                const QString& sessionToken, const QString& region,
+                                const QString& bucketName, const QString& localFile,
+                                const QString& fileKey, const QString& urlPrefix,
+                                const int& appId);
+
 private:
     mVRestfulApi();
 
     // Style A: POSTs request to the API root + path. False (with a debug line) on a refused
     // URL, a network error or a non-2xx status; a call that runs out of time gives true with
     // what arrived, which then fails to parse.
-    bool PostEndpoint(const QString& path, const QJsonObject& request, QByteArray& reply) const;
+    bool PostEndpoint(const QString& path, const QJsonObject& request, QByteArray& reply,
+                      QJsonDocument::JsonFormat format = QJsonDocument::Compact) const;
+    // PostEndpoint, then true for resultCode 200.
+    bool PostAccepted(const QString& path, const QJsonObject& request,
+                      QJsonDocument::JsonFormat format) const;
     // Style B: the reply object of a POST of the string params; empty on any failure.
     QJsonObject PostLookup(const QString& path,
                            const std::vector<std::pair<QString, QString>>& params) const;
@@ -110,3 +147,8 @@ MV_ASSEMBLY_EXPORT void ParseResult(const QByteArray& reply, STResBase& result);
 // The treatment tree of a case; empty unless the reply has resultCode 200 and a "data" array.
 MV_ASSEMBLY_EXPORT std::vector<STTreatmentEntityListResults>
 ParseTreatmentEntityListResult(const QByteArray& reply);
+// The items of a common-item reply; empty unless resultCode 200 and a "data" array.
+MV_ASSEMBLY_EXPORT std::vector<std::map<std::string, std::string>>
+ParseCommonItem(const QByteArray& reply);
+// The orders of an order-list reply (resultCode and message whatever they are).
+MV_ASSEMBLY_EXPORT STOrderInfoResults ParseOrderListResult(const QByteArray& reply);

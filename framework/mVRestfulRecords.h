@@ -250,3 +250,62 @@ struct stRetainerRecipe
     QString retainer8Tooth;
     QString item12;
 };
+
+// One production order; every field is text named after its JSON key. "Number" fields hold
+// the decimal text of the reply's integer ("0" when it lacks one), the others the string.
+struct STOrderInfo
+{
+    QString address;
+    QString attachment;
+    QString bracketGroove;
+    QString bracketHook;
+    QString bracketModel;
+    QString bracketSeries;
+    QString buccalTube;
+    QString caseId;
+    QString chargeType;
+    QString clinicName;
+    QString currentTotal;
+    QString cuttingBuckle;
+    QString doctorName;
+    QString endStep;
+    QString lowerJawNumber;
+    QString lowerJawStride;
+    QString lowerTemplateNumber;
+    QString lowerTemplateStride;
+    QString membraneAppliance;
+    QString membraneRetainer;
+    QString membraneTemplate;
+    QString orderProduceId;
+    QString orderRemark;
+    QString orderStage;
+    QString orderType;
+    QString patientId;
+    QString patientName;
+    QString productModel;
+    QString productSpecification;
+    QString productType;
+    QString receiver;
+    QString referencePicture;
+    QString requestTag;
+    QString salesmanName;
+    QString specialNote;
+    QString startStep;
+    QString stepTotal;
+    QString technicianName;
+    QString telephone;
+    QString towingHook;
+    QString upperJawNumber;
+    QString upperJawStride;
+    QString upperTemplateNumber;
+    QString upperTemplateStride;
+    QString urgentTag;
+    QString treatmentId;
+    QString factoryId;
+};
+
+// The production orders of a case.
+struct STOrderInfoResults : STResBase
+{
+    std::vector<STOrderInfo> orders;
+};

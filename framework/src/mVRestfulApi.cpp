@@ -43,7 +43,7 @@ const QString& mVRestfulApi::GetUserType() const
 }
 
 bool mVRestfulApi::PostEndpoint(const QString& path, const QJsonObject& request,
-                                QByteArray& reply) const
+                                QByteArray& reply, QJsonDocument::JsonFormat format) const
 {
     const QUrl url(mVSystemConfig::GetInstance()->GetCheckAPIRoot() + path, QUrl::TolerantMode);
     if (!mVHttpPolicy::IsFetchable(url))
@@ -62,7 +62,7 @@ bool mVRestfulApi::PostEndpoint(const QString& path, const QJsonObject& request,
 
     QNetworkAccessManager manager;
     QNetworkReply* networkReply =
-        manager.post(networkRequest, QJsonDocument(request).toJson(QJsonDocument::Compact));
+        manager.post(networkRequest, QJsonDocument(request).toJson(format));
     if (!mVHttpPolicy::WaitForReply(*networkReply, mVHttpPolicy::EndpointTimeoutMs(), false))
     {
         // What arrived so far (normally nothing) fails to parse: the caller's failure path.

@@ -112,6 +112,16 @@ void CaseStandIn::Canned(const QString& path, const QByteArray& body, int status
     Control(QStringLiteral("/__control/canned"), QJsonDocument(canned).toJson(), true);
 }
 
+void CaseStandIn::CannedBytes(const QString& path, const QByteArray& body, int status,
+                              const QString& contentType) const
+{
+    const QJsonObject canned{{QStringLiteral("path"), path},
+                             {QStringLiteral("status"), status},
+                             {QStringLiteral("contentType"), contentType},
+                             {QStringLiteral("base64"), QString::fromLatin1(body.toBase64())}};
+    Control(QStringLiteral("/__control/canned"), QJsonDocument(canned).toJson(), true);
+}
+
 void SetApiRoot(const QString& root)
 {
     QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"),

@@ -45,6 +45,9 @@ public:
     void Reset() const;
     // From now on path answers body with status (until Reset).
     void Canned(const QString& path, const QByteArray& body, int status = 200) const;
+    // The same with any bytes as the body.
+    void CannedBytes(const QString& path, const QByteArray& body, int status = 200,
+                     const QString& contentType = QStringLiteral("application/json")) const;
 
 private:
     QByteArray Control(const QString& path, const QByteArray& body, bool post) const;

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QMutex>
 
 #include <cstdio>
@@ -60,10 +59,11 @@ void StandInSuite::SetUpTestSuite()
 {
     s_scratch = std::make_unique<test_common::ScratchDir>();
     s_server = std::make_unique<CaseStandIn>(QString::fromStdString(s_scratch->File("sample")));
-    // The sample case has no photos; one profile photo for the photo lookups.
-    QImage photo(40, 30, QImage::Format_RGB32);
-    photo.fill(Qt::darkCyan);
-    photo.save(s_server->CaseFolder() + QStringLiteral("/Profile.jpg"));
+    // Only the profile photo stays, so the photo lookups see a partial answer.
+    QDir folder(s_server->CaseFolder());
+    for (const QString& photo : folder.entryList({QStringLiteral("*.jpg")}, QDir::Files))
+        if (photo != QLatin1String("Profile.jpg"))
+            folder.remove(photo);
 }
 
 void StandInSuite::TearDownTestSuite()

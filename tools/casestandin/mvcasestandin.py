@@ -28,10 +28,26 @@ http://127.0.0.1:PORT/mode/silent makes every call silent):
     zipmodel  the model file addresses point at a zip archive holding the model
 Control paths (not recorded): GET /__control/requests (every request so far: method,
 path, headers, body in base64), POST /__control/reset, POST /__control/canned with
-{"path": P, "status": S, "body": TEXT} (the reply to P from then on, until reset).
+{"path": P, "status": S, "body": TEXT} or {"path": P, "status": S, "base64": BYTES}, with
+an optional "contentType" (the reply to P from then on, until reset), POST /__control/credential-life {"seconds": N} (the
+life of the upload credentials issued from then on; 1800 at start).
+
+"/Order/createProduceOrder" (style A) accepts an order whose "caseId" is a known case and
+refuses any other (resultCode 404); the other order paths answer only through canned replies.
+
+The object store: "/Upload/cosTemToken" (style A) issues temporary credentials (tmpSecretId,
+tmpSecretKey, sessionToken, bucketName "standin-bucket", region "local-1", a fileKey
+"mvp/<patientId>/<random>.mvp", urlPrefix "http://HOST/objects/", appId "1250000000",
+expiredTime). PUT /store/<bucket>/<key> stores a body when it is signed with them (see
+check_upload); GET /objects/<key> serves it back. The client finds the store through
+MOLVEX_OBJECT_STORE_ENDPOINT=http://127.0.0.1:PORT/store/{bucket}.
 """
 import argparse
 import base64
+import email.utils
+import hashlib
+import hmac
+import re
 import io
 import json
 import os
@@ -41,6 +57,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 import warnings
 import zipfile
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -54,8 +71,12 @@ PHOTO_FILES = {
 STYLE_A = {
     "/Case/queryCaseWebCheckData", "/Recipe/loadCaseRawData",
     "/Case/queryCaseTreatmentTreeData", "/Case/queryCaseTreatmentListByVersion",
-    "/Treatment/doctorSubmitTreatmentPlan",
+    "/Treatment/doctorSubmitTreatmentPlan", "/Upload/cosTemToken",
+    "/Order/createProduceOrder",
 }
+BUCKET = "standin-bucket"
+REGION = "local-1"
+DATE_SLACK = 15 * 60
 MODES = {"silent", "notjson", "array", "types", "slow", "cut", "stall", "redirect",
          "http401", "http404", "http500", "zipmodel"}
 
@@ -97,6 +118,9 @@ class State:
         self.requests = []
         self.canned = {}
         self.stop = threading.Event()
+        self.credentials = {}  # secret id -> (secret key, session token, expiry time)
+        self.credential_life = 1800
+        self.objects = {}  # object key -> bytes
 
 
 class Replies:
@@ -236,6 +260,8 @@ class Replies:
                 lambda: {"modelUpper": self.jaw(case, True, "raw_") or self.jaw(case, True),
                          "modelLower": self.jaw(case, False, "raw_") or self.jaw(case, False)},
             "/RevisitRecord/queryCaseRevisitRecordData": lambda: self.revisit(case),
+            # An order is accepted for a known case.
+            "/Order/createProduceOrder": lambda: None,
         }
         builder = builders.get(path)
         return (True, builder()) if builder else (False, None)
@@ -292,6 +318,9 @@ class Handler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         self.handle_any(self.rfile.read(length) if length else b"")
 
+    def do_PUT(self):
+        self.do_POST()
+
     def handle_any(self, body):
         path, mode = self.path, ""
         if path.startswith("/__control/"):
@@ -321,10 +350,21 @@ class Handler(BaseHTTPRequestHandler):
         if mode == "array":
             return self.send(200, b"[1,2,3]", "application/json")
         if canned is not None:
-            return self.send(canned.get("status", 200), canned["body"].encode(),
-                             "application/json")
+            content = (base64.b64decode(canned["base64"]) if "base64" in canned
+                       else canned["body"].encode())
+            return self.send(canned.get("status", 200), content,
+                             canned.get("contentType", "application/json"))
         if path.startswith("/dl/"):
             return self.download(path, mode)
+        if self.command == "PUT" and path.startswith("/store/"):
+            status, text = self.check_upload(self.path, path, body)
+            return self.send(status, text.encode(), "text/plain")
+        if path.startswith("/objects/"):
+            with self.state.lock:
+                content = self.state.objects.get(urllib.parse.unquote(path[len("/objects/"):]))
+            if content is None:
+                return self.send(404, b"no such object", "text/plain")
+            return self.send(200, content, "application/octet-stream")
         reply = self.endpoint(path, body, mode == "zipmodel")
         if reply is None:
             return self.send(404, b"no such path", "text/plain")
@@ -348,9 +388,64 @@ class Handler(BaseHTTPRequestHandler):
             request = {}
         if not isinstance(request, dict):
             request = {}
+        if path == "/Upload/cosTemToken":
+            return envelope(path, True, self.issue_credentials(request))
         found, data = Replies(self.state, self.headers.get("Host", ""), zip_model).payload(
             path, request)
         return envelope(path, found, data)
+
+    def issue_credentials(self, request):
+        secret_id = "AKID" + secrets.token_hex(8)
+        secret_key = secrets.token_hex(16)
+        token = secrets.token_hex(24)
+        patient = re.sub(r"[^A-Za-z0-9_-]", "_", str(request.get("patientId", ""))) or "_"
+        with self.state.lock:
+            expires = time.time() + self.state.credential_life
+            self.state.credentials[secret_id] = (secret_key, token, expires)
+        return {"bucketName": BUCKET, "region": REGION,
+                "fileKey": f"mvp/{patient}/{secrets.token_hex(6)}.mvp",
+                "expiredTime": str(int(expires)), "sessionToken": token,
+                "tmpSecretId": secret_id, "tmpSecretKey": secret_key,
+                "urlPrefix": f"http://{self.headers.get('Host', '')}/objects/",
+                "appId": "1250000000"}
+
+    def check_upload(self, raw_path, path, body):
+        """(status, text) of a PUT to the store: the signature over method, path as sent,
+        host, date, content hash and session token under the issued secret key."""
+        prefix = f"/store/{BUCKET}/"
+        if not path.startswith(prefix):
+            return 404, "no such bucket"
+        auth = re.fullmatch(r"MV-HMAC-SHA1 Credential=([^,]*), Signature=([0-9a-f]{40})",
+                            self.headers.get("Authorization", ""))
+        if auth is None:
+            return 403, "no signature"
+        with self.state.lock:
+            issued = self.state.credentials.get(auth.group(1))
+        if issued is None:
+            return 403, "unknown credentials"
+        secret_key, token, expires = issued
+        if time.time() > expires:
+            return 403, "expired credentials"
+        date = self.headers.get("Date", "")
+        try:
+            sent = email.utils.parsedate_to_datetime(date).timestamp()
+        except (TypeError, ValueError):
+            return 403, "bad date"
+        if abs(time.time() - sent) > DATE_SLACK:
+            return 403, "date out of range"
+        content_hash = self.headers.get("X-Content-SHA1", "")
+        text = "\n".join(["PUT", raw_path, self.headers.get("Host", ""), date, content_hash,
+                          self.headers.get("X-Session-Token", "")])
+        expected = hmac.new(secret_key.encode(), text.encode(), hashlib.sha1).hexdigest()
+        if not hmac.compare_digest(expected, auth.group(2)):
+            return 403, "bad signature"
+        if self.headers.get("X-Session-Token", "") != token:
+            return 403, "bad session token"
+        if hashlib.sha1(body).hexdigest() != content_hash:
+            return 400, "content hash mismatch"
+        with self.state.lock:
+            self.state.objects[urllib.parse.unquote(path[len(prefix):])] = body
+        return 200, "stored"
 
     def download(self, path, mode):
         parts = path.split("/")
@@ -371,6 +466,10 @@ class Handler(BaseHTTPRequestHandler):
             with self.state.lock:
                 self.state.requests.clear()
                 self.state.canned.clear()
+            return self.send(200, b"{}", "application/json")
+        if path == "/__control/credential-life":
+            with self.state.lock:
+                self.state.credential_life = float(json.loads(body)["seconds"])
             return self.send(200, b"{}", "application/json")
         if path == "/__control/canned":
             canned = json.loads(body)

@@ -15,6 +15,7 @@
 #include "core/model/mVTooth.h"
 #include "math/mVFrame.h"
 #include "math/mVSplineCurve.h"
+#include "tools/samplecase/mVSamplePhotos.h"
 #include "tools/samplecase/mVSamplePlans.h"
 
 #include <algorithm>
@@ -297,7 +298,7 @@ void AddJawAndTeeth(mVModel& model, bool upper, const mVSampleCaseOptions& o)
 
 // Landmarks of a lateral cephalogram and profile photograph, in mm: x anterior, y inferior,
 // sella at the origin.
-const std::map<int32_t, std::pair<double, double>> kLateral = {
+const mVSampleLandmarks kLateral = {
     {13, {-12, 12}},  {14, {55, 8}},    {15, {101, 36}}, {16, {74, 102}}, {5, {88, 48}},
     {19, {-40, -40}}, {20, {-30, -40}}, {21, {68, -12}}, {22, {0, 0}},    {23, {-8, 30}},
     {24, {2, 80}},    {25, {64, 110}},  {26, {-10, 42}}, {27, {12, 20}},  {28, {20, 30}},
@@ -306,16 +307,17 @@ const std::map<int32_t, std::pair<double, double>> kLateral = {
     {39, {-10, 22}},  {40, {-14, 26}},  {41, {45, 70}},  {42, {45, 71}},  {43, {78, -12}},
     {44, {100, 35}},  {45, {88, 48}},   {46, {92, 62}},  {47, {90, 80}},  {48, {86, 104}}};
 // Landmarks of a frontal photograph, in mm: x to the image's right, y inferior.
-const std::map<int32_t, std::pair<double, double>> kFrontal = {
+const mVSampleLandmarks kFrontal = {
     {1, {-32, 0}}, {2, {32, 0}},    {3, {0, -75}}, {4, {0, -10}},  {5, {0, 52}},
     {6, {0, 120}}, {7, {-72, -20}}, {8, {-46, 0}}, {9, {-17, 0}},  {10, {17, 0}},
     {11, {46, 0}}, {12, {72, -20}}, {15, {0, 38}}, {17, {-4, 72}}, {18, {4, 72}}};
 
-// Image pixels at 8 px/mm with a few pixels of seeded jitter; the ruler stays exact.
+// Fractions along the sides of the sample photo that shows them, with a few pixels of seeded
+// jitter (inside the drawn mark); the ruler stays exact.
 template <typename Measure>
 std::unique_ptr<Measure> PlaceLandmarks(const std::vector<int32_t>& tags,
-                                        const std::map<int32_t, std::pair<double, double>>& table,
-                                        std::mt19937& random)
+                                        const mVSampleLandmarks& table,
+                                        const mVSampleCanvas& canvas, std::mt19937& random)
 {
     auto measure = std::make_unique<Measure>();
     for (const int32_t tag : tags)
@@ -326,8 +328,8 @@ std::unique_ptr<Measure> PlaceLandmarks(const std::vector<int32_t>& tags,
         const bool ruler = tag == 19 || tag == 20;
         const int dx = ruler ? 0 : static_cast<int>(random() % 5) - 2;
         const int dy = ruler ? 0 : static_cast<int>(random() % 5) - 2;
-        mVImagePoint point(tag, 600.0 + 8.0 * found->second.first + dx,
-                           400.0 + 8.0 * found->second.second + dy);
+        mVImagePoint point(tag, (canvas.PixelX(found->second.first) + dx) / canvas.width,
+                           (canvas.PixelY(found->second.second) + dy) / canvas.height);
         point.SetColor(measure->GetPointColor(tag));
         measure->AddMeasurePoint(point);
     }
@@ -341,17 +343,17 @@ void AddMeasures(mVModel& model, uint32_t seed)
     for (const auto& entry : kLateral)
         lateralTags.push_back(entry.first);
     std::vector<std::unique_ptr<mVImageMeasure>> measures;
-    measures.push_back(PlaceLandmarks<mVCephMeasure>(lateralTags, kLateral, random));
+    measures.push_back(PlaceLandmarks<mVCephMeasure>(lateralTags, kLateral, mVSamplePhotos::Lateral(), random));
 
     std::vector<int32_t> tags;
     mVFaceProportion().GetCandidatePoints(tags);
-    measures.push_back(PlaceLandmarks<mVFaceProportion>(tags, kFrontal, random));
+    measures.push_back(PlaceLandmarks<mVFaceProportion>(tags, kFrontal, mVSamplePhotos::Frontal(), random));
     tags.clear();
     mVFaceProfile().GetCandidatePoints(tags);
-    measures.push_back(PlaceLandmarks<mVFaceProfile>(tags, kLateral, random));
+    measures.push_back(PlaceLandmarks<mVFaceProfile>(tags, kLateral, mVSamplePhotos::Lateral(), random));
     tags.clear();
     mVMidPlane().GetCandidatePoints(tags);
-    auto mid = PlaceLandmarks<mVMidPlane>(tags, kFrontal, random);
+    auto mid = PlaceLandmarks<mVMidPlane>(tags, kFrontal, mVSamplePhotos::Frontal(), random);
     // The face's mid plane is the model's x = 0 plane; the tooth points are the mesial
     // contacts of the upper central incisors.
     mVPoint incisors;
@@ -423,7 +425,8 @@ std::string mVSampleCase::WriteCaseFolder(const mVModel& model, const std::strin
     bool ok = model.SaveModelFile(ModelPath(folder)) &&
               model.SaveMeasureFile(MeasurePath(folder)) &&
               WriteJawStl(model, true, folder + "/upperJaw.stl") &&
-              WriteJawStl(model, false, folder + "/lowerJaw.stl");
+              WriteJawStl(model, false, folder + "/lowerJaw.stl") &&
+              mVSamplePhotos::Write(folder, kLateral, kFrontal);
     for (const mVPlan* plan : model.GetPlanMgr().GetPlanList())
         ok = ok && model.SavePlanFile(mVSamplePlans::PlanPath(folder, plan->GetId()), *plan);
     return ok ? folder : std::string();

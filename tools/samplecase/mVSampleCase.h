@@ -2,7 +2,7 @@
 // A complete, realistic sample case built from the system's own classes: jaw scans and gums,
 // 28 crowns along a typical adult arch with gum lines, borders and reference features, and
 // the image measures (cephalometric landmarks, face proportion and profile, mid plane).
-// Later steps (plan, appliances, photos) add their own Build and Write steps here.
+// Later steps (plan, appliances) add their own Build and Write steps here.
 
 #include <cstdint>
 #include <memory>
@@ -40,7 +40,7 @@ public:
 
     // Writes the local case folder root/<PatientNo>-<PatientName>/<CaseNo>/ with
     // "<PatientNo>-<CaseNo>.mvd" and ".mvm", the jaw scans "upperJaw.stl" and
-    // "lowerJaw.stl", and every plan as "<PatientNo>-<CaseNo>-<plan id>.mvp". Returns the
+    // "lowerJaw.stl", the eleven photos (mVSamplePhotos), and every plan as "<PatientNo>-<CaseNo>-<plan id>.mvp". Returns the
     // case folder, empty when any file could not be written.
     static std::string WriteCaseFolder(const mVModel& model, const std::string& root);
 

@@ -54,6 +54,15 @@ TEST(mVSampleCaseProgram, WritesACaseThatReopensIdentically)
     const std::string mvd = mVSampleCase::ModelPath(folder);
     const std::string mvm = mVSampleCase::MeasurePath(folder);
     EXPECT_EQ(mvd, folder + "/20240917-C0001.mvd");
+    // The eleven photos depend on the seed only.
+    for (const char* photo : {"FrontalRepose", "FrontalSmile", "Profile", "ProfileSmile", "Upper",
+                              "Lower", "Right", "Anterior", "Left", "Cephalometric", "Panoramic"})
+    {
+        const std::string file = folder + "/" + photo + ".jpg";
+        const std::string x = ReadAll(file);
+        ASSERT_FALSE(x.empty()) << file;
+        EXPECT_EQ(x, ReadAll(dir.File("b") + file.substr(dir.File("a").size()))) << file;
+    }
     for (const std::string& file : {mvd, mvm, folder + "/upperJaw.stl", folder + "/lowerJaw.stl"})
     {
         const std::string other = dir.File("b") + file.substr(dir.File("a").size());
@@ -85,6 +94,15 @@ TEST(mVSampleCaseProgram, WritesACaseThatReopensIdentically)
     EXPECT_EQ(fdis, expected);
     EXPECT_EQ(model.GetMeasureData().GetMeasures().size(), 4u);
     EXPECT_NE(model.GetMeasureData().GetImageMeasure(CephalometricMeasure), nullptr);
+    // Landmarks are fractions along the sides of the photo that shows them.
+    for (const mVImageMeasure* measure : model.GetMeasureData().GetMeasures())
+        for (const mVImagePoint& point : measure->GetMeasurePoint())
+        {
+            EXPECT_GT(point.X(), 0.0);
+            EXPECT_LT(point.X(), 1.0);
+            EXPECT_GT(point.Y(), 0.0);
+            EXPECT_LT(point.Y(), 1.0);
+        }
 
     // The same case built in memory matches what was read, and reading changes nothing.
     const std::unique_ptr<mVModel> built = mVSampleCase::Build(

@@ -1,0 +1,118 @@
+#pragma once
+// The process-wide record of the case on screen: identifiers and names, state tags, file
+// addresses, the folder of a case opened from disk and the clinical photos. The program's
+// main window fills it when it opens a case; the case tab and the pages read it. The field
+// order is fixed: the program reads and writes some fields in place. GUI thread only.
+
+#include "framework/mVAssemblyExport.h"
+#include "framework/mVCaseImageType.h"
+
+#include <QDir>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+
+struct stCaseRawData;
+class mVImage;
+
+class MV_ASSEMBLY_EXPORT mVCurrentCase
+{
+public:
+    static mVCurrentCase* GetInstance();
+
+    ~mVCurrentCase();
+    mVCurrentCase(const mVCurrentCase&) = delete;
+    mVCurrentCase& operator=(const mVCurrentCase&) = delete;
+
+    void SetFromOnline(bool online) { m_online = online; }
+    const QDir& GetCaseRoot() const { return m_caseRoot; }
+    // Adopts a local case folder: clears the online flag, takes the folder's name as CaseNo
+    // and splits the parent folder's name at its last '-' into PatientNo and PatientName
+    // (a warning without a '-' keeps both). Nothing is checked on disk.
+    void SetCaseRoot(const QString& path);
+
+    const QString& GetPatientNo() const { return m_patientNo; }
+    void SetPatientNo(const QString& value) { m_patientNo = value; }
+    const QString& GetCaseNo() const { return m_caseNo; }
+    void SetCaseNo(const QString& value) { m_caseNo = value; }
+    const QString& GetPatientName() const { return m_patientName; }
+    void SetPatientName(const QString& value) { m_patientName = value; }
+    const QString& GetApproval() const { return m_approval; }
+    void SetApproval(const QString& value) { m_approval = value; }
+    const QString& GetPlanId() const { return m_planId; }
+    void SetPlanId(const QString& value) { m_planId = value; }
+    const QString& GetRecipeType() const { return m_recipeType; }
+    void SetRecipeType(const QString& value) { m_recipeType = value; }
+    const QString& GetUpperModelUrl() const { return m_upperModelUrl; }
+    void SetUpperModelUrl(const QString& value) { m_upperModelUrl = value; }
+    const QString& GetLowerModelUrl() const { return m_lowerModelUrl; }
+    void SetLowerModelUrl(const QString& value) { m_lowerModelUrl = value; }
+    const QString& GetJawLowerTrackUrl() const { return m_jawLowerTrackUrl; }
+    void SetJawLowerTrackUrl(const QString& value) { m_jawLowerTrackUrl = value; }
+    const QString& GetJawUpperUrl() const { return m_jawUpperUrl; }
+    void SetJawUpperUrl(const QString& value) { m_jawUpperUrl = value; }
+    const QString& GetDoctorName() const { return m_doctorName; }
+    void SetDoctorName(const QString& value) { m_doctorName = value; }
+    const QString& GetCaseCurrentStage() const { return m_caseCurrentStage; }
+    void SetCaseCurrentStage(const QString& value) { m_caseCurrentStage = value; }
+    const QString& GetCaseId() const { return m_caseId; }
+    void SetCaseId(const QString& value) { m_caseId = value; }
+    const QString& GetTreatmentVersionMain() const { return m_treatmentVersionMain; }
+    void SetTreatmentVersionMain(const QString& value) { m_treatmentVersionMain = value; }
+
+    // The photos, owned by the record; lent to the caller.
+    const QMap<mV::CaseImageType, QPixmap*>& GetPhoto() const { return m_photos; }
+    // Null when the type has no photo.
+    QPixmap* GetPhoto(mV::CaseImageType type) const;
+
+    // Paths inside the case folder ("<root>/<name>").
+    QString GetModelPathName() const;
+    QString GetMeasurePathName() const;
+    QString GetFaceModelPathName() const;
+    QString GetRawSTLPathName(bool upper) const;
+    QString GetRefinedSTLPathName(bool upper) const;
+    // A type outside 1..11 gives "<root>/".
+    QString GetPhotoPathName(mV::CaseImageType type) const;
+
+    bool IsSameCase(const QString& patientNo, const QString& caseNo) const;
+    // Both jaw-motion addresses are set.
+    bool IsShowTrackBtn() const;
+
+    // From the server when the online flag is set, else from the case folder; true when all
+    // eleven kinds are then present. A failed photo query changes nothing.
+    bool LoadCasePhoto();
+    // Downloads the photos whose addresses the record holds; true when all eleven are present.
+    bool LoadCasePhotoFromRaw(const stCaseRawData& data);
+    // Downloads the photos of a map keyed by the server's "photo%1" keys.
+    void SetMonitorPhotos(const QMap<QString, QString>& photos);
+    // A new image of that photo (the caller owns it); null without one.
+    mVImage* LoadCaseImage(mV::CaseImageType type) const;
+    // Sets the online flag and deletes every photo; the other fields stay.
+    void Reset();
+
+private:
+    mVCurrentCase();
+
+    bool LoadCasePhotoOnline();
+    bool LoadCasePhotoOffline();
+    // Takes ownership of photo.
+    void StorePhoto(mV::CaseImageType type, QPixmap* photo);
+
+    bool m_online = true;
+    QDir m_caseRoot;
+    QString m_patientNo;
+    QString m_caseNo;
+    QString m_patientName;
+    QString m_approval;
+    QString m_planId;
+    QString m_recipeType;
+    QString m_upperModelUrl;
+    QString m_lowerModelUrl;
+    QString m_jawLowerTrackUrl;
+    QString m_jawUpperUrl;
+    QString m_doctorName;
+    QString m_caseCurrentStage;
+    QString m_caseId;
+    QString m_treatmentVersionMain;
+    QMap<mV::CaseImageType, QPixmap*> m_photos; // owned
+};

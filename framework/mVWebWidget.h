@@ -1,0 +1,41 @@
+#pragma once
+// The web workbench: the case server's workbench page ("webUrl") in a web engine view, with
+// the bridge published on a web channel as "qtContext". The page stays on the configured
+// origin: main-frame navigation (redirects included) to any other scheme, host or port is
+// refused and certificate errors are never accepted, so no other page reaches the bridge.
+// "webUrl" must be https, or http to a loopback host; otherwise nothing is loaded.
+
+#include "framework/mVAssemblyExport.h"
+
+#include <QPointer>
+#include <QWebEngineView>
+
+#include <memory>
+
+class QWebChannel;
+class mVJsContext;
+
+class MV_ASSEMBLY_EXPORT mVWebWidget : public QWebEngineView
+{
+    Q_OBJECT
+
+public:
+    // The bridge's Qt parent is parent (the main window).
+    explicit mVWebWidget(QWidget* parent);
+    ~mVWebWidget() override;
+
+    // Whether url has the scheme, host and port of allowed.
+    static bool IsSameOrigin(const QUrl& url, const QUrl& allowed);
+    // https, or http to a loopback host.
+    static bool IsAllowedWorkbench(const QUrl& url);
+
+protected:
+    // Links and scripts open no windows.
+    QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    std::unique_ptr<QWebChannel> m_channel;
+    // Owned; deleted here unless its Qt parent went first.
+    QPointer<mVJsContext> m_context;
+};

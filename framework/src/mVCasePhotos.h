@@ -1,0 +1,43 @@
+#pragma once
+// The photo slot table and the photo reading and downloading shared by the current case and
+// the gallery.
+
+#include "framework/mVCaseImageType.h"
+
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace mVCasePhotos
+{
+// The file name of a kind in a case folder; empty outside 1..11.
+QString FileName(int type);
+// The server's key ("photo%1") of a kind.
+QString ServerKey(mV::CaseImageType type);
+// Type to address by the slot table, all eleven entries (empty addresses included).
+template <typename Record>
+QMap<mV::CaseImageType, QString> AddressesOf(const Record& record)
+{
+    const QString fields[] = {record.photo1, record.photo2, record.photo3, record.photo4,
+                              record.photo5, record.photo6, record.photo7, record.photo8,
+                              record.photo9, record.photo10, record.photo11};
+    QMap<mV::CaseImageType, QString> urls;
+    for (int type = mV::FrontalRepose; type <= mV::Panoramic; ++type)
+    {
+        const auto kind = static_cast<mV::CaseImageType>(type);
+        urls.insert(kind, fields[ServerKey(kind).mid(5).toInt() - 1]);
+    }
+    return urls;
+}
+// Reads an image file into a pixmap; a file that cannot be decoded, or whose header states
+// more than 10,000 pixels on a side (refused before decoding), gives an empty pixmap.
+std::unique_ptr<QPixmap> Read(const QString& path);
+// Downloads each address (ascending type) into one temporary folder and hands every photo
+// read to store; failed downloads, empty addresses and file names that would leave the
+// folder are skipped. The folder goes when the loop ends.
+void Download(const QMap<mV::CaseImageType, QString>& urls,
+              const std::function<void(mV::CaseImageType, std::unique_ptr<QPixmap>)>& store);
+} // namespace mVCasePhotos

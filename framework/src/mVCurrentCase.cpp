@@ -1,0 +1,178 @@
+#include "framework/mVCurrentCase.h"
+
+#include "framework/mVRestfulApi.h"
+#include "framework/mVRestfulRecords.h"
+#include "framework/src/mVCasePhotos.h"
+#include "kit/mV.h"
+#include "kit/mVImage.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
+
+#include <vector>
+
+mVCurrentCase* mVCurrentCase::GetInstance()
+{
+    static mVCurrentCase instance;
+    return &instance;
+}
+
+mVCurrentCase::mVCurrentCase() = default;
+
+mVCurrentCase::~mVCurrentCase()
+{
+    Reset();
+}
+
+void mVCurrentCase::SetCaseRoot(const QString& path)
+{
+    m_online = false;
+    m_caseRoot = QDir(path);
+    m_caseNo = m_caseRoot.dirName();
+    const QString parentName = QFileInfo(QDir::cleanPath(m_caseRoot.absolutePath() +
+                                                         QStringLiteral("/.."))).fileName();
+    const int hyphen = parentName.lastIndexOf(QLatin1Char('-'));
+    if (hyphen < 0)
+    {
+        QMessageBox::warning(nullptr, QString(),
+                             QString::fromUtf8("确认文件夹名称: 病例编号-患者姓名"),
+                             QMessageBox::Ok);
+        return;
+    }
+    m_patientNo = parentName.left(hyphen);
+    m_patientName = parentName.mid(hyphen + 1);
+}
+
+QPixmap* mVCurrentCase::GetPhoto(mV::CaseImageType type) const
+{
+    return m_photos.value(type, nullptr);
+}
+
+QString mVCurrentCase::GetModelPathName() const
+{
+    return QStringLiteral("%1/%2-%3.%4")
+        .arg(m_caseRoot.path(), m_patientNo, m_caseNo,
+             QString::fromStdString(mV::ConvertFileTypeExtension(mV::ModelFile)));
+}
+
+QString mVCurrentCase::GetMeasurePathName() const
+{
+    return QStringLiteral("%1/%2-%3.%4")
+        .arg(m_caseRoot.path(), m_patientNo, m_caseNo,
+             QString::fromStdString(mV::ConvertFileTypeExtension(mV::MeasureFile)));
+}
+
+QString mVCurrentCase::GetFaceModelPathName() const
+{
+    return m_caseRoot.path() + QStringLiteral("/scan_face.ply");
+}
+
+QString mVCurrentCase::GetRawSTLPathName(bool upper) const
+{
+    return m_caseRoot.path() +
+           (upper ? QStringLiteral("/raw_upperJaw.stl") : QStringLiteral("/raw_lowerJaw.stl"));
+}
+
+QString mVCurrentCase::GetRefinedSTLPathName(bool upper) const
+{
+    return m_caseRoot.path() +
+           (upper ? QStringLiteral("/upperJaw.stl") : QStringLiteral("/lowerJaw.stl"));
+}
+
+QString mVCurrentCase::GetPhotoPathName(mV::CaseImageType type) const
+{
+    return m_caseRoot.path() + QLatin1Char('/') + mVCasePhotos::FileName(type);
+}
+
+bool mVCurrentCase::IsSameCase(const QString& patientNo, const QString& caseNo) const
+{
+    return patientNo == m_patientNo && caseNo == m_caseNo;
+}
+
+bool mVCurrentCase::IsShowTrackBtn() const
+{
+    return !m_jawLowerTrackUrl.isEmpty() && !m_jawUpperUrl.isEmpty();
+}
+
+bool mVCurrentCase::LoadCasePhoto()
+{
+    return m_online ? LoadCasePhotoOnline() : LoadCasePhotoOffline();
+}
+
+void mVCurrentCase::StorePhoto(mV::CaseImageType type, QPixmap* photo)
+{
+    delete m_photos.value(type, nullptr);
+    m_photos.insert(type, photo);
+}
+
+bool mVCurrentCase::LoadCasePhotoOffline()
+{
+    for (int type = mV::FrontalRepose; type <= mV::Panoramic; ++type)
+    {
+        const auto kind = static_cast<mV::CaseImageType>(type);
+        const QString path = GetPhotoPathName(kind);
+        if (QFileInfo::exists(path))
+            StorePhoto(kind, mVCasePhotos::Read(path).release());
+    }
+    return m_photos.size() == 11;
+}
+
+bool mVCurrentCase::LoadCasePhotoOnline()
+{
+    QMap<mV::CaseImageType, QString> urls;
+    if (!mVRestfulApi::GetInstance()->QueryPhotoUrl(m_caseNo, urls))
+        return false;
+    mVCasePhotos::Download(urls, [this](mV::CaseImageType type, std::unique_ptr<QPixmap> photo) {
+        StorePhoto(type, photo.release());
+    });
+    return m_photos.size() == 11;
+}
+
+bool mVCurrentCase::LoadCasePhotoFromRaw(const stCaseRawData& data)
+{
+    mVCasePhotos::Download(mVCasePhotos::AddressesOf(data.recipe),
+                           [this](mV::CaseImageType type, std::unique_ptr<QPixmap> photo) {
+                               StorePhoto(type, photo.release());
+                           });
+    return m_photos.size() == 11;
+}
+
+void mVCurrentCase::SetMonitorPhotos(const QMap<QString, QString>& photos)
+{
+    QMap<mV::CaseImageType, QString> urls;
+    for (int type = mV::FrontalRepose; type <= mV::Panoramic; ++type)
+    {
+        const auto kind = static_cast<mV::CaseImageType>(type);
+        const QString url = photos.value(mVCasePhotos::ServerKey(kind));
+        if (!url.isEmpty())
+            urls.insert(kind, url);
+    }
+    mVCasePhotos::Download(urls, [this](mV::CaseImageType type, std::unique_ptr<QPixmap> photo) {
+        StorePhoto(type, photo.release());
+    });
+}
+
+mVImage* mVCurrentCase::LoadCaseImage(mV::CaseImageType type) const
+{
+    const QPixmap* photo = GetPhoto(type);
+    if (photo == nullptr)
+        return nullptr;
+    // The kit takes packed rows of B, G, R, A: a 32-bit layout for every photo.
+    const QImage image = photo->toImage().convertToFormat(QImage::Format_ARGB32);
+    std::vector<unsigned char> bytes;
+    const int rowBytes = image.width() * 4;
+    bytes.reserve(static_cast<size_t>(rowBytes) * static_cast<size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        bytes.insert(bytes.end(), image.constScanLine(y), image.constScanLine(y) + rowBytes);
+    auto* result = new mVImage;
+    result->CreateFromQImageFormat(image.width(), image.height(), 32, bytes.data());
+    return result;
+}
+
+void mVCurrentCase::Reset()
+{
+    m_online = true;
+    qDeleteAll(m_photos);
+    m_photos.clear();
+}

@@ -1,0 +1,235 @@
+#include "framework/src/mVObjectStore.h"
+
+#include "framework/src/mVHttpPolicy.h"
+
+#include <Poco/DigestEngine.h>
+#include <Poco/Exception.h>
+#include <Poco/HMACEngine.h>
+#include <Poco/Net/Context.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPSClientSession.h>
+#include <Poco/Net/RejectCertificateHandler.h>
+#include <Poco/Net/SSLManager.h>
+#include <Poco/SHA1Engine.h>
+#include <Poco/StreamCopier.h>
+#include <Poco/Timespan.h>
+
+#include <QFile>
+#include <QHostAddress>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+namespace mVObjectStore
+{
+namespace
+{
+constexpr int kConnectTimeoutMs = 15000;
+constexpr int kTransferTimeoutMs = 60000;
+constexpr const char* kEndpointVariable = "MOLVEX_OBJECT_STORE_ENDPOINT";
+
+bool IsLoopbackHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool IsPlainName(const QString& text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9.-]+$"));
+    return plain.match(text).hasMatch();
+}
+
+// The client context: the system's authorities, strict verification, TLS 1.2 or later, and a
+// handler that rejects a certificate that fails (POCO's default asks on the console).
+Poco::Net::Context::Ptr ClientContext()
+{
+    static std::once_flag once;
+    static Poco::Net::Context::Ptr context;
+    std::call_once(once, [] {
+        Poco::Net::initializeSSL();
+        context = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "",
+                                         Poco::Net::Context::VERIFY_STRICT, 9, true);
+        context->requireMinimumProtocol(Poco::Net::Context::PROTO_TLSV1_2);
+        Poco::Net::SSLManager::instance().initializeClient(
+            nullptr, new Poco::Net::RejectCertificateHandler(false), context);
+    });
+    return context;
+}
+
+Poco::Timespan Milliseconds(int ms)
+{
+    return Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(ms) * 1000);
+}
+
+QByteArray HostHeader(const QUrl& url)
+{
+    const bool https = url.scheme() == QLatin1String("https");
+    const int port = url.port(https ? 443 : 80);
+    QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
+    if (port != (https ? 443 : 80))
+        host += ':' + QByteArray::number(port);
+    return host;
+}
+
+QByteArray PathOf(const QUrl& url)
+{
+    return url.path(QUrl::FullyEncoded).toUtf8();
+}
+} // namespace
+
+QString Endpoint(const QString& bucket, const QString& region, QString& error)
+{
+    if (!IsPlainName(bucket) || !IsPlainName(region))
+    {
+        error = QStringLiteral("bucket or region is not a plain name");
+        return {};
+    }
+    QString pattern = QString::fromLatin1(MOLVEX_OBJECT_STORE_ENDPOINT);
+    const QString override = qEnvironmentVariable(kEndpointVariable);
+    if (!override.isEmpty())
+    {
+        if (IsLoopbackHost(QUrl(override).host()))
+            pattern = override;
+        else
+            error = QStringLiteral("the endpoint override names no loopback host; ignored");
+    }
+    pattern.replace(QLatin1String("{bucket}"), bucket).replace(QLatin1String("{region}"), region);
+    while (pattern.endsWith(QLatin1Char('/')))
+        pattern.chop(1);
+    return pattern;
+}
+
+QByteArray StringToSign(const QByteArray& method, const QByteArray& path, const QByteArray& host,
+                        const QByteArray& date, const QByteArray& contentSha1,
+                        const QByteArray& sessionToken)
+{
+    return method + '\n' + path + '\n' + host + '\n' + date + '\n' + contentSha1 + '\n' +
+           sessionToken;
+}
+
+QByteArray Signature(const QByteArray& key, const QByteArray& text)
+{
+    Poco::HMACEngine<Poco::SHA1Engine> hmac(key.toStdString());
+    hmac.update(text.constData(), static_cast<unsigned>(text.size()));
+    return QByteArray::fromStdString(Poco::DigestEngine::digestToHex(hmac.digest()));
+}
+
+QByteArray Sha1Hex(const QByteArray& bytes)
+{
+    Poco::SHA1Engine sha1;
+    sha1.update(bytes.constData(), static_cast<unsigned>(bytes.size()));
+    return QByteArray::fromStdString(Poco::DigestEngine::digestToHex(sha1.digest()));
+}
+
+QByteArray HttpDate(const QDateTime& utc)
+{
+    return QLocale::c()
+        .toString(utc.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+        .toLatin1();
+}
+
+SignedRequest Sign(const Credentials& credentials, const QString& endpoint,
+                   const QString& fileKey, const QByteArray& body, const QDateTime& utc)
+{
+    SignedRequest request;
+    const QByteArray key = QUrl::toPercentEncoding(fileKey, "/");
+    request.url = QUrl(endpoint + (key.startsWith('/') ? QString() : QStringLiteral("/")) +
+                           QString::fromLatin1(key),
+                       QUrl::StrictMode);
+    const QByteArray date = HttpDate(utc);
+    const QByteArray hash = Sha1Hex(body);
+    const QByteArray token = credentials.sessionToken.toUtf8();
+    const QByteArray signature =
+        Signature(credentials.secretKey.toUtf8(),
+                  StringToSign("PUT", PathOf(request.url), HostHeader(request.url), date, hash, token));
+    request.headers = {{"Date", date},
+                       {"X-Content-SHA1", hash},
+                       {"X-Session-Token", token},
+                       {"Authorization", "MV-HMAC-SHA1 Credential=" +
+                                             credentials.secretId.toUtf8() +
+                                             ", Signature=" + signature}};
+    return request;
+}
+
+bool Put(const SignedRequest& request, const QByteArray& body, QString& error)
+{
+    const QUrl& url = request.url;
+    const bool https = url.scheme() == QLatin1String("https");
+    if (!url.isValid() || url.host().isEmpty() ||
+        !(https || (url.scheme() == QLatin1String("http") && IsLoopbackHost(url.host()))))
+    {
+        error = QStringLiteral("the store's address is neither https nor a loopback http one");
+        return false;
+    }
+    try
+    {
+        const std::string host = url.host().toStdString();
+        const auto port = static_cast<Poco::UInt16>(url.port(https ? 443 : 80));
+        std::unique_ptr<Poco::Net::HTTPClientSession> session;
+        if (https)
+            session = std::make_unique<Poco::Net::HTTPSClientSession>(host, port, ClientContext());
+        else
+            session = std::make_unique<Poco::Net::HTTPClientSession>(host, port);
+        const int transfer = mVHttpPolicy::CapTimeout(kTransferTimeoutMs);
+        session->setTimeout(Milliseconds(mVHttpPolicy::CapTimeout(kConnectTimeoutMs)),
+                            Milliseconds(transfer), Milliseconds(transfer));
+
+        Poco::Net::HTTPRequest put(Poco::Net::HTTPRequest::HTTP_PUT, PathOf(url).toStdString(),
+                                   Poco::Net::HTTPMessage::HTTP_1_1);
+        put.set("Host", HostHeader(url).toStdString());
+        for (const auto& [name, value] : request.headers)
+            put.set(name.toStdString(), value.toStdString());
+        put.setContentType("application/octet-stream");
+        put.setContentLength(body.size());
+        session->sendRequest(put).write(body.constData(), body.size());
+
+        Poco::Net::HTTPResponse response;
+        std::istream& answer = session->receiveResponse(response);
+        std::ostringstream ignored;
+        Poco::StreamCopier::copyStream(answer, ignored);
+        const int status = static_cast<int>(response.getStatus());
+        if (status < 200 || status >= 300)
+        {
+            error = QStringLiteral("the store answered HTTP %1 %2")
+                        .arg(status)
+                        .arg(QString::fromStdString(response.getReason()));
+            return false;
+        }
+        return true;
+    }
+    catch (const Poco::Exception& failure)
+    {
+        error = QString::fromStdString(failure.displayText());
+    }
+    catch (const std::exception& failure)
+    {
+        error = QString::fromLocal8Bit(failure.what());
+    }
+    return false;
+}
+
+bool UploadFile(const Credentials& credentials, const QString& region, const QString& bucket,
+                const QString& localFile, const QString& fileKey, const QDateTime& utc,
+                QString& error)
+{
+    const QString endpoint = Endpoint(bucket, region, error);
+    if (endpoint.isEmpty())
+        return false;
+    QFile file(localFile);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        error = QStringLiteral("the local file cannot be read");
+        return false;
+    }
+    const QByteArray body = file.readAll();
+    return Put(Sign(credentials, endpoint, fileKey, body, utc), body, error);
+}
+} // namespace mVObjectStore

@@ -1,0 +1,59 @@
+#pragma once
+// The object-store client behind mVRestfulApi::UploadFileWithToken: one signed PUT of a file
+// under an object key, with the temporary credentials the case server issues.
+//
+// The request: PUT {endpoint}/{fileKey} with the headers "Date" (RFC 1123, UTC),
+// "X-Content-SHA1" (hex SHA-1 of the body), "X-Session-Token" and
+// "Authorization: MV-HMAC-SHA1 Credential=<secret id>, Signature=<hex>", where the signature
+// is the HMAC-SHA1 under the secret key of StringToSign. The endpoint is the build setting
+// MOLVEX_OBJECT_STORE_ENDPOINT ("{bucket}" and "{region}" filled in); the environment
+// variable of the same name replaces it only when it names a loopback host. https verifies
+// the peer against the system's authorities with TLS 1.2 or later and rejects what fails;
+// plain http goes to loopback hosts only. 15 s to connect, 60 s to send or receive (capped by
+// MOLVEX_HTTP_TIMEOUT_CAP_MS). Error texts never hold a credential or the signature.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+namespace mVObjectStore
+{
+struct Credentials
+{
+    QString secretId;
+    QString secretKey;
+    QString sessionToken;
+};
+
+struct SignedRequest
+{
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers; // in the order they are sent
+};
+
+// The store's base address for the bucket; empty (with error set) when the bucket or region
+// holds anything but letters, digits, '-' and '.', or no usable endpoint is configured.
+QString Endpoint(const QString& bucket, const QString& region, QString& error);
+// method, path, host, date, content hash and session token, one per line.
+QByteArray StringToSign(const QByteArray& method, const QByteArray& path, const QByteArray& host,
+                        const QByteArray& date, const QByteArray& contentSha1,
+                        const QByteArray& sessionToken);
+// Hex HMAC-SHA1 of text under key.
+QByteArray Signature(const QByteArray& key, const QByteArray& text);
+QByteArray Sha1Hex(const QByteArray& bytes);
+// "Sun, 06 Nov 1994 08:49:37 GMT"
+QByteArray HttpDate(const QDateTime& utc);
+
+// The signed PUT of body under fileKey below endpoint at the given time.
+SignedRequest Sign(const Credentials& credentials, const QString& endpoint,
+                   const QString& fileKey, const QByteArray& body, const QDateTime& utc);
+// Sends the request with body; true for an HTTP 2xx answer.
+bool Put(const SignedRequest& request, const QByteArray& body, QString& error);
+// Reads localFile and puts it; error tells why not.
+bool UploadFile(const Credentials& credentials, const QString& region, const QString& bucket,
+                const QString& localFile, const QString& fileKey, const QDateTime& utc,
+                QString& error);
+} // namespace mVObjectStore

@@ -1,0 +1,283 @@
+// Production orders, common items and the upload of a plan file to the object store.
+#include "framework/mVRestfulApi.h"
+
+#include "framework/mVSystemConfig.h"
+#include "framework/mVUtilityTool.h"
+#include "framework/src/mVObjectStore.h"
+#include "framework/src/mVRestfulJson.h"
+#include "framework/stHttpRequest.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QSaveFile>
+
+#include <string>
+
+using namespace mVRestfulJson;
+
+namespace
+{
+// The order fields by key; number fields read an integer, the others a string.
+struct OrderField
+{
+    const char* key;
+    QString STOrderInfo::*field;
+    bool number;
+};
+
+const OrderField kOrderFields[] = {
+    {"address", &STOrderInfo::address, false},
+    {"attachment", &STOrderInfo::attachment, false},
+    {"bracketGroove", &STOrderInfo::bracketGroove, true},
+    {"bracketHook", &STOrderInfo::bracketHook, true},
+    {"bracketModel", &STOrderInfo::bracketModel, true},
+    {"bracketSeries", &STOrderInfo::bracketSeries, true},
+    {"buccalTube", &STOrderInfo::buccalTube, true},
+    {"caseId", &STOrderInfo::caseId, true},
+    {"chargeType", &STOrderInfo::chargeType, true},
+    {"clinicName", &STOrderInfo::clinicName, false},
+    {"currentTotal", &STOrderInfo::currentTotal, true},
+    {"cuttingBuckle", &STOrderInfo::cuttingBuckle, false},
+    {"doctorName", &STOrderInfo::doctorName, false},
+    {"endStep", &STOrderInfo::endStep, true},
+    {"lowerJawNumber", &STOrderInfo::lowerJawNumber, true},
+    {"lowerJawStride", &STOrderInfo::lowerJawStride, false},
+    {"lowerTemplateNumber", &STOrderInfo::lowerTemplateNumber, true},
+    {"lowerTemplateStride", &STOrderInfo::lowerTemplateStride, false},
+    {"membraneAppliance", &STOrderInfo::membraneAppliance, true},
+    {"membraneRetainer", &STOrderInfo::membraneRetainer, true},
+    {"membraneTemplate", &STOrderInfo::membraneTemplate, true},
+    {"orderProduceId", &STOrderInfo::orderProduceId, true},
+    {"orderRemark", &STOrderInfo::orderRemark, false},
+    {"orderStage", &STOrderInfo::orderStage, true},
+    {"orderType", &STOrderInfo::orderType, true},
+    {"patientId", &STOrderInfo::patientId, true},
+    {"patientName", &STOrderInfo::patientName, false},
+    {"productModel", &STOrderInfo::productModel, true},
+    {"productSpecification", &STOrderInfo::productSpecification, true},
+    {"productType", &STOrderInfo::productType, false},
+    {"receiver", &STOrderInfo::receiver, false},
+    {"referencePicture", &STOrderInfo::referencePicture, false},
+    {"requestTag", &STOrderInfo::requestTag, true},
+    {"salesmanName", &STOrderInfo::salesmanName, false},
+    {"specialNote", &STOrderInfo::specialNote, false},
+    {"startStep", &STOrderInfo::startStep, true},
+    {"stepTotal", &STOrderInfo::stepTotal, true},
+    {"technicianName", &STOrderInfo::technicianName, false},
+    {"telephone", &STOrderInfo::telephone, false},
+    {"towingHook", &STOrderInfo::towingHook, false},
+    {"upperJawNumber", &STOrderInfo::upperJawNumber, true},
+    {"upperJawStride", &STOrderInfo::upperJawStride, false},
+    {"upperTemplateNumber", &STOrderInfo::upperTemplateNumber, true},
+    {"upperTemplateStride", &STOrderInfo::upperTemplateStride, false},
+    {"urgentTag", &STOrderInfo::urgentTag, true},
+    {"treatmentId", &STOrderInfo::treatmentId, true},
+    {"factoryId", &STOrderInfo::factoryId, true},
+};
+
+STOrderInfo ReadOrder(const QJsonObject& object)
+{
+    STOrderInfo order;
+    for (const OrderField& f : kOrderFields)
+    {
+        const QJsonValue value = object.value(QLatin1String(f.key));
+        order.*f.field = f.number ? NumberText(value) : PlainText(value);
+    }
+    return order;
+}
+
+// Letters and digits of any script, '-' and '_' stay; anything else becomes '_', so the text
+// can name no other folder. Empty when nothing is left.
+QString FileNamePart(const QString& text)
+{
+    QString part = text;
+    for (QChar& c : part)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    return part;
+}
+
+bool IsZipSignature(const QByteArray& bytes)
+{
+    return bytes.startsWith(QByteArray("PK\x03\x04", 4)) || bytes.startsWith(QByteArray("PK\x05\x06", 4));
+}
+
+bool SaveOrderFile(const QString& patientId, const QString& patientName,
+                   const QString& orderProduceId, const QByteArray& body)
+{
+    const QString id = FileNamePart(patientId);
+    const QString name = FileNamePart(patientName);
+    const QString order = FileNamePart(orderProduceId);
+    if (id.isEmpty() || name.isEmpty() || order.isEmpty() ||
+        mVSystemConfig::GetInstance()->GetWorkDir().isEmpty())
+    {
+        qDebug() << "order export refused: an empty name or work folder";
+        return false;
+    }
+    if (!IsZipSignature(body))
+    {
+        qDebug() << "order export refused: the reply is not a spreadsheet";
+        return false;
+    }
+    const QString fileName = QCoreApplication::translate("QObject", "%1_%2_%3_ProduceOrder.xlsx")
+                                 .arg(id, name, order);
+    QSaveFile file(mVUtilityTool::GetExportDir(id) + QLatin1Char('/') + fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit();
+}
+} // namespace
+
+std::vector<std::map<std::string, std::string>> ParseCommonItem(const QByteArray& reply)
+{
+    std::vector<std::map<std::string, std::string>> items;
+    QJsonObject object;
+    if (!ParseObject(reply, object))
+    {
+        qDebug() << "parse error";
+        return items;
+    }
+    const QJsonValue data = object.value(QStringLiteral("data"));
+    if (IntOrZero(object.value(QStringLiteral("resultCode"))) != 200 || !data.isArray())
+        return items;
+    for (const QJsonValue& element : data.toArray())
+    {
+        const QJsonObject item = ObjectOf(element);
+        items.push_back({{std::to_string(IntOrZero(item.value(QStringLiteral("itemValue")))),
+                          PlainText(item.value(QStringLiteral("itemName"))).toStdString()}});
+    }
+    return items;
+}
+
+STOrderInfoResults ParseOrderListResult(const QByteArray& reply)
+{
+    STOrderInfoResults result;
+    QJsonObject object;
+    if (!ParseObject(reply, object))
+        return result;
+    result.resultCode = IntOrZero(object.value(QStringLiteral("resultCode")));
+    result.message = PlainText(object.value(QStringLiteral("message"))).toStdString();
+    const QJsonValue data = object.value(QStringLiteral("data"));
+    if (result.resultCode == 200 && data.isArray())
+        for (const QJsonValue& element : data.toArray())
+            result.orders.push_back(ReadOrder(ObjectOf(element)));
+    return result;
+}
+
+std::vector<std::map<std::string, std::string>> mVRestfulApi::GetCommonItem(QString itemType)
+{
+    QByteArray reply;
+    if (!PostEndpoint(QStringLiteral("/CommonItem/queryCommonItem"),
+                      {{QStringLiteral("itemType"), itemType}}, reply))
+        return {};
+    return ParseCommonItem(reply);
+}
+
+STOrderInfoResults mVRestfulApi::GetOrderListInfo(QString caseId)
+{
+    QByteArray reply;
+    if (!PostEndpoint(QStringLiteral("/Order/getOrderListByCaseId"),
+                      {{QStringLiteral("caseId"), caseId}}, reply))
+        return {};
+    STResBase envelope;
+    ParseResult(reply, envelope);
+    return envelope.resultCode == 200 ? ParseOrderListResult(reply) : STOrderInfoResults();
+}
+
+bool mVRestfulApi::PostAccepted(const QString& path, const QJsonObject& request,
+                                QJsonDocument::JsonFormat format) const
+{
+    QByteArray reply;
+    if (!PostEndpoint(path, request, reply, format))
+        return false;
+    STResBase envelope;
+    ParseResult(reply, envelope);
+    return envelope.resultCode == 200;
+}
+
+bool mVRestfulApi::ModifyOrder(QJsonObject order)
+{
+    return PostAccepted(QStringLiteral("/Order/updateProduceOrder"), order, QJsonDocument::Indented);
+}
+
+STResBase mVRestfulApi::PushDownProduceOrder(QString orderProduceId)
+{
+    STResBase result;
+    QByteArray reply;
+    if (PostEndpoint(QStringLiteral("/Order/pushDownProduceOrder"),
+                     {{QStringLiteral("orderProduceId"), orderProduceId}}, reply))
+        ParseResult(reply, result);
+    return result;
+}
+
+bool mVRestfulApi::SubmitOrderList(std::vector<QJsonObject> orders)
+{
+    for (const QJsonObject& order : orders)
+        if (!PostAccepted(QStringLiteral("/Order/createProduceOrder"), order,
+                          QJsonDocument::Indented))
+            return false;
+    return true;
+}
+
+void mVRestfulApi::DownloadProductionOrder(QString patientId, QString patientName,
+                                           QString orderProduceId)
+{
+    stHttpRequest request;
+    request.SetRequestUrl(mVSystemConfig::GetInstance()->GetCheckAPIRoot() +
+                          QStringLiteral("/Order/exportProduceOrder"));
+    request.SetRequestToken(m_loginToken);
+    request.AddRequestParam(QStringLiteral("orderProduceId"), orderProduceId);
+    const QByteArray body = request.SendPostRequest();
+    if (SaveOrderFile(patientId, patientName, orderProduceId, body))
+        QMessageBox::information(nullptr, QString(), tr("Download Order Success"), QMessageBox::Ok);
+    else
+        QMessageBox::warning(nullptr, QString(), tr("Download Order Failed"), QMessageBox::Ok);
+}
+
+QString mVRestfulApi::GetTencentCloudToken(QString patientId, QString localFile)
+{
+    QByteArray reply;
+    if (!PostEndpoint(QStringLiteral("/Upload/cosTemToken"),
+                      {{QStringLiteral("extensionName"), QStringLiteral("mvp")},
+                       {QStringLiteral("patientId"), patientId}},
+                      reply))
+        return {};
+    STResBase envelope;
+    ParseResult(reply, envelope);
+    if (envelope.resultCode != 200)
+        return {};
+    QJsonObject object;
+    ParseObject(reply, object);
+    const QJsonObject data = ObjectOf(object.value(QStringLiteral("data")));
+    const auto text = [&data](const char* key) { return PlainText(data.value(QLatin1String(key))); };
+    // The credentials go straight to the upload: neither they nor the plan's address
+    // (urlPrefix + fileKey) are kept or written anywhere.
+    bool isNumber = false;
+    int appId = text("appId").toInt(&isNumber);
+    if (!isNumber)
+        appId = 0;
+    return UploadFileWithToken(text("tmpSecretId"), text("tmpSecretKey"), text("sessionToken"),
+                               text("region"), text("bucketName"), localFile, text("fileKey"),
+                               text("urlPrefix"), appId);
+}
+
+QString mVRestfulApi::UploadFileWithToken(const QString& tmpSecretId, const QString& tmpSecretKey,
+                                          const QString& sessionToken, const QString& region,
+                                          const QString& bucketName, const QString& localFile,
+                                          const QString& fileKey, const QString& urlPrefix,
+                                          const int& appId)
+{
+    Q_UNUSED(appId) // the store names the bucket by name; the account id is not needed
+    mVObjectStore::Credentials credentials{tmpSecretId, tmpSecretKey, sessionToken};
+    QString error;
+    if (!mVObjectStore::UploadFile(credentials, region, bucketName, localFile, fileKey,
+                                   QDateTime::currentDateTimeUtc(), error))
+    {
+        qDebug().noquote() << "ErrorMsg=" + error;
+        return {};
+    }
+    qDebug() << "Request Succ.";
+    return urlPrefix + fileKey;
+}

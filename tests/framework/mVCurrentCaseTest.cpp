@@ -1,0 +1,292 @@
+// The current case: the local case folder's names and paths, photos from the folder and from
+// the stand-in server (each told by its colour code), hostile photo addresses, and the
+// gallery's thumbnails and clicks.
+#include "CaseStandIn.h"
+#include "PhotoCodes.h"
+#include "common/ScratchDir.h"
+#include "fwTestHelpers.h"
+
+#include "framework/mVCaseImageGallery.h"
+#include "framework/mVCurrentCase.h"
+#include "framework/mVRestfulApi.h"
+#include "kit/mVImage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace test_framework;
+
+namespace
+{
+mVCurrentCase& Case()
+{
+    return *mVCurrentCase::GetInstance();
+}
+
+class CurrentCaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Case().Reset();
+        Case().SetPatientNo({});
+        Case().SetPatientName({});
+        Case().SetCaseNo({});
+    }
+    void TearDown() override { Case().Reset(); }
+};
+
+// --- names and paths ----------------------------------------------------------------------
+
+TEST_F(CurrentCaseTest, CaseRootSplitsTheParentAtItsLastHyphen)
+{
+    Case().SetCaseRoot(QStringLiteral("/cases/P123-Anna-Maria/C7"));
+    EXPECT_EQ(Case().GetCaseNo(), "C7");
+    EXPECT_EQ(Case().GetPatientNo(), "P123-Anna");
+    EXPECT_EQ(Case().GetPatientName(), "Maria");
+    EXPECT_EQ(Case().GetModelPathName(), "/cases/P123-Anna-Maria/C7/P123-Anna-C7.mvd");
+    EXPECT_EQ(Case().GetMeasurePathName(), "/cases/P123-Anna-Maria/C7/P123-Anna-C7.mvm");
+    EXPECT_EQ(Case().GetFaceModelPathName(), "/cases/P123-Anna-Maria/C7/scan_face.ply");
+    EXPECT_EQ(Case().GetRawSTLPathName(true), "/cases/P123-Anna-Maria/C7/raw_upperJaw.stl");
+    EXPECT_EQ(Case().GetRawSTLPathName(false), "/cases/P123-Anna-Maria/C7/raw_lowerJaw.stl");
+    EXPECT_EQ(Case().GetRefinedSTLPathName(true), "/cases/P123-Anna-Maria/C7/upperJaw.stl");
+    EXPECT_EQ(Case().GetRefinedSTLPathName(false), "/cases/P123-Anna-Maria/C7/lowerJaw.stl");
+    EXPECT_EQ(Case().GetPhotoPathName(mV::ProfileSmile), "/cases/P123-Anna-Maria/C7/ProfileSmile.jpg");
+    EXPECT_EQ(Case().GetPhotoPathName(static_cast<mV::CaseImageType>(0)), "/cases/P123-Anna-Maria/C7/");
+    EXPECT_EQ(Case().GetPhotoPathName(static_cast<mV::CaseImageType>(12)), "/cases/P123-Anna-Maria/C7/");
+    EXPECT_TRUE(Case().IsSameCase("P123-Anna", "C7"));
+    EXPECT_FALSE(Case().IsSameCase("p123-anna", "C7"));
+}
+
+TEST_F(CurrentCaseTest, ParentWithoutHyphenWarnsOnceAndKeepsTheNames)
+{
+    Case().SetPatientNo(QStringLiteral("P1"));
+    Case().SetPatientName(QStringLiteral("Li"));
+    ModalAnswerer answer({PressButton(QMessageBox::Ok)});
+    Case().SetCaseRoot(QStringLiteral("/cases/plain/C9"));
+    EXPECT_EQ(answer.Texts(), QStringList{QString::fromUtf8("确认文件夹名称: 病例编号-患者姓名")});
+    EXPECT_EQ(Case().GetCaseNo(), "C9");
+    EXPECT_EQ(Case().GetPatientNo(), "P1");
+    EXPECT_EQ(Case().GetPatientName(), "Li");
+    EXPECT_EQ(Case().GetCaseRoot().path(), "/cases/plain/C9");
+}
+
+TEST_F(CurrentCaseTest, TrackButtonNeedsBothAddresses)
+{
+    Case().SetJawLowerTrackUrl(QStringLiteral("a"));
+    Case().SetJawUpperUrl({});
+    EXPECT_FALSE(Case().IsShowTrackBtn());
+    Case().SetJawUpperUrl(QStringLiteral("b"));
+    EXPECT_TRUE(Case().IsShowTrackBtn());
+    Case().SetJawLowerTrackUrl({});
+    EXPECT_FALSE(Case().IsShowTrackBtn());
+}
+
+// --- photos -----------------------------------------------------------------------------
+
+class CasePhotosTest : public CurrentCaseTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_scratch = std::make_unique<test_common::ScratchDir>();
+        s_server = std::make_unique<CaseStandIn>(QString::fromStdString(s_scratch->File("sample")),
+                                                 StandInOptions{QString(), {}, {}, false});
+    }
+    static void TearDownTestSuite()
+    {
+        s_server.reset();
+        s_scratch.reset();
+    }
+    void SetUp() override
+    {
+        CurrentCaseTest::SetUp();
+        ASSERT_TRUE(s_server->IsRunning());
+        s_server->Reset();
+        SetApiRoot(s_server->Url());
+    }
+
+    static void ExpectEveryPhotoShowsItsKind(int expectedCount)
+    {
+        const auto& photos = Case().GetPhoto();
+        ASSERT_EQ(photos.size(), expectedCount);
+        for (auto it = photos.cbegin(); it != photos.cend(); ++it)
+            EXPECT_EQ(PhotoKindOf(it.value()->toImage()), it.key()) << "kind " << it.key();
+    }
+
+    static std::unique_ptr<test_common::ScratchDir> s_scratch;
+    static std::unique_ptr<CaseStandIn> s_server;
+};
+std::unique_ptr<test_common::ScratchDir> CasePhotosTest::s_scratch;
+std::unique_ptr<CaseStandIn> CasePhotosTest::s_server;
+
+TEST_F(CasePhotosTest, OfflineLoadsTheElevenNamesOfTheCaseFolder)
+{
+    Case().SetCaseRoot(s_server->CaseFolder());
+    ASSERT_TRUE(Case().LoadCasePhoto());
+    ExpectEveryPhotoShowsItsKind(11);
+    std::unique_ptr<mVImage> image(Case().LoadCaseImage(mV::Cephalometric));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Width(), Case().GetPhoto(mV::Cephalometric)->width());
+    EXPECT_EQ(image->Height(), Case().GetPhoto(mV::Cephalometric)->height());
+}
+
+TEST_F(CasePhotosTest, OfflineWithOnePhotoMissingLoadsTheOtherTen)
+{
+    test_common::ScratchDir scratch;
+    const QString folder = QString::fromStdString(scratch.File("P9-Ten/C1"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QDir source(s_server->CaseFolder());
+    for (const QString& name : source.entryList({QStringLiteral("*.jpg")}, QDir::Files))
+    {
+        if (name != QLatin1String("Left.jpg"))
+        {
+            ASSERT_TRUE(QFile::copy(source.filePath(name), folder + '/' + name));
+        }
+    }
+    Case().SetCaseRoot(folder);
+    EXPECT_FALSE(Case().LoadCasePhoto());
+    ExpectEveryPhotoShowsItsKind(10);
+    EXPECT_EQ(Case().GetPhoto(mV::Left), nullptr);
+    EXPECT_EQ(Case().LoadCaseImage(mV::Left), nullptr);
+}
+
+TEST_F(CasePhotosTest, OnlineDownloadsEveryPhotoOfTheServerCase)
+{
+    Case().SetCaseNo(QString::number(kSampleCaseId));
+    ASSERT_TRUE(Case().LoadCasePhoto());
+    ExpectEveryPhotoShowsItsKind(11);
+    // A second load replaces every pixmap (the sanitizer build sees the old ones go).
+    ASSERT_TRUE(Case().LoadCasePhoto());
+    ExpectEveryPhotoShowsItsKind(11);
+}
+
+TEST_F(CasePhotosTest, FailedPhotoQueryChangesNothing)
+{
+    Case().SetCaseNo(QString::number(kSampleCaseId));
+    ASSERT_TRUE(Case().LoadCasePhoto());
+    Case().SetCaseNo(QStringLiteral("999"));
+    EXPECT_FALSE(Case().LoadCasePhoto());
+    ExpectEveryPhotoShowsItsKind(11);
+}
+
+TEST_F(CasePhotosTest, RawRecordWithoutPhoto11LeavesProfileSmileOutOfTheGallery)
+{
+    stCaseRawData raw = mVRestfulApi::GetInstance()->LoadCaseRawData(QString::number(kSampleCaseId));
+    ASSERT_FALSE(raw.recipe.photo11.isEmpty());
+    raw.recipe.photo11.clear();
+    EXPECT_FALSE(Case().LoadCasePhotoFromRaw(raw));
+    ExpectEveryPhotoShowsItsKind(10);
+    EXPECT_EQ(Case().GetPhoto(mV::ProfileSmile), nullptr);
+
+    mVCaseImageGallery gallery;
+    const QMap<mV::CaseImageType, QPixmap*> photos = gallery.LoadCasePhotoFromRaw(raw);
+    EXPECT_EQ(photos.size(), 10);
+    EXPECT_FALSE(photos.contains(mV::ProfileSmile));
+    EXPECT_EQ(gallery.findChildren<QLabel*>().size(), 10);
+    qDeleteAll(photos);
+}
+
+TEST_F(CasePhotosTest, MonitorPhotosTakeTheServerKeys)
+{
+    const stCaseRawData raw =
+        mVRestfulApi::GetInstance()->LoadCaseRawData(QString::number(kSampleCaseId));
+    Case().SetMonitorPhotos({{QStringLiteral("photo1"), raw.recipe.photo1},
+                             {QStringLiteral("photo9"), raw.recipe.photo9}});
+    ExpectEveryPhotoShowsItsKind(2);
+    EXPECT_NE(Case().GetPhoto(mV::Profile), nullptr);
+    EXPECT_NE(Case().GetPhoto(mV::Cephalometric), nullptr);
+}
+
+TEST_F(CasePhotosTest, AddressesWhoseFileNameLeavesTheFolderAreNotFetched)
+{
+    const QString base = s_server->Url(QStringLiteral("/dl/x/"));
+    Case().SetMonitorPhotos({{QStringLiteral("photo1"), base + QStringLiteral("%2E%2E")},
+                             {QStringLiteral("photo2"), base + QStringLiteral("a%5C..%5Cb.jpg")},
+                             {QStringLiteral("photo3"), base + QStringLiteral("a%00b.jpg")},
+                             {QStringLiteral("photo4"), base}});
+    EXPECT_TRUE(Case().GetPhoto().isEmpty());
+    EXPECT_TRUE(s_server->Requests().isEmpty());
+}
+
+TEST_F(CasePhotosTest, OversizedImageHeaderIsRefusedBeforeDecoding)
+{
+    test_common::ScratchDir scratch;
+    const QString folder = QString::fromStdString(scratch.File("P9-Big/C1"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile huge(folder + QStringLiteral("/Profile.jpg"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write("P5\n20000 20000\n255\n");
+    huge.write(QByteArray(64, '\x7f'));
+    huge.close();
+    Case().SetCaseRoot(folder);
+    EXPECT_FALSE(Case().LoadCasePhoto());
+    ASSERT_NE(Case().GetPhoto(mV::Profile), nullptr);
+    EXPECT_TRUE(Case().GetPhoto(mV::Profile)->isNull());
+}
+
+// --- the gallery --------------------------------------------------------------------------
+
+TEST_F(CasePhotosTest, GalleryClickReportsTheThumbnailUnderThePressAfterScrolling)
+{
+    Case().SetCaseRoot(s_server->CaseFolder());
+    ASSERT_TRUE(Case().LoadCasePhoto());
+    mVCaseImageGallery gallery;
+    EXPECT_EQ(gallery.GetDefaultWidth(), 400);
+    gallery.resize(440, 500);
+    gallery.Initialize();
+    gallery.show();
+    QApplication::processEvents();
+    auto* scroll = gallery.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const auto labels = scroll->widget()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 11);
+
+    QSignalSpy clicked(&gallery, &mVCaseImageGallery::itemClicked);
+    const QLabel* third = qobject_cast<QLabel*>(scroll->widget()->layout()->itemAt(2)->widget());
+    ASSERT_NE(third, nullptr);
+    scroll->verticalScrollBar()->setValue(third->geometry().top() - 20);
+    const int scrolled = scroll->verticalScrollBar()->value();
+    const QPoint inside(third->geometry().center().x(), third->geometry().top() + 40 - scrolled);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&gallery, &press);
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).value<mV::CaseImageType>(), third->objectName().toInt());
+    EXPECT_EQ(third->objectName(), "3");
+
+    const QLabel* last = qobject_cast<QLabel*>(scroll->widget()->layout()->itemAt(10)->widget());
+    const QPoint below(last->geometry().center().x(), last->geometry().bottom() + 5 - scrolled);
+    QMouseEvent miss(QEvent::MouseButtonPress, below, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&gallery, &miss);
+    EXPECT_EQ(clicked.size(), 1);
+
+    gallery.SelectImage(mV::Panoramic);
+    ASSERT_EQ(clicked.size(), 2);
+    EXPECT_EQ(clicked.at(1).at(0).value<mV::CaseImageType>(), mV::Panoramic);
+}
+
+TEST_F(CasePhotosTest, GalleryInitializeTwiceShowsEveryThumbnailTwice)
+{
+    Case().SetCaseRoot(s_server->CaseFolder());
+    ASSERT_TRUE(Case().LoadCasePhoto());
+    mVCaseImageGallery gallery;
+    gallery.Initialize();
+    gallery.Initialize();
+    const auto labels = gallery.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 22);
+    for (const QLabel* label : labels)
+        EXPECT_EQ(label->size(), QSize(400, 300));
+}
+} // namespace

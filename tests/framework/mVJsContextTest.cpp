@@ -1,0 +1,248 @@
+// The bridge's dispatch: all 23 message types as one table against a main window that
+// records its hooks, then the key checks one by one.
+#include "RecordingMainWnd.h"
+#include "fwTestHelpers.h"
+
+#include "framework/mVJsContext.h"
+#include "framework/mVRestfulApi.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace test_framework;
+
+namespace
+{
+const char* const kOrderKeys[] = {
+    "caseId", "caseNum", "patientId", "patientName", "doctorName", "technicianName",
+    "salesmanName", "item1", "recipeType", "receiver", "telephone", "clinicName", "address",
+    "treatmentId", "bracketSeries", "bracketModel", "bracketGroove", "bracketHook", "item15",
+    "item15Remark", "bracketTorque", "orderSource"};
+const char* const kProductionKeys[] = {
+    "address", "attachment", "bracketGroove", "bracketHook", "bracketModel", "bracketSeries",
+    "buccalTube", "caseId", "chargeType", "clinicName", "currentTotal", "cuttingBuckle",
+    "doctorName", "endStep", "lowerJawNumber", "lowerJawStride", "lowerTemplateNumber",
+    "lowerTemplateStride", "membraneAppliance", "membraneRetainer", "membraneTemplate",
+    "orderProduceId", "orderRemark", "orderStage", "orderType", "patientId", "patientName",
+    "productModel", "productSpecification", "productType", "receiver", "referencePicture",
+    "requestTag", "salesmanName", "specialNote", "startStep", "stepTotal", "technicianName",
+    "telephone", "towingHook", "treatmentId", "upperJawNumber", "upperJawStride",
+    "upperTemplateNumber", "upperTemplateStride", "urgentTag", "factoryId"};
+
+template <size_t N>
+QStringList List(const char* const (&keys)[N])
+{
+    QStringList list;
+    for (const char* key : keys)
+        list << QString::fromLatin1(key);
+    return list;
+}
+
+QStringList List(std::initializer_list<const char*> keys)
+{
+    QStringList list;
+    for (const char* key : keys)
+        list << QString::fromLatin1(key);
+    return list;
+}
+
+// Each key's value is "v-" + the key, so every position shows where it came from.
+QString MessageOf(const QStringList& keys)
+{
+    QJsonObject object;
+    for (const QString& key : keys)
+        object.insert(key, QStringLiteral("v-") + key);
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString Call(const char* hook, const QStringList& keys)
+{
+    QStringList values;
+    for (const QString& key : keys)
+        values << QStringLiteral("v-") + key;
+    return QStringLiteral("%1(%2)").arg(QLatin1String(hook), values.join(QLatin1Char('|')));
+}
+
+QString MapCall(const char* hook, QStringList keys)
+{
+    keys.sort();
+    QStringList pairs;
+    for (const QString& key : keys)
+        pairs << key + QStringLiteral("=v-") + key;
+    return QStringLiteral("%1(%2)").arg(QLatin1String(hook), pairs.join(QLatin1Char('|')));
+}
+
+struct MessageCase
+{
+    const char* type;
+    QStringList keys;
+    QStringList expected; // hooks called, in order
+};
+
+std::vector<MessageCase> Cases()
+{
+    const QStringList case4 = List({"patientId", "caseId", "patientName", "caseCurrentStage"});
+    const QStringList hook4 = List({"patientId", "patientName", "caseId", "caseCurrentStage"});
+    const QStringList case3 = List({"patientId", "caseId", "patientName"});
+    const QStringList hook3 = List({"patientId", "patientName", "caseId"});
+    const QStringList retainer = List({"patientId", "caseId", "patientName", "caseCurrentStage",
+                                       "modelUpperUrl", "modelLowerUrl"});
+    const QStringList retainerHook = List({"patientId", "patientName", "caseId",
+                                           "caseCurrentStage", "modelUpperUrl", "modelLowerUrl"});
+    const QStringList revisitModel =
+        List({"patientId", "patientName", "caseId", "modelUpperUrl", "modelLowerUrl"});
+    const QStringList revisitPrepare = List(
+        {"patientId", "patientName", "caseId", "modelUpperPrepareUrl", "modelLowerPrepareUrl",
+         "photo1", "photo2", "photo3", "photo4", "photo5", "photo6", "photo7", "photo8",
+         "photo9", "photo10", "photo11"});
+    const QStringList revisitRecord =
+        List({"patientId", "patientName", "caseId", "diagnosisRecordUrl"});
+    const QStringList planRetainer = List({"patientId", "caseId", "patientName", "caseCurrentStage",
+                                           "modelUpperPrepareUrl", "modelLowerPrepareUrl"});
+    const QString orderPlan = QStringLiteral("ViewPlan(v-patientId|v-patientName|v-caseId|v-treatmentId|-1)");
+    return {
+        {"sendLoginToken", List({"token", "userType"}), {}},
+        {"startupPrepare", case3, {Call("StartupPrepareOnline", hook3)}},
+        {"viewPrepareModel", case4, {Call("OpenModelFileOnline", hook4)}},
+        {"startupDesign", case3, {Call("StartupDesignOnline", hook3)}},
+        {"downloadRawStl", case4, {Call("DownloadRawStl", hook4)}},
+        {"viewRawStl", case4, {Call("ViewRawStl", hook4)}},
+        {"viewModel", case4, {Call("OpenModelFileOnline", hook4)}},
+        {"viewTreatmentPlan", List({"patientId", "caseId", "patientName", "treatmentId", "checkTag"}),
+         {Call("ViewPlan", List({"patientId", "patientName", "caseId", "treatmentId", "checkTag"}))}},
+        {"downloadProductionOrder", List({"patientId", "patientName", "orderProduceId"}), {}},
+        {"createProduceOrder", List(kOrderKeys), {orderPlan, Call("ShowFillOrderPage", List(kOrderKeys))}},
+        {"modifyProduceOrder", List(kProductionKeys),
+         {QStringLiteral("ViewPlan(v-patientId|v-patientName|v-caseId|v-treatmentId|-1)"),
+          Call("FillAndModifyOrder", List(kProductionKeys))}},
+        {"compareProcessMonitoringData", List({"revisitRecordId"}),
+         {Call("ProcessMonitoring", List({"revisitRecordId"}))}},
+        {"viewProcessMonitoringData", List({"revisitRecordId"}),
+         {Call("ProcessMonitoring", List({"revisitRecordId"}))}},
+        {"downloadModelRevisit", revisitModel, {MapCall("DownloadModelRevisit", revisitModel)}},
+        {"startupPrepareRevisit", revisitPrepare, {MapCall("StartupPrepareRevisit", revisitPrepare)}},
+        {"downloadRecordRevisit", revisitRecord, {MapCall("DownloadRecordRevisit", revisitRecord)}},
+        {"downloadCbctData", List({"patientId", "caseId", "patientName", "caseCurrentStage", "cbctUrl"}),
+         {Call("DownloadCbct", List({"patientId", "patientName", "caseId", "caseCurrentStage", "cbctUrl"}))}},
+        {"downloadPrimevalStl", case4, {Call("DownloadPreStl", hook4)}},
+        {"viewPrimevalDentalModel", case4, {Call("ViewPreStl", hook4)}},
+        {"downloadRetainerStl", retainer, {Call("DownloadRetainerStl", retainerHook)}},
+        {"viewRetainerData", retainer, {Call("CheckInfo", retainerHook)}},
+        {"createRetainerOrder", List(kOrderKeys), {orderPlan, Call("ShowFillOrderPage", List(kOrderKeys))}},
+        {"viewTreatmentPlanRetainer", planRetainer,
+         {Call("ViewTreatmentPlanRetainer",
+               List({"patientId", "patientName", "caseId", "caseCurrentStage",
+                     "modelUpperPrepareUrl", "modelLowerPrepareUrl"}))}},
+    };
+}
+
+class BridgeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mVRestfulApi::GetInstance()->SetLoginToken(QStringLiteral("before"));
+        mVRestfulApi::GetInstance()->SetUserType(QStringLiteral("1"));
+    }
+
+    QStringList Send(const QString& type, const QString& json)
+    {
+        window.calls.clear();
+        context.onRecvMsg(type, json);
+        return window.calls;
+    }
+
+    RecordingMainWnd window;
+    mVJsContext& context = *new mVJsContext(&window);
+};
+
+TEST_F(BridgeTest, EveryMessageTypeCallsItsHooksWithItsValues)
+{
+    const std::vector<MessageCase> cases = Cases();
+    ASSERT_EQ(cases.size(), 23u);
+    for (const MessageCase& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        if (QLatin1String(c.type) == QLatin1String("downloadProductionOrder"))
+        {
+            // No API root here: the export gets no spreadsheet and says so.
+            ModalAnswerer answer({PressButton(QMessageBox::Ok)});
+            EXPECT_EQ(Send(c.type, MessageOf(c.keys)), QStringList());
+            EXPECT_EQ(answer.Texts(), QStringList{"Download Order Failed"});
+            continue;
+        }
+        EXPECT_EQ(Send(c.type, MessageOf(c.keys)), c.expected);
+    }
+    EXPECT_EQ(mVRestfulApi::GetInstance()->GetLoginToken(), "v-token");
+    EXPECT_EQ(mVRestfulApi::GetInstance()->GetUserType(), "v-userType");
+}
+
+TEST_F(BridgeTest, CheckTagIsOptionalAndNumbersArriveAsDecimalText)
+{
+    EXPECT_EQ(Send("viewTreatmentPlan",
+                   R"({"patientId":12345,"caseId":"42","patientName":"Li","treatmentId":"4201"})"),
+              QStringList{"ViewPlan(12345|Li|42|4201|-1)"});
+    EXPECT_EQ(Send("viewTreatmentPlan",
+                   R"({"patientId":"1","caseId":"42","patientName":"Li","treatmentId":"4201","checkTag":0})"),
+              QStringList{"ViewPlan(1|Li|42|4201|0)"});
+    EXPECT_EQ(Send("viewTreatmentPlan",
+                   R"({"patientId":"1","caseId":"42","patientName":"Li","treatmentId":"4201","checkTag":true})"),
+              QStringList());
+}
+
+struct RefusedMessage
+{
+    const char* name;
+    const char* type;
+    const char* json;
+};
+
+const RefusedMessage kRefused[] = {
+    {"WrongLetterCase", "viewtreatmentplan", R"({"patientId":"1","caseId":"2","patientName":"a","treatmentId":"3"})"},
+    {"UnknownType", "openEverything", R"({"patientId":"1"})"},
+    {"EmptyObject", "startupPrepare", "{}"},
+    {"Array", "startupPrepare", R"(["1","2","3"])"},
+    {"NotJson", "startupPrepare", "patientId=1"},
+    {"MissingMiddleKey", "startupPrepare", R"({"patientId":"1","patientName":"a"})"},
+    {"BooleanValue", "startupPrepare", R"({"patientId":"1","caseId":true,"patientName":"a"})"},
+    {"NullValue", "startupPrepare", R"({"patientId":"1","caseId":null,"patientName":"a"})"},
+    {"NumberBeyond32Bits", "startupPrepare", R"({"patientId":4294967303,"caseId":"2","patientName":"a"})"},
+    {"MissingTreatmentId", "viewTreatmentPlan", R"({"patientId":"1","caseId":"2","patientName":"a","checkTag":"1"})"},
+};
+
+class BridgeRefusal : public BridgeTest, public ::testing::WithParamInterface<RefusedMessage>
+{
+};
+
+TEST_P(BridgeRefusal, CallsNothing)
+{
+    EXPECT_EQ(Send(GetParam().type, QString::fromUtf8(GetParam().json)), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, BridgeRefusal, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BridgeTest, LoginTokenNeedsBothKeysAndIgnoresOthers)
+{
+    Send("sendLoginToken", R"({"token":"t2","userType":"3","extra":"x"})");
+    EXPECT_EQ(mVRestfulApi::GetInstance()->GetLoginToken(), "t2");
+    Send("sendLoginToken", R"({"token":"t3"})");
+    EXPECT_EQ(mVRestfulApi::GetInstance()->GetLoginToken(), "t2");
+    EXPECT_EQ(mVRestfulApi::GetInstance()->GetUserType(), "3");
+}
+
+TEST(Bridge, WithoutMainWindowParentHooksAreNotCalled)
+{
+    QObject plain;
+    mVJsContext context(&plain);
+    context.onRecvMsg("startupPrepare", R"({"patientId":"1","caseId":"2","patientName":"a"})");
+    QStringList values;
+    EXPECT_TRUE(mVJsContext::ParseJsMessageFields(R"({"a":-7.4,"b":"x"})", {"a", "b"}, values));
+    EXPECT_EQ(values, (QStringList{"-7", "x"}));
+}
+} // namespace

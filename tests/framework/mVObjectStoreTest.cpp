@@ -1,0 +1,251 @@
+// The object-store client: the signer against openssl, and uploads to the stand-in's store
+// with the credentials it issued: the same bytes come back; a wrong key, token, body, date
+// or an expired credential is refused; a silent store ends after the capped time-out.
+#include "RestTestSupport.h"
+
+#include "framework/mVRestfulApi.h"
+#include "framework/src/mVObjectStore.h"
+#include "framework/stHttpRequest.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace test_framework;
+
+namespace
+{
+const ::testing::Environment* const g_guard =
+    ::testing::AddGlobalTestEnvironment(new DebugOutputGuard);
+
+// Values of fixtures/object_store_signature.sh.
+TEST(ObjectStoreSigner, MatchesOpenssl)
+{
+    const QByteArray hash = mVObjectStore::Sha1Hex("plan bytes");
+    EXPECT_EQ(hash, "18d7974d4250444fb9c2085c8aa219da481fd321");
+    const QByteArray text = mVObjectStore::StringToSign(
+        "PUT", "/store/standin-bucket/mvp/1001/a.mvp", "127.0.0.1:8080",
+        "Sat, 12 Dec 2026 23:00:00 GMT", hash, "session-token-1");
+    EXPECT_EQ(mVObjectStore::Signature("secret-key-1", text),
+              "dcd77cd055326efebc103243c3689cc5350dcf4d");
+    EXPECT_EQ(mVObjectStore::HttpDate(QDateTime(QDate(2026, 12, 12), QTime(23, 0), Qt::UTC)),
+              "Sat, 12 Dec 2026 23:00:00 GMT");
+}
+
+TEST(ObjectStoreSigner, SignedRequestCarriesNoSecretKey)
+{
+    const mVObjectStore::SignedRequest request = mVObjectStore::Sign(
+        {QStringLiteral("id-1"), QStringLiteral("secret-key-1"), QStringLiteral("tok-1")},
+        QStringLiteral("http://127.0.0.1:8080/store/b"), QStringLiteral("mvp/a b.mvp"), "x",
+        QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(request.url.path(QUrl::FullyEncoded), "/store/b/mvp/a%20b.mvp");
+    for (const auto& header : request.headers)
+        EXPECT_FALSE(header.second.contains("secret-key-1")) << header.first.constData();
+}
+
+struct Issued
+{
+    mVObjectStore::Credentials credentials;
+    QString bucket;
+    QString region;
+    QString fileKey;
+    QString urlPrefix;
+};
+
+class ObjectStoreTest : public StandInSuite
+{
+protected:
+    void SetUp() override
+    {
+        StandInSuite::SetUp();
+        qputenv("MOLVEX_OBJECT_STORE_ENDPOINT", Server().Url("/store/{bucket}").toUtf8());
+        SetCredentialLife(1800);
+    }
+
+    static void SetCredentialLife(double seconds)
+    {
+        QNetworkAccessManager manager;
+        QNetworkRequest request(QUrl(Server().Url("/__control/credential-life")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        std::unique_ptr<QNetworkReply> reply(
+            manager.post(request, QJsonDocument(QJsonObject{{"seconds", seconds}}).toJson()));
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    static Issued Issue()
+    {
+        stHttpRequest request;
+        request.SetRequestUrl(Server().Url("/Upload/cosTemToken"));
+        request.SetRequestToken(QString::fromLatin1(kValidToken));
+        request.AddRequestParam(QStringLiteral("patientId"), QStringLiteral("1001"));
+        const QJsonObject data = request.RequestJsonObject(true).value("data").toObject();
+        return {{data.value("tmpSecretId").toString(), data.value("tmpSecretKey").toString(),
+                 data.value("sessionToken").toString()},
+                data.value("bucketName").toString(),
+                data.value("region").toString(),
+                data.value("fileKey").toString(),
+                data.value("urlPrefix").toString()};
+    }
+
+    QString PlanFile(const QByteArray& content)
+    {
+        const QString path = QString::fromStdString(m_scratch.File("plan.mvp"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+
+    static QByteArray Fetch(const QString& url)
+    {
+        stHttpRequest request;
+        request.SetRequestUrl(url);
+        return request.SendGetRequest();
+    }
+
+    test_common::ScratchDir m_scratch;
+};
+
+TEST_F(ObjectStoreTest, TokenAndUploadGiveTheUrlThatServesTheSameBytes)
+{
+    const QByteArray content("plan \x01\x02 bytes", 14);
+    const QString url =
+        mVRestfulApi::GetInstance()->GetTencentCloudToken(QStringLiteral("1001"), PlanFile(content));
+    ASSERT_FALSE(url.isEmpty());
+    EXPECT_TRUE(url.contains(QLatin1String("/objects/mvp/1001/")));
+    EXPECT_EQ(Fetch(url), content);
+    // The plan's address (prefix and key) stays out of the debug output.
+    for (const QString& message : DebugOutputGuard::Take())
+        EXPECT_FALSE(message.contains(QLatin1String("/objects/"))) << qPrintable(message);
+}
+
+TEST_F(ObjectStoreTest, UploadReturnsPrefixAndKeyConcatenated)
+{
+    const Issued issued = Issue();
+    const QString url = mVRestfulApi::GetInstance()->UploadFileWithToken(
+        issued.credentials.secretId, issued.credentials.secretKey, issued.credentials.sessionToken,
+        issued.region, issued.bucket, PlanFile("abc"), issued.fileKey, issued.urlPrefix, 0);
+    EXPECT_EQ(url, issued.urlPrefix + issued.fileKey);
+    EXPECT_EQ(Fetch(url), "abc");
+}
+
+struct RefusedCase
+{
+    const char* name;
+    std::function<void(Issued&, QByteArray& sentBody, QDateTime& date)> spoil;
+};
+
+const RefusedCase kRefused[] = {
+    {"OtherSecretKey", [](Issued& i, QByteArray&, QDateTime&) { i.credentials.secretKey += "0"; }},
+    {"OtherSessionToken", [](Issued& i, QByteArray&, QDateTime&) { i.credentials.sessionToken += "0"; }},
+    {"UnknownSecretId", [](Issued& i, QByteArray&, QDateTime&) { i.credentials.secretId += "0"; }},
+    {"BodyChangedAfterSigning", [](Issued&, QByteArray& body, QDateTime&) { body[0] = 'X'; }},
+    {"DateSixteenMinutesOld", [](Issued&, QByteArray&, QDateTime& date) { date = date.addSecs(-16 * 60); }},
+};
+
+class ObjectStoreRefusal : public ObjectStoreTest,
+                           public ::testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P(ObjectStoreRefusal, StoresNothing)
+{
+    Issued issued = Issue();
+    const Issued original = issued;
+    const QByteArray body("plan bytes");
+    QByteArray sent = body;
+    QDateTime date = QDateTime::currentDateTimeUtc();
+    GetParam().spoil(issued, sent, date);
+    QString error;
+    const QString endpoint = mVObjectStore::Endpoint(issued.bucket, issued.region, error);
+    // Signed with the spoilt values; for the body case the other bytes go.
+    const auto request = mVObjectStore::Sign(issued.credentials, endpoint, issued.fileKey, body, date);
+    EXPECT_FALSE(mVObjectStore::Put(request, sent, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.contains(original.credentials.secretKey));
+    EXPECT_TRUE(Fetch(issued.urlPrefix + issued.fileKey).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Spoilt, ObjectStoreRefusal, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ObjectStoreTest, CredentialsUsedAfterTheirLifeGiveAnEmptyResult)
+{
+    SetCredentialLife(1);
+    const Issued issued = Issue();
+    QThread::msleep(1500);
+    EXPECT_TRUE(mVRestfulApi::GetInstance()
+                    ->UploadFileWithToken(issued.credentials.secretId, issued.credentials.secretKey,
+                                          issued.credentials.sessionToken, issued.region,
+                                          issued.bucket, PlanFile("late"), issued.fileKey,
+                                          issued.urlPrefix, 0)
+                    .isEmpty());
+}
+
+TEST_F(ObjectStoreTest, SilentStoreFailsAfterTheCappedTimeout)
+{
+    qputenv("MOLVEX_OBJECT_STORE_ENDPOINT", Server().Url("/mode/silent/store/{bucket}").toUtf8());
+    const Issued issued = Issue();
+    EXPECT_TRUE(mVRestfulApi::GetInstance()
+                    ->UploadFileWithToken(issued.credentials.secretId, issued.credentials.secretKey,
+                                          issued.credentials.sessionToken, issued.region,
+                                          issued.bucket, PlanFile("quiet"), issued.fileKey,
+                                          issued.urlPrefix, 0)
+                    .isEmpty());
+    EXPECT_TRUE(DebugOutputGuard::Take().filter(QStringLiteral("ErrorMsg=")).size() == 1);
+}
+
+TEST_F(ObjectStoreTest, EndpointOverrideForOtherHostsAndPlainNamesAreEnforced)
+{
+    QString error;
+    qputenv("MOLVEX_OBJECT_STORE_ENDPOINT", "http://store.example.org/{bucket}");
+    EXPECT_EQ(mVObjectStore::Endpoint("b", "r1", error), "https://b.objects.r1.molvex.example");
+    EXPECT_TRUE(mVObjectStore::Endpoint("evil.org/x", "r1", error).isEmpty());
+    EXPECT_TRUE(mVObjectStore::Endpoint("b", "r1?x", error).isEmpty());
+    // Plain http to another host is never sent.
+    const auto request = mVObjectStore::Sign({"i", "k", "t"}, "http://192.0.2.1/b", "k.mvp", "x",
+                                             QDateTime::currentDateTimeUtc());
+    EXPECT_FALSE(mVObjectStore::Put(request, "x", error));
+}
+
+// The store's peer is checked against the system's authorities only: a certificate of the
+// tests' own CA fails, and the handler rejects it rather than asking on the console.
+TEST_F(ObjectStoreTest, HttpsPeerOutsideTheSystemAuthoritiesIsRejected)
+{
+    const QString folder = QString::fromStdString(m_scratch.File("tls"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(MakeTestCertificates(folder));
+    // Qt trusts the CA (the control requests); the store client must not.
+    ASSERT_TRUE(TrustTestCa(folder + "/ca.crt"));
+    StandInOptions options{QString(), folder + "/server.crt", folder + "/server.key", false};
+    CaseStandIn tls(folder + "/case", options);
+    ASSERT_TRUE(tls.IsRunning());
+    QString error;
+    const auto request = mVObjectStore::Sign({"id", "key", "token"},
+                                             tls.Url("/store/standin-bucket"), "k.mvp", "x",
+                                             QDateTime::currentDateTimeUtc());
+    EXPECT_FALSE(mVObjectStore::Put(request, "x", error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(tls.Requests().isEmpty());
+}
+
+TEST_F(ObjectStoreTest, TokenReplyWithoutStringMembersUploadsNothing)
+{
+    Server().Canned("/Upload/cosTemToken",
+                    R"({"resultCode":200,"data":{"bucketName":1,"fileKey":"k","region":"r"}})");
+    EXPECT_TRUE(mVRestfulApi::GetInstance()->GetTencentCloudToken("1001", PlanFile("x")).isEmpty());
+    Server().Canned("/Upload/cosTemToken", R"({"resultCode":500})");
+    EXPECT_TRUE(mVRestfulApi::GetInstance()->GetTencentCloudToken("1001", PlanFile("x")).isEmpty());
+}
+} // namespace

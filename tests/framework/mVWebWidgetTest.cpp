@@ -1,0 +1,172 @@
+// The workbench in the real web engine: a page of the stand-in loads the web channel's
+// script from Qt's resources and sends its login token and a plan to open; it then tries to
+// go to a page on another port, which would send another token. The engine runs under the
+// test's Xvfb; its sandbox switch comes from the test's environment only.
+#include "CaseStandIn.h"
+#include "RecordingMainWnd.h"
+#include "common/ScratchDir.h"
+
+#include "framework/mVJsContext.h"
+#include "framework/mVRestfulApi.h"
+#include "framework/mVWebWidget.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QSettings>
+#include <QThread>
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace test_framework;
+
+namespace
+{
+// The page: the channel, then its messages; with next, it sends the browser there.
+QByteArray Page(const QString& token, const QString& next)
+{
+    QString script = QStringLiteral(
+        "new QWebChannel(qt.webChannelTransport, function (channel) {\n"
+        "  var bridge = channel.objects.qtContext;\n"
+        "  bridge.onRecvMsg('sendLoginToken', JSON.stringify({token: '%1', userType: '2'}));\n")
+                         .arg(token);
+    if (!next.isEmpty())
+        script += QStringLiteral(
+                      "  bridge.onRecvMsg('viewTreatmentPlan', JSON.stringify({patientId: '1001',"
+                      " caseId: 42, patientName: 'Li', treatmentId: '4201'}));\n"
+                      "  setTimeout(function () { window.location.href = '%1'; }, 100);\n")
+                      .arg(next);
+    script += QStringLiteral("});\n");
+    return QStringLiteral("<!DOCTYPE html><html><head>"
+                          "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script>"
+                          "</head><body>workbench<script>%1</script></body></html>")
+        .arg(script)
+        .toUtf8();
+}
+
+void SetWebUrl(const QString& url)
+{
+    QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"),
+                       QSettings::IniFormat);
+    settings.setValue(QStringLiteral("webUrl"), url);
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+    {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    return done();
+}
+
+int RequestsFor(const CaseStandIn& server, const QString& path)
+{
+    int count = 0;
+    for (const QJsonValue& request : server.Requests())
+        count += request.toObject().value(QStringLiteral("path")).toString() == path;
+    return count;
+}
+
+class WorkbenchTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_scratch = std::make_unique<test_common::ScratchDir>();
+        const StandInOptions open{QString(), {}, {}, false};
+        s_home = std::make_unique<CaseStandIn>(QString::fromStdString(s_scratch->File("a")), open);
+        s_other = std::make_unique<CaseStandIn>(QString::fromStdString(s_scratch->File("b")), open);
+    }
+    static void TearDownTestSuite()
+    {
+        s_home.reset();
+        s_other.reset();
+        s_scratch.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_home->IsRunning());
+        ASSERT_TRUE(s_other->IsRunning());
+        s_home->Reset();
+        s_other->Reset();
+        mVRestfulApi::GetInstance()->SetLoginToken(QString());
+    }
+
+    static std::unique_ptr<test_common::ScratchDir> s_scratch;
+    static std::unique_ptr<CaseStandIn> s_home;
+    static std::unique_ptr<CaseStandIn> s_other;
+};
+std::unique_ptr<test_common::ScratchDir> WorkbenchTest::s_scratch;
+std::unique_ptr<CaseStandIn> WorkbenchTest::s_home;
+std::unique_ptr<CaseStandIn> WorkbenchTest::s_other;
+
+TEST_F(WorkbenchTest, PageOnTheWorkbenchOriginDrivesTheBridgeAndOtherOriginsDoNot)
+{
+    const QString otherPage = s_other->Url(QStringLiteral("/workbench"));
+    s_other->CannedBytes("/workbench", Page(QStringLiteral("other-token"), QString()), 200,
+                         QStringLiteral("text/html"));
+    s_home->CannedBytes("/workbench", Page(QStringLiteral("home-token"), otherPage), 200,
+                        QStringLiteral("text/html"));
+    SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+
+    RecordingMainWnd window;
+    auto* web = new mVWebWidget(&window);
+    window.setCentralWidget(web);
+    window.resize(800, 600);
+    window.show();
+
+    ASSERT_TRUE(WaitFor([&] { return !window.calls.isEmpty(); }, 60000))
+        << "the page never called the bridge";
+    EXPECT_EQ(window.calls, QStringList{"ViewPlan(1001|Li|42|4201|-1)"});
+    EXPECT_EQ(mVRestfulApi::GetInstance()->GetLoginToken(), "home-token");
+    EXPECT_EQ(mVRestfulApi::GetInstance()->GetUserType(), "2");
+
+    // The page's own navigation and one by the program both stay refused.
+    WaitFor([] { return false; }, 1500);
+    web->page()->load(QUrl(otherPage));
+    WaitFor([] { return false; }, 1500);
+    EXPECT_EQ(RequestsFor(*s_other, QStringLiteral("/workbench")), 0);
+    EXPECT_EQ(mVRestfulApi::GetInstance()->GetLoginToken(), "home-token");
+    EXPECT_EQ(web->url().port(), s_home->Port());
+}
+
+TEST_F(WorkbenchTest, WorkbenchAddressMustBeHttpsOrLoopbackHttp)
+{
+    EXPECT_TRUE(mVWebWidget::IsAllowedWorkbench(QUrl("https://bench.example.org/x")));
+    EXPECT_TRUE(mVWebWidget::IsAllowedWorkbench(QUrl("http://127.0.0.1:8080/x")));
+    EXPECT_FALSE(mVWebWidget::IsAllowedWorkbench(QUrl("http://bench.example.org/x")));
+    EXPECT_FALSE(mVWebWidget::IsAllowedWorkbench(QUrl("file:///etc/passwd")));
+    EXPECT_TRUE(mVWebWidget::IsSameOrigin(QUrl("https://A.example.org/y"), QUrl("https://a.example.org:443/x")));
+    EXPECT_FALSE(mVWebWidget::IsSameOrigin(QUrl("http://a.example.org/y"), QUrl("https://a.example.org/x")));
+    EXPECT_FALSE(mVWebWidget::IsSameOrigin(QUrl("https://a.example.org:444/y"), QUrl("https://a.example.org/x")));
+
+    SetWebUrl(QStringLiteral("http://192.0.2.7/workbench"));
+    RecordingMainWnd window;
+    mVWebWidget web(&window);
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(web.url().isEmpty() || web.url().host().isEmpty());
+}
+
+TEST_F(WorkbenchTest, BridgeIsDeletedOnceWhicheverOwnerGoesFirst)
+{
+    SetWebUrl(QString());
+    RecordingMainWnd window;
+    {
+        auto web = std::make_unique<mVWebWidget>(&window);
+        EXPECT_EQ(window.findChildren<mVJsContext*>().size(), 1);
+    }
+    EXPECT_TRUE(window.findChildren<mVJsContext*>().isEmpty());
+
+    auto web = std::make_unique<mVWebWidget>(&window);
+    delete window.findChild<mVJsContext*>();
+    web.reset(); // the bridge is gone already: not deleted twice
+    EXPECT_TRUE(window.findChildren<mVJsContext*>().isEmpty());
+}
+} // namespace
