@@ -116,6 +116,17 @@ bool Succeeded(const QNetworkReply& reply)
     return status >= 200 && status < 300;
 }
 
+bool IsWholeBody(const QNetworkReply& reply, qint64 received)
+{
+    // A declared length describes the bytes on the wire; an encoded body is decoded by Qt,
+    // so its count differs and only the transport's own check applies.
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!length.isValid() || !(encoding.isEmpty() || encoding == "identity"))
+        return true;
+    return length.toLongLong() == received;
+}
+
 QString DescribeFailure(const QNetworkReply& reply)
 {
     if (reply.error() != QNetworkReply::NoError)

@@ -35,6 +35,9 @@ bool WaitForReply(QNetworkReply& reply, int limitMs, bool idle,
                   const std::function<void()>& onData = {});
 // No network error and an HTTP 2xx status.
 bool Succeeded(const QNetworkReply& reply);
+// False when the reply declared a length (without a content encoding) and received bytes
+// fell short of it or passed it: a body cut off mid-way is never taken for the whole file.
+bool IsWholeBody(const QNetworkReply& reply, qint64 received);
 // A debug text naming the failure (the error's enum name or the status); never the URL.
 QString DescribeFailure(const QNetworkReply& reply);
 } // namespace mVHttpPolicy

@@ -124,8 +124,10 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs)
     QNetworkAccessManager manager;
     std::unique_ptr<QNetworkReply> reply(manager.get(mVHttpPolicy::MakeRequest(url)));
     bool written = true;
+    qint64 received = 0;
     const auto drain = [&]() {
         const QByteArray chunk = reply->readAll();
+        received += chunk.size();
         if (written && file.write(chunk) != chunk.size())
         {
             written = false;
@@ -144,6 +146,11 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs)
     if (!mVHttpPolicy::Succeeded(*reply))
     {
         qDebug() << "download failed:" << mVHttpPolicy::DescribeFailure(*reply);
+        return false;
+    }
+    if (!mVHttpPolicy::IsWholeBody(*reply, received))
+    {
+        qDebug() << "download failed: the body ended before its declared length";
         return false;
     }
     if (!written || !file.commit())

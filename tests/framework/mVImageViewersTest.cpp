@@ -22,6 +22,7 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace
 {
@@ -284,6 +285,9 @@ struct DegenerateSlider
     int minimum;
     int maximum;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const DegenerateSlider& c, std::ostream* os) { *os << c.name; }
 
 class RangeSliderDegenerate : public ::testing::TestWithParam<DegenerateSlider>
 {

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <functional>
 
@@ -201,6 +202,9 @@ struct RefusedMessage
     const char* type;
     const char* json;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const RefusedMessage& c, std::ostream* os) { *os << c.name; }
 
 const RefusedMessage kRefused[] = {
     {"WrongLetterCase", "viewtreatmentplan", R"({"patientId":"1","caseId":"2","patientName":"a","treatmentId":"3"})"},

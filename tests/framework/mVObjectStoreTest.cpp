@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <functional>
 
@@ -145,6 +146,9 @@ struct RefusedCase
     const char* name;
     std::function<void(Issued&, QByteArray& sentBody, QDateTime& date)> spoil;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 const RefusedCase kRefused[] = {
     {"OtherSecretKey", [](Issued& i, QByteArray&, QDateTime&) { i.credentials.secretKey += "0"; }},

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <functional>
 
@@ -107,6 +108,11 @@ const WireCase kWireCases[] = {
 };
 
 enum class TokenKind { Null, Empty, Set };
+
+void PrintTo(TokenKind kind, std::ostream* os)
+{
+    *os << (kind == TokenKind::Null ? "NullToken" : kind == TokenKind::Empty ? "EmptyToken" : "Token");
+}
 
 class WireTest : public StandInSuite,
                  public ::testing::WithParamInterface<std::tuple<size_t, TokenKind>>
@@ -268,6 +274,9 @@ struct FailureCase
     const char* mode;
     bool transport; // also fails a download (the others only change what an endpoint says)
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 const FailureCase kFailures[] = {
     {"ArrayBody", "array", false},     {"NotJson", "notjson", false},

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace test_framework;
 
@@ -286,6 +287,9 @@ struct EnvelopeCase
     const char* data;
     bool parseError;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const EnvelopeCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseResultTest : public ::testing::TestWithParam<EnvelopeCase>
 {

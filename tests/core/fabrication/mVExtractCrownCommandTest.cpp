@@ -6,6 +6,7 @@
 #include "../../common/MeshInvariants.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <memory>
 #include <set>
 
@@ -29,6 +30,9 @@ struct StyleCase
     bool keepStyle1;
     std::vector<int32_t> keptFaces; // tooth faces expected in the crown, in order
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr FaceStyle_e N = FACE_STYLE_NORMAL, E = FACE_STYLE_EXTRA, G = FACE_STYLE_GUM;
 

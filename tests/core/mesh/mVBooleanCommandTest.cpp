@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <memory>
 
 struct mVBooleanCommandPrivateAccess
@@ -98,12 +99,18 @@ struct Pair
     std::function<std::unique_ptr<mVMesh>()> tool;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const Pair& c, std::ostream* os) { *os << c.name; }
+
 struct OracleCase
 {
     Pair pair;
     BooleanOperation operation;
     std::string name;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const OracleCase& c, std::ostream* os) { *os << c.name; }
 
 const char* OpName(BooleanOperation op)
 {
