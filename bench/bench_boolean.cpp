@@ -195,7 +195,8 @@ struct Fixture
     std::vector<std::unique_ptr<mVMesh>> teeth;
     Fixture()
     {
-        const mVFrame frame(mVPoint(8.4, -3.9, 0.3), mVVector(1, 0.02, 0), mVVector(-0.02, 1, 0.01));
+        const mVFrame frame(mVPoint(8.4, -3.9, 0.3), mVVector(1, 0.02, 0),
+                            mVVector(-0.02, 1, 0.01));
         const double extents[3] = {26.0, 1.6, 4.0};
         bar = mVMesh::CreateBoxMesh(frame, extents);
         bar->CalculateFaceNormal();

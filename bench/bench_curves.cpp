@@ -10,7 +10,6 @@
 #include <Eigen/SparseCore>
 #include <Eigen/SparseLU>
 #include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <random>
 #include <vector>
@@ -153,8 +152,7 @@ void BM_WireFit70(benchmark::State& state)
 {
     const std::vector<mVPoint> points = ArchPoints(70);
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            mVSplineCurve::MakeApproximateCurve(points, {0, 69}, false, 0.1));
+        benchmark::DoNotOptimize(mVSplineCurve::MakeApproximateCurve(points, {0, 69}, false, 0.1));
 }
 BENCHMARK(BM_WireFit70)->Unit(benchmark::kMillisecond);
 

@@ -96,7 +96,8 @@ Geometry CheckedGum(const std::vector<mVTooth*>& teeth)
         g.points.emplace_back(coords[i], coords[i + 1], coords[i + 2]);
     mVGum floor;
     BuildFloor(g.points, g.faces, floor);
-    if (floor.GetFaceCount() != gum.GetFaceCount() || floor.GetVertexCount() != gum.GetVertexCount())
+    if (floor.GetFaceCount() != gum.GetFaceCount() ||
+        floor.GetVertexCount() != gum.GetVertexCount())
         Fail("the floor does not rebuild the gum");
     return g;
 }

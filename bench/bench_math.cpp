@@ -7,7 +7,6 @@
 #include <Eigen/Dense>
 #include <benchmark/benchmark.h>
 #include <fcl/math/bv/OBB.h>
-
 #include <random>
 #include <vector>
 
@@ -18,8 +17,8 @@ constexpr int kCount = 1024;
 mVMatrix RandomTransform(std::mt19937& rng)
 {
     std::uniform_real_distribution<double> angle(-3.0, 3.0), offset(-10.0, 10.0);
-    const mVMatrix r = mVMatrix::s_GetRotationMatrix(
-        mVVector(angle(rng), angle(rng), angle(rng)), angle(rng));
+    const mVMatrix r =
+        mVMatrix::s_GetRotationMatrix(mVVector(angle(rng), angle(rng), angle(rng)), angle(rng));
     mVMatrix t(4, 4);
     t.SetIdentity();
     for (int i = 0; i < 3; ++i)
@@ -72,7 +71,8 @@ void MatrixTimesPoint(benchmark::State& state)
     const Transforms& d = Data();
     for (auto _ : state)
         for (int i = 0; i < kCount; ++i)
-            benchmark::DoNotOptimize(d.ours[static_cast<size_t>(i)] * d.points[static_cast<size_t>(i)]);
+            benchmark::DoNotOptimize(d.ours[static_cast<size_t>(i)] *
+                                     d.points[static_cast<size_t>(i)]);
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(MatrixTimesPoint);
@@ -83,7 +83,8 @@ void EigenMatrixTimesPoint(benchmark::State& state)
     for (auto _ : state)
         for (int i = 0; i < kCount; ++i)
         {
-            Eigen::Vector4d r = d.eigen[static_cast<size_t>(i)] * d.eigenPoints[static_cast<size_t>(i)];
+            Eigen::Vector4d r =
+                d.eigen[static_cast<size_t>(i)] * d.eigenPoints[static_cast<size_t>(i)];
             benchmark::DoNotOptimize(r);
         }
     state.SetItemsProcessed(state.iterations() * kCount);
@@ -95,7 +96,8 @@ void MatrixProduct(benchmark::State& state)
     const Transforms& d = Data();
     for (auto _ : state)
         for (int i = 0; i + 1 < kCount; ++i)
-            benchmark::DoNotOptimize(d.ours[static_cast<size_t>(i)] * d.ours[static_cast<size_t>(i) + 1]);
+            benchmark::DoNotOptimize(d.ours[static_cast<size_t>(i)] *
+                                     d.ours[static_cast<size_t>(i) + 1]);
     state.SetItemsProcessed(state.iterations() * (kCount - 1));
 }
 BENCHMARK(MatrixProduct);
@@ -106,7 +108,8 @@ void EigenMatrixProduct(benchmark::State& state)
     for (auto _ : state)
         for (int i = 0; i + 1 < kCount; ++i)
         {
-            Eigen::Matrix4d r = d.eigen[static_cast<size_t>(i)] * d.eigen[static_cast<size_t>(i) + 1];
+            Eigen::Matrix4d r =
+                d.eigen[static_cast<size_t>(i)] * d.eigen[static_cast<size_t>(i) + 1];
             benchmark::DoNotOptimize(r);
         }
     state.SetItemsProcessed(state.iterations() * (kCount - 1));
@@ -184,7 +187,8 @@ void OrientBoxDisjoint(benchmark::State& state)
     const Boxes& b = BoxData();
     for (auto _ : state)
         for (int i = 0; i + 1 < kCount; ++i)
-            benchmark::DoNotOptimize(b.ours[static_cast<size_t>(i)].IsDisjoint(b.ours[static_cast<size_t>(i) + 1]));
+            benchmark::DoNotOptimize(
+                b.ours[static_cast<size_t>(i)].IsDisjoint(b.ours[static_cast<size_t>(i) + 1]));
     state.SetItemsProcessed(state.iterations() * (kCount - 1));
 }
 BENCHMARK(OrientBoxDisjoint);
@@ -194,7 +198,8 @@ void FclObbOverlap(benchmark::State& state)
     const Boxes& b = BoxData();
     for (auto _ : state)
         for (int i = 0; i + 1 < kCount; ++i)
-            benchmark::DoNotOptimize(b.fcl[static_cast<size_t>(i)].overlap(b.fcl[static_cast<size_t>(i) + 1]));
+            benchmark::DoNotOptimize(
+                b.fcl[static_cast<size_t>(i)].overlap(b.fcl[static_cast<size_t>(i) + 1]));
     state.SetItemsProcessed(state.iterations() * (kCount - 1));
 }
 BENCHMARK(FclObbOverlap);

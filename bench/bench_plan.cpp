@@ -4,11 +4,11 @@
 // built before the timer. The gap solver fans the pairs out over the cores this process may
 // use; its figure stands beside the same pairs measured one after another on one core.
 #include "core/mesh/mVGapInfo.h"
-#include "core/model/mVPlanGapSolver.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVOBBTreeMgr.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
+#include "core/model/mVPlanGapSolver.h"
 #include "core/model/mVPlanStage.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"

@@ -17,15 +17,14 @@
 #include <CGAL/AABB_tree.h>
 #include <CGAL/AABB_triangle_primitive.h>
 #include <CGAL/Simple_cartesian.h>
-#include <benchmark/benchmark.h>
-#include <fcl/geometry/bvh/BVH_model.h>
-#include <fcl/narrowphase/collision.h>
-#include <fcl/narrowphase/distance.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcl/geometry/bvh/BVH_model.h>
+#include <fcl/narrowphase/collision.h>
+#include <fcl/narrowphase/distance.h>
 #include <memory>
 #include <random>
 #include <set>
@@ -125,12 +124,11 @@ struct Pair
         for (int k = 0; k < kPlacements; ++k)
         {
             const mVMatrix nudge = Rigid(RandomAxis(rng), u(rng) * 0.2 * mVPi / 180.0,
-                                         base * centreB,
-                                         mVVector(u(rng), u(rng), u(rng)) * 0.02);
+                                         base * centreB, mVVector(u(rng), u(rng), u(rng)) * 0.02);
             neighbours.push_back(nudge * base);
             const mVVector towards = RandomAxis(rng) * (8.0 + 3.0 * u(rng));
-            random.push_back(Rigid(RandomAxis(rng), u(rng) * mVPi, centreB,
-                                   (centreA + towards) - centreB));
+            random.push_back(
+                Rigid(RandomAxis(rng), u(rng) * mVPi, centreB, (centreA + towards) - centreB));
         }
     }
     const std::vector<mVMatrix>& Placements(bool neighbourSet) const
@@ -382,21 +380,22 @@ template <typename Query> void RunPlacements(benchmark::State& state, Query quer
 
 void BM_TreeTreeOurs(benchmark::State& state)
 {
-    RunPlacements(state, [](const mVMatrix& m) { return Ours(ThePair(), m).clearance; }, "ours");
+    RunPlacements(
+        state, [](const mVMatrix& m) { return Ours(ThePair(), m).clearance; }, "ours");
 }
 BENCHMARK(BM_TreeTreeOurs)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_TreeTreeFcl(benchmark::State& state)
 {
-    RunPlacements(state, [](const mVMatrix& m) { return TheFcl().Query(m).clearance; },
-                  "fcl obb+rss");
+    RunPlacements(
+        state, [](const mVMatrix& m) { return TheFcl().Query(m).clearance; }, "fcl obb+rss");
 }
 BENCHMARK(BM_TreeTreeFcl)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_TreeTreeCgal(benchmark::State& state)
 {
-    RunPlacements(state, [](const mVMatrix& m) { return TheCgal().Query(m).clearance; },
-                  "cgal aabb");
+    RunPlacements(
+        state, [](const mVMatrix& m) { return TheCgal().Query(m).clearance; }, "cgal aabb");
 }
 BENCHMARK(BM_TreeTreeCgal)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -41,7 +41,8 @@ protected:
 
 private:
     void AddThumbnail(mV::CaseImageType type, const QPixmap& photo);
-    QMap<mV::CaseImageType, QPixmap*> DownloadThumbnails(const QMap<mV::CaseImageType, QString>& urls);
+    QMap<mV::CaseImageType, QPixmap*>
+    DownloadThumbnails(const QMap<mV::CaseImageType, QString>& urls);
 
     QVBoxLayout* m_layout = nullptr; // owned by its widget inside the scroll area
 };

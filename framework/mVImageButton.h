@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
-
 #include <array>
 #include <memory>
 

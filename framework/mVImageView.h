@@ -6,7 +6,6 @@
 
 #include <QGraphicsView>
 #include <QPointer>
-
 #include <memory>
 
 class QGraphicsPixmapItem;

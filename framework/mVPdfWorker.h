@@ -11,7 +11,6 @@
 #include "framework/mVAssemblyExport.h"
 
 #include <QString>
-
 #include <memory>
 
 class QColor;

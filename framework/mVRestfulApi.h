@@ -23,7 +23,6 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -82,12 +81,10 @@ public:
     stRetainerRecipe QueryRetainerRecipeData(const QString& caseId);
     // Fills the six maps step by step (revisit, treatment, segmentation, images, patient,
     // diagnosis); a missing block ends with false and leaves the later maps untouched.
-    bool QueryRevisitRecordData(const QString& revisitRecordId,
-                                QMap<QString, QString>& revisit,
+    bool QueryRevisitRecordData(const QString& revisitRecordId, QMap<QString, QString>& revisit,
                                 QMap<QString, QString>& segmentation,
                                 QMap<QString, QString>& treatment,
-                                QMap<QString, QString>& diagnosis,
-                                QMap<QString, QString>& images,
+                                QMap<QString, QString>& diagnosis, QMap<QString, QString>& images,
                                 QMap<QString, QString>& patient);
 
     // Production orders and common items (style A).
@@ -117,8 +114,7 @@ public:
     QString UploadFileWithToken(const QString& tmpSecretId, const QString& tmpSecretKey,
                                 const QString& sessionToken, const QString& region,
                                 const QString& bucketName, const QString& localFile,
-                                const QString& fileKey, const QString& urlPrefix,
-                                const int& appId);
+                                const QString& fileKey, const QString& urlPrefix, const int& appId);
 
 private:
     mVRestfulApi();

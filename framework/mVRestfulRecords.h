@@ -5,7 +5,6 @@
 // reply lacks never leaves an undefined value.
 
 #include <QString>
-
 #include <cstdint>
 #include <string>
 #include <vector>

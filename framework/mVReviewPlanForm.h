@@ -10,7 +10,6 @@
 #include <QList>
 #include <QRect>
 #include <QSize>
-
 #include <array>
 #include <memory>
 
@@ -36,16 +35,16 @@ struct StageStep
 // One cell of the strip.
 struct StepStrip
 {
-    QRect rect;            // form coordinates; empty until placed
+    QRect rect; // form coordinates; empty until placed
     bool aligner = false;
     int stageId = -1;
-    int step = -1;         // 0 .. max(upper, lower last step) of the stage
-    int cellState = 1;     // 3 selected or passed, 1 otherwise
+    int step = -1;     // 0 .. max(upper, lower last step) of the stage
+    int cellState = 1; // 3 selected or passed, 1 otherwise
     // Per jaw: 0 the stage's start, 1 the jaw's last step, 3 before it (moves),
     // 2 after it (rests), 4 the stage's jump step.
     int upperState = 0;
     int lowerState = 0;
-    bool jump = false;     // some stage of the strip has a jump step
+    bool jump = false; // some stage of the strip has a jump step
     int jumpStageId = -1;
     int jumpStep = -1;
 };

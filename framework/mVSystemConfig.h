@@ -4,7 +4,6 @@
 #include "framework/mVAssemblyExport.h"
 
 #include <QString>
-
 #include <memory>
 
 class QSettings;

@@ -9,7 +9,6 @@
 
 #include <QPointer>
 #include <QWebEngineView>
-
 #include <memory>
 
 class QWebChannel;

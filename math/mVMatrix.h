@@ -31,10 +31,7 @@ public:
     int GetRow() const { return m_rows; }
     int GetCol() const { return m_cols; }
     // Row i, writable through the pointer; i is not checked.
-    double* operator[](int i) const
-    {
-        return m_data.data() + static_cast<size_t>(i) * m_cols;
-    }
+    double* operator[](int i) const { return m_data.data() + static_cast<size_t>(i) * m_cols; }
 
     // Shapes are the caller's: cols of this equal rows of b.
     mVMatrix operator*(const mVMatrix& b) const;
@@ -67,14 +64,12 @@ public:
     // Solves A x = b in place after the pivoted decomposition; false when not square.
     bool GetSolutionAfterLUDecompose(const std::vector<int>& pivots, double* b) const;
     // The same for the x, y and z coordinates of n points.
-    bool GetSolutionAfterLUDecompose(const std::vector<int>& pivots,
-                                     std::vector<mVPoint>& b) const;
+    bool GetSolutionAfterLUDecompose(const std::vector<int>& pivots, std::vector<mVPoint>& b) const;
     // LU decomposition without pivoting; false on a pivot below 1e-9.
     bool LUDecompose();
     // Solves with the unpivoted decomposition: b is read, x written.
     bool GetSolutionAfterLUDecompose(const double* b, double* x) const;
-    bool GetSolutionAfterLUDecompose(const std::vector<mVPoint>& b,
-                                     std::vector<mVPoint>& x) const;
+    bool GetSolutionAfterLUDecompose(const std::vector<mVPoint>& b, std::vector<mVPoint>& x) const;
     // Replaces the matrix by its inverse; false (unchanged) when not square or singular.
     bool Inverse();
     // Eigenvalues (unsorted) and eigenvectors (columns of v, which must be at least n x n)

@@ -22,8 +22,7 @@ class MV_MATH_EXPORT mVSplineCurve
 public:
     // Degree 3, no points or knots, open.
     mVSplineCurve() = default;
-    mVSplineCurve(int degree, const std::vector<mVPoint>& points,
-                  const std::vector<double>& knots);
+    mVSplineCurve(int degree, const std::vector<mVPoint>& points, const std::vector<double>& knots);
     mVSplineCurve(const mVSplineCurve&) = default;
     mVSplineCurve& operator=(const mVSplineCurve&) = default;
     virtual ~mVSplineCurve() = default;
@@ -123,8 +122,7 @@ private:
                          const std::vector<int>& last, std::vector<std::vector<double>>& N,
                          double& maxValue) const;
     // The integrals of products of the r-th basis derivatives, and the largest absolute entry.
-    void CalculateEnergyMatrix(int r, std::vector<std::vector<double>>& E,
-                               double& maxValue) const;
+    void CalculateEnergyMatrix(int r, std::vector<std::vector<double>>& E, double& maxValue) const;
 
     int m_degree = 3;
     std::vector<mVPoint> m_points;

@@ -31,8 +31,8 @@ public:
     // the caller's. Null for fewer than two sections, a null or invalid section, sections that
     // still differ in degree, point count or knots after unification, or a failed
     // interpolation. The caller owns the result.
-    static std::unique_ptr<mVSplineSurface> CreateLoftSurface(
-        const std::vector<mVSplineCurve*>& sections);
+    static std::unique_ptr<mVSplineSurface>
+    CreateLoftSurface(const std::vector<mVSplineCurve*>& sections);
     // The Coons surface of u curves (at v = 0 and v = 1, running along U) and v curves (at u = 0
     // and u = 1, running along V); the knot vectors of each pair are unified in place. Null for
     // a null or invalid curve or boundaries whose refined nets do not agree in size.

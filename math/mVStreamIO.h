@@ -43,8 +43,7 @@ constexpr int64_t UnvouchedReserve = 1 << 16;
 // reading (null removes it). size, when not negative, is the stream's total length (a file
 // opened for reading does not change), so that counts are checked without seeking to the
 // end, which would make a file stream drop and read again its buffer.
-MV_MATH_EXPORT void SetSource(std::ios_base& stream, const std::string* name,
-                              int64_t size = -1);
+MV_MATH_EXPORT void SetSource(std::ios_base& stream, const std::string* name, int64_t size = -1);
 
 // Writes one refusal line to the debug output (standard error), for readers that hold a
 // path rather than a stream; a negative offset (not known, or not about the content) leaves

@@ -17,8 +17,7 @@ public:
     void SetInfo(const std::vector<mVPoint>& points);
     // Replaces both lists; types of another length are resized to the points (new
     // entries 0).
-    void SetInfo(const std::vector<mVPoint>& points,
-                 const std::vector<mV::BorderPointType>& types);
+    void SetInfo(const std::vector<mVPoint>& points, const std::vector<mV::BorderPointType>& types);
     std::vector<mVPoint>& GetPoints() { return m_points; }
     const std::vector<mV::BorderPointType>& GetPointTypes() const { return m_types; }
     void SetType(PolylineStyle style) { m_style = style; }

@@ -43,8 +43,7 @@ public:
 
     // The text in the colour: one glyph per code point, row 0 the top; coverage above 0 is
     // opaque, the rest transparent black. Null for an empty text or on a font failure.
-    static std::unique_ptr<mVImage> CreateTextImage(const std::string& text,
-                                                    const mVColor& color);
+    static std::unique_ptr<mVImage> CreateTextImage(const std::string& text, const mVColor& color);
 
 private:
     TextType m_type;

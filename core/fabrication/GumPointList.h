@@ -27,8 +27,7 @@ MV_CORE_EXPORT int FindNearestPointIndex(const mVPoint& point, const std::vector
 MV_CORE_EXPORT int FindOppositePointIndex(const mVPoint& start, const mVPoint& target,
                                           const std::vector<mVPoint>& points, int skip);
 // Ends of the shorter ring arc across the largest gap between the ascending indices.
-MV_CORE_EXPORT void FindCoveringArc(const std::vector<int>& indices, int n, int& first,
-                                    int& last);
+MV_CORE_EXPORT void FindCoveringArc(const std::vector<int>& indices, int n, int& first, int& last);
 // The midline between run Y of Y and run X of X (reversed, resampled to run Y's parameters);
 // as many points as run Y, in its direction.
 MV_CORE_EXPORT void CalcJointLine(const std::vector<mVPoint>& x, const std::vector<int>& runX,

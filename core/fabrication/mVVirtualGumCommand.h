@@ -160,8 +160,7 @@ private:
     void StitchGap(const std::vector<int>& a, const std::vector<int>& b, bool splitAtMiddle);
     void StitchGap(const std::vector<std::vector<int>>& rows, bool splitAtMiddle);
     std::unique_ptr<mVSplineCurve> CreateBottomCurve(double& start, double& end) const;
-    static int CutPolyline(const mVPlane& plane, const std::vector<mVPoint>& points,
-                           mVPoint& out);
+    static int CutPolyline(const mVPlane& plane, const std::vector<mVPoint>& points, mVPoint& out);
     void CreateBottom(const std::vector<int>& a, const std::vector<int>& b);
     void RefineBorders();
     const mVMatrix* MatrixOf(const mVTooth* tooth) const;

@@ -124,7 +124,8 @@ private:
     void IntersectWithOBB(const mVLine& line, std::vector<int32_t>& leaves) const;
     // Pairs of leaves (node indices of this tree and of other in the own-frame copy) whose
     // boxes overlap, ordered by this tree's leaf, then by other's, both from left to right.
-    void PreIntersect(const mVOBBTree* other, std::vector<std::pair<int32_t, int32_t>>& pairs) const;
+    void PreIntersect(const mVOBBTree* other,
+                      std::vector<std::pair<int32_t, int32_t>>& pairs) const;
     // Moves the node boxes into the common frame when SetTransform has moved the tree since.
     void PlaceNodeBoxes() const;
     // The face's three build-time positions placed by the transform.

@@ -71,9 +71,9 @@ public:
     void SortTeeth();
 
     // Append to out without clearing it. GetEntities: jaws, gums, meshes, brackets,
-    // attachments, texture meshes, stage meshes, jaw discrepancies, teeth (GetTeethEntity), CBCT volume, hinge axis, jaw
-    // bones. GetTeethEntity: the teeth not selected in list order, and the selected ones
-    // put at the very front of out.
+    // attachments, texture meshes, stage meshes, jaw discrepancies, teeth (GetTeethEntity), CBCT
+    // volume, hinge axis, jaw bones. GetTeethEntity: the teeth not selected in list order, and the
+    // selected ones put at the very front of out.
     void GetEntities(std::vector<mVEntity*>& out) const;
     void GetTeethEntity(std::vector<mVEntity*>& out) const;
 

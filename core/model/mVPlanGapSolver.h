@@ -119,8 +119,8 @@ private:
     int StageStepCount() const;
     // Marks the tooth's candidates stale in entries [first, last).
     void MarkStale(const mVTooth* tooth, int first, int last);
-    template <typename Select> void CollectResults(int step, Select select,
-                                                   std::vector<mVGapInfo*>& out);
+    template <typename Select>
+    void CollectResults(int step, Select select, std::vector<mVGapInfo*>& out);
     // Update of every listed candidate of the step, spread over the cores.
     void UpdateAll(int step, const std::vector<Candidate*>& stale);
 

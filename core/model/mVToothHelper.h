@@ -18,7 +18,8 @@ class MV_CORE_EXPORT mVToothHelper
 public:
     // The longest polyline of the tooth's section by the plane (the first of equally long
     // ones). False, and out unchanged, when the plane misses the tooth or tooth is null.
-    static bool Intersect(const mVTooth* tooth, const mVPlane& plane, std::vector<mVEdgePoint>& out);
+    static bool Intersect(const mVTooth* tooth, const mVPlane& plane,
+                          std::vector<mVEdgePoint>& out);
     // The same as positions; out is replaced only on success.
     static bool Intersect(const mVTooth* tooth, const mVPlane& plane, std::vector<mVPoint>& out);
 

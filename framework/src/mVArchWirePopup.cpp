@@ -17,9 +17,10 @@ mVArchWirePopup::mVArchWirePopup(QWidget* parent) : QWidget(parent)
     setStyleSheet(QString());
 
     auto* panel = new QWidget(this);
-    panel->setStyleSheet(QStringLiteral("\n        QWidget{\n            background-color:#f0f0f0;\n"
-                                        "            border:0px solid #ccc;\n"
-                                        "            border-radius:4px;\n        }\n    "));
+    panel->setStyleSheet(
+        QStringLiteral("\n        QWidget{\n            background-color:#f0f0f0;\n"
+                       "            border:0px solid #ccc;\n"
+                       "            border-radius:4px;\n        }\n    "));
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(0);
@@ -42,10 +43,12 @@ mVArchWirePopup::mVArchWirePopup(QWidget* parent) : QWidget(parent)
     outer->setSpacing(0);
     outer->addWidget(panel);
 
-    connect(m_checkBox, &QCheckBox::toggled, this, [this](bool checked) {
-        emit wireSelected(checked);
-        hide();
-    });
+    connect(m_checkBox, &QCheckBox::toggled, this,
+            [this](bool checked)
+            {
+                emit wireSelected(checked);
+                hide();
+            });
 }
 
 bool mVArchWirePopup::GetWireSelected() const

@@ -48,8 +48,8 @@ void mVCaseImageGallery::AddThumbnail(mV::CaseImageType type, const QPixmap& pho
     label->setFixedSize(kThumbWidth, kThumbHeight);
     label->setAlignment(Qt::AlignCenter);
     if (!photo.isNull())
-        label->setPixmap(photo.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio,
-                                      Qt::FastTransformation));
+        label->setPixmap(
+            photo.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio, Qt::FastTransformation));
     m_layout->addWidget(label);
 }
 
@@ -69,16 +69,19 @@ QMap<mV::CaseImageType, QPixmap*>
 mVCaseImageGallery::DownloadThumbnails(const QMap<mV::CaseImageType, QString>& urls)
 {
     QMap<mV::CaseImageType, QPixmap*> result;
-    mVCasePhotos::Download(urls, [&result](mV::CaseImageType type, std::unique_ptr<QPixmap> photo) {
-        delete result.value(type, nullptr);
-        result.insert(type, photo.release());
-    });
+    mVCasePhotos::Download(urls,
+                           [&result](mV::CaseImageType type, std::unique_ptr<QPixmap> photo)
+                           {
+                               delete result.value(type, nullptr);
+                               result.insert(type, photo.release());
+                           });
     for (auto it = result.cbegin(); it != result.cend(); ++it)
         AddThumbnail(it.key(), *it.value());
     return result;
 }
 
-QMap<mV::CaseImageType, QPixmap*> mVCaseImageGallery::LoadCasePhotoFromRaw(const stCaseRawData& data)
+QMap<mV::CaseImageType, QPixmap*>
+mVCaseImageGallery::LoadCasePhotoFromRaw(const stCaseRawData& data)
 {
     return DownloadThumbnails(mVCasePhotos::AddressesOf(data.recipe));
 }

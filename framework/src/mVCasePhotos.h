@@ -7,7 +7,6 @@
 #include <QMap>
 #include <QPixmap>
 #include <QString>
-
 #include <functional>
 #include <memory>
 
@@ -18,11 +17,10 @@ QString FileName(int type);
 // The server's key ("photo%1") of a kind.
 QString ServerKey(mV::CaseImageType type);
 // Type to address by the slot table, all eleven entries (empty addresses included).
-template <typename Record>
-QMap<mV::CaseImageType, QString> AddressesOf(const Record& record)
+template <typename Record> QMap<mV::CaseImageType, QString> AddressesOf(const Record& record)
 {
-    const QString fields[] = {record.photo1, record.photo2, record.photo3, record.photo4,
-                              record.photo5, record.photo6, record.photo7, record.photo8,
+    const QString fields[] = {record.photo1, record.photo2,  record.photo3, record.photo4,
+                              record.photo5, record.photo6,  record.photo7, record.photo8,
                               record.photo9, record.photo10, record.photo11};
     QMap<mV::CaseImageType, QString> urls;
     for (int type = mV::FrontalRepose; type <= mV::Panoramic; ++type)

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
-
 #include <vector>
 
 mVCurrentCase* mVCurrentCase::GetInstance()
@@ -30,8 +29,8 @@ void mVCurrentCase::SetCaseRoot(const QString& path)
     m_online = false;
     m_caseRoot = QDir(path);
     m_caseNo = m_caseRoot.dirName();
-    const QString parentName = QFileInfo(QDir::cleanPath(m_caseRoot.absolutePath() +
-                                                         QStringLiteral("/.."))).fileName();
+    const QString parentName =
+        QFileInfo(QDir::cleanPath(m_caseRoot.absolutePath() + QStringLiteral("/.."))).fileName();
     const int hyphen = parentName.lastIndexOf(QLatin1Char('-'));
     if (hyphen < 0)
     {
@@ -123,18 +122,16 @@ bool mVCurrentCase::LoadCasePhotoOnline()
     QMap<mV::CaseImageType, QString> urls;
     if (!mVRestfulApi::GetInstance()->QueryPhotoUrl(m_caseNo, urls))
         return false;
-    mVCasePhotos::Download(urls, [this](mV::CaseImageType type, std::unique_ptr<QPixmap> photo) {
-        StorePhoto(type, photo.release());
-    });
+    mVCasePhotos::Download(urls, [this](mV::CaseImageType type, std::unique_ptr<QPixmap> photo)
+                           { StorePhoto(type, photo.release()); });
     return m_photos.size() == 11;
 }
 
 bool mVCurrentCase::LoadCasePhotoFromRaw(const stCaseRawData& data)
 {
     mVCasePhotos::Download(mVCasePhotos::AddressesOf(data.recipe),
-                           [this](mV::CaseImageType type, std::unique_ptr<QPixmap> photo) {
-                               StorePhoto(type, photo.release());
-                           });
+                           [this](mV::CaseImageType type, std::unique_ptr<QPixmap> photo)
+                           { StorePhoto(type, photo.release()); });
     return m_photos.size() == 11;
 }
 
@@ -148,9 +145,8 @@ void mVCurrentCase::SetMonitorPhotos(const QMap<QString, QString>& photos)
         if (!url.isEmpty())
             urls.insert(kind, url);
     }
-    mVCasePhotos::Download(urls, [this](mV::CaseImageType type, std::unique_ptr<QPixmap> photo) {
-        StorePhoto(type, photo.release());
-    });
+    mVCasePhotos::Download(urls, [this](mV::CaseImageType type, std::unique_ptr<QPixmap> photo)
+                           { StorePhoto(type, photo.release()); });
 }
 
 mVImage* mVCurrentCase::LoadCaseImage(mV::CaseImageType type) const

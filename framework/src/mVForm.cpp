@@ -14,18 +14,15 @@ void UnifyStyle(QWidget* form)
             continue;
         widget->setFont(QFont(QStringLiteral("Microsoft YaHei"), 12));
         if (qobject_cast<QCheckBox*>(widget))
-            widget->setStyleSheet(QStringLiteral("QCheckBox::indicator{width: 28px; height: 28px;}"));
+            widget->setStyleSheet(
+                QStringLiteral("QCheckBox::indicator{width: 28px; height: 28px;}"));
     }
 }
 } // namespace
 
-mVForm::mVForm(QWidget* parent) : QWidget(parent)
-{
-}
+mVForm::mVForm(QWidget* parent) : QWidget(parent) {}
 
-void mVForm::Display(QVariant)
-{
-}
+void mVForm::Display(QVariant) {}
 
 void mVForm::UpdateLocation()
 {
@@ -53,10 +50,6 @@ void mVForm::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
-void mVForm::mouseMoveEvent(QMouseEvent*)
-{
-}
+void mVForm::mouseMoveEvent(QMouseEvent*) {}
 
-void mVForm::mouseDoubleClickEvent(QMouseEvent*)
-{
-}
+void mVForm::mouseDoubleClickEvent(QMouseEvent*) {}

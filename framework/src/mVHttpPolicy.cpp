@@ -88,20 +88,21 @@ int IdleTimeoutMs()
     return CapTimeout(kIdleTimeoutMs);
 }
 
-bool WaitForReply(QNetworkReply& reply, int limitMs, bool idle,
-                  const std::function<void()>& onData)
+bool WaitForReply(QNetworkReply& reply, int limitMs, bool idle, const std::function<void()>& onData)
 {
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&reply, &QNetworkReply::downloadProgress, &loop, [&]() {
-        if (onData)
-            onData();
-        if (idle)
-            timer.start(limitMs);
-    });
+    QObject::connect(&reply, &QNetworkReply::downloadProgress, &loop,
+                     [&]()
+                     {
+                         if (onData)
+                             onData();
+                         if (idle)
+                             timer.start(limitMs);
+                     });
     timer.start(limitMs);
     if (!reply.isFinished())
         loop.exec();

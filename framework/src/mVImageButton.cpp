@@ -26,15 +26,17 @@ mVImageButton::mVImageButton(int id, const QString& iconStrip, bool checkable, Q
 
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(kPopupHideDelayMs);
-    connect(&m_hideTimer, &QTimer::timeout, this, [this] {
-        if (m_popup)
-            m_popup->hide();
-        EndHover();
-    });
+    connect(&m_hideTimer, &QTimer::timeout, this,
+            [this]
+            {
+                if (m_popup)
+                    m_popup->hide();
+                EndHover();
+            });
 }
 
-mVImageButton::mVImageButton(int id, const QString& iconStrip, bool checkable,
-                             const QString& title, QWidget* parent, bool debugOnly)
+mVImageButton::mVImageButton(int id, const QString& iconStrip, bool checkable, const QString& title,
+                             QWidget* parent, bool debugOnly)
     : mVImageButton(id, iconStrip, checkable, parent, debugOnly)
 {
     m_title = title;
@@ -141,13 +143,15 @@ void mVImageButton::showPopup()
     m_popup->show();
     m_popup->adjustSize();
     // Placed once the popup's size has settled, centred 12 pixels under the button.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_popup)
-            return;
-        const QPoint bottomLeft = mapToGlobal(rect().bottomLeft());
-        m_popup->move(bottomLeft.x() + (width() - m_popup->width()) / 2,
-                      bottomLeft.y() + kPopupGap);
-    });
+    QTimer::singleShot(0, this,
+                       [this]
+                       {
+                           if (!m_popup)
+                               return;
+                           const QPoint bottomLeft = mapToGlobal(rect().bottomLeft());
+                           m_popup->move(bottomLeft.x() + (width() - m_popup->width()) / 2,
+                                         bottomLeft.y() + kPopupGap);
+                       });
 }
 
 void mVImageButton::initPopup()
@@ -155,6 +159,5 @@ void mVImageButton::initPopup()
     m_popup = std::make_unique<mVArchWirePopup>();
     connect(m_popup.get(), &mVArchWirePopup::wireSelected, this, &mVImageButton::sigWireSelected);
     connect(m_popup.get(), &mVArchWirePopup::popupHoverEnter, &m_hideTimer, &QTimer::stop);
-    connect(m_popup.get(), &mVArchWirePopup::popupHoverLeave, this,
-            &mVImageButton::hidePopupDelay);
+    connect(m_popup.get(), &mVArchWirePopup::popupHoverLeave, this, &mVImageButton::hidePopupDelay);
 }

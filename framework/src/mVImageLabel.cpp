@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
-
 #include <algorithm>
 #include <cmath>
 
@@ -66,7 +65,8 @@ void mVImageLabel::ClearImagePoint()
 
 QPoint mVImageLabel::ConvertImagePosToWidget(const QPointF& point) const
 {
-    return QPointF(m_scale * point.x() + m_offset.x(), m_scale * point.y() + m_offset.y()).toPoint();
+    return QPointF(m_scale * point.x() + m_offset.x(), m_scale * point.y() + m_offset.y())
+        .toPoint();
 }
 
 bool mVImageLabel::ConvertWidgetPosToImage(const QPoint& point, QPointF& out) const
@@ -80,7 +80,8 @@ void mVImageLabel::clampOffset()
 {
     if (!HasImage())
         return;
-    const auto clamp = [](double offset, double extent, double shown) {
+    const auto clamp = [](double offset, double extent, double shown)
+    {
         if (shown <= extent)
             return (extent - shown) * 0.5;
         return std::clamp(offset, extent - shown, 0.0);

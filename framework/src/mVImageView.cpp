@@ -92,7 +92,8 @@ void mVImageView::SetActivePage(mVPage* page)
 void mVImageView::mousePressEvent(QMouseEvent* event)
 {
     if (m_page != nullptr)
-        m_page->MousePressCallback(mVScreenPoint(event->pos().x(), event->pos().y()), event->button());
+        m_page->MousePressCallback(mVScreenPoint(event->pos().x(), event->pos().y()),
+                                   event->button());
     QGraphicsView::mousePressEvent(event);
 }
 
@@ -101,8 +102,8 @@ void mVImageView::mouseMoveEvent(QMouseEvent* event)
     QGraphicsItem* hit = itemAt(event->pos());
     m_hitItem = hit == m_item ? nullptr : hit;
     if (m_page != nullptr)
-        m_page->MouseMoveCallback(mVScreenPoint(event->pos().x(), event->pos().y()), event->buttons(),
-                                  event->modifiers() == Qt::ShiftModifier);
+        m_page->MouseMoveCallback(mVScreenPoint(event->pos().x(), event->pos().y()),
+                                  event->buttons(), event->modifiers() == Qt::ShiftModifier);
     QGraphicsView::mouseMoveEvent(event);
 }
 

@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -26,33 +25,71 @@ QStringList Keys(std::initializer_list<const char*> keys)
 
 const QStringList& OrderKeys()
 {
-    static const QStringList keys = Keys(
-        {"caseId", "caseNum", "patientId", "patientName", "doctorName", "technicianName",
-         "salesmanName", "item1", "recipeType", "receiver", "telephone", "clinicName", "address",
-         "treatmentId", "bracketSeries", "bracketModel", "bracketGroove", "bracketHook", "item15",
-         "item15Remark", "bracketTorque", "orderSource"});
+    static const QStringList keys =
+        Keys({"caseId",         "caseNum",       "patientId",   "patientName", "doctorName",
+              "technicianName", "salesmanName",  "item1",       "recipeType",  "receiver",
+              "telephone",      "clinicName",    "address",     "treatmentId", "bracketSeries",
+              "bracketModel",   "bracketGroove", "bracketHook", "item15",      "item15Remark",
+              "bracketTorque",  "orderSource"});
     return keys;
 }
 
 const QStringList& ProductionKeys()
 {
-    static const QStringList keys = Keys(
-        {"address", "attachment", "bracketGroove", "bracketHook", "bracketModel", "bracketSeries",
-         "buccalTube", "caseId", "chargeType", "clinicName", "currentTotal", "cuttingBuckle",
-         "doctorName", "endStep", "lowerJawNumber", "lowerJawStride", "lowerTemplateNumber",
-         "lowerTemplateStride", "membraneAppliance", "membraneRetainer", "membraneTemplate",
-         "orderProduceId", "orderRemark", "orderStage", "orderType", "patientId", "patientName",
-         "productModel", "productSpecification", "productType", "receiver", "referencePicture",
-         "requestTag", "salesmanName", "specialNote", "startStep", "stepTotal", "technicianName",
-         "telephone", "towingHook", "treatmentId", "upperJawNumber", "upperJawStride",
-         "upperTemplateNumber", "upperTemplateStride", "urgentTag", "factoryId"});
+    static const QStringList keys = Keys({"address",
+                                          "attachment",
+                                          "bracketGroove",
+                                          "bracketHook",
+                                          "bracketModel",
+                                          "bracketSeries",
+                                          "buccalTube",
+                                          "caseId",
+                                          "chargeType",
+                                          "clinicName",
+                                          "currentTotal",
+                                          "cuttingBuckle",
+                                          "doctorName",
+                                          "endStep",
+                                          "lowerJawNumber",
+                                          "lowerJawStride",
+                                          "lowerTemplateNumber",
+                                          "lowerTemplateStride",
+                                          "membraneAppliance",
+                                          "membraneRetainer",
+                                          "membraneTemplate",
+                                          "orderProduceId",
+                                          "orderRemark",
+                                          "orderStage",
+                                          "orderType",
+                                          "patientId",
+                                          "patientName",
+                                          "productModel",
+                                          "productSpecification",
+                                          "productType",
+                                          "receiver",
+                                          "referencePicture",
+                                          "requestTag",
+                                          "salesmanName",
+                                          "specialNote",
+                                          "startStep",
+                                          "stepTotal",
+                                          "technicianName",
+                                          "telephone",
+                                          "towingHook",
+                                          "treatmentId",
+                                          "upperJawNumber",
+                                          "upperJawStride",
+                                          "upperTemplateNumber",
+                                          "upperTemplateStride",
+                                          "urgentTag",
+                                          "factoryId"});
     return keys;
 }
 
 const QStringList kCase4 = Keys({"patientId", "caseId", "patientName", "caseCurrentStage"});
 const QStringList kCase3 = Keys({"patientId", "caseId", "patientName"});
-const QStringList kRetainer = Keys({"patientId", "caseId", "patientName", "caseCurrentStage",
-                                    "modelUpperUrl", "modelLowerUrl"});
+const QStringList kRetainer = Keys(
+    {"patientId", "caseId", "patientName", "caseCurrentStage", "modelUpperUrl", "modelLowerUrl"});
 
 QMap<QString, QString> MapOf(const QStringList& keys, const Values& values)
 {
@@ -69,8 +106,8 @@ struct Message
     const char* type;
     QStringList keys;
     int optionalTail;
-    Hook hook;                                  // needs the main window
-    std::function<void(const Values&)> action;  // needs none
+    Hook hook;                                 // needs the main window
+    std::function<void(const Values&)> action; // needs none
 };
 
 // Hooks receive patient id, patient name and case id in this order.
@@ -99,7 +136,8 @@ Hook MapHook(void (mVMainWnd::*hook)(const QMap<QString, QString>&), QStringList
 Hook OrderForm(int patientId, int patientName, int caseId, int treatmentId,
                void (mVMainWnd::*form)(const QStringList&))
 {
-    return [=](mVMainWnd& w, const Values& v) {
+    return [=](mVMainWnd& w, const Values& v)
+    {
         w.ViewPlan(v[patientId], v[patientName], v[caseId], v[treatmentId], QStringLiteral("-1"));
         (w.*form)(v);
     };
@@ -109,15 +147,16 @@ const std::vector<Message>& Messages()
 {
     static const QStringList revisitModel =
         Keys({"patientId", "patientName", "caseId", "modelUpperUrl", "modelLowerUrl"});
-    static const QStringList revisitPrepare = Keys(
-        {"patientId", "patientName", "caseId", "modelUpperPrepareUrl", "modelLowerPrepareUrl",
-         "photo1", "photo2", "photo3", "photo4", "photo5", "photo6", "photo7", "photo8",
-         "photo9", "photo10", "photo11"});
+    static const QStringList revisitPrepare =
+        Keys({"patientId", "patientName", "caseId", "modelUpperPrepareUrl", "modelLowerPrepareUrl",
+              "photo1", "photo2", "photo3", "photo4", "photo5", "photo6", "photo7", "photo8",
+              "photo9", "photo10", "photo11"});
     static const QStringList revisitRecord =
         Keys({"patientId", "patientName", "caseId", "diagnosisRecordUrl"});
     static const std::vector<Message> messages = {
         {"sendLoginToken", Keys({"token", "userType"}), 0, nullptr,
-         [](const Values& v) {
+         [](const Values& v)
+         {
              mVRestfulApi::GetInstance()->SetLoginToken(v[0]);
              mVRestfulApi::GetInstance()->SetUserType(v[1]);
          }},
@@ -129,13 +168,13 @@ const std::vector<Message>& Messages()
         {"viewModel", kCase4, 0, Case4(&mVMainWnd::OpenModelFileOnline), nullptr},
         {"viewTreatmentPlan",
          Keys({"patientId", "caseId", "patientName", "treatmentId", "checkTag"}), 1,
-         [](mVMainWnd& w, const Values& v) {
-             w.ViewPlan(v[0], v[2], v[1], v[3], v.size() > 4 ? v[4] : QStringLiteral("-1"));
-         },
+         [](mVMainWnd& w, const Values& v)
+         { w.ViewPlan(v[0], v[2], v[1], v[3], v.size() > 4 ? v[4] : QStringLiteral("-1")); },
          nullptr},
         {"downloadProductionOrder", Keys({"patientId", "patientName", "orderProduceId"}), 0,
          nullptr,
-         [](const Values& v) { mVRestfulApi::GetInstance()->DownloadProductionOrder(v[0], v[1], v[2]); }},
+         [](const Values& v)
+         { mVRestfulApi::GetInstance()->DownloadProductionOrder(v[0], v[1], v[2]); }},
         // The order texts hold names, phone numbers and addresses: never logged.
         {"createProduceOrder", OrderKeys(), 0,
          OrderForm(2, 3, 0, 13, &mVMainWnd::ShowFillOrderPage), nullptr},
@@ -176,7 +215,8 @@ bool Int32Text(double number, QString& text)
     if (!std::isfinite(number))
         return false;
     const double rounded = std::round(number);
-    if (rounded < std::numeric_limits<int32_t>::min() || rounded > std::numeric_limits<int32_t>::max())
+    if (rounded < std::numeric_limits<int32_t>::min() ||
+        rounded > std::numeric_limits<int32_t>::max())
         return false;
     text = QString::number(static_cast<int32_t>(rounded));
     return true;

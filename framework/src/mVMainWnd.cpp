@@ -41,77 +41,53 @@ void mVMainWnd::activateTab(int)
 
 void mVMainWnd::removeTab(int index)
 {
-    const auto answer = QMessageBox::question(this, QString(), tr("EnsureClose?"),
-                                              QMessageBox::Yes | QMessageBox::No,
-                                              QMessageBox::NoButton);
+    const auto answer =
+        QMessageBox::question(this, QString(), tr("EnsureClose?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
     if (answer == QMessageBox::Yes)
         m_tabWidget->removeTab(index);
 }
 
-void mVMainWnd::ViewRawStl(const QString&, const QString&, const QString&, const QString&)
-{
-}
+void mVMainWnd::ViewRawStl(const QString&, const QString&, const QString&, const QString&) {}
 
-void mVMainWnd::StartupPrepareOnline(const QString&, const QString&, const QString&)
-{
-}
+void mVMainWnd::StartupPrepareOnline(const QString&, const QString&, const QString&) {}
 
 void mVMainWnd::OpenModelFileOnline(const QString&, const QString&, const QString&, const QString&)
 {
 }
 
-void mVMainWnd::StartupDesignOnline(const QString&, const QString&, const QString&)
-{
-}
+void mVMainWnd::StartupDesignOnline(const QString&, const QString&, const QString&) {}
 
-void mVMainWnd::DownloadRawStl(const QString&, const QString&, const QString&, const QString&)
-{
-}
+void mVMainWnd::DownloadRawStl(const QString&, const QString&, const QString&, const QString&) {}
 
 void mVMainWnd::ViewPlan(const QString&, const QString&, const QString&, const QString&,
                          const QString&)
 {
 }
 
-void mVMainWnd::ShowFillOrderPage(const QStringList&)
-{
-}
+void mVMainWnd::ShowFillOrderPage(const QStringList&) {}
 
-void mVMainWnd::FillAndModifyOrder(const QStringList&)
-{
-}
+void mVMainWnd::FillAndModifyOrder(const QStringList&) {}
 
-void mVMainWnd::ProcessMonitoring(const QString&)
-{
-}
+void mVMainWnd::ProcessMonitoring(const QString&) {}
 
-void mVMainWnd::DownloadModelRevisit(const QMap<QString, QString>&)
-{
-}
+void mVMainWnd::DownloadModelRevisit(const QMap<QString, QString>&) {}
 
-void mVMainWnd::StartupPrepareRevisit(const QMap<QString, QString>&)
-{
-}
+void mVMainWnd::StartupPrepareRevisit(const QMap<QString, QString>&) {}
 
-void mVMainWnd::DownloadRecordRevisit(const QMap<QString, QString>&)
-{
-}
+void mVMainWnd::DownloadRecordRevisit(const QMap<QString, QString>&) {}
 
 void mVMainWnd::DownloadCbct(const QString&, const QString&, const QString&, const QString&,
                              const QString&)
 {
 }
 
-void mVMainWnd::DownloadPreStl(const QString&, const QString&, const QString&, const QString&)
-{
-}
+void mVMainWnd::DownloadPreStl(const QString&, const QString&, const QString&, const QString&) {}
 
-void mVMainWnd::ViewPreStl(const QString&, const QString&, const QString&, const QString&)
-{
-}
+void mVMainWnd::ViewPreStl(const QString&, const QString&, const QString&, const QString&) {}
 
-void mVMainWnd::DownloadRetainerStl(const QString&, const QString&, const QString&,
-                                    const QString&, const QString&, const QString&)
+void mVMainWnd::DownloadRetainerStl(const QString&, const QString&, const QString&, const QString&,
+                                    const QString&, const QString&)
 {
 }
 

@@ -15,12 +15,10 @@
 #include <Poco/SHA1Engine.h>
 #include <Poco/StreamCopier.h>
 #include <Poco/Timespan.h>
-
 #include <QFile>
 #include <QHostAddress>
 #include <QLocale>
 #include <QRegularExpression>
-
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -53,14 +51,16 @@ Poco::Net::Context::Ptr ClientContext()
 {
     static std::once_flag once;
     static Poco::Net::Context::Ptr context;
-    std::call_once(once, [] {
-        Poco::Net::initializeSSL();
-        context = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "",
-                                         Poco::Net::Context::VERIFY_STRICT, 9, true);
-        context->requireMinimumProtocol(Poco::Net::Context::PROTO_TLSV1_2);
-        Poco::Net::SSLManager::instance().initializeClient(
-            nullptr, new Poco::Net::RejectCertificateHandler(false), context);
-    });
+    std::call_once(once,
+                   []
+                   {
+                       Poco::Net::initializeSSL();
+                       context = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "",
+                                                        Poco::Net::Context::VERIFY_STRICT, 9, true);
+                       context->requireMinimumProtocol(Poco::Net::Context::PROTO_TLSV1_2);
+                       Poco::Net::SSLManager::instance().initializeClient(
+                           nullptr, new Poco::Net::RejectCertificateHandler(false), context);
+                   });
     return context;
 }
 
@@ -136,8 +136,8 @@ QByteArray HttpDate(const QDateTime& utc)
         .toLatin1();
 }
 
-SignedRequest Sign(const Credentials& credentials, const QString& endpoint,
-                   const QString& fileKey, const QByteArray& body, const QDateTime& utc)
+SignedRequest Sign(const Credentials& credentials, const QString& endpoint, const QString& fileKey,
+                   const QByteArray& body, const QDateTime& utc)
 {
     SignedRequest request;
     const QByteArray key = QUrl::toPercentEncoding(fileKey, "/");
@@ -147,15 +147,15 @@ SignedRequest Sign(const Credentials& credentials, const QString& endpoint,
     const QByteArray date = HttpDate(utc);
     const QByteArray hash = Sha1Hex(body);
     const QByteArray token = credentials.sessionToken.toUtf8();
-    const QByteArray signature =
-        Signature(credentials.secretKey.toUtf8(),
-                  StringToSign("PUT", PathOf(request.url), HostHeader(request.url), date, hash, token));
-    request.headers = {{"Date", date},
-                       {"X-Content-SHA1", hash},
-                       {"X-Session-Token", token},
-                       {"Authorization", "MV-HMAC-SHA1 Credential=" +
-                                             credentials.secretId.toUtf8() +
-                                             ", Signature=" + signature}};
+    const QByteArray signature = Signature(
+        credentials.secretKey.toUtf8(),
+        StringToSign("PUT", PathOf(request.url), HostHeader(request.url), date, hash, token));
+    request.headers = {
+        {"Date", date},
+        {"X-Content-SHA1", hash},
+        {"X-Session-Token", token},
+        {"Authorization",
+         "MV-HMAC-SHA1 Credential=" + credentials.secretId.toUtf8() + ", Signature=" + signature}};
     return request;
 }
 

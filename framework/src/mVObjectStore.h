@@ -48,8 +48,8 @@ QByteArray Sha1Hex(const QByteArray& bytes);
 QByteArray HttpDate(const QDateTime& utc);
 
 // The signed PUT of body under fileKey below endpoint at the given time.
-SignedRequest Sign(const Credentials& credentials, const QString& endpoint,
-                   const QString& fileKey, const QByteArray& body, const QDateTime& utc);
+SignedRequest Sign(const Credentials& credentials, const QString& endpoint, const QString& fileKey,
+                   const QByteArray& body, const QDateTime& utc);
 // Sends the request with body; true for an HTTP 2xx answer.
 bool Put(const SignedRequest& request, const QByteArray& body, QString& error);
 // Reads localFile and puts it; error tells why not.

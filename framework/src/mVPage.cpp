@@ -155,22 +155,16 @@ void mVPage::paintEvent(QPaintEvent* event)
     OnPaint(event);
 }
 
-void mVPage::mouseMoveEvent(QMouseEvent*)
-{
-}
+void mVPage::mouseMoveEvent(QMouseEvent*) {}
 
 void mVPage::wheelEvent(QWheelEvent* event)
 {
     event->accept();
 }
 
-void mVPage::showEvent(QShowEvent*)
-{
-}
+void mVPage::showEvent(QShowEvent*) {}
 
-void mVPage::Initialize()
-{
-}
+void mVPage::Initialize() {}
 
 bool mVPage::IsDummy() const
 {
@@ -182,58 +176,34 @@ bool mVPage::Apply()
     return true;
 }
 
-void mVPage::Cancel()
-{
-}
+void mVPage::Cancel() {}
 
 bool mVPage::RequireLightBackground() const
 {
     return false;
 }
 
-void mVPage::OnPaint(QPaintEvent*)
-{
-}
+void mVPage::OnPaint(QPaintEvent*) {}
 
-void mVPage::AppendOperBtn()
-{
-}
+void mVPage::AppendOperBtn() {}
 
-void mVPage::ProcessPageOperation(int)
-{
-}
+void mVPage::ProcessPageOperation(int) {}
 
-void mVPage::Draw()
-{
-}
+void mVPage::Draw() {}
 
-void mVPage::MousePressCallback(const mVScreenPoint&, Qt::MouseButton)
-{
-}
+void mVPage::MousePressCallback(const mVScreenPoint&, Qt::MouseButton) {}
 
-void mVPage::MouseReleaseCallback(const mVScreenPoint&, Qt::MouseButton)
-{
-}
+void mVPage::MouseReleaseCallback(const mVScreenPoint&, Qt::MouseButton) {}
 
-void mVPage::MouseMoveCallback(const mVScreenPoint&, Qt::MouseButtons, bool)
-{
-}
+void mVPage::MouseMoveCallback(const mVScreenPoint&, Qt::MouseButtons, bool) {}
 
-void mVPage::MouseDoubleClickCallback(const mVScreenPoint&, Qt::MouseButton)
-{
-}
+void mVPage::MouseDoubleClickCallback(const mVScreenPoint&, Qt::MouseButton) {}
 
-void mVPage::SelectObjectCallback(mVObject*)
-{
-}
+void mVPage::SelectObjectCallback(mVObject*) {}
 
-void mVPage::ChangeEntityVisibleCallback(mVView*)
-{
-}
+void mVPage::ChangeEntityVisibleCallback(mVView*) {}
 
-void mVPage::ChangeStepCallback()
-{
-}
+void mVPage::ChangeStepCallback() {}
 
 bool mVPage::ShowReviewForm() const
 {
@@ -245,6 +215,4 @@ int mVPage::GetCurrentStep() const
     return 0;
 }
 
-void mVPage::ImageChangedCallback()
-{
-}
+void mVPage::ImageChangedCallback() {}

@@ -21,8 +21,7 @@ const char* const kHeaderImage = "://res/PNG/report_header.png";
 const char* const kSectionBarImage = "://res/PNG/section_bar.png";
 } // namespace
 
-mVPdfWorker::mVPdfWorker(const QString& pdfPath)
-    : m_writer(std::make_unique<QPdfWriter>(pdfPath))
+mVPdfWorker::mVPdfWorker(const QString& pdfPath) : m_writer(std::make_unique<QPdfWriter>(pdfPath))
 {
     m_writer->setResolution(300);
     m_writer->setPageSize(QPageSize(QPageSize::A4));
@@ -101,7 +100,7 @@ void mVPdfWorker::FinishPage()
     const int width = static_cast<int>(viewport.width() - margins.left() - margins.right());
     const int height = static_cast<int>(viewport.height() - margins.top() - margins.bottom());
     if (m_pagePainter->isActive())
-        m_pagePainter->drawPixmap(0, 0, m_canvas->scaled(width, height, Qt::KeepAspectRatio,
-                                                         Qt::SmoothTransformation));
+        m_pagePainter->drawPixmap(
+            0, 0, m_canvas->scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_canvas.reset();
 }

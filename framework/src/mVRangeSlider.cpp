@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -36,7 +35,8 @@ int mVRangeSlider::HandleX(int value) const
 {
     // 64 bits: (value - minimum) x track may exceed 32 bits for wide ranges.
     const int64_t track = width() - 2 * kMargin;
-    return static_cast<int>((int64_t(value) - m_minimum) * track / (int64_t(m_maximum) - m_minimum)) +
+    return static_cast<int>((int64_t(value) - m_minimum) * track /
+                            (int64_t(m_maximum) - m_minimum)) +
            kMargin;
 }
 

@@ -42,8 +42,8 @@ const QString& mVRestfulApi::GetUserType() const
     return m_userType;
 }
 
-bool mVRestfulApi::PostEndpoint(const QString& path, const QJsonObject& request,
-                                QByteArray& reply, QJsonDocument::JsonFormat format) const
+bool mVRestfulApi::PostEndpoint(const QString& path, const QJsonObject& request, QByteArray& reply,
+                                QJsonDocument::JsonFormat format) const
 {
     const QUrl url(mVSystemConfig::GetInstance()->GetCheckAPIRoot() + path, QUrl::TolerantMode);
     if (!mVHttpPolicy::IsFetchable(url))
@@ -120,6 +120,7 @@ void ParseResult(const QByteArray& reply, STResBase& result)
         return;
     }
     result.resultCode = mVRestfulJson::IntOrZero(object.value(QStringLiteral("resultCode")));
-    result.message = mVRestfulJson::PlainText(object.value(QStringLiteral("message"))).toStdString();
+    result.message =
+        mVRestfulJson::PlainText(object.value(QStringLiteral("message"))).toStdString();
     result.data = mVRestfulJson::PlainText(object.value(QStringLiteral("data"))).toStdString();
 }

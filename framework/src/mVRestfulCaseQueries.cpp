@@ -1,7 +1,6 @@
 // The case queries of the server client: the web-check record, the raw case data, the
 // treatment tree and the treatments of one version.
 #include "framework/mVRestfulApi.h"
-
 #include "framework/src/mVRestfulJson.h"
 
 #include <QDebug>
@@ -12,14 +11,12 @@ using namespace mVRestfulJson;
 namespace
 {
 // Member pointers per block keep the key lists in one place.
-template <typename Record>
-struct IntField
+template <typename Record> struct IntField
 {
     const char* key;
     int32_t Record::*field;
 };
-template <typename Record>
-struct TextField
+template <typename Record> struct TextField
 {
     const char* key;
     QString Record::*field;
@@ -58,19 +55,17 @@ void ReadCaseInfo(const QJsonObject& object, stCaseInfo& info)
         {"statusStageMax", &stCaseInfo::statusStageMax},
         {"treatmentTechnician", &stCaseInfo::treatmentTechnician},
         {"treatmentVersionMainCount", &stCaseInfo::treatmentVersionMainCount}};
-    static const TextField<stCaseInfo> texts[] = {
-        {"patientName", &stCaseInfo::patientName},
-        {"clinicName", &stCaseInfo::clinicName},
-        {"doctorName", &stCaseInfo::doctorName}};
+    static const TextField<stCaseInfo> texts[] = {{"patientName", &stCaseInfo::patientName},
+                                                  {"clinicName", &stCaseInfo::clinicName},
+                                                  {"doctorName", &stCaseInfo::doctorName}};
     ReadFields(object, info, ints, texts);
 }
 
 // photo1 to photo11 of a block, in number order.
-template <typename Record>
-void ReadPhotos(const QJsonObject& object, Record& record)
+template <typename Record> void ReadPhotos(const QJsonObject& object, Record& record)
 {
-    QString* const photos[] = {&record.photo1, &record.photo2, &record.photo3, &record.photo4,
-                               &record.photo5, &record.photo6, &record.photo7, &record.photo8,
+    QString* const photos[] = {&record.photo1, &record.photo2,  &record.photo3, &record.photo4,
+                               &record.photo5, &record.photo6,  &record.photo7, &record.photo8,
                                &record.photo9, &record.photo10, &record.photo11};
     for (int i = 0; i < 11; ++i)
         ReadJsonStringField(object, QStringLiteral("photo%1").arg(i + 1), *photos[i]);
@@ -79,34 +74,46 @@ void ReadPhotos(const QJsonObject& object, Record& record)
 void ReadDentalForPrepare(const QJsonObject& object, stDentalForPrepare& prepare)
 {
     using R = stDentalForPrepare;
-    static const IntField<R> ints[] = {
-        {"createDate", &R::createDate}, {"updateDate", &R::updateDate},
-        {"deleteTag", &R::deleteTag}, {"identalId", &R::identalId},
-        {"caseId", &R::caseId}, {"patientId", &R::patientId},
-        {"dentalSource", &R::dentalSource}, {"dentalType", &R::dentalType},
-        {"modelExpressReceipt", &R::modelExpressReceipt}, {"repairTag", &R::repairTag},
-        {"userType", &R::userType}, {"userId", &R::userId},
-        {"caseCurrentStage", &R::caseCurrentStage}};
-    static const TextField<R> texts[] = {
-        {"modelUpper", &R::modelUpper}, {"modelLower", &R::modelLower},
-        {"modelOcclusion", &R::modelOcclusion}, {"modelExpressLabel", &R::modelExpressLabel}};
+    static const IntField<R> ints[] = {{"createDate", &R::createDate},
+                                       {"updateDate", &R::updateDate},
+                                       {"deleteTag", &R::deleteTag},
+                                       {"identalId", &R::identalId},
+                                       {"caseId", &R::caseId},
+                                       {"patientId", &R::patientId},
+                                       {"dentalSource", &R::dentalSource},
+                                       {"dentalType", &R::dentalType},
+                                       {"modelExpressReceipt", &R::modelExpressReceipt},
+                                       {"repairTag", &R::repairTag},
+                                       {"userType", &R::userType},
+                                       {"userId", &R::userId},
+                                       {"caseCurrentStage", &R::caseCurrentStage}};
+    static const TextField<R> texts[] = {{"modelUpper", &R::modelUpper},
+                                         {"modelLower", &R::modelLower},
+                                         {"modelOcclusion", &R::modelOcclusion},
+                                         {"modelExpressLabel", &R::modelExpressLabel}};
     ReadFields(object, prepare, ints, texts);
 }
 
 void ReadDentalForDesign(const QJsonObject& object, stDentalForDesign& design)
 {
     using R = stDentalForDesign;
-    static const IntField<R> ints[] = {
-        {"createDate", &R::createDate}, {"updateDate", &R::updateDate},
-        {"deleteTag", &R::deleteTag}, {"sdentalId", &R::sdentalId},
-        {"caseId", &R::caseId}, {"patientId", &R::patientId},
-        {"dentalVersion", &R::dentalVersion}, {"technicianId", &R::technicianId},
-        {"identalId", &R::identalId}, {"urgentTag", &R::urgentTag},
-        {"urgentDate", &R::urgentDate}, {"caseCurrentStage", &R::caseCurrentStage}};
-    static const TextField<R> texts[] = {
-        {"dentalPath", &R::dentalPath}, {"modelPath", &R::modelPath},
-        {"modelPathNew", &R::modelPathNew}, {"featurePointPath", &R::featurePointPath},
-        {"ledInterfacePath", &R::ledInterfacePath}};
+    static const IntField<R> ints[] = {{"createDate", &R::createDate},
+                                       {"updateDate", &R::updateDate},
+                                       {"deleteTag", &R::deleteTag},
+                                       {"sdentalId", &R::sdentalId},
+                                       {"caseId", &R::caseId},
+                                       {"patientId", &R::patientId},
+                                       {"dentalVersion", &R::dentalVersion},
+                                       {"technicianId", &R::technicianId},
+                                       {"identalId", &R::identalId},
+                                       {"urgentTag", &R::urgentTag},
+                                       {"urgentDate", &R::urgentDate},
+                                       {"caseCurrentStage", &R::caseCurrentStage}};
+    static const TextField<R> texts[] = {{"dentalPath", &R::dentalPath},
+                                         {"modelPath", &R::modelPath},
+                                         {"modelPathNew", &R::modelPathNew},
+                                         {"featurePointPath", &R::featurePointPath},
+                                         {"ledInterfacePath", &R::ledInterfacePath}};
     ReadFields(object, design, ints, texts);
 }
 
@@ -126,22 +133,27 @@ bool Block(const QJsonObject& data, const char* key, QJsonObject& block)
 STTreatmentEntity ReadTreatmentEntity(const QJsonObject& object)
 {
     using R = STTreatmentEntity;
-    static const TextField<R> numbers[] = {
-        {"caseCurrentStage", &R::caseCurrentStage}, {"caseId", &R::caseId},
-        {"checkTag", &R::checkTag}, {"confirmTag", &R::confirmTag},
-        {"patientId", &R::patientId}, {"presenterCheckTag", &R::presenterCheckTag},
-        {"treatmentId", &R::treatmentId}, {"treatmentSource", &R::treatmentSource},
-        {"treatmentStage", &R::treatmentStage}, {"treatmentStep", &R::treatmentStep},
-        {"treatmentVersion", &R::treatmentVersion},
-        {"treatmentVersionMain", &R::treatmentVersionMain},
-        {"treatmentVersionMinor", &R::treatmentVersionMinor}, {"userId", &R::userId},
-        {"userType", &R::userType}};
+    static const TextField<R> numbers[] = {{"caseCurrentStage", &R::caseCurrentStage},
+                                           {"caseId", &R::caseId},
+                                           {"checkTag", &R::checkTag},
+                                           {"confirmTag", &R::confirmTag},
+                                           {"patientId", &R::patientId},
+                                           {"presenterCheckTag", &R::presenterCheckTag},
+                                           {"treatmentId", &R::treatmentId},
+                                           {"treatmentSource", &R::treatmentSource},
+                                           {"treatmentStage", &R::treatmentStage},
+                                           {"treatmentStep", &R::treatmentStep},
+                                           {"treatmentVersion", &R::treatmentVersion},
+                                           {"treatmentVersionMain", &R::treatmentVersionMain},
+                                           {"treatmentVersionMinor", &R::treatmentVersionMinor},
+                                           {"userId", &R::userId},
+                                           {"userType", &R::userType}};
     static const TextField<R> texts[] = {
-        {"createDate", &R::createDate}, {"iprFile", &R::iprFile},
-        {"modifyPath", &R::modifyPath}, {"path", &R::path},
-        {"productIns", &R::productIns}, {"remark", &R::remark},
+        {"createDate", &R::createDate},         {"iprFile", &R::iprFile},
+        {"modifyPath", &R::modifyPath},         {"path", &R::path},
+        {"productIns", &R::productIns},         {"remark", &R::remark},
         {"thirdModelPath", &R::thirdModelPath}, {"treatmentName", &R::treatmentName},
-        {"treatmentPath", &R::treatmentPath}, {"updateDate", &R::updateDate}};
+        {"treatmentPath", &R::treatmentPath},   {"updateDate", &R::updateDate}};
     STTreatmentEntity entity;
     for (const auto& entry : numbers)
         entity.*entry.field = NumberText(object.value(QLatin1String(entry.key)));
@@ -168,7 +180,8 @@ stTreatment ReadHistoryTreatment(const QJsonObject& object)
         }
     }
     ReadJsonIntField(object, QStringLiteral("checkTag"), treatment.checkTag);
-    ReadJsonIntField(object, QStringLiteral("treatmentVersionMain"), treatment.treatmentVersionMain);
+    ReadJsonIntField(object, QStringLiteral("treatmentVersionMain"),
+                     treatment.treatmentVersionMain);
     ReadJsonIntField(object, QStringLiteral("userType"), treatment.userType);
     ReadJsonIntField(object, QStringLiteral("createDate"), treatment.createDate);
     ReadJsonStringField(object, QStringLiteral("treatmentPath"), treatment.treatmentPath);
@@ -322,8 +335,7 @@ std::vector<STTreatmentEntityListResults> mVRestfulApi::GetPlanListInfo(QString 
     return ParseTreatmentEntityListResult(reply);
 }
 
-std::vector<stTreatment> mVRestfulApi::LoadHistoryPlanData(QString caseId,
-                                                           QString caseCurrentStage,
+std::vector<stTreatment> mVRestfulApi::LoadHistoryPlanData(QString caseId, QString caseCurrentStage,
                                                            QString treatmentVersionMain)
 {
     const QJsonObject request{{QStringLiteral("caseCurrentStage"), caseCurrentStage},

@@ -1,7 +1,6 @@
 #include "framework/src/mVRestfulJson.h"
 
 #include <QJsonDocument>
-
 #include <cmath>
 #include <limits>
 

@@ -1,6 +1,5 @@
 // The file, photo, retainer and revisit lookups of the server client (style B replies).
 #include "framework/mVRestfulApi.h"
-
 #include "framework/src/mVRestfulJson.h"
 
 #include <QDebug>
@@ -154,8 +153,7 @@ bool mVRestfulApi::QueryRefinedStlUrl(const QString& caseId, QString& upperUrl,
                             {{QStringLiteral("caseId"), caseId}}),
                  data))
         return false;
-    const QJsonObject prepare =
-        ObjectOf(ObjectOf(data).value(QStringLiteral("dentalForPrepare")));
+    const QJsonObject prepare = ObjectOf(ObjectOf(data).value(QStringLiteral("dentalForPrepare")));
     if (prepare.isEmpty())
         return false;
     upperUrl = PlainText(prepare.value(QStringLiteral("modelUpper")));
@@ -204,9 +202,8 @@ bool mVRestfulApi::QueryRevisitRecordData(const QString& revisitRecordId,
     const QJsonObject data = ObjectOf(payload);
     if (data.isEmpty())
         return false;
-    const auto block = [&data](const char* key) {
-        return ObjectOf(data.value(QLatin1String(key)));
-    };
+    const auto block = [&data](const char* key)
+    { return ObjectOf(data.value(QLatin1String(key))); };
 
     const QJsonObject revisitEntity = block("revisitRecordEntity");
     if (revisitEntity.isEmpty())

@@ -1,6 +1,5 @@
 // Production orders, common items and the upload of a plan file to the object store.
 #include "framework/mVRestfulApi.h"
-
 #include "framework/mVSystemConfig.h"
 #include "framework/mVUtilityTool.h"
 #include "framework/src/mVObjectStore.h"
@@ -14,7 +13,6 @@
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QSaveFile>
-
 #include <string>
 
 using namespace mVRestfulJson;
@@ -103,7 +101,8 @@ QString FileNamePart(const QString& text)
 
 bool IsZipSignature(const QByteArray& bytes)
 {
-    return bytes.startsWith(QByteArray("PK\x03\x04", 4)) || bytes.startsWith(QByteArray("PK\x05\x06", 4));
+    return bytes.startsWith(QByteArray("PK\x03\x04", 4)) ||
+           bytes.startsWith(QByteArray("PK\x05\x06", 4));
 }
 
 bool SaveOrderFile(const QString& patientId, const QString& patientName,
@@ -123,8 +122,8 @@ bool SaveOrderFile(const QString& patientId, const QString& patientName,
         qDebug() << "order export refused: the reply is not a spreadsheet";
         return false;
     }
-    const QString fileName = QCoreApplication::translate("QObject", "%1_%2_%3_ProduceOrder.xlsx")
-                                 .arg(id, name, order);
+    const QString fileName =
+        QCoreApplication::translate("QObject", "%1_%2_%3_ProduceOrder.xlsx").arg(id, name, order);
     QSaveFile file(mVUtilityTool::GetExportDir(id) + QLatin1Char('/') + fileName);
     return file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit();
 }
@@ -199,7 +198,8 @@ bool mVRestfulApi::PostAccepted(const QString& path, const QJsonObject& request,
 
 bool mVRestfulApi::ModifyOrder(QJsonObject order)
 {
-    return PostAccepted(QStringLiteral("/Order/updateProduceOrder"), order, QJsonDocument::Indented);
+    return PostAccepted(QStringLiteral("/Order/updateProduceOrder"), order,
+                        QJsonDocument::Indented);
 }
 
 STResBase mVRestfulApi::PushDownProduceOrder(QString orderProduceId)
@@ -251,7 +251,8 @@ QString mVRestfulApi::GetTencentCloudToken(QString patientId, QString localFile)
     QJsonObject object;
     ParseObject(reply, object);
     const QJsonObject data = ObjectOf(object.value(QStringLiteral("data")));
-    const auto text = [&data](const char* key) { return PlainText(data.value(QLatin1String(key))); };
+    const auto text = [&data](const char* key)
+    { return PlainText(data.value(QLatin1String(key))); };
     // The credentials go straight to the upload: neither they nor the plan's address
     // (urlPrefix + fileKey) are kept or written anywhere.
     bool isNumber = false;

@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-
 #include <algorithm>
 
 namespace
@@ -91,9 +90,9 @@ mVReviewPlanForm::mVReviewPlanForm(QWidget* parent)
     m_ui->setupUi(this);
     m_ui->horizontalLayout->setAlignment(Qt::AlignLeft);
 
-    const char* const icons[] = {"://res/PNG/first_step.png", "://res/PNG/prev_step.png",
-                                 kPlayIcon,                    "://res/PNG/next_step.png",
-                                 "://res/PNG/last_step.png",   "://res/PNG/export_mp4.png"};
+    const char* const icons[] = {
+        "://res/PNG/first_step.png", "://res/PNG/prev_step.png", kPlayIcon,
+        "://res/PNG/next_step.png",  "://res/PNG/last_step.png", "://res/PNG/export_mp4.png"};
     for (int id = 0; id < static_cast<int>(m_buttons.size()); ++id)
     {
         auto* button = new mVImageButton(id, QString::fromLatin1(icons[id]), false, this, false);
@@ -398,10 +397,10 @@ void mVReviewPlanForm::ExportMp4()
 
 void mVReviewPlanForm::AddExportFrame(const mVImage& image)
 {
-    const bool sameSize = image.Width() == m_exportSize.width() &&
-                          image.Height() == m_exportSize.height();
-    const bool added = sameSize ? m_writer->AddFrame(image)
-                                : m_writer->AddFrame(Scaled(image, m_exportSize));
+    const bool sameSize =
+        image.Width() == m_exportSize.width() && image.Height() == m_exportSize.height();
+    const bool added =
+        sameSize ? m_writer->AddFrame(image) : m_writer->AddFrame(Scaled(image, m_exportSize));
     if (!added)
         m_exportFailed = true;
 }
@@ -438,7 +437,8 @@ void mVReviewPlanForm::PaintCell(QPainter& painter, const StepStrip& cell) const
     painter.setBrush(BarColor(cell.lowerState, cell.cellState));
     painter.drawRect(r.left(), y0 + 12, r.width(), 6);
 
-    if (cell.upperState == 1 || cell.upperState == 4 || cell.lowerState == 1 || cell.lowerState == 4)
+    if (cell.upperState == 1 || cell.upperState == 4 || cell.lowerState == 1 ||
+        cell.lowerState == 4)
     {
         const QFont font(QStringLiteral("Microsoft YaHei"), 12);
         painter.setFont(font);

@@ -170,7 +170,8 @@ QString mVSystemConfig::GetServerRoot() const
     const QString env = ReadText(kEnv);
     if (env.isEmpty())
         return QStringLiteral(MOLVEX_PRODUCTION_SERVER_ROOT);
-    if (env == QLatin1String("Local") || env == QLatin1String("Dev") || env == QLatin1String("Test"))
+    if (env == QLatin1String("Local") || env == QLatin1String("Dev") ||
+        env == QLatin1String("Test"))
         return QStringLiteral(MOLVEX_LOCAL_SERVER_ROOT);
     return QString();
 }

@@ -9,25 +9,15 @@ QString mVTabView::GetTitle() const
     return QString();
 }
 
-void mVTabView::OnTabButtonClicked(int)
-{
-}
+void mVTabView::OnTabButtonClicked(int) {}
 
-void mVTabView::EnterFunction(int)
-{
-}
+void mVTabView::EnterFunction(int) {}
 
-void mVTabView::ExitFunction()
-{
-}
+void mVTabView::ExitFunction() {}
 
-void mVTabView::ProcessLayerFormEvent(int)
-{
-}
+void mVTabView::ProcessLayerFormEvent(int) {}
 
-void mVTabView::SwitchStepCallback(int, int, int)
-{
-}
+void mVTabView::SwitchStepCallback(int, int, int) {}
 
 std::unique_ptr<mVImage> mVTabView::GetViewSnapshot() const
 {

@@ -9,14 +9,13 @@
 #include <QTabBar>
 
 mVTabWidget::mVTabWidget(int slotWidth, int rowHeight, QWidget* parent)
-    : QTabWidget(parent),
-      m_slotWidth(slotWidth),
-      m_rowHeight(rowHeight),
+    : QTabWidget(parent), m_slotWidth(slotWidth), m_rowHeight(rowHeight),
       m_captionFont(QStringLiteral("Microsoft YaHei"), 9)
 {
     m_captionFontHeight = QFontMetrics(m_captionFont).height();
-    setStyleSheet(QStringLiteral("QTabBar::tab { height: %1px; width: 100px; font: 10pt 'Microsoft YaHei';}")
-                      .arg(m_captionFontHeight + m_rowHeight));
+    setStyleSheet(
+        QStringLiteral("QTabBar::tab { height: %1px; width: 100px; font: 10pt 'Microsoft YaHei';}")
+            .arg(m_captionFontHeight + m_rowHeight));
     setMouseTracking(true);
 }
 
@@ -140,7 +139,8 @@ void mVTabWidget::DrawTitle(QPainter& painter)
     painter.setFont(font);
     painter.setPen(Qt::darkGray);
     const int textWidth = metrics.boundingRect(m_title).width();
-    painter.drawText(width() - textWidth - 100, (tabBar()->height() + metrics.height()) / 2, m_title);
+    painter.drawText(width() - textWidth - 100, (tabBar()->height() + metrics.height()) / 2,
+                     m_title);
 }
 
 void mVTabWidget::resizeEvent(QResizeEvent* event)

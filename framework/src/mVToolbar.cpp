@@ -6,7 +6,8 @@
 #include "kit/mVScreenPoint.h"
 
 mVToolbar::mVToolbar(int buttonWidth, int buttonHeight, bool vertical, QWidget* parent)
-    : QWidget(parent), m_buttonWidth(buttonWidth), m_buttonHeight(buttonHeight), m_vertical(vertical)
+    : QWidget(parent), m_buttonWidth(buttonWidth), m_buttonHeight(buttonHeight),
+      m_vertical(vertical)
 {
 }
 

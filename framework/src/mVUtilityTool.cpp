@@ -13,7 +13,6 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QTemporaryDir>
-
 #include <fstream>
 #include <iostream>
 #include <vector>
@@ -153,7 +152,8 @@ bool mVUtilityTool::WriteLog(const QString& path, const QByteArray& data)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     file.write("[" + stamp.toUtf8() + "] ");
     file.write(data);
     file.write("\n\n");

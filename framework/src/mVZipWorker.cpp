@@ -6,12 +6,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtGui/private/qzipwriter_p.h>
-
 #include <quazip/JlCompress.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
-
 #include <vector>
 
 namespace

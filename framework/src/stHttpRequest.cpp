@@ -11,7 +11,6 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QUrl>
-
 #include <memory>
 
 namespace
@@ -125,7 +124,8 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs)
     std::unique_ptr<QNetworkReply> reply(manager.get(mVHttpPolicy::MakeRequest(url)));
     bool written = true;
     qint64 received = 0;
-    const auto drain = [&]() {
+    const auto drain = [&]()
+    {
         const QByteArray chunk = reply->readAll();
         received += chunk.size();
         if (written && file.write(chunk) != chunk.size())
@@ -134,8 +134,8 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs)
             reply->abort();
         }
     };
-    const int idle = idleTimeoutMs > 0 ? mVHttpPolicy::CapTimeout(idleTimeoutMs)
-                                       : mVHttpPolicy::IdleTimeoutMs();
+    const int idle =
+        idleTimeoutMs > 0 ? mVHttpPolicy::CapTimeout(idleTimeoutMs) : mVHttpPolicy::IdleTimeoutMs();
     if (!mVHttpPolicy::WaitForReply(*reply, idle, true, drain))
     {
         qDebug() << "download gave up: no data for" << idle << "ms";

@@ -52,8 +52,8 @@ void mVImage::Clear()
     Set(0, 0, 0);
 }
 
-void mVImage::CreateFromBytes(int width, int height, int bitsPerPixel,
-                              const unsigned char* bytes, bool bottomUp, bool bgr)
+void mVImage::CreateFromBytes(int width, int height, int bitsPerPixel, const unsigned char* bytes,
+                              bool bottomUp, bool bgr)
 {
     Set(width, height, bitsPerPixel);
     if (bytes == nullptr)

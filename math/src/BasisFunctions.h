@@ -38,11 +38,11 @@ inline size_t ScratchSize(int p, int d)
 inline const double* Ders(int p, const double* U, int span, double u, int d, double* scratch)
 {
     const int q = p + 1;
-    double* ndu = scratch;          // q x q
-    double* left = ndu + q * q;     // q
-    double* right = left + q;       // q
-    double* a = right + q;          // 2 x q
-    double* ders = a + 2 * q;       // (d + 1) x q
+    double* ndu = scratch;      // q x q
+    double* left = ndu + q * q; // q
+    double* right = left + q;   // q
+    double* a = right + q;      // 2 x q
+    double* ders = a + 2 * q;   // (d + 1) x q
     ndu[0] = 1.0;
     for (int j = 1; j <= p; ++j)
     {

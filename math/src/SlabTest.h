@@ -11,8 +11,8 @@ namespace mVDetail
 {
 // Whether the line p + t d misses the box lo <= x <= hi. An axis whose |d| is below
 // parallelTol runs parallel to its slab and separates when p lies outside it.
-inline bool LineMissesBox(const mVPoint& p, const mVVector& d, const mVPoint& lo,
-                          const mVPoint& hi, double parallelTol)
+inline bool LineMissesBox(const mVPoint& p, const mVVector& d, const mVPoint& lo, const mVPoint& hi,
+                          double parallelTol)
 {
     double tmin = -1e10;
     double tmax = 1e10;

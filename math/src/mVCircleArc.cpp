@@ -15,8 +15,8 @@ mVVector Normalized(mVVector v)
 }
 } // namespace
 
-mVCircleArc::mVCircleArc(const mVPoint& center, double radius, const mVVector& x,
-                         const mVVector& y, double angle)
+mVCircleArc::mVCircleArc(const mVPoint& center, double radius, const mVVector& x, const mVVector& y,
+                         double angle)
     : m_radius(radius), m_center(center), m_x(Normalized(x)), m_y(Normalized(y)), m_angle(angle)
 {
 }

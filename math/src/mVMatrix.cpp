@@ -314,8 +314,7 @@ void PivotedSubstitute(const mVMatrix& a, const std::vector<int>& pivots, int n,
     }
 }
 
-template <typename In, typename Out>
-bool UnpivotedSubstitute(const mVMatrix& a, int n, In b, Out x)
+template <typename In, typename Out> bool UnpivotedSubstitute(const mVMatrix& a, int n, In b, Out x)
 {
     std::vector<double> y(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)

@@ -1,6 +1,5 @@
-#include "math/mVBox.h"
-
 #include "SlabTest.h"
+#include "math/mVBox.h"
 #include "math/mVLine.h"
 
 #include <algorithm>

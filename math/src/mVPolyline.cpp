@@ -93,12 +93,12 @@ bool mVPolyline::Sort(std::vector<int>& order) const
         // Points farther apart than the search reaches leave no way to grow the chain.
         if (head < 0 && tail < 0)
             return false;
-        const double dh =
-            head < 0 ? HUGE_VAL : m_points[static_cast<size_t>(chain.front())].DistanceToPoint(
-                                      m_points[static_cast<size_t>(head)]);
-        const double dt =
-            tail < 0 ? HUGE_VAL : m_points[static_cast<size_t>(chain.back())].DistanceToPoint(
-                                      m_points[static_cast<size_t>(tail)]);
+        const double dh = head < 0 ? HUGE_VAL
+                                   : m_points[static_cast<size_t>(chain.front())].DistanceToPoint(
+                                         m_points[static_cast<size_t>(head)]);
+        const double dt = tail < 0 ? HUGE_VAL
+                                   : m_points[static_cast<size_t>(chain.back())].DistanceToPoint(
+                                         m_points[static_cast<size_t>(tail)]);
         if (dt > dh)
         {
             chain.push_front(head);
@@ -132,7 +132,8 @@ void mVPolyline::DetectFeaturePoints(std::vector<std::pair<int, double>>& result
     if (n == 0)
         return;
     const bool closed = IsClosed();
-    const auto at = [n, closed](int k) {
+    const auto at = [n, closed](int k)
+    {
         if (closed)
             return ((k % n) + n) % n;
         return std::clamp(k, 0, n - 1);

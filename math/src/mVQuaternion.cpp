@@ -102,9 +102,10 @@ mVMatrix mVQuaternion::ToMatrix() const
     const double w = m_w, x = m_v[0], y = m_v[1], z = m_v[2];
     mVMatrix m(4, 4);
     m.SetIdentity();
-    const double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * x * y - 2 * w * z, 2 * x * z + 2 * w * y},
-                            {2 * x * y + 2 * w * z, 1 - 2 * (x * x + z * z), 2 * y * z - 2 * w * x},
-                            {2 * x * z - 2 * w * y, 2 * y * z + 2 * w * x, 1 - 2 * (x * x + y * y)}};
+    const double r[3][3] = {
+        {1 - 2 * (y * y + z * z), 2 * x * y - 2 * w * z, 2 * x * z + 2 * w * y},
+        {2 * x * y + 2 * w * z, 1 - 2 * (x * x + z * z), 2 * y * z - 2 * w * x},
+        {2 * x * z - 2 * w * y, 2 * y * z + 2 * w * x, 1 - 2 * (x * x + y * y)}};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             m[i][j] = r[i][j];

@@ -262,9 +262,8 @@ void mVSplineCurve::DetermineUInitial(const mVPoint& q, std::vector<double>& sta
         }
         spans.push_back(best);
     }
-    std::stable_sort(spans.begin(), spans.end(), [](const SpanBest& x, const SpanBest& y) {
-        return x.distance < y.distance;
-    });
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const SpanBest& x, const SpanBest& y) { return x.distance < y.distance; });
     const size_t count = std::min(spans.size(), static_cast<size_t>(NearestSpans));
     for (size_t k = 0; k < count; ++k)
         starts.push_back(spans[k].u);
@@ -358,7 +357,8 @@ std::unique_ptr<mVSplineCurve> mVSplineCurve::ExtractSubCurve(double u0, double 
     if (!(u1 - u0 > ParamTolerance))
         return nullptr;
     const int s = mVNurbsHelper::FindSpan(p, m_knots, u0);
-    const auto multiplicity = [&](double u) {
+    const auto multiplicity = [&](double u)
+    {
         int r = 0;
         for (int i = 1; i <= m - 2; ++i)
             r += mVTolerance::IsZero(m_knots[Idx(i)] - u) ? 1 : 0;
@@ -395,8 +395,8 @@ std::unique_ptr<mVSplineCurve> mVSplineCurve::ExtractSubCurve(double u0, double 
     std::fill(knots.begin(), knots.begin() + (p + 1), u0);
     std::fill(knots.end() - (p + 1), knots.end(), u1);
     auto sub = std::make_unique<mVSplineCurve>(
-        p, std::vector<mVPoint>(copy.m_points.begin() + first,
-                                copy.m_points.begin() + first + count),
+        p,
+        std::vector<mVPoint>(copy.m_points.begin() + first, copy.m_points.begin() + first + count),
         knots);
     sub->NormalizeKnot();
     return sub;
@@ -424,8 +424,9 @@ void mVSplineCurve::InsertKnot(double u)
         const double alpha = (u - m_knots[Idx(i)]) / (m_knots[Idx(i + p)] - m_knots[Idx(i)]);
         const mVPoint& a = m_points[Idx(i)];
         const mVPoint& b = m_points[Idx(i - 1)];
-        Q[Idx(i)] = mVPoint(alpha * a[0] + (1.0 - alpha) * b[0], alpha * a[1] + (1.0 - alpha) * b[1],
-                            alpha * a[2] + (1.0 - alpha) * b[2]);
+        Q[Idx(i)] =
+            mVPoint(alpha * a[0] + (1.0 - alpha) * b[0], alpha * a[1] + (1.0 - alpha) * b[1],
+                    alpha * a[2] + (1.0 - alpha) * b[2]);
     }
     m_points = std::move(Q);
     m_knots.insert(m_knots.begin() + k + 1, u);
@@ -552,8 +553,8 @@ void mVSplineCurve::Write(std::ostream& out) const
 
 // ---- Fitting ----
 
-std::unique_ptr<mVSplineCurve> mVSplineCurve::MakeInterpolateCurve(
-    const std::vector<mVPoint>& points, bool closed)
+std::unique_ptr<mVSplineCurve>
+mVSplineCurve::MakeInterpolateCurve(const std::vector<mVPoint>& points, bool closed)
 {
     if (points.size() < 2 || !HasLength(points))
         return nullptr;
@@ -562,8 +563,9 @@ std::unique_ptr<mVSplineCurve> mVSplineCurve::MakeInterpolateCurve(
     return MakeInterpolateCurve(points, params, closed);
 }
 
-std::unique_ptr<mVSplineCurve> mVSplineCurve::MakeInterpolateCurve(
-    const std::vector<mVPoint>& points, const std::vector<double>& params, bool closed)
+std::unique_ptr<mVSplineCurve>
+mVSplineCurve::MakeInterpolateCurve(const std::vector<mVPoint>& points,
+                                    const std::vector<double>& params, bool closed)
 {
     const int N = static_cast<int>(points.size());
     const int p = N < 4 ? N - 1 : 3;
@@ -596,9 +598,9 @@ std::unique_ptr<mVSplineCurve> mVSplineCurve::MakeInterpolateCurve(
     return curve;
 }
 
-std::unique_ptr<mVSplineCurve> mVSplineCurve::MakeApproximateCurve(
-    const std::vector<mVPoint>& points, const std::vector<int>& fixed, bool closed,
-    double maxDeviation)
+std::unique_ptr<mVSplineCurve>
+mVSplineCurve::MakeApproximateCurve(const std::vector<mVPoint>& points,
+                                    const std::vector<int>& fixed, bool closed, double maxDeviation)
 {
     const int N = static_cast<int>(points.size());
     if (N < MinApproxPoints || !HasLength(points))
@@ -814,8 +816,8 @@ void mVSplineCurve::CalculateEnergyMatrix(int r, std::vector<std::vector<double>
         const double c = (m_knots[Idx(k + 1)] + m_knots[Idx(k)]) / 2.0;
         for (size_t g = 0; g < nodes.size(); ++g)
         {
-            const double* D = mVBasis::Ders(p, m_knots.data(), k, h * nodes[g] + c, r, work) +
-                              r * (p + 1);
+            const double* D =
+                mVBasis::Ders(p, m_knots.data(), k, h * nodes[g] + c, r, work) + r * (p + 1);
             const double hg = h * weights[g];
             for (int a = 0; a <= p; ++a)
                 for (int b = 0; b <= p; ++b)

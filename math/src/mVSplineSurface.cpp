@@ -86,12 +86,13 @@ mVPoint mVSplineSurface::Evaluate(double u, double v, int du, int dv,
     const int sv = mVNurbsHelper::FindSpan(pV, m_knotsV, v);
     mVBasis::Scratch scratchU;
     mVBasis::Scratch scratchV;
-    const double* Nu = mVBasis::Ders(pU, m_knotsU.data(), su, u, ddu,
-                                     scratchU.Get(mVBasis::ScratchSize(pU, ddu)));
-    const double* Nv = mVBasis::Ders(pV, m_knotsV.data(), sv, v, ddv,
-                                     scratchV.Get(mVBasis::ScratchSize(pV, ddv)));
+    const double* Nu =
+        mVBasis::Ders(pU, m_knotsU.data(), su, u, ddu, scratchU.Get(mVBasis::ScratchSize(pU, ddu)));
+    const double* Nv =
+        mVBasis::Ders(pV, m_knotsV.data(), sv, v, ddv, scratchV.Get(mVBasis::ScratchSize(pV, ddv)));
     // Row a of the u basis against row b of the v basis.
-    const auto combine = [&](int a, int b) {
+    const auto combine = [&](int a, int b)
+    {
         double s[3] = {0.0, 0.0, 0.0};
         for (int k = 0; k <= pU; ++k)
         {
@@ -171,8 +172,8 @@ void mVSplineSurface::SetKnotVec(const std::vector<double>& knotsU,
     m_knotsV = knotsV;
 }
 
-std::unique_ptr<mVSplineSurface> mVSplineSurface::CreateLoftSurface(
-    const std::vector<mVSplineCurve*>& sections)
+std::unique_ptr<mVSplineSurface>
+mVSplineSurface::CreateLoftSurface(const std::vector<mVSplineCurve*>& sections)
 {
     const int S = static_cast<int>(sections.size());
     if (S < 2 || !std::all_of(sections.begin(), sections.end(), IsValidCurve))
@@ -241,21 +242,21 @@ std::unique_ptr<mVSplineSurface> mVSplineSurface::CreateBoundarySurface(mVSpline
     // Two ruled nets and the bilinear net of their shared corners.
     std::vector<std::vector<mVPoint>> R1; // nV rows of nU
     for (int j = 0; j < nV; ++j)
-        R1.push_back(RefinedSegment(B0->ControlPoint()[Idx(j)], B1->ControlPoint()[Idx(j)],
-                                    A0->KnotVec()));
+        R1.push_back(
+            RefinedSegment(B0->ControlPoint()[Idx(j)], B1->ControlPoint()[Idx(j)], A0->KnotVec()));
     std::vector<std::vector<mVPoint>> R2; // nU rows of nV
     for (int i = 0; i < nU; ++i)
-        R2.push_back(RefinedSegment(A0->ControlPoint()[Idx(i)], A1->ControlPoint()[Idx(i)],
-                                    B0->KnotVec()));
+        R2.push_back(
+            RefinedSegment(A0->ControlPoint()[Idx(i)], A1->ControlPoint()[Idx(i)], B0->KnotVec()));
     std::vector<std::vector<mVPoint>> R3; // nV rows of nU
     for (size_t j = 0; j < R2.front().size(); ++j)
         R3.push_back(RefinedSegment(R2.front()[j], R2.back()[j], A0->KnotVec()));
 
-    const auto shaped = [](const std::vector<std::vector<mVPoint>>& net, int rows, int cols) {
+    const auto shaped = [](const std::vector<std::vector<mVPoint>>& net, int rows, int cols)
+    {
         return net.size() == Idx(rows) &&
-               std::all_of(net.begin(), net.end(), [cols](const std::vector<mVPoint>& r) {
-                   return r.size() == Idx(cols);
-               });
+               std::all_of(net.begin(), net.end(),
+                           [cols](const std::vector<mVPoint>& r) { return r.size() == Idx(cols); });
     };
     if (!shaped(R1, nV, nU) || !shaped(R2, nU, nV) || !shaped(R3, nV, nU))
         return nullptr;

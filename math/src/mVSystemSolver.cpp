@@ -5,11 +5,9 @@
 #include <Eigen/OrderingMethods>
 #include <Eigen/SparseCore>
 #include <Eigen/SparseLU>
-
 #include <new>
 
-bool mVSystemSolver::Solve(const std::vector<mVTriplet>& triplets, const mVMatrix& B,
-                           mVMatrix& X)
+bool mVSystemSolver::Solve(const std::vector<mVTriplet>& triplets, const mVMatrix& B, mVMatrix& X)
 {
     const int n = B.GetRow();
     const int m = B.GetCol();

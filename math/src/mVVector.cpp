@@ -1,5 +1,4 @@
 #include "math/mVPoint.h"
-
 #include "math/mVStreamIO.h"
 
 #include <cmath>

@@ -19,7 +19,8 @@ mVVector Translation(const mVView* view, const mVPoint& origin, const mVVector& 
 {
     if (view == nullptr)
         return {};
-    auto onLine = [&](const mVScreenPoint& p) {
+    auto onLine = [&](const mVScreenPoint& p)
+    {
         const mVPoint q = view->MapScreenPointToModel(p, 0.0);
         return origin + d * ((q - origin).Dot(d));
     };
@@ -27,8 +28,7 @@ mVVector Translation(const mVView* view, const mVPoint& origin, const mVVector& 
 }
 
 bool Rotation(const mVView* view, const mVPoint& origin, const mVVector& normal,
-              const mVScreenPoint& from, const mVScreenPoint& to, mVVector& axis,
-              double& angle)
+              const mVScreenPoint& from, const mVScreenPoint& to, mVVector& axis, double& angle)
 {
     if (view == nullptr)
         return false;

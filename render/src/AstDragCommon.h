@@ -20,8 +20,7 @@ mVVector Translation(const mVView* view, const mVPoint& origin, const mVVector& 
 // where the cursor rays meet the plane through origin with that normal. False when a ray
 // runs parallel to the plane, or without a view.
 bool Rotation(const mVView* view, const mVPoint& origin, const mVVector& normal,
-              const mVScreenPoint& from, const mVScreenPoint& to, mVVector& axis,
-              double& angle);
+              const mVScreenPoint& from, const mVScreenPoint& to, mVVector& axis, double& angle);
 // The 4x4 identity with the 3x3 rotation (when given) and the translation column t.
 mVMatrix Rigid(const mVMatrix* rotation, const mVVector& t);
 // The 4x4 rotation about the point: T(p) R T(-p).

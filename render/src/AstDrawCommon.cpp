@@ -10,7 +10,6 @@
 
 #include <GL/glew.h>
 #include <GL/glu.h>
-
 #include <memory>
 
 namespace

@@ -17,7 +17,10 @@ namespace DrawerCommon
 {
 namespace
 {
-bool Is4x4(const mVMatrix& m) { return m.GetRow() == 4 && m.GetCol() == 4; }
+bool Is4x4(const mVMatrix& m)
+{
+    return m.GetRow() == 4 && m.GetCol() == 4;
+}
 
 // The placement a kind is drawn with when the view holds none for it.
 mVMatrix FallbackPlacement(const mVEntity* entity)
@@ -214,8 +217,7 @@ std::vector<mVMatrix> PickMatrices(mVView* view, mVEntity* entity)
     }
     return matrices;
 }
-void DrawPlacedMesh(mVView* view, mVMesh* mesh, bool secondWhenUnplaced,
-                    const mVMaterial& material)
+void DrawPlacedMesh(mVView* view, mVMesh* mesh, bool secondWhenUnplaced, const mVMaterial& material)
 {
     const mVVBOHandle* handle = PrepareBuffers(view, mesh);
     if (handle == nullptr)
@@ -224,7 +226,9 @@ void DrawPlacedMesh(mVView* view, mVMesh* mesh, bool secondWhenUnplaced,
     {
         const bool second = instance.second;
         DrawInstance(*handle, instance.matrix, GL_LIGHTING_BIT | GL_CURRENT_BIT, 7, Modes::All,
-                     second ? Blend::Translucent : Blend::Opaque, [mesh, second, &material] {
+                     second ? Blend::Translucent : Blend::Opaque,
+                     [mesh, second, &material]
+                     {
                          if (second)
                              LimitedColor(100);
                          else

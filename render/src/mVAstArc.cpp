@@ -7,7 +7,6 @@
 #include "render/mVView.h"
 
 #include <GL/glew.h>
-
 #include <cmath>
 
 namespace
@@ -23,18 +22,24 @@ void mVAstArc::ResetStyle()
     m_bThin = false;
 }
 
-double mVAstArc::TubeRadius() const { return mVAstFrame::GetRadius(m_bBold, m_bThin); }
+double mVAstArc::TubeRadius() const
+{
+    return mVAstFrame::GetRadius(m_bBold, m_bThin);
+}
 
 void mVAstArc::Draw(mVView* view)
 {
-    DrawWithDepthProtocol(view, [this](mVView*, AstDepthMode) {
-        glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT);
-        AstDraw::Color3(GetColor());
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
-        DrawTube();
-        glPopAttrib();
-    });
+    DrawWithDepthProtocol(view,
+                          [this](mVView*, AstDepthMode)
+                          {
+                              glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT |
+                                           GL_ENABLE_BIT);
+                              AstDraw::Color3(GetColor());
+                              glEnable(GL_LIGHTING);
+                              glEnable(GL_LIGHT0);
+                              DrawTube();
+                              glPopAttrib();
+                          });
 }
 
 void mVAstArc::DrawHighlight(mVView*)

@@ -6,7 +6,6 @@
 
 #include <GL/glew.h>
 #include <GL/glu.h>
-
 #include <cmath>
 #include <cstdlib>
 
@@ -35,11 +34,20 @@ void mVAstArrow::ResetStyle()
     m_bThin = false;
 }
 
-double mVAstArrow::TubeRadius() const { return mVAstFrame::GetRadius(m_bBold, m_bThin); }
+double mVAstArrow::TubeRadius() const
+{
+    return mVAstFrame::GetRadius(m_bBold, m_bThin);
+}
 
-double mVAstArrow::ConeRadius() const { return 3.0 * TubeRadius(); }
+double mVAstArrow::ConeRadius() const
+{
+    return 3.0 * TubeRadius();
+}
 
-double mVAstArrow::ConeLength() const { return ConeRadius() / std::tan(15.0 / RadToDeg); }
+double mVAstArrow::ConeLength() const
+{
+    return ConeRadius() / std::tan(15.0 / RadToDeg);
+}
 
 double mVAstArrow::CylinderLength() const
 {
@@ -95,25 +103,27 @@ void mVAstArrow::DrawGeometry() const
 
 void mVAstArrow::Draw(mVView* view)
 {
-    DrawWithDepthProtocol(view, [this](mVView*, AstDepthMode mode) {
-        glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT |
-                     GL_COLOR_BUFFER_BIT);
-        if (mode == AstDepthHidden)
-        {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_DST_COLOR);
-            glDepthMask(GL_FALSE);
-            AstDraw::Color3(GetColor(), 0.3);
-        }
-        else
-        {
-            AstDraw::Color3(GetColor());
-        }
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
-        DrawGeometry();
-        glPopAttrib();
-    });
+    DrawWithDepthProtocol(view,
+                          [this](mVView*, AstDepthMode mode)
+                          {
+                              glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT |
+                                           GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+                              if (mode == AstDepthHidden)
+                              {
+                                  glEnable(GL_BLEND);
+                                  glBlendFunc(GL_SRC_ALPHA, GL_DST_COLOR);
+                                  glDepthMask(GL_FALSE);
+                                  AstDraw::Color3(GetColor(), 0.3);
+                              }
+                              else
+                              {
+                                  AstDraw::Color3(GetColor());
+                              }
+                              glEnable(GL_LIGHTING);
+                              glEnable(GL_LIGHT0);
+                              DrawGeometry();
+                              glPopAttrib();
+                          });
 }
 
 void mVAstArrow::DrawHighlight(mVView*)

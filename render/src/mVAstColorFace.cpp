@@ -7,7 +7,10 @@
 
 #include <GL/glew.h>
 
-mVAstColorFace::mVAstColorFace(mVMesh* mesh) : m_mesh(mesh) { SetHitable(false); }
+mVAstColorFace::mVAstColorFace(mVMesh* mesh) : m_mesh(mesh)
+{
+    SetHitable(false);
+}
 
 const mVColor& mVAstColorFace::VertexColor(int vertex) const
 {

@@ -4,7 +4,6 @@
 
 #include <GL/glew.h>
 #include <GL/glu.h>
-
 #include <vector>
 
 void mVAstCurve::Draw(mVView* view)
@@ -26,38 +25,44 @@ void mVAstCurve::Draw(mVView* view)
     // Mesa's evaluators leave the last colour current past the attribute pop: keep it here.
     GLfloat current[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     glGetFloatv(GL_CURRENT_COLOR, current);
-    DrawWithDepthProtocol(view, [&](mVView*, AstDepthMode mode) {
-        glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT |
-                     GL_COLOR_BUFFER_BIT | GL_LINE_BIT | GL_EVAL_BIT);
-        if (mode == AstDepthHidden)
+    DrawWithDepthProtocol(
+        view,
+        [&](mVView*, AstDepthMode mode)
         {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_DST_COLOR);
-            glDepthMask(GL_FALSE);
-            AstDraw::Color3(GetColor(), 0.3);
-        }
-        else
-        {
-            AstDraw::Color3(GetColor());
-        }
-        glDisable(GL_LIGHTING);
-        glLineWidth(2.0f);
-        GLUnurbs* nurbs = gluNewNurbsRenderer();
-        if (nurbs != nullptr)
-        {
-            gluNurbsProperty(nurbs, GLU_SAMPLING_TOLERANCE, 20.0f);
-            gluNurbsProperty(nurbs, GLU_DISPLAY_MODE, GLU_OUTLINE_POLYGON);
-            gluBeginCurve(nurbs);
-            gluNurbsCurve(nurbs, static_cast<GLint>(knotArray.size()), knotArray.data(), 3,
-                          ctrlArray.data(), order, GL_MAP1_VERTEX_3);
-            gluEndCurve(nurbs);
-            gluDeleteNurbsRenderer(nurbs);
-        }
-        glPopAttrib();
-    });
+            glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT |
+                         GL_COLOR_BUFFER_BIT | GL_LINE_BIT | GL_EVAL_BIT);
+            if (mode == AstDepthHidden)
+            {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_DST_COLOR);
+                glDepthMask(GL_FALSE);
+                AstDraw::Color3(GetColor(), 0.3);
+            }
+            else
+            {
+                AstDraw::Color3(GetColor());
+            }
+            glDisable(GL_LIGHTING);
+            glLineWidth(2.0f);
+            GLUnurbs* nurbs = gluNewNurbsRenderer();
+            if (nurbs != nullptr)
+            {
+                gluNurbsProperty(nurbs, GLU_SAMPLING_TOLERANCE, 20.0f);
+                gluNurbsProperty(nurbs, GLU_DISPLAY_MODE, GLU_OUTLINE_POLYGON);
+                gluBeginCurve(nurbs);
+                gluNurbsCurve(nurbs, static_cast<GLint>(knotArray.size()), knotArray.data(), 3,
+                              ctrlArray.data(), order, GL_MAP1_VERTEX_3);
+                gluEndCurve(nurbs);
+                gluDeleteNurbsRenderer(nurbs);
+            }
+            glPopAttrib();
+        });
     glColor4fv(current);
 }
 
 void mVAstCurve::DrawHighlight(mVView*) {}
 
-bool mVAstCurve::HitTest(mVView*, const mVScreenPoint&) { return false; }
+bool mVAstCurve::HitTest(mVView*, const mVScreenPoint&)
+{
+    return false;
+}

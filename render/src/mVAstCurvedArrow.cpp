@@ -22,7 +22,10 @@ void mVAstCurvedArrow::SetInfo(const mVCircleArc& arc)
     m_second->SetInfo(p1, p1 + t1, false);
 }
 
-mVVector mVAstCurvedArrow::Normal() const { return m_arc->Normal(); }
+mVVector mVAstCurvedArrow::Normal() const
+{
+    return m_arc->Normal();
+}
 
 void mVAstCurvedArrow::EnableBoldStyle()
 {
@@ -47,9 +50,9 @@ void mVAstCurvedArrow::ResetStyle()
 
 void mVAstCurvedArrow::SynchronizeStuff()
 {
-    for (mVAstObject* part : {static_cast<mVAstObject*>(m_arc.get()),
-                              static_cast<mVAstObject*>(m_first.get()),
-                              static_cast<mVAstObject*>(m_second.get())})
+    for (mVAstObject* part :
+         {static_cast<mVAstObject*>(m_arc.get()), static_cast<mVAstObject*>(m_first.get()),
+          static_cast<mVAstObject*>(m_second.get())})
     {
         part->SetColor(GetColor());
         part->SetDrawHidden(IsDrawHidden());

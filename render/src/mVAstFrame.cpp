@@ -6,7 +6,8 @@
 
 #include <cassert>
 
-mVAstFrame::mVAstFrame(FrameType type, bool translatable) : m_type(type), m_bTranslatable(translatable)
+mVAstFrame::mVAstFrame(FrameType type, bool translatable)
+    : m_type(type), m_bTranslatable(translatable)
 {
     for (auto& arrow : m_arrows)
         arrow = std::make_unique<mVAstArrow>();
@@ -117,9 +118,8 @@ mVMatrix mVAstFrame::Drag(const mVScreenPoint& from, const mVScreenPoint& to)
     const int arrow = ArrowIndex(m_dragHandle);
     if (arrow >= 0)
     {
-        const mVVector v = AstDrag::Translation(view, m_frame.GetOrigin(),
-                                                m_arrows[static_cast<size_t>(arrow)]->Direction(),
-                                                from, to);
+        const mVVector v = AstDrag::Translation(
+            view, m_frame.GetOrigin(), m_arrows[static_cast<size_t>(arrow)]->Direction(), from, to);
         m_frame.SetOrigin(m_frame.GetOrigin() + v);
         UpdateHandles();
         return AstDrag::Rigid(nullptr, v);
@@ -127,9 +127,9 @@ mVMatrix mVAstFrame::Drag(const mVScreenPoint& from, const mVScreenPoint& to)
     const int arc = ArcIndex(m_dragHandle);
     mVVector axis;
     double angle = 0.0;
-    if (arc < 0 || !AstDrag::Rotation(view, m_frame.GetOrigin(),
-                                      m_arcs[static_cast<size_t>(arc)]->Normal(), from, to, axis,
-                                      angle))
+    if (arc < 0 ||
+        !AstDrag::Rotation(view, m_frame.GetOrigin(), m_arcs[static_cast<size_t>(arc)]->Normal(),
+                           from, to, axis, angle))
         return AstDrag::Rigid(nullptr, mVVector());
     const mVMatrix r = mVMatrix::s_GetRotationMatrix(axis, angle);
     const mVVector& x = m_frame.DirX();

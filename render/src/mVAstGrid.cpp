@@ -54,10 +54,13 @@ void mVAstGrid::DrawPass(mVView* view) const
     const int w = view->Width();
     const int h = view->Height();
     const mVScreenPoint c(x0 + w / 2, totalH - y0 - h / 2);
-    const mVPoint top = view->MapScreenPointToModel(mVScreenPoint(c.X(), totalH - y0 - h + Inset), GridDepth);
-    const mVPoint bottom = view->MapScreenPointToModel(mVScreenPoint(c.X(), totalH - y0 - Inset), GridDepth);
+    const mVPoint top =
+        view->MapScreenPointToModel(mVScreenPoint(c.X(), totalH - y0 - h + Inset), GridDepth);
+    const mVPoint bottom =
+        view->MapScreenPointToModel(mVScreenPoint(c.X(), totalH - y0 - Inset), GridDepth);
     const mVPoint left = view->MapScreenPointToModel(mVScreenPoint(x0 + Inset, c.Y()), GridDepth);
-    const mVPoint right = view->MapScreenPointToModel(mVScreenPoint(x0 + w - Inset, c.Y()), GridDepth);
+    const mVPoint right =
+        view->MapScreenPointToModel(mVScreenPoint(x0 + w - Inset, c.Y()), GridDepth);
     const mVFrame frame = view->GetCursorFrame(c, GridDepth);
     const mVPoint& o = frame.GetOrigin();
     const double s = m_scale;

@@ -5,14 +5,19 @@
 #include "render/mVView.h"
 
 #include <GL/glew.h>
-
 #include <algorithm>
 #include <cassert>
 #include <vector>
 
-mVAstImage::~mVAstImage() { AstDraw::DeleteTexture(m_texture); }
+mVAstImage::~mVAstImage()
+{
+    AstDraw::DeleteTexture(m_texture);
+}
 
-void mVAstImage::SetInfo(const mVImage& image) { AstDraw::UploadTexture(image, m_texture); }
+void mVAstImage::SetInfo(const mVImage& image)
+{
+    AstDraw::UploadTexture(image, m_texture);
+}
 
 void mVAstImage::SetRotateAngle(double degrees)
 {

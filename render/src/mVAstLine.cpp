@@ -46,4 +46,7 @@ void mVAstLine::DrawPass(AstDepthMode mode) const
 
 void mVAstLine::DrawHighlight(mVView*) {}
 
-bool mVAstLine::HitTest(mVView*, const mVScreenPoint&) { return false; }
+bool mVAstLine::HitTest(mVView*, const mVScreenPoint&)
+{
+    return false;
+}

@@ -4,7 +4,10 @@
 
 #include <GL/glew.h>
 
-mVAstMesh::~mVAstMesh() { AstDraw::ReleaseMeshBuffers(GetRender(), m_mesh); }
+mVAstMesh::~mVAstMesh()
+{
+    AstDraw::ReleaseMeshBuffers(GetRender(), m_mesh);
+}
 
 void mVAstMesh::SetInfo(const mVMesh& mesh)
 {

@@ -15,7 +15,10 @@ mVAstNote::mVAstNote(NoteType type) : m_text(std::make_unique<mVAstText>(TextTex
 
 mVAstNote::~mVAstNote() = default;
 
-void mVAstNote::SetText(const std::string& text) { m_text->SetInfo(text); }
+void mVAstNote::SetText(const std::string& text)
+{
+    m_text->SetInfo(text);
+}
 
 std::array<mVPoint, 4> mVAstNote::BoxCorners(const mVFrame& frame) const
 {

@@ -10,13 +10,25 @@ void mVAstObject::Draw(mVView*) {}
 
 void mVAstObject::DrawHighlight(mVView*) {}
 
-bool mVAstObject::HitTest(mVView*, const mVScreenPoint&) { return false; }
+bool mVAstObject::HitTest(mVView*, const mVScreenPoint&)
+{
+    return false;
+}
 
-bool mVAstObject::StopHit() { return true; }
+bool mVAstObject::StopHit()
+{
+    return true;
+}
 
-void mVAstObject::SetFrontMost() { m_bFrontMost = true; }
+void mVAstObject::SetFrontMost()
+{
+    m_bFrontMost = true;
+}
 
-void mVAstObject::SetRender(mVOpenGLRender* render) { m_render = render; }
+void mVAstObject::SetRender(mVOpenGLRender* render)
+{
+    m_render = render;
+}
 
 void mVAstObject::AddAttachedEntity(mVEntity* entity)
 {
@@ -30,8 +42,8 @@ void mVAstObject::SetAttachedEntity(mVEntity* entity)
     AddAttachedEntity(entity);
 }
 
-void mVAstObject::DrawWithDepthProtocol(
-    mVView* view, const std::function<void(mVView*, AstDepthMode)>& drawPass)
+void mVAstObject::DrawWithDepthProtocol(mVView* view,
+                                        const std::function<void(mVView*, AstDepthMode)>& drawPass)
 {
     if (!IsVisible())
         return;

@@ -7,10 +7,12 @@
 #include "render/mVView.h"
 
 #include <GL/glew.h>
-
 #include <cmath>
 
-void mVAstPlane::SetInfo(const mVFrame& frame, double size) { SetInfo(frame, size, size); }
+void mVAstPlane::SetInfo(const mVFrame& frame, double size)
+{
+    SetInfo(frame, size, size);
+}
 
 void mVAstPlane::SetInfo(const mVFrame& frame, double width, double height)
 {
@@ -39,7 +41,10 @@ void mVAstPlane::Draw(mVView*)
         DrawPatch(2.0f);
 }
 
-void mVAstPlane::DrawHighlight(mVView*) { DrawPatch(5.0f); }
+void mVAstPlane::DrawHighlight(mVView*)
+{
+    DrawPatch(5.0f);
+}
 
 void mVAstPlane::DrawPatch(float outlineWidth) const
 {

@@ -9,8 +9,8 @@
 #include FT_GLYPH_H
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 

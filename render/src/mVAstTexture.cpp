@@ -4,11 +4,20 @@
 
 #include <GL/glew.h>
 
-mVAstTexture::mVAstTexture() { SetHitPriority(AstHitPriorityTexture); }
+mVAstTexture::mVAstTexture()
+{
+    SetHitPriority(AstHitPriorityTexture);
+}
 
-mVAstTexture::~mVAstTexture() { AstDraw::DeleteTexture(m_texture); }
+mVAstTexture::~mVAstTexture()
+{
+    AstDraw::DeleteTexture(m_texture);
+}
 
-void mVAstTexture::SetInfo(const mVImage& image) { AstDraw::UploadTexture(image, m_texture); }
+void mVAstTexture::SetInfo(const mVImage& image)
+{
+    AstDraw::UploadTexture(image, m_texture);
+}
 
 void mVAstTexture::SetCornerPoint(const mVPoint corners[4])
 {
@@ -26,4 +35,7 @@ void mVAstTexture::Draw(mVView*)
     glPopAttrib();
 }
 
-bool mVAstTexture::HitTest(mVView*, const mVScreenPoint&) { return false; }
+bool mVAstTexture::HitTest(mVView*, const mVScreenPoint&)
+{
+    return false;
+}

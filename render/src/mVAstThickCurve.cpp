@@ -9,7 +9,10 @@
 
 mVAstThickCurve::mVAstThickCurve() = default;
 
-mVAstThickCurve::~mVAstThickCurve() { ReleaseTube(); }
+mVAstThickCurve::~mVAstThickCurve()
+{
+    ReleaseTube();
+}
 
 void mVAstThickCurve::ReleaseTube()
 {

@@ -15,8 +15,7 @@ mVAstToothCross::mVAstToothCross(mVTooth* tooth)
 
 mVAstToothCross::~mVAstToothCross() = default;
 
-void mVAstToothCross::SetInfo(const std::vector<mVPoint>& first,
-                              const std::vector<mVPoint>& second)
+void mVAstToothCross::SetInfo(const std::vector<mVPoint>& first, const std::vector<mVPoint>& second)
 {
     m_first->SetInfo(first);
     m_second->SetInfo(second);

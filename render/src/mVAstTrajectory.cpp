@@ -3,10 +3,12 @@
 #include "AstDrawCommon.h"
 
 #include <GL/glew.h>
-
 #include <algorithm>
 
-mVAstTrajectory::mVAstTrajectory() { SetColor(mVColor(255, 128, 128, 255)); }
+mVAstTrajectory::mVAstTrajectory()
+{
+    SetColor(mVColor(255, 128, 128, 255));
+}
 
 void mVAstTrajectory::addPoint(const mVPoint& point)
 {
@@ -64,4 +66,7 @@ void mVAstTrajectory::DrawPass(AstDepthMode mode) const
 
 void mVAstTrajectory::DrawHighlight(mVView*) {}
 
-bool mVAstTrajectory::HitTest(mVView*, const mVScreenPoint&) { return false; }
+bool mVAstTrajectory::HitTest(mVView*, const mVScreenPoint&)
+{
+    return false;
+}

@@ -90,9 +90,15 @@ int mVAstTransform::CurvedIndex(const mVAstObject* handle) const
     return -1;
 }
 
-bool mVAstTransform::IsTranslate() const { return ArrowIndex(m_hitHandle) >= 0; }
+bool mVAstTransform::IsTranslate() const
+{
+    return ArrowIndex(m_hitHandle) >= 0;
+}
 
-bool mVAstTransform::IsTranslateZ() const { return ArrowIndex(m_hitHandle) == 2; }
+bool mVAstTransform::IsTranslateZ() const
+{
+    return ArrowIndex(m_hitHandle) == 2;
+}
 
 void mVAstTransform::TurnFrame(int axis, const mVMatrix& r)
 {
@@ -112,9 +118,8 @@ mVMatrix mVAstTransform::Drag(const mVScreenPoint& from, const mVScreenPoint& to
     const int arrow = ArrowIndex(m_dragHandle);
     if (arrow >= 0)
     {
-        mVVector v = AstDrag::Translation(view, m_frame.GetOrigin(),
-                                          m_arrows[static_cast<size_t>(arrow)].Direction(), from,
-                                          to);
+        mVVector v = AstDrag::Translation(
+            view, m_frame.GetOrigin(), m_arrows[static_cast<size_t>(arrow)].Direction(), from, to);
         if (fine)
             v *= FineFactor;
         m_frame.SetOrigin(m_frame.GetOrigin() + v);
@@ -125,8 +130,8 @@ mVMatrix mVAstTransform::Drag(const mVScreenPoint& from, const mVScreenPoint& to
     mVVector axis;
     double angle = 0.0;
     if (curved < 0 ||
-        !AstDrag::Rotation(view, m_frame.GetOrigin(), m_curved[static_cast<size_t>(curved)].Normal(),
-                           from, to, axis, angle))
+        !AstDrag::Rotation(view, m_frame.GetOrigin(),
+                           m_curved[static_cast<size_t>(curved)].Normal(), from, to, axis, angle))
         return AstDrag::Rigid(nullptr, mVVector());
     if (fine)
         angle *= FineFactor;

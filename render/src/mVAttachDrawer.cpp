@@ -41,7 +41,9 @@ void mVAttachDrawer::Draw(mVView* view, mVEntity* entity)
     {
         const bool second = instance.second;
         DrawInstance(*handle, instance.matrix, Attribs, Stencil, Modes::None,
-                     second ? Blend::Translucent : Blend::Opaque, [second, selected, &color] {
+                     second ? Blend::Translucent : Blend::Opaque,
+                     [second, selected, &color]
+                     {
                          if (second)
                              LimitedColor(SecondAlpha);
                          else if (selected)

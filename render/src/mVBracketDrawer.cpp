@@ -43,15 +43,15 @@ void mVBracketDrawer::Draw(mVView* view, mVEntity* entity)
     if (fixture != nullptr && mVVBOHandleMgr::GetInstance()->GetHandle(fixture) == nullptr)
         fixture->SetUpdateVBO(true);
     const mVVBOHandle* fixtureHandle =
-        fixture == nullptr ? nullptr
-                           : PrepareBuffers(view, fixture, mVVBOHandleMgr::GetInstance());
+        fixture == nullptr ? nullptr : PrepareBuffers(view, fixture, mVVBOHandleMgr::GetInstance());
     const bool selected = bracket->IsSelected();
     const bool delayBonding = bracket->IsDelayBonding();
     for (const Instance& instance : Instances(view, bracket, bracket->GetTransform(), false))
     {
         const bool second = instance.second;
         const Blend blend = second ? Blend::Translucent : Blend::Opaque;
-        const auto look = [second, selected] {
+        const auto look = [second, selected]
+        {
             if (second)
                 LimitedColor(SecondAlpha);
             else
@@ -61,7 +61,8 @@ void mVBracketDrawer::Draw(mVView* view, mVEntity* entity)
         if (fixtureHandle == nullptr)
             continue;
         DrawInstance(*fixtureHandle, instance.matrix, Attribs, Stencil, Modes::None, blend,
-                     [second, delayBonding, &look] {
+                     [second, delayBonding, &look]
+                     {
                          if (!second && delayBonding)
                              mVMaterial::FixtureRed().Apply();
                          else

@@ -18,14 +18,16 @@ void mVGumDrawer::Draw(mVView* view, mVEntity* entity)
     for (const Instance& instance : Instances(view, mesh, mVMatrix(), false))
     {
         const bool second = instance.second;
-        DrawInstance(*handle, instance.matrix, GL_LIGHTING_BIT | GL_CURRENT_BIT, 3, Modes::All,
-                     second ? Blend::Translucent : Blend::Opaque, [mesh, second] {
-                         if (second)
-                             LimitedColor(60);
-                         else
-                             (mesh->IsSelected() ? mVMaterial::SelectionGold() : mVMaterial::Gum())
-                                 .Apply();
-                     });
+        DrawInstance(
+            *handle, instance.matrix, GL_LIGHTING_BIT | GL_CURRENT_BIT, 3, Modes::All,
+            second ? Blend::Translucent : Blend::Opaque,
+            [mesh, second]
+            {
+                if (second)
+                    LimitedColor(60);
+                else
+                    (mesh->IsSelected() ? mVMaterial::SelectionGold() : mVMaterial::Gum()).Apply();
+            });
     }
 }
 

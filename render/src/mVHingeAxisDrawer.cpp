@@ -7,7 +7,6 @@
 
 #include <GL/glew.h>
 #include <GL/glu.h>
-
 #include <memory>
 
 using namespace DrawerCommon;

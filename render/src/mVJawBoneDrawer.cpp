@@ -15,11 +15,11 @@ void mVJawBoneDrawer::Draw(mVView* view, mVEntity* entity)
     const mVVBOHandle* handle = PrepareBuffers(view, bone);
     if (handle == nullptr)
         return;
-    DrawInstance(*handle, mVMatrix(), GL_LIGHTING_BIT | GL_CURRENT_BIT, 8, Modes::NoPoints,
-                 Blend::Opaque, [bone] {
-                     (bone->IsSelected() ? mVMaterial::SelectionGold() : mVMaterial::NeutralGrey())
-                         .Apply();
-                 });
+    DrawInstance(
+        *handle, mVMatrix(), GL_LIGHTING_BIT | GL_CURRENT_BIT, 8, Modes::NoPoints, Blend::Opaque,
+        [bone] {
+            (bone->IsSelected() ? mVMaterial::SelectionGold() : mVMaterial::NeutralGrey()).Apply();
+        });
 }
 
 // Jaw bones are not picked.

@@ -21,7 +21,9 @@ void mVJawDrawer::Draw(mVView* view, mVEntity* entity)
     for (const Instance& instance : Instances(view, jaw, mVMatrix(), false))
     {
         DrawInstance(*handle, instance.matrix, GL_LIGHTING_BIT, 1, Modes::All,
-                     transparent ? Blend::Translucent : Blend::Opaque, [jaw, selected, transparent] {
+                     transparent ? Blend::Translucent : Blend::Opaque,
+                     [jaw, selected, transparent]
+                     {
                          if (selected)
                              mVMaterial::SelectionGold().Apply();
                          else if (transparent)

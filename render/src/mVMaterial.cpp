@@ -39,14 +39,16 @@ void mVMaterial::Apply() const
 
 const mVMaterial& mVMaterial::SelectionGold()
 {
-    static const int a[4] = {153, 153, 153, 153}, d[4] = {214, 164, 76, 255}, s[4] = {64, 64, 64, 255};
+    static const int a[4] = {153, 153, 153, 153}, d[4] = {214, 164, 76, 255},
+                     s[4] = {64, 64, 64, 255};
     static const mVMaterial m = Make(a, d, s, Black, 10.0f);
     return m;
 }
 
 const mVMaterial& mVMaterial::NeutralGrey()
 {
-    static const int a[4] = {153, 153, 153, 153}, d[4] = {178, 178, 178, 255}, s[4] = {38, 33, 30, 255};
+    static const int a[4] = {153, 153, 153, 153}, d[4] = {178, 178, 178, 255},
+                     s[4] = {38, 33, 30, 255};
     static const mVMaterial m = Make(a, d, s, Black, 10.0f);
     return m;
 }
@@ -74,7 +76,8 @@ const mVMaterial& mVMaterial::Discrepancy()
 
 const mVMaterial& mVMaterial::Tooth()
 {
-    static const int a[4] = {50, 50, 50, 153}, d[4] = {60, 60, 60, 255}, e[4] = {153, 143, 133, 255};
+    static const int a[4] = {50, 50, 50, 153}, d[4] = {60, 60, 60, 255},
+                     e[4] = {153, 143, 133, 255};
     static const mVMaterial m = Make(a, d, Black, e, 10.0f);
     return m;
 }
@@ -97,10 +100,14 @@ const mVMaterial& mVMaterial::ToothOfKind(int kind)
     static const mVMaterial kind5 = Make(a, d5, s, Black, 10.0f);
     switch (kind)
     {
-    case 2: return kind2;
-    case 3: return kind3;
-    case 5: return kind5;
-    default: return Tooth();
+    case 2:
+        return kind2;
+    case 3:
+        return kind3;
+    case 5:
+        return kind5;
+    default:
+        return Tooth();
     }
 }
 

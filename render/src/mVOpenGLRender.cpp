@@ -13,13 +13,15 @@
 
 #include <GL/glew.h>
 #include <GL/glu.h>
-
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-int Scaled(int value, double ratio) { return static_cast<int>(value * ratio); }
+int Scaled(int value, double ratio)
+{
+    return static_cast<int>(value * ratio);
+}
 
 // Model-view and projection of a 2D overlay over 0..width x 0..height.
 void PushOverlayMatrices(int width, int height)
@@ -42,7 +44,10 @@ void PopOverlayMatrices()
 }
 } // namespace
 
-mVOpenGLRender::mVOpenGLRender(mVModel* model) : m_model(model) { m_viewMgr.SetRender(this); }
+mVOpenGLRender::mVOpenGLRender(mVModel* model) : m_model(model)
+{
+    m_viewMgr.SetRender(this);
+}
 
 mVOpenGLRender::~mVOpenGLRender()
 {
@@ -78,8 +83,8 @@ bool mVOpenGLRender::Initialize()
     glFrontFace(GL_CCW);
     glEnable(GL_NORMALIZE);
     glShadeModel(GL_SMOOTH);
-    for (GLenum cap : {GL_FOG, GL_BLEND, GL_CULL_FACE, GL_SCISSOR_TEST, GL_ALPHA_TEST,
-                       GL_LINE_STIPPLE})
+    for (GLenum cap :
+         {GL_FOG, GL_BLEND, GL_CULL_FACE, GL_SCISSOR_TEST, GL_ALPHA_TEST, GL_LINE_STIPPLE})
         glDisable(cap);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
@@ -105,7 +110,8 @@ void mVOpenGLRender::SetupLight()
     glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
     glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, mVRenderStatus::GetInstance()->IsTwoSidesLight() ? 1 : 0);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE,
+                  mVRenderStatus::GetInstance()->IsTwoSidesLight() ? 1 : 0);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
 }
@@ -182,7 +188,10 @@ bool mVOpenGLRender::RenderScene()
     return true;
 }
 
-void mVOpenGLRender::Flush() { glFlush(); }
+void mVOpenGLRender::Flush()
+{
+    glFlush();
+}
 
 void mVOpenGLRender::DrawGradualBackgroud()
 {
@@ -255,7 +264,8 @@ bool mVOpenGLRender::DrawModel()
         view->PrepareRender(m_eye[2]);
         const mVViewDrawInfo& info = view->GetDrawInfos();
         const std::vector<mVPlane>& planes = info.GetClipPlane();
-        const int planeCount = std::min(static_cast<int>(planes.size()), static_cast<int>(maxPlanes));
+        const int planeCount =
+            std::min(static_cast<int>(planes.size()), static_cast<int>(maxPlanes));
         for (int i = 0; i < planeCount; ++i)
         {
             const double equation[4] = {planes[i].Get(0), planes[i].Get(1), planes[i].Get(2),
@@ -347,9 +357,8 @@ std::unique_ptr<mVImage> mVOpenGLRender::ReadPixels(int x, int y, int width, int
 std::unique_ptr<mVImage> mVOpenGLRender::CreateSnapshot(const mVRect& rect) const
 {
     const double r = m_pixelRatio;
-    return ReadPixels(Scaled(rect.TopLeft().X(), r),
-                      Scaled(m_height - rect.BottomRight().Y(), r), Scaled(rect.Width(), r),
-                      Scaled(rect.Height(), r));
+    return ReadPixels(Scaled(rect.TopLeft().X(), r), Scaled(m_height - rect.BottomRight().Y(), r),
+                      Scaled(rect.Width(), r), Scaled(rect.Height(), r));
 }
 
 std::unique_ptr<mVImage> mVOpenGLRender::CreateSnapshotOnModelView(const mVRect& rect,

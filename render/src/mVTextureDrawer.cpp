@@ -19,7 +19,8 @@ void mVTextureDrawer::Draw(mVView* view, mVEntity* entity)
     {
         DrawInstance(*handle, instance.matrix, GL_ENABLE_BIT | GL_LIGHTING_BIT, 1, Modes::None,
                      instance.second ? Blend::TranslucentNoDepthWrite : Blend::Opaque,
-                     [mesh, handle] {
+                     [mesh, handle]
+                     {
                          if (mesh->IsSelected())
                          {
                              glDisable(GL_BLEND);

@@ -28,7 +28,9 @@ void mVToothDrawer::Draw(mVView* view, mVEntity* entity)
         const bool second = instance.second;
         const Blend blend = second || translucent ? Blend::TranslucentNoDepthWrite : Blend::Opaque;
         DrawInstance(*handle, instance.matrix, GL_LIGHTING_BIT | GL_CURRENT_BIT, 2, Modes::All,
-                     blend, [tooth, second, translucent] {
+                     blend,
+                     [tooth, second, translucent]
+                     {
                          if (second)
                              LimitedColor(SecondAlpha);
                          else if (tooth->IsSelected())

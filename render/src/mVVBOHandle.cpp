@@ -6,7 +6,6 @@
 #include "render/mVRenderStatus.h"
 
 #include <GL/glew.h>
-
 #include <vector>
 
 namespace
@@ -16,8 +15,7 @@ constexpr unsigned char DefaultGrey = 164;
 // Usage of the colour buffer, which colour overlays rewrite.
 constexpr GLenum ColorUsage = 0x88EA; // GL_DYNAMIC_COPY
 
-template <typename T>
-unsigned int Upload(const std::vector<T>& data, GLenum usage)
+template <typename T> unsigned int Upload(const std::vector<T>& data, GLenum usage)
 {
     GLuint name = 0;
     glGenBuffersARB(1, &name);

@@ -5,7 +5,6 @@
 
 #include <GL/glew.h>
 #include <GL/glu.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -17,7 +16,10 @@ void Identity16(double m[16])
         m[i] = (i % 5 == 0) ? 1.0 : 0.0;
 }
 
-int Scaled(int value, double ratio) { return static_cast<int>(value * ratio); }
+int Scaled(int value, double ratio)
+{
+    return static_cast<int>(value * ratio);
+}
 } // namespace
 
 mVView::mVView(mVOpenGLRender* render, const mVScreenPoint& origin, int width, int height)
@@ -100,7 +102,10 @@ void mVView::GetModelViewMatrix(mVMatrix& out) const
     out.Transpose();
 }
 
-void mVView::GetModelViewMatrix(double out[16]) const { std::copy(m_modelView, m_modelView + 16, out); }
+void mVView::GetModelViewMatrix(double out[16]) const
+{
+    std::copy(m_modelView, m_modelView + 16, out);
+}
 
 void mVView::GetProjectMatrix(mVMatrix& out) const
 {
@@ -108,7 +113,10 @@ void mVView::GetProjectMatrix(mVMatrix& out) const
     out.Transpose();
 }
 
-void mVView::GetProjectMatrix(double out[16]) const { std::copy(m_projection, m_projection + 16, out); }
+void mVView::GetProjectMatrix(double out[16]) const
+{
+    std::copy(m_projection, m_projection + 16, out);
+}
 
 mVScreenPoint mVView::MapModelPointToScreen(const mVPoint& p, double& depth) const
 {

@@ -6,8 +6,7 @@
 #include "render/mVVBOHandleMgr.h"
 
 mVViewDrawInfo::mVViewDrawInfo(const mVViewDrawInfo& other)
-    : m_transforms(other.m_transforms), m_hidden(other.m_hidden),
-      m_clipPlanes(other.m_clipPlanes)
+    : m_transforms(other.m_transforms), m_hidden(other.m_hidden), m_clipPlanes(other.m_clipPlanes)
 {
 }
 
@@ -22,7 +21,10 @@ mVViewDrawInfo& mVViewDrawInfo::operator=(const mVViewDrawInfo& other)
     return *this;
 }
 
-mVViewDrawInfo::~mVViewDrawInfo() { ClearReplaceGum(); }
+mVViewDrawInfo::~mVViewDrawInfo()
+{
+    ClearReplaceGum();
+}
 
 mVViewDrawInfo::TransformSet& mVViewDrawInfo::GetTransforms(mVEntity* entity)
 {
@@ -61,7 +63,10 @@ bool mVViewDrawInfo::RemoveTransform(mVEntity* entity, bool second)
     return true;
 }
 
-void mVViewDrawInfo::ClearTransform() { m_transforms.clear(); }
+void mVViewDrawInfo::ClearTransform()
+{
+    m_transforms.clear();
+}
 
 void mVViewDrawInfo::CopyTransform(const mVViewDrawInfo& other)
 {
@@ -69,14 +74,20 @@ void mVViewDrawInfo::CopyTransform(const mVViewDrawInfo& other)
         m_transforms = other.m_transforms;
 }
 
-void mVViewDrawInfo::AddHideEntity(mVObject* object) { m_hidden.insert(object); }
+void mVViewDrawInfo::AddHideEntity(mVObject* object)
+{
+    m_hidden.insert(object);
+}
 
 void mVViewDrawInfo::AddHideEntity(const std::vector<mVObject*>& objects)
 {
     m_hidden.insert(objects.begin(), objects.end());
 }
 
-void mVViewDrawInfo::RemoveHideEntity(mVObject* object) { m_hidden.erase(object); }
+void mVViewDrawInfo::RemoveHideEntity(mVObject* object)
+{
+    m_hidden.erase(object);
+}
 
 void mVViewDrawInfo::RemoveHideEntity(const std::vector<mVObject*>& objects)
 {
@@ -100,7 +111,10 @@ void mVViewDrawInfo::ClearHideEntity()
     }
 }
 
-void mVViewDrawInfo::ClearAllHideEntity() { m_hidden.clear(); }
+void mVViewDrawInfo::ClearAllHideEntity()
+{
+    m_hidden.clear();
+}
 
 bool mVViewDrawInfo::IsHideAstObject(const mVAstObject* shape) const
 {
@@ -112,7 +126,10 @@ bool mVViewDrawInfo::IsHideAstObject(const mVAstObject* shape) const
     return IsHideEntity(shape);
 }
 
-void mVViewDrawInfo::SetClipPlane(const mVPlane& plane) { m_clipPlanes.assign(1, plane); }
+void mVViewDrawInfo::SetClipPlane(const mVPlane& plane)
+{
+    m_clipPlanes.assign(1, plane);
+}
 
 void mVViewDrawInfo::AddReplaceGum(mVGum* gum, const mVMesh& mesh)
 {

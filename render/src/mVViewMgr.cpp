@@ -9,7 +9,10 @@
 #include "render/mVOpenGLRender.h"
 #include "render/mVView.h"
 
-mVViewMgr::~mVViewMgr() { Clear(); }
+mVViewMgr::~mVViewMgr()
+{
+    Clear();
+}
 
 void mVViewMgr::GetTotalViewSize(int& width, int& height) const
 {
@@ -59,7 +62,8 @@ void mVViewMgr::SwitchToMultiView()
     const int bottomW = m_totalWidth / 2;
     const int h = m_totalHeight / 2;
     first->Set(mVScreenPoint(0, h), topW, h);
-    const int layout[4][3] = {{topW, h, topW}, {2 * topW, h, topW}, {0, 0, bottomW}, {bottomW, 0, bottomW}};
+    const int layout[4][3] = {
+        {topW, h, topW}, {2 * topW, h, topW}, {0, 0, bottomW}, {bottomW, 0, bottomW}};
     for (int i = 0; i < 4; ++i)
     {
         auto view = NewView(i + 1, layout[i][0], layout[i][1], layout[i][2], h);
@@ -114,7 +118,10 @@ void mVViewMgr::Clear()
     m_activeId = -1;
 }
 
-mVView* mVViewMgr::GetActiveView() const { return GetView(m_activeId); }
+mVView* mVViewMgr::GetActiveView() const
+{
+    return GetView(m_activeId);
+}
 
 void mVViewMgr::SetActiveView(const mVView* view)
 {

@@ -7,11 +7,10 @@
 #include "math/mVFrame.h"
 #include "math/mVPoint.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <utility>

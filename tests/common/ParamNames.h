@@ -2,9 +2,8 @@
 // Case names of parameterised suites, so that ctest and a failing case show a readable name
 // instead of the parameter's bytes.
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace test_common

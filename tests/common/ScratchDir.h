@@ -2,10 +2,9 @@
 // Scratch folders of the tests: one per test process, so tests that ctest runs in parallel
 // (and parallel runs of the whole suite) never share a file.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -24,9 +23,9 @@ public:
             info ? std::string(info->test_suite_name()) + "_" + info->name() : "outside_tests";
         // Parameterised names hold '/', which would nest the folder.
         std::replace(test.begin(), test.end(), '/', '_');
-        m_path = std::filesystem::temp_directory_path() /
-                 ("molvex_" + test + "_" + std::to_string(::getpid()) + "_" +
-                  std::to_string(s_count++));
+        m_path =
+            std::filesystem::temp_directory_path() /
+            ("molvex_" + test + "_" + std::to_string(::getpid()) + "_" + std::to_string(s_count++));
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }

@@ -44,8 +44,10 @@ CaseStandIn::CaseStandIn(const QString& sampleRoot, const StandInOptions& option
     m_caseFolder = WriteSampleCase(sampleRoot);
     if (m_caseFolder.isEmpty())
         return;
-    QStringList arguments{QStringLiteral(MOLVEX_TEST_STANDIN), QStringLiteral("--port"),
-                          QStringLiteral("0"), QStringLiteral("--exit-on-stdin-eof"),
+    QStringList arguments{QStringLiteral(MOLVEX_TEST_STANDIN),
+                          QStringLiteral("--port"),
+                          QStringLiteral("0"),
+                          QStringLiteral("--exit-on-stdin-eof"),
                           QStringLiteral("--case"),
                           QStringLiteral("%1=%2").arg(kSampleCaseId).arg(m_caseFolder)};
     if (!options.token.isEmpty())

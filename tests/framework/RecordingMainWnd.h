@@ -29,7 +29,8 @@ public:
     {
         Record("StartupDesignOnline", {a, b, c});
     }
-    void DownloadRawStl(const QString& a, const QString& b, const QString& c, const QString& d) override
+    void DownloadRawStl(const QString& a, const QString& b, const QString& c,
+                        const QString& d) override
     {
         Record("DownloadRawStl", {a, b, c, d});
     }
@@ -38,8 +39,14 @@ public:
     {
         Record("ViewPlan", {a, b, c, d, e});
     }
-    void ShowFillOrderPage(const QStringList& values) override { Record("ShowFillOrderPage", values); }
-    void FillAndModifyOrder(const QStringList& values) override { Record("FillAndModifyOrder", values); }
+    void ShowFillOrderPage(const QStringList& values) override
+    {
+        Record("ShowFillOrderPage", values);
+    }
+    void FillAndModifyOrder(const QStringList& values) override
+    {
+        Record("FillAndModifyOrder", values);
+    }
     void ProcessMonitoring(const QString& a) override { Record("ProcessMonitoring", {a}); }
     void DownloadModelRevisit(const QMap<QString, QString>& m) override
     {
@@ -58,7 +65,8 @@ public:
     {
         Record("DownloadCbct", {a, b, c, d, e});
     }
-    void DownloadPreStl(const QString& a, const QString& b, const QString& c, const QString& d) override
+    void DownloadPreStl(const QString& a, const QString& b, const QString& c,
+                        const QString& d) override
     {
         Record("DownloadPreStl", {a, b, c, d});
     }

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
-
 #include <cstdio>
 
 namespace test_framework
@@ -39,8 +38,10 @@ void DebugOutputGuard::TearDown()
     QMutexLocker lock(&g_mutex);
     for (const QString& message : g_all)
     {
-        EXPECT_FALSE(message.contains(QLatin1String("SECRET"))) << "token in: " << qPrintable(message);
-        EXPECT_FALSE(message.contains(QLatin1String("/dl/"))) << "address in: " << qPrintable(message);
+        EXPECT_FALSE(message.contains(QLatin1String("SECRET")))
+            << "token in: " << qPrintable(message);
+        EXPECT_FALSE(message.contains(QLatin1String("/dl/")))
+            << "address in: " << qPrintable(message);
     }
 }
 
@@ -89,9 +90,9 @@ QByteArray StandInSuite::CaseFile(const QString& name)
 
 QString StandInSuite::CaseFileName(const QString& extension)
 {
-    const QStringList names = QDir(s_server->CaseFolder())
-                                  .entryList({QStringLiteral("*.") + extension}, QDir::Files,
-                                             QDir::Name);
+    const QStringList names =
+        QDir(s_server->CaseFolder())
+            .entryList({QStringLiteral("*.") + extension}, QDir::Files, QDir::Name);
     return names.value(0);
 }
 } // namespace test_framework

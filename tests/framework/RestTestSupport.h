@@ -8,9 +8,7 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace test_framework

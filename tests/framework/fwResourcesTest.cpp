@@ -2,9 +2,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTranslator>
-
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 
@@ -35,22 +33,29 @@ TEST_P(fwResourcesTest, IconHasItsSize)
 }
 
 // Four-state strips: 32-pixel frames for the step strip, 40-pixel frames for page bars.
-INSTANTIATE_TEST_SUITE_P(
-    Icons, fwResourcesTest,
-    ::testing::Values(IconCase{"://res/PNG/first_step.png", 128, 32}, IconCase{"://res/PNG/prev_step.png", 128, 32},
-                      IconCase{"://res/PNG/play.png", 128, 32}, IconCase{"://res/PNG/stop.png", 128, 32},
-                      IconCase{"://res/PNG/next_step.png", 128, 32}, IconCase{"://res/PNG/last_step.png", 128, 32},
-                      IconCase{"://res/PNG/export_mp4.png", 128, 32}, IconCase{"://res/PNG/ok.png", 160, 40},
-                      IconCase{"://res/PNG/cancel.png", 160, 40}, IconCase{"://res/PNG/undo.png", 160, 40},
-                      IconCase{"://res/PNG/float_right.png", 160, 40}, IconCase{"://res/PNG/float_left.png", 160, 40},
-                      IconCase{"://res/PNG/aligner_stage.png", 24, 24}, IconCase{"://res/PNG/bracket_stage.png", 24, 24},
-                      IconCase{"://res/PNG/step_container.png", 32, 32}, IconCase{":/res/icon/wire_mini.png", 22, 22}),
-    [](const ::testing::TestParamInfo<IconCase>& info)
-    {
-        const std::string path = info.param.path;
-        const size_t from = path.rfind('/') + 1;
-        return path.substr(from, path.rfind('.') - from);
-    });
+INSTANTIATE_TEST_SUITE_P(Icons, fwResourcesTest,
+                         ::testing::Values(IconCase{"://res/PNG/first_step.png", 128, 32},
+                                           IconCase{"://res/PNG/prev_step.png", 128, 32},
+                                           IconCase{"://res/PNG/play.png", 128, 32},
+                                           IconCase{"://res/PNG/stop.png", 128, 32},
+                                           IconCase{"://res/PNG/next_step.png", 128, 32},
+                                           IconCase{"://res/PNG/last_step.png", 128, 32},
+                                           IconCase{"://res/PNG/export_mp4.png", 128, 32},
+                                           IconCase{"://res/PNG/ok.png", 160, 40},
+                                           IconCase{"://res/PNG/cancel.png", 160, 40},
+                                           IconCase{"://res/PNG/undo.png", 160, 40},
+                                           IconCase{"://res/PNG/float_right.png", 160, 40},
+                                           IconCase{"://res/PNG/float_left.png", 160, 40},
+                                           IconCase{"://res/PNG/aligner_stage.png", 24, 24},
+                                           IconCase{"://res/PNG/bracket_stage.png", 24, 24},
+                                           IconCase{"://res/PNG/step_container.png", 32, 32},
+                                           IconCase{":/res/icon/wire_mini.png", 22, 22}),
+                         [](const ::testing::TestParamInfo<IconCase>& info)
+                         {
+                             const std::string path = info.param.path;
+                             const size_t from = path.rfind('/') + 1;
+                             return path.substr(from, path.rfind('.') - from);
+                         });
 
 TEST(fwTranslationTest, CatalogueIsCompiledIn)
 {

@@ -2,10 +2,10 @@
 
 #include "kit/mVImage.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -39,7 +39,8 @@ void ModalAnswerer::Poll()
 
 ModalAnswerer::Handler PressButton(int standardButton)
 {
-    return [standardButton](QWidget* modal) {
+    return [standardButton](QWidget* modal)
+    {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (box && box->button(static_cast<QMessageBox::StandardButton>(standardButton)))
             box->button(static_cast<QMessageBox::StandardButton>(standardButton))->click();
@@ -50,7 +51,8 @@ ModalAnswerer::Handler PressButton(int standardButton)
 
 ModalAnswerer::Handler ChooseFile(const QString& path)
 {
-    return [path](QWidget* modal) {
+    return [path](QWidget* modal)
+    {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog)
         {
@@ -82,6 +84,7 @@ std::unique_ptr<mVImage> RecordingTabView::GetViewSnapshot() const
     const unsigned char shade = static_cast<unsigned char>(40 * snapshots);
     for (int row = 0; row < image->Height(); ++row)
         for (int column = 0; column < image->Width(); ++column)
-            image->SetPixel(row, column, mVPixel{shade, 128, static_cast<unsigned char>(255 - shade), 255});
+            image->SetPixel(row, column,
+                            mVPixel{shade, 128, static_cast<unsigned char>(255 - shade), 255});
     return image;
 }

@@ -1,7 +1,6 @@
 // Test entry for widget tests: one QApplication for the whole run. Without a display the
 // tests fall back to the offscreen platform.
 #include <QApplication>
-
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)

@@ -1,14 +1,14 @@
 // The current case: the local case folder's names and paths, photos from the folder and from
 // the stand-in server (each told by its colour code), hostile photo addresses, and the
 // gallery's thumbnails and clicks.
+#include "framework/mVCurrentCase.h"
+
 #include "CaseStandIn.h"
 #include "PhotoCodes.h"
 #include "common/ScratchDir.h"
-#include "fwTestHelpers.h"
-
 #include "framework/mVCaseImageGallery.h"
-#include "framework/mVCurrentCase.h"
 #include "framework/mVRestfulApi.h"
+#include "fwTestHelpers.h"
 #include "kit/mVImage.h"
 
 #include <QApplication>
@@ -21,9 +21,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 using namespace test_framework;
@@ -63,9 +61,12 @@ TEST_F(CurrentCaseTest, CaseRootSplitsTheParentAtItsLastHyphen)
     EXPECT_EQ(Case().GetRawSTLPathName(false), "/cases/P123-Anna-Maria/C7/raw_lowerJaw.stl");
     EXPECT_EQ(Case().GetRefinedSTLPathName(true), "/cases/P123-Anna-Maria/C7/upperJaw.stl");
     EXPECT_EQ(Case().GetRefinedSTLPathName(false), "/cases/P123-Anna-Maria/C7/lowerJaw.stl");
-    EXPECT_EQ(Case().GetPhotoPathName(mV::ProfileSmile), "/cases/P123-Anna-Maria/C7/ProfileSmile.jpg");
-    EXPECT_EQ(Case().GetPhotoPathName(static_cast<mV::CaseImageType>(0)), "/cases/P123-Anna-Maria/C7/");
-    EXPECT_EQ(Case().GetPhotoPathName(static_cast<mV::CaseImageType>(12)), "/cases/P123-Anna-Maria/C7/");
+    EXPECT_EQ(Case().GetPhotoPathName(mV::ProfileSmile),
+              "/cases/P123-Anna-Maria/C7/ProfileSmile.jpg");
+    EXPECT_EQ(Case().GetPhotoPathName(static_cast<mV::CaseImageType>(0)),
+              "/cases/P123-Anna-Maria/C7/");
+    EXPECT_EQ(Case().GetPhotoPathName(static_cast<mV::CaseImageType>(12)),
+              "/cases/P123-Anna-Maria/C7/");
     EXPECT_TRUE(Case().IsSameCase("P123-Anna", "C7"));
     EXPECT_FALSE(Case().IsSameCase("p123-anna", "C7"));
 }
@@ -184,7 +185,8 @@ TEST_F(CasePhotosTest, FailedPhotoQueryChangesNothing)
 
 TEST_F(CasePhotosTest, RawRecordWithoutPhoto11LeavesProfileSmileOutOfTheGallery)
 {
-    stCaseRawData raw = mVRestfulApi::GetInstance()->LoadCaseRawData(QString::number(kSampleCaseId));
+    stCaseRawData raw =
+        mVRestfulApi::GetInstance()->LoadCaseRawData(QString::number(kSampleCaseId));
     ASSERT_FALSE(raw.recipe.photo11.isEmpty());
     raw.recipe.photo11.clear();
     EXPECT_FALSE(Case().LoadCasePhotoFromRaw(raw));
@@ -260,7 +262,8 @@ TEST_F(CasePhotosTest, GalleryClickReportsTheThumbnailUnderThePressAfterScrollin
     scroll->verticalScrollBar()->setValue(third->geometry().top() - 20);
     const int scrolled = scroll->verticalScrollBar()->value();
     const QPoint inside(third->geometry().center().x(), third->geometry().top() + 40 - scrolled);
-    QMouseEvent press(QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(&gallery, &press);
     ASSERT_EQ(clicked.size(), 1);
     EXPECT_EQ(clicked.at(0).at(0).value<mV::CaseImageType>(), third->objectName().toInt());
@@ -268,7 +271,8 @@ TEST_F(CasePhotosTest, GalleryClickReportsTheThumbnailUnderThePressAfterScrollin
 
     const QLabel* last = qobject_cast<QLabel*>(scroll->widget()->layout()->itemAt(10)->widget());
     const QPoint below(last->geometry().center().x(), last->geometry().bottom() + 5 - scrolled);
-    QMouseEvent miss(QEvent::MouseButtonPress, below, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent miss(QEvent::MouseButtonPress, below, Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(&gallery, &miss);
     EXPECT_EQ(clicked.size(), 1);
 

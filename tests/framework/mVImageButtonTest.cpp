@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 
 namespace
@@ -189,8 +188,8 @@ TEST_F(mVImageButtonPopupTest, OpensCentredUnderTheButton)
     ASSERT_TRUE(popup->isVisible());
     EXPECT_EQ(button->GetState(), mV::Hover);
     const QPoint bottomLeft = button->mapToGlobal(button->rect().bottomLeft());
-    EXPECT_EQ(popup->pos(), QPoint(bottomLeft.x() + (button->width() - popup->width()) / 2,
-                                   bottomLeft.y() + 12));
+    EXPECT_EQ(popup->pos(),
+              QPoint(bottomLeft.x() + (button->width() - popup->width()) / 2, bottomLeft.y() + 12));
     EXPECT_EQ(popup->findChild<QCheckBox*>()->text(), QString::fromUtf8("弓丝"));
 }
 

@@ -1,16 +1,15 @@
 // Image viewers and editing widgets: the image label's fit, zoom and pan, the image view's
 // fit and page hosting, hover highlighting of the graphics items, the layer form's tree and
 // the range slider's handles.
-#include "fwTestHelpers.h"
-
+#include "framework/mVForm.h"
 #include "framework/mVGraphicItem.h"
 #include "framework/mVImageLabel.h"
 #include "framework/mVImageView.h"
 #include "framework/mVLayerForm.h"
 #include "framework/mVPage.h"
 #include "framework/mVRangeSlider.h"
-#include "framework/mVForm.h"
 #include "framework/mVToolbar.h"
+#include "fwTestHelpers.h"
 
 #include <QApplication>
 #include <QGraphicsPixmapItem>
@@ -20,7 +19,6 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QWheelEvent>
-
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -167,7 +165,8 @@ TEST(ImageView, ActivePageIsOwnedAndSettingItAgainKeepsIt)
         EXPECT_EQ(view.GetActivePage(), page);
         view.show();
         QApplication::processEvents();
-        Mouse(*view.viewport(), QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+        Mouse(*view.viewport(), QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton,
+              Qt::LeftButton);
         EXPECT_EQ(page->presses, 1);
         view.SetActivePage(new CountingPage(&deleted));
         EXPECT_EQ(deleted, 1);
@@ -287,7 +286,10 @@ struct DegenerateSlider
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const DegenerateSlider& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DegenerateSlider& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RangeSliderDegenerate : public ::testing::TestWithParam<DegenerateSlider>
 {

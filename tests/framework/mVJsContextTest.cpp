@@ -1,42 +1,77 @@
 // The bridge's dispatch: all 23 message types as one table against a main window that
 // records its hooks, then the key checks one by one.
-#include "RecordingMainWnd.h"
-#include "fwTestHelpers.h"
-
 #include "framework/mVJsContext.h"
+
+#include "RecordingMainWnd.h"
 #include "framework/mVRestfulApi.h"
+#include "fwTestHelpers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
-
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
-
-#include <functional>
 
 using namespace test_framework;
 
 namespace
 {
 const char* const kOrderKeys[] = {
-    "caseId", "caseNum", "patientId", "patientName", "doctorName", "technicianName",
-    "salesmanName", "item1", "recipeType", "receiver", "telephone", "clinicName", "address",
-    "treatmentId", "bracketSeries", "bracketModel", "bracketGroove", "bracketHook", "item15",
-    "item15Remark", "bracketTorque", "orderSource"};
-const char* const kProductionKeys[] = {
-    "address", "attachment", "bracketGroove", "bracketHook", "bracketModel", "bracketSeries",
-    "buccalTube", "caseId", "chargeType", "clinicName", "currentTotal", "cuttingBuckle",
-    "doctorName", "endStep", "lowerJawNumber", "lowerJawStride", "lowerTemplateNumber",
-    "lowerTemplateStride", "membraneAppliance", "membraneRetainer", "membraneTemplate",
-    "orderProduceId", "orderRemark", "orderStage", "orderType", "patientId", "patientName",
-    "productModel", "productSpecification", "productType", "receiver", "referencePicture",
-    "requestTag", "salesmanName", "specialNote", "startStep", "stepTotal", "technicianName",
-    "telephone", "towingHook", "treatmentId", "upperJawNumber", "upperJawStride",
-    "upperTemplateNumber", "upperTemplateStride", "urgentTag", "factoryId"};
+    "caseId",         "caseNum",       "patientId",   "patientName", "doctorName",
+    "technicianName", "salesmanName",  "item1",       "recipeType",  "receiver",
+    "telephone",      "clinicName",    "address",     "treatmentId", "bracketSeries",
+    "bracketModel",   "bracketGroove", "bracketHook", "item15",      "item15Remark",
+    "bracketTorque",  "orderSource"};
+const char* const kProductionKeys[] = {"address",
+                                       "attachment",
+                                       "bracketGroove",
+                                       "bracketHook",
+                                       "bracketModel",
+                                       "bracketSeries",
+                                       "buccalTube",
+                                       "caseId",
+                                       "chargeType",
+                                       "clinicName",
+                                       "currentTotal",
+                                       "cuttingBuckle",
+                                       "doctorName",
+                                       "endStep",
+                                       "lowerJawNumber",
+                                       "lowerJawStride",
+                                       "lowerTemplateNumber",
+                                       "lowerTemplateStride",
+                                       "membraneAppliance",
+                                       "membraneRetainer",
+                                       "membraneTemplate",
+                                       "orderProduceId",
+                                       "orderRemark",
+                                       "orderStage",
+                                       "orderType",
+                                       "patientId",
+                                       "patientName",
+                                       "productModel",
+                                       "productSpecification",
+                                       "productType",
+                                       "receiver",
+                                       "referencePicture",
+                                       "requestTag",
+                                       "salesmanName",
+                                       "specialNote",
+                                       "startStep",
+                                       "stepTotal",
+                                       "technicianName",
+                                       "telephone",
+                                       "towingHook",
+                                       "treatmentId",
+                                       "upperJawNumber",
+                                       "upperJawStride",
+                                       "upperTemplateNumber",
+                                       "upperTemplateStride",
+                                       "urgentTag",
+                                       "factoryId"};
 
-template <size_t N>
-QStringList List(const char* const (&keys)[N])
+template <size_t N> QStringList List(const char* const (&keys)[N])
 {
     QStringList list;
     for (const char* key : keys)
@@ -93,19 +128,20 @@ std::vector<MessageCase> Cases()
     const QStringList hook3 = List({"patientId", "patientName", "caseId"});
     const QStringList retainer = List({"patientId", "caseId", "patientName", "caseCurrentStage",
                                        "modelUpperUrl", "modelLowerUrl"});
-    const QStringList retainerHook = List({"patientId", "patientName", "caseId",
-                                           "caseCurrentStage", "modelUpperUrl", "modelLowerUrl"});
+    const QStringList retainerHook = List({"patientId", "patientName", "caseId", "caseCurrentStage",
+                                           "modelUpperUrl", "modelLowerUrl"});
     const QStringList revisitModel =
         List({"patientId", "patientName", "caseId", "modelUpperUrl", "modelLowerUrl"});
-    const QStringList revisitPrepare = List(
-        {"patientId", "patientName", "caseId", "modelUpperPrepareUrl", "modelLowerPrepareUrl",
-         "photo1", "photo2", "photo3", "photo4", "photo5", "photo6", "photo7", "photo8",
-         "photo9", "photo10", "photo11"});
+    const QStringList revisitPrepare =
+        List({"patientId", "patientName", "caseId", "modelUpperPrepareUrl", "modelLowerPrepareUrl",
+              "photo1", "photo2", "photo3", "photo4", "photo5", "photo6", "photo7", "photo8",
+              "photo9", "photo10", "photo11"});
     const QStringList revisitRecord =
         List({"patientId", "patientName", "caseId", "diagnosisRecordUrl"});
     const QStringList planRetainer = List({"patientId", "caseId", "patientName", "caseCurrentStage",
                                            "modelUpperPrepareUrl", "modelLowerPrepareUrl"});
-    const QString orderPlan = QStringLiteral("ViewPlan(v-patientId|v-patientName|v-caseId|v-treatmentId|-1)");
+    const QString orderPlan =
+        QStringLiteral("ViewPlan(v-patientId|v-patientName|v-caseId|v-treatmentId|-1)");
     return {
         {"sendLoginToken", List({"token", "userType"}), {}},
         {"startupPrepare", case3, {Call("StartupPrepareOnline", hook3)}},
@@ -114,28 +150,42 @@ std::vector<MessageCase> Cases()
         {"downloadRawStl", case4, {Call("DownloadRawStl", hook4)}},
         {"viewRawStl", case4, {Call("ViewRawStl", hook4)}},
         {"viewModel", case4, {Call("OpenModelFileOnline", hook4)}},
-        {"viewTreatmentPlan", List({"patientId", "caseId", "patientName", "treatmentId", "checkTag"}),
-         {Call("ViewPlan", List({"patientId", "patientName", "caseId", "treatmentId", "checkTag"}))}},
+        {"viewTreatmentPlan",
+         List({"patientId", "caseId", "patientName", "treatmentId", "checkTag"}),
+         {Call("ViewPlan",
+               List({"patientId", "patientName", "caseId", "treatmentId", "checkTag"}))}},
         {"downloadProductionOrder", List({"patientId", "patientName", "orderProduceId"}), {}},
-        {"createProduceOrder", List(kOrderKeys), {orderPlan, Call("ShowFillOrderPage", List(kOrderKeys))}},
-        {"modifyProduceOrder", List(kProductionKeys),
+        {"createProduceOrder",
+         List(kOrderKeys),
+         {orderPlan, Call("ShowFillOrderPage", List(kOrderKeys))}},
+        {"modifyProduceOrder",
+         List(kProductionKeys),
          {QStringLiteral("ViewPlan(v-patientId|v-patientName|v-caseId|v-treatmentId|-1)"),
           Call("FillAndModifyOrder", List(kProductionKeys))}},
-        {"compareProcessMonitoringData", List({"revisitRecordId"}),
+        {"compareProcessMonitoringData",
+         List({"revisitRecordId"}),
          {Call("ProcessMonitoring", List({"revisitRecordId"}))}},
-        {"viewProcessMonitoringData", List({"revisitRecordId"}),
+        {"viewProcessMonitoringData",
+         List({"revisitRecordId"}),
          {Call("ProcessMonitoring", List({"revisitRecordId"}))}},
         {"downloadModelRevisit", revisitModel, {MapCall("DownloadModelRevisit", revisitModel)}},
-        {"startupPrepareRevisit", revisitPrepare, {MapCall("StartupPrepareRevisit", revisitPrepare)}},
+        {"startupPrepareRevisit",
+         revisitPrepare,
+         {MapCall("StartupPrepareRevisit", revisitPrepare)}},
         {"downloadRecordRevisit", revisitRecord, {MapCall("DownloadRecordRevisit", revisitRecord)}},
-        {"downloadCbctData", List({"patientId", "caseId", "patientName", "caseCurrentStage", "cbctUrl"}),
-         {Call("DownloadCbct", List({"patientId", "patientName", "caseId", "caseCurrentStage", "cbctUrl"}))}},
+        {"downloadCbctData",
+         List({"patientId", "caseId", "patientName", "caseCurrentStage", "cbctUrl"}),
+         {Call("DownloadCbct",
+               List({"patientId", "patientName", "caseId", "caseCurrentStage", "cbctUrl"}))}},
         {"downloadPrimevalStl", case4, {Call("DownloadPreStl", hook4)}},
         {"viewPrimevalDentalModel", case4, {Call("ViewPreStl", hook4)}},
         {"downloadRetainerStl", retainer, {Call("DownloadRetainerStl", retainerHook)}},
         {"viewRetainerData", retainer, {Call("CheckInfo", retainerHook)}},
-        {"createRetainerOrder", List(kOrderKeys), {orderPlan, Call("ShowFillOrderPage", List(kOrderKeys))}},
-        {"viewTreatmentPlanRetainer", planRetainer,
+        {"createRetainerOrder",
+         List(kOrderKeys),
+         {orderPlan, Call("ShowFillOrderPage", List(kOrderKeys))}},
+        {"viewTreatmentPlanRetainer",
+         planRetainer,
          {Call("ViewTreatmentPlanRetainer",
                List({"patientId", "patientName", "caseId", "caseCurrentStage",
                      "modelUpperPrepareUrl", "modelLowerPrepareUrl"}))}},
@@ -188,12 +238,16 @@ TEST_F(BridgeTest, CheckTagIsOptionalAndNumbersArriveAsDecimalText)
     EXPECT_EQ(Send("viewTreatmentPlan",
                    R"({"patientId":12345,"caseId":"42","patientName":"Li","treatmentId":"4201"})"),
               QStringList{"ViewPlan(12345|Li|42|4201|-1)"});
-    EXPECT_EQ(Send("viewTreatmentPlan",
-                   R"({"patientId":"1","caseId":"42","patientName":"Li","treatmentId":"4201","checkTag":0})"),
-              QStringList{"ViewPlan(1|Li|42|4201|0)"});
-    EXPECT_EQ(Send("viewTreatmentPlan",
-                   R"({"patientId":"1","caseId":"42","patientName":"Li","treatmentId":"4201","checkTag":true})"),
-              QStringList());
+    EXPECT_EQ(
+        Send(
+            "viewTreatmentPlan",
+            R"({"patientId":"1","caseId":"42","patientName":"Li","treatmentId":"4201","checkTag":0})"),
+        QStringList{"ViewPlan(1|Li|42|4201|0)"});
+    EXPECT_EQ(
+        Send(
+            "viewTreatmentPlan",
+            R"({"patientId":"1","caseId":"42","patientName":"Li","treatmentId":"4201","checkTag":true})"),
+        QStringList());
 }
 
 struct RefusedMessage
@@ -204,10 +258,14 @@ struct RefusedMessage
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const RefusedMessage& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedMessage& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const RefusedMessage kRefused[] = {
-    {"WrongLetterCase", "viewtreatmentplan", R"({"patientId":"1","caseId":"2","patientName":"a","treatmentId":"3"})"},
+    {"WrongLetterCase", "viewtreatmentplan",
+     R"({"patientId":"1","caseId":"2","patientName":"a","treatmentId":"3"})"},
     {"UnknownType", "openEverything", R"({"patientId":"1"})"},
     {"EmptyObject", "startupPrepare", "{}"},
     {"Array", "startupPrepare", R"(["1","2","3"])"},
@@ -215,8 +273,10 @@ const RefusedMessage kRefused[] = {
     {"MissingMiddleKey", "startupPrepare", R"({"patientId":"1","patientName":"a"})"},
     {"BooleanValue", "startupPrepare", R"({"patientId":"1","caseId":true,"patientName":"a"})"},
     {"NullValue", "startupPrepare", R"({"patientId":"1","caseId":null,"patientName":"a"})"},
-    {"NumberBeyond32Bits", "startupPrepare", R"({"patientId":4294967303,"caseId":"2","patientName":"a"})"},
-    {"MissingTreatmentId", "viewTreatmentPlan", R"({"patientId":"1","caseId":"2","patientName":"a","checkTag":"1"})"},
+    {"NumberBeyond32Bits", "startupPrepare",
+     R"({"patientId":4294967303,"caseId":"2","patientName":"a"})"},
+    {"MissingTreatmentId", "viewTreatmentPlan",
+     R"({"patientId":"1","caseId":"2","patientName":"a","checkTag":"1"})"},
 };
 
 class BridgeRefusal : public BridgeTest, public ::testing::WithParamInterface<RefusedMessage>

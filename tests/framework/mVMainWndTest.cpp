@@ -1,9 +1,9 @@
 #include "framework/mVMainWnd.h"
 
-#include "fwTestHelpers.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabWidget.h"
+#include "fwTestHelpers.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 namespace
@@ -35,12 +34,14 @@ protected:
     void SetUp() override { SetShowDebugTool(false); }
 
     // A tab view with buttons (id, debug-only) and a title.
-    RecordingTabView* AddView(const QString& title, const std::vector<std::pair<int, bool>>& buttons)
+    RecordingTabView* AddView(const QString& title,
+                              const std::vector<std::pair<int, bool>>& buttons)
     {
         auto* view = new RecordingTabView;
         view->title = title;
         for (const auto& [id, debugOnly] : buttons)
-            view->AddTabButton(new mVImageButton(id, kStrip, true, QString("B%1").arg(id), view, debugOnly));
+            view->AddTabButton(
+                new mVImageButton(id, kStrip, true, QString("B%1").arg(id), view, debugOnly));
         wnd.GetTabWidget()->addTab(view, title);
         return view;
     }

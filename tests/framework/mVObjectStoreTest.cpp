@@ -1,10 +1,10 @@
 // The object-store client: the signer against openssl, and uploads to the stand-in's store
 // with the credentials it issued: the same bytes come back; a wrong key, token, body, date
 // or an expired credential is refused; a silent store ends after the capped time-out.
-#include "RestTestSupport.h"
-
-#include "framework/mVRestfulApi.h"
 #include "framework/src/mVObjectStore.h"
+
+#include "RestTestSupport.h"
+#include "framework/mVRestfulApi.h"
 #include "framework/stHttpRequest.h"
 
 #include <QDateTime>
@@ -15,11 +15,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
-
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
-
-#include <functional>
 
 using namespace test_framework;
 
@@ -33,9 +31,9 @@ TEST(ObjectStoreSigner, MatchesOpenssl)
 {
     const QByteArray hash = mVObjectStore::Sha1Hex("plan bytes");
     EXPECT_EQ(hash, "18d7974d4250444fb9c2085c8aa219da481fd321");
-    const QByteArray text = mVObjectStore::StringToSign(
-        "PUT", "/store/standin-bucket/mvp/1001/a.mvp", "127.0.0.1:8080",
-        "Sat, 12 Dec 2026 23:00:00 GMT", hash, "session-token-1");
+    const QByteArray text =
+        mVObjectStore::StringToSign("PUT", "/store/standin-bucket/mvp/1001/a.mvp", "127.0.0.1:8080",
+                                    "Sat, 12 Dec 2026 23:00:00 GMT", hash, "session-token-1");
     EXPECT_EQ(mVObjectStore::Signature("secret-key-1", text),
               "dcd77cd055326efebc103243c3689cc5350dcf4d");
     EXPECT_EQ(mVObjectStore::HttpDate(QDateTime(QDate(2026, 12, 12), QTime(23, 0), Qt::UTC)),
@@ -121,8 +119,8 @@ protected:
 TEST_F(ObjectStoreTest, TokenAndUploadGiveTheUrlThatServesTheSameBytes)
 {
     const QByteArray content("plan \x01\x02 bytes", 14);
-    const QString url =
-        mVRestfulApi::GetInstance()->GetTencentCloudToken(QStringLiteral("1001"), PlanFile(content));
+    const QString url = mVRestfulApi::GetInstance()->GetTencentCloudToken(QStringLiteral("1001"),
+                                                                          PlanFile(content));
     ASSERT_FALSE(url.isEmpty());
     EXPECT_TRUE(url.contains(QLatin1String("/objects/mvp/1001/")));
     EXPECT_EQ(Fetch(url), content);
@@ -148,18 +146,22 @@ struct RefusedCase
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const RefusedCase kRefused[] = {
     {"OtherSecretKey", [](Issued& i, QByteArray&, QDateTime&) { i.credentials.secretKey += "0"; }},
-    {"OtherSessionToken", [](Issued& i, QByteArray&, QDateTime&) { i.credentials.sessionToken += "0"; }},
+    {"OtherSessionToken",
+     [](Issued& i, QByteArray&, QDateTime&) { i.credentials.sessionToken += "0"; }},
     {"UnknownSecretId", [](Issued& i, QByteArray&, QDateTime&) { i.credentials.secretId += "0"; }},
     {"BodyChangedAfterSigning", [](Issued&, QByteArray& body, QDateTime&) { body[0] = 'X'; }},
-    {"DateSixteenMinutesOld", [](Issued&, QByteArray&, QDateTime& date) { date = date.addSecs(-16 * 60); }},
+    {"DateSixteenMinutesOld",
+     [](Issued&, QByteArray&, QDateTime& date) { date = date.addSecs(-16 * 60); }},
 };
 
-class ObjectStoreRefusal : public ObjectStoreTest,
-                           public ::testing::WithParamInterface<RefusedCase>
+class ObjectStoreRefusal : public ObjectStoreTest, public ::testing::WithParamInterface<RefusedCase>
 {
 };
 
@@ -174,7 +176,8 @@ TEST_P(ObjectStoreRefusal, StoresNothing)
     QString error;
     const QString endpoint = mVObjectStore::Endpoint(issued.bucket, issued.region, error);
     // Signed with the spoilt values; for the body case the other bytes go.
-    const auto request = mVObjectStore::Sign(issued.credentials, endpoint, issued.fileKey, body, date);
+    const auto request =
+        mVObjectStore::Sign(issued.credentials, endpoint, issued.fileKey, body, date);
     EXPECT_FALSE(mVObjectStore::Put(request, sent, error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(error.contains(original.credentials.secretKey));
@@ -236,9 +239,9 @@ TEST_F(ObjectStoreTest, HttpsPeerOutsideTheSystemAuthoritiesIsRejected)
     CaseStandIn tls(folder + "/case", options);
     ASSERT_TRUE(tls.IsRunning());
     QString error;
-    const auto request = mVObjectStore::Sign({"id", "key", "token"},
-                                             tls.Url("/store/standin-bucket"), "k.mvp", "x",
-                                             QDateTime::currentDateTimeUtc());
+    const auto request =
+        mVObjectStore::Sign({"id", "key", "token"}, tls.Url("/store/standin-bucket"), "k.mvp", "x",
+                            QDateTime::currentDateTimeUtc());
     EXPECT_FALSE(mVObjectStore::Put(request, "x", error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(tls.Requests().isEmpty());

@@ -1,17 +1,16 @@
 #include "framework/mVPage.h"
 
-#include "fwTestHelpers.h"
 #include "framework/mVForm.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVToolbar.h"
 #include "framework/mVUndoData.h"
+#include "fwTestHelpers.h"
 #include "kit/mVScreenPoint.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QWheelEvent>
-
 #include <gtest/gtest.h>
 
 namespace
@@ -38,9 +37,9 @@ private:
 class TestPage : public mVPage
 {
 public:
-    using mVPage::mVPage;
     using mVPage::m_operBar;
     using mVPage::m_propForm;
+    using mVPage::mVPage;
 
     bool Apply() override
     {

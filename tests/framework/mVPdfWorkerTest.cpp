@@ -1,8 +1,8 @@
 // PDF report pages: the canvas layout through a test accessor, then the written file through
 // poppler's pdfinfo (page count, A4) and pdftoppm (where the canvas landed on the page).
-#include "common/ScratchDir.h"
-
 #include "framework/mVPdfWorker.h"
+
+#include "common/ScratchDir.h"
 
 #include <QColor>
 #include <QFile>
@@ -10,7 +10,6 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 // Reads the worker's page state.
@@ -30,7 +29,8 @@ const QColor kBar(0x00, 0x86, 0xcd); // the section bar's colour
 
 bool Near(QColor a, QColor b, int tolerance = 12)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
@@ -120,7 +120,9 @@ TEST_F(PdfWorkerTest, WritesA4PagesWithTheCanvasScaledOntoThem)
     EXPECT_TRUE(info.contains("(A4)")) << qPrintable(info);
 
     const QString prefix = QString::fromStdString(m_scratch.File("page"));
-    ASSERT_EQ(RunTool("pdftoppm", {"-r", "72", "-f", "1", "-l", "1", "-png", "-singlefile", Pdf(), prefix}), "");
+    ASSERT_EQ(RunTool("pdftoppm",
+                      {"-r", "72", "-f", "1", "-l", "1", "-png", "-singlefile", Pdf(), prefix}),
+              "");
     const QImage page(prefix + ".png");
     ASSERT_EQ(page.size(), QSize(595, 842));
     // Where the canvas lands, in points (one pixel at 72 dpi): A4 is 595.3 x 841.9 pt, the
@@ -128,13 +130,13 @@ TEST_F(PdfWorkerTest, WritesA4PagesWithTheCanvasScaledOntoThem)
     // again as plain numbers leaves 2170 x 3198 px, wider than 2:3, so the canvas takes the
     // full height: 3198 px = 767.5 pt for 1200 canvas pixels, from (30, 30).
     const double scale = 767.52 / 1200.0;
-    const auto at = [&](double x, double y) {
-        return page.pixelColor(qRound(30 + x * scale), qRound(30 + y * scale));
-    };
+    const auto at = [&](double x, double y)
+    { return page.pixelColor(qRound(30 + x * scale), qRound(30 + y * scale)); };
     EXPECT_TRUE(Near(at(220, 121), kBar)) << "the section bar";
     EXPECT_TRUE(Near(at(600, 121), Qt::white));
     const int ruleRow = qRound(30 + 78 * scale);
-    const auto darkest = [&](int x) {
+    const auto darkest = [&](int x)
+    {
         int value = 255;
         for (int y = ruleRow - 1; y <= ruleRow + 1; ++y)
             value = std::min(value, qGray(page.pixel(x, y)));

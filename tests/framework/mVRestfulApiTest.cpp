@@ -1,8 +1,8 @@
 // The REST client against the local stand-in of the case server: what goes on the wire, the
 // sample case opened from its records, the failure table, the token rules and nested calls.
-#include "RestTestSupport.h"
-
 #include "framework/mVRestfulApi.h"
+
+#include "RestTestSupport.h"
 #include "framework/mVUtilityTool.h"
 #include "framework/mVZipWorker.h"
 
@@ -14,11 +14,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
-
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
-
-#include <functional>
 
 using namespace test_framework;
 
@@ -64,7 +62,8 @@ struct WireCase
 
 const WireCase kWireCases[] = {
     {"DoctorSubmitPlan", "/Treatment/doctorSubmitTreatmentPlan", true,
-     [] { Api().DoctorSubmitPlan(QStringLiteral("fine \"as\" is"), 4201, QStringLiteral("p/x.mvp")); },
+     []
+     { Api().DoctorSubmitPlan(QStringLiteral("fine \"as\" is"), 4201, QStringLiteral("p/x.mvp")); },
      R"({"content":"fine \"as\" is","isNeedPresenter":0,"treatmentId":4201,"treatmentPath":"p/x.mvp"})"},
     {"QueryCaseWebCheckData", "/Case/queryCaseWebCheckData", true,
      [] { Api().QueryCaseWebCheckData(QStringLiteral("4201"), QStringLiteral("42")); },
@@ -74,44 +73,81 @@ const WireCase kWireCases[] = {
     {"GetPlanListInfo", "/Case/queryCaseTreatmentTreeData", true,
      [] { Api().GetPlanListInfo(QStringLiteral("42")); }, R"({"caseId":"42"})"},
     {"LoadHistoryPlanData", "/Case/queryCaseTreatmentListByVersion", true,
-     [] { Api().LoadHistoryPlanData(QStringLiteral("42"), QStringLiteral("1"), QStringLiteral("3")); },
+     []
+     { Api().LoadHistoryPlanData(QStringLiteral("42"), QStringLiteral("1"), QStringLiteral("3")); },
      R"({"caseCurrentStage":"1","caseId":"42","treatmentVersionMain":"3"})"},
     {"QueryMeasureFileUrl", "/Case/queryCaseDiagnosisList", false,
-     [] { QString url; Api().QueryMeasureFileUrl(QStringLiteral("42"), url); },
+     []
+     {
+         QString url;
+         Api().QueryMeasureFileUrl(QStringLiteral("42"), url);
+     },
      R"({"caseId":"42"})"},
     {"QueryModelFileUrl", "/Case/queryCasePrepareModelLatest", false,
-     [] { QString url; Api().QueryModelFileUrl(QStringLiteral("42"), url, QStringLiteral("1")); },
+     []
+     {
+         QString url;
+         Api().QueryModelFileUrl(QStringLiteral("42"), url, QStringLiteral("1"));
+     },
      R"({"caseCurrentStage":"1","caseId":"42"})"},
     {"QueryPlanFileUrl", "/Case/queryCaseTreatmentById", false,
-     [] { QString url; Api().QueryPlanFileUrl(QStringLiteral("4201"), url); },
+     []
+     {
+         QString url;
+         Api().QueryPlanFileUrl(QStringLiteral("4201"), url);
+     },
      R"({"treatmentId":"4201"})"},
     {"QueryPhotoUrl", "/Recipe/loadCaseRawData", false,
-     [] { QMap<mV::CaseImageType, QString> urls; Api().QueryPhotoUrl(QStringLiteral("42"), urls); },
+     []
+     {
+         QMap<mV::CaseImageType, QString> urls;
+         Api().QueryPhotoUrl(QStringLiteral("42"), urls);
+     },
      R"({"caseId":"42"})"},
     {"QueryPreStlUrl", "/Case/queryCaseDentalPrimevalMedicineLatest", false,
-     [] { QString u, l; Api().QueryPreStlUrl(QStringLiteral("42"), u, l, QStringLiteral("2")); },
+     []
+     {
+         QString u, l;
+         Api().QueryPreStlUrl(QStringLiteral("42"), u, l, QStringLiteral("2"));
+     },
      R"({"caseCurrentStage":"2","caseId":"42"})"},
     {"QueryRawStlUrl", "/Case/queryCaseDentalInitialLatest", false,
-     [] { QString u, l; Api().QueryRawStlUrl(QStringLiteral("42"), u, l, QStringLiteral("2")); },
+     []
+     {
+         QString u, l;
+         Api().QueryRawStlUrl(QStringLiteral("42"), u, l, QStringLiteral("2"));
+     },
      R"({"caseCurrentStage":"2","caseId":"42"})"},
     {"QueryRefinedStlUrl", "/Recipe/loadCaseRawData", false,
-     [] { QString u, l; Api().QueryRefinedStlUrl(QStringLiteral("42"), u, l); },
+     []
+     {
+         QString u, l;
+         Api().QueryRefinedStlUrl(QStringLiteral("42"), u, l);
+     },
      R"({"caseId":"42"})"},
     {"QueryRetainerRecipeData", "/Recipe/loadCaseRawData", false,
      [] { Api().QueryRetainerRecipeData(QStringLiteral("42")); }, R"({"caseId":"42"})"},
     {"QueryRevisitRecordData", "/RevisitRecord/queryCaseRevisitRecordData", false,
-     [] {
+     []
+     {
          QMap<QString, QString> a, b, c, d, e, f;
          Api().QueryRevisitRecordData(QStringLiteral("42"), a, b, c, d, e, f);
      },
      R"({"revisitRecordId":"42"})"},
 };
 
-enum class TokenKind { Null, Empty, Set };
+enum class TokenKind
+{
+    Null,
+    Empty,
+    Set
+};
 
 void PrintTo(TokenKind kind, std::ostream* os)
 {
-    *os << (kind == TokenKind::Null ? "NullToken" : kind == TokenKind::Empty ? "EmptyToken" : "Token");
+    *os << (kind == TokenKind::Null    ? "NullToken"
+            : kind == TokenKind::Empty ? "EmptyToken"
+                                       : "Token");
 }
 
 class WireTest : public StandInSuite,
@@ -160,11 +196,11 @@ std::string WireName(const ::testing::TestParamInfo<WireTest::ParamType>& info)
            kinds[static_cast<int>(std::get<1>(info.param))];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, WireTest,
-    ::testing::Combine(::testing::Range<size_t>(0, std::size(kWireCases)),
-                       ::testing::Values(TokenKind::Null, TokenKind::Empty, TokenKind::Set)),
-    WireName);
+INSTANTIATE_TEST_SUITE_P(Calls, WireTest,
+                         ::testing::Combine(::testing::Range<size_t>(0, std::size(kWireCases)),
+                                            ::testing::Values(TokenKind::Null, TokenKind::Empty,
+                                                              TokenKind::Set)),
+                         WireName);
 
 // --- the sample case through the client -------------------------------------------------
 
@@ -174,8 +210,8 @@ class SampleCaseTest : public StandInSuite
 
 TEST_F(SampleCaseTest, WebCheckRecordLeadsToTheCaseFiles)
 {
-    const stCaseWebCheckData record =
-        Api().QueryCaseWebCheckData(QString::number(kAlignerTreatmentId), QString::number(kSampleCaseId));
+    const stCaseWebCheckData record = Api().QueryCaseWebCheckData(
+        QString::number(kAlignerTreatmentId), QString::number(kSampleCaseId));
     ASSERT_EQ(record.resultCode, 200);
     EXPECT_EQ(record.caseInfo.caseId, kSampleCaseId);
     EXPECT_EQ(record.caseInfo.patientName, "Sample");
@@ -234,7 +270,8 @@ TEST_F(SampleCaseTest, ZippedModelUnpacksToTheModelFile)
     ASSERT_TRUE(Api().DownloadFile(url, archive));
     ASSERT_TRUE(mVUtilityTool::IsZipCompressed(archive.toStdString()));
     ASSERT_TRUE(mVZipWorker().UnzipFile(archive, folder.filePath("out")));
-    EXPECT_EQ(ReadFile(folder.filePath("out/") + CaseFileName("mvd")), CaseFile(CaseFileName("mvd")));
+    EXPECT_EQ(ReadFile(folder.filePath("out/") + CaseFileName("mvd")),
+              CaseFile(CaseFileName("mvd")));
 }
 
 TEST_F(SampleCaseTest, SubmittedPlanSucceedsAndWrongTokenFails)
@@ -276,14 +313,17 @@ struct FailureCase
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const FailureCase kFailures[] = {
-    {"ArrayBody", "array", false},     {"NotJson", "notjson", false},
+    {"ArrayBody", "array", false},       {"NotJson", "notjson", false},
     {"WrongFieldTypes", "types", false}, {"Silent", "silent", true},
-    {"Http404", "http404", true},      {"Http500", "http500", true},
-    {"Http401", "http401", true},      {"Redirect302", "redirect", true},
-    {"CutOffBody", "cut", true},       {"StallsMidway", "stall", true},
+    {"Http404", "http404", true},        {"Http500", "http500", true},
+    {"Http401", "http401", true},        {"Redirect302", "redirect", true},
+    {"CutOffBody", "cut", true},         {"StallsMidway", "stall", true},
 };
 
 class FailureTest : public StandInSuite, public ::testing::WithParamInterface<FailureCase>
@@ -319,9 +359,8 @@ TEST_P(FailureTest, EveryCallFailsAndKeepsWhatItHad)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FailureTest, ::testing::ValuesIn(kFailures),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<FailureCase>& info)
+                         { return std::string(info.param.name); });
 
 class DownloadTest : public StandInSuite
 {
@@ -382,7 +421,8 @@ TEST_F(TokenRuleTest, PlainHttpToAnotherHostFailsWithoutConnecting)
 
 TEST_F(TokenRuleTest, RootThatIsNotHttpFailsWithoutConnecting)
 {
-    for (const QString& root : {QString(), QStringLiteral("ftp://127.0.0.1:%1").arg(Server().Port())})
+    for (const QString& root :
+         {QString(), QStringLiteral("ftp://127.0.0.1:%1").arg(Server().Port())})
     {
         SetApiRoot(root);
         EXPECT_FALSE(Api().DoctorSubmitPlan("c", kAlignerTreatmentId, "p"));
@@ -390,7 +430,8 @@ TEST_F(TokenRuleTest, RootThatIsNotHttpFailsWithoutConnecting)
         EXPECT_FALSE(Api().QueryModelFileUrl("42", url, "1"));
     }
     EXPECT_TRUE(Server().Requests().isEmpty());
-    EXPECT_EQ(DebugOutputGuard::Take().filter(QStringLiteral("not an http or https address")).size(), 4);
+    EXPECT_EQ(
+        DebugOutputGuard::Take().filter(QStringLiteral("not an http or https address")).size(), 4);
 }
 
 TEST_F(TokenRuleTest, LoopbackLiteralsMayCarryTheToken)
@@ -415,10 +456,13 @@ TEST_F(NestedCallTest, CallDuringAnotherCallsWaitReturnsItsOwnResult)
     QString innerUrl;
     bool innerResult = false;
     bool innerRan = false;
-    QTimer::singleShot(20, [&] {
-        innerResult = Api().QueryPlanFileUrl(QString::number(kAlignerTreatmentId), innerUrl);
-        innerRan = true;
-    });
+    QTimer::singleShot(20,
+                       [&]
+                       {
+                           innerResult = Api().QueryPlanFileUrl(
+                               QString::number(kAlignerTreatmentId), innerUrl);
+                           innerRan = true;
+                       });
     QTemporaryDir folder;
     const bool outer = Api().DownloadFile(WithMode(modelUrl, "slow"), folder.filePath("m.mvd"));
     ASSERT_TRUE(innerRan);

@@ -2,10 +2,9 @@
 // the order submission stopping at a refusal, and the spreadsheet export (the file name,
 // refused bodies, and ids that would leave the export folder).
 #include "RestTestSupport.h"
-#include "fwTestHelpers.h"
-
 #include "framework/mVRestfulApi.h"
 #include "framework/mVSystemConfig.h"
+#include "fwTestHelpers.h"
 
 #include <QDate>
 #include <QDir>
@@ -13,7 +12,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QMessageBox>
-
 #include <gtest/gtest.h>
 
 using namespace test_framework;
@@ -143,7 +141,8 @@ TEST_F(OrdersTest, ExportWritesTheSpreadsheetInTheDatedFolder)
 
 TEST_F(OrdersTest, ErrorBodiesGiveTheWarningAndNoFile)
 {
-    for (const QByteArray& body : {QByteArray(R"({"resultCode":500,"message":"no"})"), QByteArray()})
+    for (const QByteArray& body :
+         {QByteArray(R"({"resultCode":500,"message":"no"})"), QByteArray()})
     {
         Server().CannedBytes("/Order/exportProduceOrder", body);
         EXPECT_EQ(Export("1001", "Li", "77"), QStringList{"Download Order Failed"});

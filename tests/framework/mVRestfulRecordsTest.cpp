@@ -2,13 +2,11 @@
 // (fixtures/make_rest_fixtures.py: the field at position p of a block with base b holds
 // b + p, or the text "<key>-<b + p>"), and the reading rules' edge cases.
 #include "RestTestSupport.h"
-
 #include "framework/mVRestfulApi.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -27,14 +25,12 @@ QByteArray Fixture(const char* name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-template <typename R>
-struct IntAt
+template <typename R> struct IntAt
 {
     int32_t R::*field;
     int position;
 };
-template <typename R>
-struct TextAt
+template <typename R> struct TextAt
 {
     QString R::*field;
     const char* key;
@@ -49,30 +45,39 @@ void ExpectBlock(const R& record, int base, const IntAt<R> (&ints)[N], const Tex
         EXPECT_EQ(record.*entry.field, base + entry.position)
             << "base " << base << " position " << entry.position;
     for (const auto& entry : texts)
-        EXPECT_EQ(record.*entry.field, QStringLiteral("%1-%2").arg(entry.key).arg(base + entry.position))
+        EXPECT_EQ(record.*entry.field,
+                  QStringLiteral("%1-%2").arg(entry.key).arg(base + entry.position))
             << entry.key;
 }
 
-const IntAt<stCaseInfo> kCaseInfoInts[] = {
-    {&stCaseInfo::caseId, 1},          {&stCaseInfo::statusId, 2},
-    {&stCaseInfo::caseNum, 3},         {&stCaseInfo::packageType, 4},
-    {&stCaseInfo::patientId, 5},       {&stCaseInfo::doctorId, 8},
-    {&stCaseInfo::clinicId, 9},        {&stCaseInfo::treatmentId, 11},
-    {&stCaseInfo::archiveTag, 12},     {&stCaseInfo::archiveDate, 13},
-    {&stCaseInfo::recipeType, 14},     {&stCaseInfo::treatmentIdOrder, 15},
-    {&stCaseInfo::factoryId, 16},      {&stCaseInfo::caseCurrentStage, 17},
-    {&stCaseInfo::caseMaxStage, 18},   {&stCaseInfo::caseIdLatest, 19},
-    {&stCaseInfo::statusStageMin, 20}, {&stCaseInfo::statusStageMax, 21},
-    {&stCaseInfo::treatmentTechnician, 22}, {&stCaseInfo::treatmentVersionMainCount, 23}};
+const IntAt<stCaseInfo> kCaseInfoInts[] = {{&stCaseInfo::caseId, 1},
+                                           {&stCaseInfo::statusId, 2},
+                                           {&stCaseInfo::caseNum, 3},
+                                           {&stCaseInfo::packageType, 4},
+                                           {&stCaseInfo::patientId, 5},
+                                           {&stCaseInfo::doctorId, 8},
+                                           {&stCaseInfo::clinicId, 9},
+                                           {&stCaseInfo::treatmentId, 11},
+                                           {&stCaseInfo::archiveTag, 12},
+                                           {&stCaseInfo::archiveDate, 13},
+                                           {&stCaseInfo::recipeType, 14},
+                                           {&stCaseInfo::treatmentIdOrder, 15},
+                                           {&stCaseInfo::factoryId, 16},
+                                           {&stCaseInfo::caseCurrentStage, 17},
+                                           {&stCaseInfo::caseMaxStage, 18},
+                                           {&stCaseInfo::caseIdLatest, 19},
+                                           {&stCaseInfo::statusStageMin, 20},
+                                           {&stCaseInfo::statusStageMax, 21},
+                                           {&stCaseInfo::treatmentTechnician, 22},
+                                           {&stCaseInfo::treatmentVersionMainCount, 23}};
 const TextAt<stCaseInfo> kCaseInfoTexts[] = {{&stCaseInfo::patientName, "patientName", 6},
                                              {&stCaseInfo::clinicName, "clinicName", 7},
                                              {&stCaseInfo::doctorName, "doctorName", 10}};
 
-template <typename R>
-void ExpectPhotos(const R& record, int base, int firstPosition)
+template <typename R> void ExpectPhotos(const R& record, int base, int firstPosition)
 {
-    const QString R::*photos[] = {&R::photo1, &R::photo2, &R::photo3, &R::photo4,
-                                  &R::photo5, &R::photo6, &R::photo7, &R::photo8,
+    const QString R::*photos[] = {&R::photo1, &R::photo2,  &R::photo3, &R::photo4,
+                                  &R::photo5, &R::photo6,  &R::photo7, &R::photo8,
                                   &R::photo9, &R::photo10, &R::photo11};
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(record.*photos[i],
@@ -87,7 +92,8 @@ const TextAt<stTrackJawEntity> kTrackJaw[] = {
 void ExpectTrackJaw(const stTrackJawEntity& entity)
 {
     for (const auto& entry : kTrackJaw)
-        EXPECT_EQ(entity.*entry.field, QStringLiteral("%1-%2").arg(entry.key).arg(800 + entry.position));
+        EXPECT_EQ(entity.*entry.field,
+                  QStringLiteral("%1-%2").arg(entry.key).arg(800 + entry.position));
 }
 
 class RecordsTest : public StandInSuite
@@ -117,7 +123,8 @@ TEST_F(RecordsTest, WebCheckRecordReadsItsFieldsOfEveryBlock)
     EXPECT_EQ(t.caseId, 402);
     EXPECT_EQ(t.caseCurrentStage, 408);
     EXPECT_EQ(t.treatmentVersionMain, 409);
-    EXPECT_EQ(t.createDate + t.userType + t.treatmentVersion + t.treatmentVersionMinor + t.checkTag, 0);
+    EXPECT_EQ(t.createDate + t.userType + t.treatmentVersion + t.treatmentVersionMinor + t.checkTag,
+              0);
     EXPECT_EQ(r.dentalSegmentationEntity.dentalPath, "dentalPath-501");
     EXPECT_EQ(r.dentalSegmentationEntity.caseCurrentStage, 502);
     EXPECT_EQ(r.diagnosisEntity.diagnosisFile, "diagnosisFile-601");
@@ -143,10 +150,11 @@ TEST_F(RecordsTest, RawDataRecordReadsItsFieldsOfEveryBlock)
         ExpectPhotos(r.recipe, 200, 3);
         using P = stDentalForPrepare;
         const IntAt<P> prepareInts[] = {
-            {&P::createDate, 1}, {&P::updateDate, 2}, {&P::deleteTag, 3}, {&P::identalId, 4},
-            {&P::caseId, 5}, {&P::patientId, 6}, {&P::dentalSource, 7}, {&P::dentalType, 8},
-            {&P::modelExpressReceipt, 13}, {&P::repairTag, 14}, {&P::userType, 15},
-            {&P::userId, 16}, {&P::caseCurrentStage, 17}};
+            {&P::createDate, 1},       {&P::updateDate, 2}, {&P::deleteTag, 3},
+            {&P::identalId, 4},        {&P::caseId, 5},     {&P::patientId, 6},
+            {&P::dentalSource, 7},     {&P::dentalType, 8}, {&P::modelExpressReceipt, 13},
+            {&P::repairTag, 14},       {&P::userType, 15},  {&P::userId, 16},
+            {&P::caseCurrentStage, 17}};
         const TextAt<P> prepareTexts[] = {{&P::modelUpper, "modelUpper", 9},
                                           {&P::modelLower, "modelLower", 10},
                                           {&P::modelOcclusion, "modelOcclusion", 11},
@@ -154,10 +162,10 @@ TEST_F(RecordsTest, RawDataRecordReadsItsFieldsOfEveryBlock)
         ExpectBlock(r.dentalForPrepare, 900, prepareInts, prepareTexts);
         using D = stDentalForDesign;
         const IntAt<D> designInts[] = {
-            {&D::createDate, 1}, {&D::updateDate, 2}, {&D::deleteTag, 3}, {&D::sdentalId, 4},
-            {&D::caseId, 5}, {&D::patientId, 6}, {&D::dentalVersion, 7}, {&D::technicianId, 9},
-            {&D::identalId, 10}, {&D::urgentTag, 11}, {&D::urgentDate, 12},
-            {&D::caseCurrentStage, 17}};
+            {&D::createDate, 1},    {&D::updateDate, 2},   {&D::deleteTag, 3},
+            {&D::sdentalId, 4},     {&D::caseId, 5},       {&D::patientId, 6},
+            {&D::dentalVersion, 7}, {&D::technicianId, 9}, {&D::identalId, 10},
+            {&D::urgentTag, 11},    {&D::urgentDate, 12},  {&D::caseCurrentStage, 17}};
         const TextAt<D> designTexts[] = {{&D::dentalPath, "dentalPath", 8},
                                          {&D::modelPath, "modelPath", 13},
                                          {&D::modelPathNew, "modelPathNew", 14},
@@ -187,22 +195,33 @@ TEST_F(RecordsTest, TreatmentTreeReadsVersionsAndEntities)
             const STTreatmentEntity& e = versions[0].treatmentEntityList[i];
             const int base = i == 0 ? 1100 : 2100;
             using E = STTreatmentEntity;
-            const std::pair<QString E::*, int> numbers[] = {
-                {&E::caseCurrentStage, 1}, {&E::caseId, 2}, {&E::checkTag, 3},
-                {&E::confirmTag, 4}, {&E::patientId, 9}, {&E::presenterCheckTag, 10},
-                {&E::treatmentId, 14}, {&E::treatmentSource, 17}, {&E::treatmentStage, 18},
-                {&E::treatmentStep, 19}, {&E::treatmentVersion, 20},
-                {&E::treatmentVersionMain, 21}, {&E::treatmentVersionMinor, 22},
-                {&E::userId, 24}, {&E::userType, 25}};
+            const std::pair<QString E::*, int> numbers[] = {{&E::caseCurrentStage, 1},
+                                                            {&E::caseId, 2},
+                                                            {&E::checkTag, 3},
+                                                            {&E::confirmTag, 4},
+                                                            {&E::patientId, 9},
+                                                            {&E::presenterCheckTag, 10},
+                                                            {&E::treatmentId, 14},
+                                                            {&E::treatmentSource, 17},
+                                                            {&E::treatmentStage, 18},
+                                                            {&E::treatmentStep, 19},
+                                                            {&E::treatmentVersion, 20},
+                                                            {&E::treatmentVersionMain, 21},
+                                                            {&E::treatmentVersionMinor, 22},
+                                                            {&E::userId, 24},
+                                                            {&E::userType, 25}};
             for (const auto& [field, position] : numbers)
                 EXPECT_EQ(e.*field, QString::number(base + position)) << position;
-            const TextAt<E> texts[] = {
-                {&E::createDate, "createDate", 5}, {&E::iprFile, "iprFile", 6},
-                {&E::modifyPath, "modifyPath", 7}, {&E::path, "path", 8},
-                {&E::productIns, "productIns", 11}, {&E::remark, "remark", 12},
-                {&E::thirdModelPath, "thirdModelPath", 13},
-                {&E::treatmentName, "treatmentName", 15},
-                {&E::treatmentPath, "treatmentPath", 16}, {&E::updateDate, "updateDate", 23}};
+            const TextAt<E> texts[] = {{&E::createDate, "createDate", 5},
+                                       {&E::iprFile, "iprFile", 6},
+                                       {&E::modifyPath, "modifyPath", 7},
+                                       {&E::path, "path", 8},
+                                       {&E::productIns, "productIns", 11},
+                                       {&E::remark, "remark", 12},
+                                       {&E::thirdModelPath, "thirdModelPath", 13},
+                                       {&E::treatmentName, "treatmentName", 15},
+                                       {&E::treatmentPath, "treatmentPath", 16},
+                                       {&E::updateDate, "updateDate", 23}};
             for (const auto& entry : texts)
                 EXPECT_EQ(e.*entry.field,
                           QStringLiteral("%1-%2").arg(entry.key).arg(base + entry.position));
@@ -251,7 +270,8 @@ TEST_F(RecordsTest, RevisitRecordFillsItsSixMaps)
     EXPECT_EQ(revisit.value("photo11"), "photo11-1514");
     EXPECT_EQ(revisit.value("modelSegmentationUrl"), "modelSegmentationUrl-1517");
     EXPECT_EQ(revisit.value("createDate"), "1518");
-    EXPECT_EQ(treatment, (QMap<QString, QString>{{"treatmentId", "1601"}, {"caseId", "1602"},
+    EXPECT_EQ(treatment, (QMap<QString, QString>{{"treatmentId", "1601"},
+                                                 {"caseId", "1602"},
                                                  {"patientId", "1603"},
                                                  {"treatmentPath", "treatmentPath-1604"}}));
     EXPECT_EQ(segmentation, (QMap<QString, QString>{{"dentalPath", "dentalPath-1701"}}));
@@ -268,7 +288,7 @@ TEST_F(RecordsTest, RetainerRecipeKeepsRetainer9BeforeRetainer7)
 {
     Server().Canned("/Recipe/loadCaseRawData", Fixture("rawdata_full.json"));
     const stRetainerRecipe r = Api().QueryRetainerRecipeData("1");
-    const int32_t ints[] = {r.item1, r.retainer2, r.retainer3, r.retainer4, r.retainer5,
+    const int32_t ints[] = {r.item1,     r.retainer2, r.retainer3, r.retainer4, r.retainer5,
                             r.retainer6, r.retainer9, r.retainer7, r.retainer8};
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(ints[i], 1401 + i);
@@ -289,7 +309,10 @@ struct EnvelopeCase
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const EnvelopeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EnvelopeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ParseResultTest : public ::testing::TestWithParam<EnvelopeCase>
 {
@@ -317,7 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
         EnvelopeCase{"DataString", u8R"({"resultCode":201,"message":"né","data":"x"})", 201,
                      "n\xc3\xa9", "x", false},
         EnvelopeCase{"FractionalCode", R"({"resultCode":200.5})", 0, "", "", false}),
-    [](const ::testing::TestParamInfo<EnvelopeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EnvelopeCase>& info)
+    { return std::string(info.param.name); });
 
 class EdgeCaseTest : public StandInSuite
 {
@@ -338,20 +362,23 @@ TEST_F(EdgeCaseTest, IntegerRuleLeavesNonIntegersAndZeroesOutOfRange)
     {
         const char* value;
         int32_t expected;
-    } cases[] = {{R"("12")", 0}, {"12.5", 0}, {"4294967296", 0}, {"-7", -7}, {"2147483647", 2147483647}};
+    } cases[] = {
+        {R"("12")", 0}, {"12.5", 0}, {"4294967296", 0}, {"-7", -7}, {"2147483647", 2147483647}};
     for (const auto& c : cases)
     {
-        Server().Canned("/Case/queryCaseWebCheckData",
-                        QByteArray(R"({"resultCode":200,"data":{"caseInfo":{"caseId":1,"patientId":)") +
-                            c.value + "}}}");
+        Server().Canned(
+            "/Case/queryCaseWebCheckData",
+            QByteArray(R"({"resultCode":200,"data":{"caseInfo":{"caseId":1,"patientId":)") +
+                c.value + "}}}");
         EXPECT_EQ(Api().QueryCaseWebCheckData("1", "2").caseInfo.patientId, c.expected) << c.value;
     }
 }
 
 TEST_F(EdgeCaseTest, WebCheckWithAnotherCodeKeepsCodeAndMessage)
 {
-    Server().Canned("/Case/queryCaseWebCheckData",
-                    R"({"resultCode":401,"message":"login again","data":{"caseInfo":{"caseId":5}}})");
+    Server().Canned(
+        "/Case/queryCaseWebCheckData",
+        R"({"resultCode":401,"message":"login again","data":{"caseInfo":{"caseId":5}}})");
     const stCaseWebCheckData r = Api().QueryCaseWebCheckData("1", "2");
     EXPECT_EQ(r.resultCode, 401);
     EXPECT_EQ(r.message, "login again");
@@ -370,15 +397,16 @@ TEST_F(EdgeCaseTest, WebCheckWithoutDataKeepsCode)
 
 TEST_F(EdgeCaseTest, RawDataWithAnotherCodeGivesDefaults)
 {
-    Server().Canned("/Recipe/loadCaseRawData",
-                    R"({"resultCode":401,"message":"login again","data":{"caseInfo":{"caseId":5}}})");
+    Server().Canned(
+        "/Recipe/loadCaseRawData",
+        R"({"resultCode":401,"message":"login again","data":{"caseInfo":{"caseId":5}}})");
     const stCaseRawData r = Api().LoadCaseRawData("1");
     EXPECT_EQ(r.resultCode, -1);
     EXPECT_TRUE(r.message.empty());
     EXPECT_EQ(r.caseInfo.caseId, 0);
     // The parser itself does not test the code.
-    const stCaseRawData parsed = Api().ParseCaseRawData(
-        R"({"resultCode":401,"data":{"caseInfo":{"caseId":5}}})");
+    const stCaseRawData parsed =
+        Api().ParseCaseRawData(R"({"resultCode":401,"data":{"caseInfo":{"caseId":5}}})");
     EXPECT_EQ(parsed.resultCode, 401);
     EXPECT_EQ(parsed.caseInfo.caseId, 5);
 }
@@ -399,7 +427,9 @@ TEST_F(EdgeCaseTest, TreeEntityDefaultsAndNonArrayData)
 TEST_F(EdgeCaseTest, TrackJawAddressAsNumberStaysEmpty)
 {
     stTrackJawEntity entity;
-    QJsonObject object{{"modelUpperUrl", "u"}, {"modelLowerUrl", 5}, {"jawUpperUrl", "j"},
+    QJsonObject object{{"modelUpperUrl", "u"},
+                       {"modelLowerUrl", 5},
+                       {"jawUpperUrl", "j"},
                        {"jawLowerTrackUrl", "t"}};
     Api().ParseTrackJaw(entity, object);
     EXPECT_EQ(entity.modelUpperUrl, "u");
@@ -410,7 +440,8 @@ TEST_F(EdgeCaseTest, TrackJawAddressAsNumberStaysEmpty)
 
 TEST_F(EdgeCaseTest, StyleBSuccessMustBeTheBooleanTrue)
 {
-    Server().Canned("/Case/queryCaseTreatmentById", R"({"success":"true","data":{"treatmentPath":"x"}})");
+    Server().Canned("/Case/queryCaseTreatmentById",
+                    R"({"success":"true","data":{"treatmentPath":"x"}})");
     QString url;
     EXPECT_FALSE(Api().QueryPlanFileUrl("1", url));
     EXPECT_TRUE(url.isEmpty());
@@ -429,7 +460,8 @@ TEST_F(EdgeCaseTest, FileLookupsWithMissingOrWrongMembers)
     EXPECT_TRUE(url.isEmpty());
 
     url = QStringLiteral("kept");
-    Server().Canned("/Case/queryCaseTreatmentById", R"({"success":true,"data":{"treatmentPath":5}})");
+    Server().Canned("/Case/queryCaseTreatmentById",
+                    R"({"success":true,"data":{"treatmentPath":5}})");
     EXPECT_FALSE(Api().QueryPlanFileUrl("1", url));
     EXPECT_TRUE(url.isEmpty());
 
@@ -444,8 +476,9 @@ TEST_F(EdgeCaseTest, FileLookupsWithMissingOrWrongMembers)
 TEST_F(EdgeCaseTest, RawDataLookupsReadTheirBlocks)
 {
     QMap<mV::CaseImageType, QString> urls{{mV::Left, "kept"}};
-    Server().Canned("/Recipe/loadCaseRawData",
-                    R"({"success":true,"data":{"recipe":{"photo1":"p1","retainer2":4},"dentalForPrepare":{"other":1}}})");
+    Server().Canned(
+        "/Recipe/loadCaseRawData",
+        R"({"success":true,"data":{"recipe":{"photo1":"p1","retainer2":4},"dentalForPrepare":{"other":1}}})");
     ASSERT_TRUE(Api().QueryPhotoUrl("1", urls));
     EXPECT_EQ(urls, (QMap<mV::CaseImageType, QString>{{mV::Left, "kept"}, {mV::Profile, "p1"}}));
     QString upper = "a", lower = "b";

@@ -2,14 +2,12 @@
 // speaks only TLS 1.1 are refused. The CA, made with openssl, is given to this process
 // through the TLS defaults; the client itself weakens nothing.
 #include "RestTestSupport.h"
-
 #include "framework/mVRestfulApi.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSslSocket>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace test_framework;
@@ -47,8 +45,8 @@ protected:
         options.certificate = s_folder + QStringLiteral("/%1.crt").arg(name);
         options.key = s_folder + QStringLiteral("/%1.key").arg(name);
         options.tls11Only = tls11Only;
-        auto server = std::make_unique<CaseStandIn>(s_folder + "/" + name + (tls11Only ? "11" : ""),
-                                                    options);
+        auto server =
+            std::make_unique<CaseStandIn>(s_folder + "/" + name + (tls11Only ? "11" : ""), options);
         EXPECT_TRUE(server->IsRunning());
         SetApiRoot(server->Url());
         return server;

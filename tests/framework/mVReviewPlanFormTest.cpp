@@ -1,14 +1,13 @@
 #include "framework/mVReviewPlanForm.h"
 
-#include "fwTestHelpers.h"
 #include "framework/mVImageButton.h"
+#include "fwTestHelpers.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 namespace
@@ -200,7 +199,7 @@ TEST_F(mVReviewPlanFormTest, MousePicksCellsAndTheGapBelongsToTheNext)
     {
         int x, index;
     };
-    const Pick picks[] = {{cell3.left(), 3},      {cell3.right(), 3},    {cell3.right() + 1, 3},
+    const Pick picks[] = {{cell3.left(), 3},      {cell3.right(), 3},     {cell3.right() + 1, 3},
                           {cell3.right() + 2, 3}, {cell3.right() + 3, 4}, {cell3.center().x(), 3}};
     for (const Pick& p : picks)
     {
@@ -220,8 +219,8 @@ TEST_F(mVReviewPlanFormTest, MousePicksCellsAndTheGapBelongsToTheNext)
     view.steps.clear();
     const QRect cell5 = Cell(5).rect;
     view.steps.clear();
-    QMouseEvent move(QEvent::MouseMove, QPointF(cell5.center().x(), y), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(cell5.center().x(), y), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form, &move);
     EXPECT_TRUE(view.steps.empty());
     QMouseEvent moveOn(QEvent::MouseMove, QPointF(cell5.center().x() + cell5.width() + 5, y),
@@ -245,7 +244,10 @@ TEST_F(mVReviewPlanFormTest, MoreCellsThanPixelsPickOneCellPerPixel)
     const struct
     {
         int x, index;
-    } picks[] = {{left, 1}, {left + 1, 2}, {600, 600 - left + 1}, {form->width() - 5, form->width() - 5 - left + 1}};
+    } picks[] = {{left, 1},
+                 {left + 1, 2},
+                 {600, 600 - left + 1},
+                 {form->width() - 5, form->width() - 5 - left + 1}};
     for (const auto& p : picks)
     {
         Cell(0);
@@ -270,7 +272,8 @@ TEST_F(mVReviewPlanFormTest, PlaybackStepsOncePerTickAndStopsAtTheEnd)
     EXPECT_TRUE(form->IsPlaying());
     Tick();
     EXPECT_FALSE(form->IsPlaying());
-    EXPECT_EQ(view.steps, (std::vector<Step>{{0, 0, 3}, {0, 1, 3}, {0, 2, 3}, {1, 0, 3}, {1, 1, 3}}));
+    EXPECT_EQ(view.steps,
+              (std::vector<Step>{{0, 0, 3}, {0, 1, 3}, {0, 2, 3}, {1, 0, 3}, {1, 1, 3}}));
     EXPECT_NE(Button(2)->icon().pixmap(32, 32).toImage(), stopIcon); // back to play
 
     // The stop button ends playback early.
@@ -306,7 +309,8 @@ TEST_F(mVReviewPlanFormTest, PaintedBarsFollowTheJawStates)
         rects.push_back(Cell(i).rect);
     form->SetCurrentStrip(9, 1);
     const QImage shot = form->grab().toImage();
-    auto barColour = [&](int index, bool upper) {
+    auto barColour = [&](int index, bool upper)
+    {
         const QRect& r = rects[index];
         const int y0 = r.top() + (r.height() - 24) / 2 + (upper ? 0 : 12);
         return QColor(shot.pixel(r.center().x(), y0 + 3)).rgb() & 0xffffff;
@@ -323,11 +327,13 @@ TEST_F(mVReviewPlanFormTest, PaintedBarsFollowTheJawStates)
 int FrameCount(const QString& file)
 {
     QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                            "stream=nb_read_frames,width,height", "-of", "csv=p=0", file});
+    probe.start("ffprobe",
+                {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                 "stream=nb_read_frames,width,height", "-of", "csv=p=0", file});
     if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
         return -1;
-    const QStringList fields = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(',');
+    const QStringList fields =
+        QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(',');
     return fields.size() == 3 ? fields[2].toInt() : -1;
 }
 
@@ -369,10 +375,12 @@ TEST_F(mVReviewPlanExportTest, ResizedViewFramesAreScaled)
     form->Reset({Stage(3, 3, 0)});
     Cell(0);
     view.snapshotSize = QSize(96, 64);
-    const QString file = Export(10, [this](int tick) {
-        if (tick == 1)
-            view.snapshotSize = QSize(130, 50);
-    });
+    const QString file = Export(10,
+                                [this](int tick)
+                                {
+                                    if (tick == 1)
+                                        view.snapshotSize = QSize(130, 50);
+                                });
     EXPECT_EQ(messages, QStringList{"AninimationExportFinish"});
     EXPECT_EQ(FrameCount(file), 4);
 }
@@ -404,7 +412,8 @@ TEST_F(mVReviewPlanExportTest, FailureIsReportedAsFailure)
     form->Reset({Stage(3, 3, 0)});
     Cell(0);
     view.snapshotSize = QSize(64, 48);
-    ModalAnswerer answer({ChooseFile(folder.path() + "/missing/dir/x.mp4"), PressButton(QMessageBox::Ok)});
+    ModalAnswerer answer(
+        {ChooseFile(folder.path() + "/missing/dir/x.mp4"), PressButton(QMessageBox::Ok)});
     Button(5)->click();
     EXPECT_EQ(answer.Texts(), QStringList{"AnimationExportFailed"});
     EXPECT_FALSE(form->IsPlaying());

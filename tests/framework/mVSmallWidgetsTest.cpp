@@ -8,9 +8,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
-
 #include <gtest/gtest.h>
-
 #include <ostream>
 
 namespace
@@ -58,18 +56,18 @@ TEST_P(mVIconLabelTest, FixedToIconGapAndText)
     // The icon is painted at the left edge, vertically centred.
     label.show();
     const QImage shot = label.grab().toImage();
-    EXPECT_EQ(shot.pixelColor(0, (expected.height() - c.iconHeight) / 2 + c.iconHeight / 2), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(0, (expected.height() - c.iconHeight) / 2 + c.iconHeight / 2),
+              QColor(Qt::red));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, mVIconLabelTest,
                          ::testing::Values(IconLabelCase{16, 16, "Brackets"},
-                                           IconLabelCase{24, 60, "A"},
-                                           IconLabelCase{8, 8, ""}),
+                                           IconLabelCase{24, 60, "A"}, IconLabelCase{8, 8, ""}),
                          [](const ::testing::TestParamInfo<IconLabelCase>& info)
                          {
                              const IconLabelCase& c = info.param;
-                             return "Icon" + std::to_string(c.iconWidth) + "x" + std::to_string(c.iconHeight) +
-                                    (c.text[0] ? c.text : "NoText");
+                             return "Icon" + std::to_string(c.iconWidth) + "x" +
+                                    std::to_string(c.iconHeight) + (c.text[0] ? c.text : "NoText");
                          });
 
 TEST(mVGuideWorkerTest, LabelsFollowTheOwner)
@@ -103,7 +101,8 @@ TEST(mVGuideWorkerTest, LabelsFollowTheOwner)
     worker.ShowWizard("Step 1: pick the midline");
     EXPECT_TRUE(wizard->isVisible());
     EXPECT_EQ(wizard->pos(), QPoint(100, 100));
-    EXPECT_EQ(wizard->width(), QFontMetrics(wizard->font()).boundingRect("Step 1: pick the midline").width());
+    EXPECT_EQ(wizard->width(),
+              QFontMetrics(wizard->font()).boundingRect("Step 1: pick the midline").width());
     worker.HideWizard();
     EXPECT_FALSE(wizard->isVisible());
 }

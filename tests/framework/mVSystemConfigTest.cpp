@@ -3,9 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
-
 #include <gtest/gtest.h>
-
 #include <ostream>
 
 namespace
@@ -89,13 +87,13 @@ TEST_P(mVSystemConfigSwitchTest, OnlyExactlyHashOneIsOn)
     EXPECT_EQ(Config()->ShowDebugTool(), GetParam().on);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, mVSystemConfigSwitchTest,
-                         ::testing::Values(SwitchCase{"HashOne", "\"#1\"", true},
-                                           SwitchCase{"HashOneBlank", "\"#1 \"", false},
-                                           SwitchCase{"One", "1", false}, SwitchCase{"True", "true", false},
-                                           SwitchCase{"HashTen", "\"#10\"", false},
-                                           SwitchCase{"Empty", "", false}),
-                         [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Values, mVSystemConfigSwitchTest,
+    ::testing::Values(SwitchCase{"HashOne", "\"#1\"", true},
+                      SwitchCase{"HashOneBlank", "\"#1 \"", false}, SwitchCase{"One", "1", false},
+                      SwitchCase{"True", "true", false}, SwitchCase{"HashTen", "\"#10\"", false},
+                      SwitchCase{"Empty", "", false}),
+    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 struct EnvCase
 {
@@ -109,7 +107,8 @@ std::ostream& operator<<(std::ostream& out, const EnvCase& c)
     return out << "[" << QByteArray(c.line).trimmed().constData() << "]";
 }
 
-class mVSystemConfigEnvTest : public mVSystemConfigTest, public ::testing::WithParamInterface<EnvCase>
+class mVSystemConfigEnvTest : public mVSystemConfigTest,
+                              public ::testing::WithParamInterface<EnvCase>
 {
 };
 
@@ -126,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EnvCase{"Local", "env=Local\n", MOLVEX_TEST_LOCAL_SERVER_ROOT},
                       EnvCase{"Dev", "env=Dev\n", MOLVEX_TEST_LOCAL_SERVER_ROOT},
                       EnvCase{"Test", "env=Test\n", MOLVEX_TEST_LOCAL_SERVER_ROOT},
-                      EnvCase{"LowerCaseLocal", "env=local\n", ""}, EnvCase{"Prod", "env=Prod\n", ""}),
+                      EnvCase{"LowerCaseLocal", "env=local\n", ""},
+                      EnvCase{"Prod", "env=Prod\n", ""}),
     [](const ::testing::TestParamInfo<EnvCase>& info) { return std::string(info.param.name); });
 
 TEST_F(mVSystemConfigTest, BuiltInAddressesFollowTheirForms)
@@ -165,7 +165,8 @@ TEST_F(mVSystemConfigTest, ConnectingRodRadiusDefaultAndSetter)
 {
     EXPECT_DOUBLE_EQ(Config()->GetConnectingRodRadius(), 0.8);
     Config()->GetWebUrl();
-    EXPECT_EQ(QSettings(ConfigPath(), QSettings::IniFormat).value("connectingRodRadius").toDouble(), 0.8);
+    EXPECT_EQ(QSettings(ConfigPath(), QSettings::IniFormat).value("connectingRodRadius").toDouble(),
+              0.8);
     Config()->SetConnectingRodRadius(1.25);
     EXPECT_DOUBLE_EQ(Config()->GetConnectingRodRadius(), 1.25);
 }

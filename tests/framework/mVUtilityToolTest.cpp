@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace
@@ -130,8 +129,8 @@ TEST(mVUtilityToolTest, LoadImageLocalConvertsEveryDepth)
     {
         const char* file;
         const QImage& image;
-    } cases[] = {{"colour.png", colour}, {"grey.png", grey}, {"palette.png", palette},
-                 {"rgb24.ppm", rgb24}};
+    } cases[] = {
+        {"colour.png", colour}, {"grey.png", grey}, {"palette.png", palette}, {"rgb24.ppm", rgb24}};
     for (const auto& c : cases)
     {
         const QString path = folder.path() + '/' + c.file;
@@ -175,8 +174,8 @@ TEST(mVUtilityToolTest, WriteLogAppendsStampedEntries)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    const QRegularExpression entry(
-        "^head\\n\\[(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)\\] first\\n\\n\\[(.{19})\\] second\\n\\n$");
+    const QRegularExpression entry("^head\\n\\[(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)\\] "
+                                   "first\\n\\n\\[(.{19})\\] second\\n\\n$");
     const QRegularExpressionMatch match = entry.match(text);
     ASSERT_TRUE(match.hasMatch()) << text.toStdString();
     const QDateTime stamp = QDateTime::fromString(match.captured(1), "yyyy-MM-dd hh:mm:ss");

@@ -2,13 +2,13 @@
 // script from Qt's resources and sends its login token and a plan to open; it then tries to
 // go to a page on another port, which would send another token. The engine runs under the
 // test's Xvfb; its sandbox switch comes from the test's environment only.
+#include "framework/mVWebWidget.h"
+
 #include "CaseStandIn.h"
 #include "RecordingMainWnd.h"
 #include "common/ScratchDir.h"
-
 #include "framework/mVJsContext.h"
 #include "framework/mVRestfulApi.h"
-#include "framework/mVWebWidget.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -16,10 +16,8 @@
 #include <QSettings>
 #include <QThread>
 #include <QWebEnginePage>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace test_framework;
@@ -29,11 +27,12 @@ namespace
 // The page: the channel, then its messages; with next, it sends the browser there.
 QByteArray Page(const QString& token, const QString& next)
 {
-    QString script = QStringLiteral(
-        "new QWebChannel(qt.webChannelTransport, function (channel) {\n"
-        "  var bridge = channel.objects.qtContext;\n"
-        "  bridge.onRecvMsg('sendLoginToken', JSON.stringify({token: '%1', userType: '2'}));\n")
-                         .arg(token);
+    QString script =
+        QStringLiteral(
+            "new QWebChannel(qt.webChannelTransport, function (channel) {\n"
+            "  var bridge = channel.objects.qtContext;\n"
+            "  bridge.onRecvMsg('sendLoginToken', JSON.stringify({token: '%1', userType: '2'}));\n")
+            .arg(token);
     if (!next.isEmpty())
         script += QStringLiteral(
                       "  bridge.onRecvMsg('viewTreatmentPlan', JSON.stringify({patientId: '1001',"
@@ -143,9 +142,12 @@ TEST_F(WorkbenchTest, WorkbenchAddressMustBeHttpsOrLoopbackHttp)
     EXPECT_TRUE(mVWebWidget::IsAllowedWorkbench(QUrl("http://127.0.0.1:8080/x")));
     EXPECT_FALSE(mVWebWidget::IsAllowedWorkbench(QUrl("http://bench.example.org/x")));
     EXPECT_FALSE(mVWebWidget::IsAllowedWorkbench(QUrl("file:///etc/passwd")));
-    EXPECT_TRUE(mVWebWidget::IsSameOrigin(QUrl("https://A.example.org/y"), QUrl("https://a.example.org:443/x")));
-    EXPECT_FALSE(mVWebWidget::IsSameOrigin(QUrl("http://a.example.org/y"), QUrl("https://a.example.org/x")));
-    EXPECT_FALSE(mVWebWidget::IsSameOrigin(QUrl("https://a.example.org:444/y"), QUrl("https://a.example.org/x")));
+    EXPECT_TRUE(mVWebWidget::IsSameOrigin(QUrl("https://A.example.org/y"),
+                                          QUrl("https://a.example.org:443/x")));
+    EXPECT_FALSE(
+        mVWebWidget::IsSameOrigin(QUrl("http://a.example.org/y"), QUrl("https://a.example.org/x")));
+    EXPECT_FALSE(mVWebWidget::IsSameOrigin(QUrl("https://a.example.org:444/y"),
+                                           QUrl("https://a.example.org/x")));
 
     SetWebUrl(QStringLiteral("http://192.0.2.7/workbench"));
     RecordingMainWnd window;

@@ -1,15 +1,14 @@
 // Zip archives: unpacking, and refusing hostile archives whole (archives written by python's
 // zipfile, fixtures/make_test_zips.py); packing a file and a folder, read back by python.
-#include "common/ScratchDir.h"
-
 #include "framework/mVZipWorker.h"
+
+#include "common/ScratchDir.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-
 #include <gtest/gtest.h>
 
 namespace
@@ -41,7 +40,8 @@ QString Python(const QStringList& arguments)
 QStringList FilesBelow(const QString& folder)
 {
     QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
         files << QDir(folder).relativeFilePath(it.next());
     files.sort();
@@ -99,19 +99,19 @@ TEST_P(HostileZipTest, IsRefusedWholeAndTouchesNothingOutside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, HostileZipTest,
-                         ::testing::Values("traversal", "inner_dotdot", "absolute",
-                                           "drive_letter", "backslash", "symlink",
-                                           "many_entries", "declared_huge", "bad_crc"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+                         ::testing::Values("traversal", "inner_dotdot", "absolute", "drive_letter",
+                                           "backslash", "symlink", "many_entries", "declared_huge",
+                                           "bad_crc"),
+                         [](const ::testing::TestParamInfo<const char*>& info)
+                         { return std::string(info.param); });
 
 TEST_F(ZipTest, ZipFileHoldsTheOneFile)
 {
     ASSERT_TRUE(WriteFile(m_root + "/in/model.mvd", "model bytes"));
     ASSERT_TRUE(mVZipWorker().ZipFile(m_root + "/in/model.mvd", m_root + "/one.zip"));
-    EXPECT_EQ(Python({"-c", "import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
-                            "print([(n, z.read(n).decode()) for n in z.namelist()])",
+    EXPECT_EQ(Python({"-c",
+                      "import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                      "print([(n, z.read(n).decode()) for n in z.namelist()])",
                       m_root + "/one.zip"}),
               "[('model.mvd', 'model bytes')]");
 }
@@ -124,8 +124,9 @@ TEST_F(ZipTest, ZipDirPacksThePlainFilesBesideTheFolder)
     ASSERT_TRUE(WriteFile(folder + "/sub/c.txt", "left out"));
     ASSERT_TRUE(WriteFile(folder + "/.hidden", "left out"));
     mVZipWorker().ZipDir(folder);
-    EXPECT_EQ(Python({"-c", "import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
-                            "print(sorted((n, z.read(n).decode()) for n in z.namelist()))",
+    EXPECT_EQ(Python({"-c",
+                      "import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                      "print(sorted((n, z.read(n).decode()) for n in z.namelist()))",
                       m_root + "/case1.zip"}),
               "[('case1/', ''), ('case1/a.txt', 'A'), ('case1/b.stl', 'solid')]");
 }

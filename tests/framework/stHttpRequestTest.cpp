@@ -1,16 +1,15 @@
 // The request helper on its own: query strings, what each request sends, downloads with an
 // idle limit, and use from a worker thread.
-#include "RestTestSupport.h"
-
-#include "framework/mVRestfulApi.h"
 #include "framework/stHttpRequest.h"
+
+#include "RestTestSupport.h"
+#include "framework/mVRestfulApi.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <gtest/gtest.h>
 
 using namespace test_framework;
@@ -38,8 +37,8 @@ protected:
     QString ModelUrl()
     {
         QString url;
-        EXPECT_TRUE(mVRestfulApi::GetInstance()->QueryModelFileUrl(
-            QString::number(kSampleCaseId), url, QStringLiteral("1")));
+        EXPECT_TRUE(mVRestfulApi::GetInstance()->QueryModelFileUrl(QString::number(kSampleCaseId),
+                                                                   url, QStringLiteral("1")));
         Server().Reset();
         return url;
     }
@@ -87,7 +86,8 @@ TEST_F(HttpRequestTest, PostSendsTheParamsAsCompactJson)
     const QJsonObject reply = request.RequestJsonObject(true);
     EXPECT_EQ(reply.value("success").toBool(), true);
     const QJsonObject sent = OnlyRequest();
-    EXPECT_EQ(BodyOf(sent), QByteArray(R"({"note":"a \"b\" )") + "\xc3\xa9" + R"(","treatmentId":"4201"})");
+    EXPECT_EQ(BodyOf(sent),
+              QByteArray(R"({"note":"a \"b\" )") + "\xc3\xa9" + R"(","treatmentId":"4201"})");
     EXPECT_EQ(HeaderOf(sent, "Content-Type"), "application/json");
     EXPECT_EQ(HeaderOf(sent, "Authorization"), QLatin1String(kValidToken));
 }
@@ -107,7 +107,8 @@ TEST_F(HttpRequestTest, DownloadEndsAfterItsIdleLimitWithoutAFile)
     const QString url = ModelUrl();
     QTemporaryDir folder;
     stHttpRequest request;
-    request.SetRequestUrl(url.left(url.indexOf("/dl/")) + "/mode/stall" + url.mid(url.indexOf("/dl/")));
+    request.SetRequestUrl(url.left(url.indexOf("/dl/")) + "/mode/stall" +
+                          url.mid(url.indexOf("/dl/")));
     EXPECT_FALSE(request.DownloadToFile(folder.filePath("sub/m.mvd"), 200));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("sub/m.mvd")));
     EXPECT_TRUE(QFileInfo(folder.filePath("sub")).isDir()) << "the folder is made first";
@@ -119,16 +120,18 @@ TEST_F(HttpRequestTest, WorksOnAWorkerThread)
     QTemporaryDir folder;
     bool downloaded = false;
     QJsonObject reply;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        stHttpRequest download;
-        download.SetRequestUrl(url);
-        downloaded = download.DownloadToFile(folder.filePath("m.mvd"), 0);
-        stHttpRequest lookup;
-        lookup.SetRequestUrl(Server().Url("/Case/queryCaseTreatmentById"));
-        lookup.SetRequestToken(QString::fromLatin1(kValidToken));
-        lookup.AddRequestParam("treatmentId", QString::number(kAlignerTreatmentId));
-        reply = lookup.RequestJsonObject(true);
-    }));
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&]
+        {
+            stHttpRequest download;
+            download.SetRequestUrl(url);
+            downloaded = download.DownloadToFile(folder.filePath("m.mvd"), 0);
+            stHttpRequest lookup;
+            lookup.SetRequestUrl(Server().Url("/Case/queryCaseTreatmentById"));
+            lookup.SetRequestToken(QString::fromLatin1(kValidToken));
+            lookup.AddRequestParam("treatmentId", QString::number(kAlignerTreatmentId));
+            reply = lookup.RequestJsonObject(true);
+        }));
     worker->start();
     ASSERT_TRUE(worker->wait(60000));
     EXPECT_TRUE(downloaded);

@@ -1,9 +1,9 @@
 #include "math/mVCircleArc.h"
+
 #include "GeometryExpect.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -69,7 +69,8 @@ TEST(mVCircleArc, TryCreateFitsTheCircleThroughThreePoints)
     EXPECT_EQ(arc->Angle(), 360.0);
 
     // An off-centre circle: centre (2, -1), radius 5.
-    const auto other = mVCircleArc::TryCreate(mVPoint(7, -1, 0), mVPoint(2, 4, 0), mVPoint(-1, 3, 0));
+    const auto other =
+        mVCircleArc::TryCreate(mVPoint(7, -1, 0), mVPoint(2, 4, 0), mVPoint(-1, 3, 0));
     ASSERT_NE(other, nullptr);
     ExpectPoint(other->Center(), 2, -1, 0);
     EXPECT_NEAR(other->Radius(), 5.0, 1e-12);
@@ -77,7 +78,10 @@ TEST(mVCircleArc, TryCreateFitsTheCircleThroughThreePoints)
 
 TEST(mVCircleArc, TryCreateRefusesDegenerateTriples)
 {
-    EXPECT_EQ(mVCircleArc::TryCreate(mVPoint(0, 0, 0), mVPoint(1, 0, 0), mVPoint(2, 0, 0)), nullptr);
-    EXPECT_EQ(mVCircleArc::TryCreate(mVPoint(0, 0, 0), mVPoint(0, 0, 1), mVPoint(2, 0, 0)), nullptr);
-    EXPECT_EQ(mVCircleArc::TryCreate(mVPoint(0, 0, 0), mVPoint(1, 1, 0), mVPoint(1, 1, 0)), nullptr);
+    EXPECT_EQ(mVCircleArc::TryCreate(mVPoint(0, 0, 0), mVPoint(1, 0, 0), mVPoint(2, 0, 0)),
+              nullptr);
+    EXPECT_EQ(mVCircleArc::TryCreate(mVPoint(0, 0, 0), mVPoint(0, 0, 1), mVPoint(2, 0, 0)),
+              nullptr);
+    EXPECT_EQ(mVCircleArc::TryCreate(mVPoint(0, 0, 0), mVPoint(1, 1, 0), mVPoint(1, 1, 0)),
+              nullptr);
 }

@@ -1,15 +1,15 @@
 // Frames, rigid transforms and quaternions.
 
 #include "math/mVFrame.h"
+
 #include "GeometryExpect.h"
 #include "common/ParamNames.h"
 #include "math/mVMatrix.h"
 #include "math/mVPoint.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -134,8 +134,8 @@ TEST(mVFrame, SetStoresUnchangedAndSetFrameKeepsOrigin)
 
 TEST(mVFrame, IsValidTestsOnlyZ)
 {
-    EXPECT_FALSE(MakeFrame(mVPoint(), mVVector(1, 0, 0), mVVector(0, 1, 0), mVVector(0, 0, 5e-8))
-                     .IsValid());
+    EXPECT_FALSE(
+        MakeFrame(mVPoint(), mVVector(1, 0, 0), mVVector(0, 1, 0), mVVector(0, 0, 5e-8)).IsValid());
     EXPECT_TRUE(MakeFrame(mVPoint(), mVVector(), mVVector(), mVVector(0, 0, 2e-7)).IsValid());
 }
 
@@ -233,7 +233,7 @@ TEST(mVFrame, FromMatrixOriginNeedsTheFourthRowOrColumn)
 TEST(mVFrame, PCAAlongADiagonal)
 {
     // The z offsets sit at the centroid's x and y, so they do not tilt the main axis.
-    const std::vector<mVPoint> pts = {{0, 0, 0},  {1, 1, 0}, {2, 2, 0.1},
+    const std::vector<mVPoint> pts = {{0, 0, 0},    {1, 1, 0}, {2, 2, 0.1},
                                       {2, 2, -0.1}, {3, 3, 0}, {4, 4, 0}};
     const std::unique_ptr<mVFrame> f = mVFrame::CreateByPCA(pts);
     ASSERT_TRUE(f);
@@ -263,8 +263,7 @@ TEST(mVFrame, PCAMatchesNumpy)
                    1e-6);
     ExpectParallel(f->DirY(), {-0.5527082650627617, 0.8179408840086808, -0.15964424198325755},
                    1e-6);
-    ExpectParallel(f->DirZ(), {0.14311269402019955, 0.28187476591298183, 0.9487177521011095},
-                   1e-6);
+    ExpectParallel(f->DirZ(), {0.14311269402019955, 0.28187476591298183, 0.9487177521011095}, 1e-6);
     const mVVector z = f->DirX() * f->DirY();
     ExpectVec(f->DirZ(), z[0], z[1], z[2], 1e-9);
 }
@@ -313,13 +312,26 @@ const double kR10 = std::sqrt(10.0);
 INSTANTIATE_TEST_SUITE_P(
     mVFrame, ThreePointTest,
     ::testing::Values(
-        ThreePointCase{"Symmetric", {-1, 0, 0}, {1, 0, 0}, {0, 5, 0}, true, {0, 0, 0},
-                       {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        ThreePointCase{"Symmetric",
+                       {-1, 0, 0},
+                       {1, 0, 0},
+                       {0, 5, 0},
+                       true,
+                       {0, 0, 0},
+                       {1, 0, 0},
+                       {0, 1, 0},
+                       {0, 0, 1}},
         // Y toward p3 from the midpoint (2, 0, 0); X the part of p2 - p1 across Y.
-        ThreePointCase{"Skewed", {0, 0, 0}, {4, 0, 0}, {1, 3, 0}, true, {2, 0, 0},
-                       {3 / kR10, 1 / kR10, 0}, {-1 / kR10, 3 / kR10, 0}, {0, 0, 1}},
-        ThreePointCase{"ThirdAtMidpoint", {-1, 0, 0}, {1, 0, 0}, {0, 0, 0}, false, {}, {}, {},
-                       {}},
+        ThreePointCase{"Skewed",
+                       {0, 0, 0},
+                       {4, 0, 0},
+                       {1, 3, 0},
+                       true,
+                       {2, 0, 0},
+                       {3 / kR10, 1 / kR10, 0},
+                       {-1 / kR10, 3 / kR10, 0},
+                       {0, 0, 1}},
+        ThreePointCase{"ThirdAtMidpoint", {-1, 0, 0}, {1, 0, 0}, {0, 0, 0}, false, {}, {}, {}, {}},
         ThreePointCase{"Collinear", {0, 0, 0}, {1, 1, 1}, {3, 3, 3}, false, {}, {}, {}, {}}),
     [](const ::testing::TestParamInfo<ThreePointCase>& i) { return std::string(i.param.name); });
 
@@ -631,33 +643,41 @@ TEST(mVQuaternion, ZeroEulerIsIdentity)
 struct EulerCase
 {
     double a, b, c;
-    double q[4];  // w, x, y, z
-    double m[9];  // Rz(a) Ry(b) Rx(c), row-major
+    double q[4]; // w, x, y, z
+    double m[9]; // Rz(a) Ry(b) Rx(c), row-major
 };
 
 // scipy.spatial.transform.Rotation.from_euler('ZYX', [a, b, c]) (fixtures/frame_and_box_values.py)
 // (intrinsic Z-Y-X, checked equal to Rz(a) Ry(b) Rx(c)); quaternion from as_quat()
 // (scalar last, reordered to w x y z, sign chosen so w >= 0), matrix from as_matrix().
 const EulerCase kEuler[] = {
-    {0.3, -0.4, 1.1,
+    {0.3,
+     -0.4,
+     1.1,
      {0.8106307378338158, 0.5318264707774819, -0.09091621275834293, 0.22753605014821532},
      {0.879923176281257, -0.4655987295663282, 0.0946204357912436, 0.2721921352954314,
       0.3307759017266339, -0.9036032007027451, 0.38941834230865036, 0.8208563369208727,
       0.4177896944760956}},
-    {-2.5, 1.2, 0.7,
+    {-2.5,
+     1.2,
+     0.7,
      {0.06073137961877048, 0.5925887264858704, -0.10131807580652658, -0.7967966793896156},
      {-0.2903006015429101, -0.02329877579440391, -0.9566518320634243, -0.2168610222543499,
       -0.9720926940889273, 0.08948235091753719, -0.9320390859672263, 0.23343727454160573,
       0.2771464975134344}},
-    {3.0, -1.5, -2.9,
+    {3.0,
+     -1.5,
+     -2.9,
      {0.6812135176327991, 0.030553133285780076, -0.7303478197516345, 0.04008380751379736},
      {-0.07002929888153864, -0.09924009159688099, -0.9925962429497718, 0.009982434469478704,
       0.9949195888432362, -0.10017665765071218, 0.9974949866040542, -0.016923828049472157,
       -0.06868286353908959}},
-    {1.0, 0.0, 0.0,
+    {1.0,
+     0.0,
+     0.0,
      {0.8775825618903728, 0.0, 0.0, 0.479425538604203},
-     {0.5403023058681398, -0.8414709848078965, 0.0, 0.8414709848078965, 0.5403023058681398,
-      0.0, 0.0, 0.0, 1.0}},
+     {0.5403023058681398, -0.8414709848078965, 0.0, 0.8414709848078965, 0.5403023058681398, 0.0,
+      0.0, 0.0, 1.0}},
 };
 
 class EulerTest : public ::testing::TestWithParam<EulerCase>
@@ -736,14 +756,14 @@ TEST_P(HalfTurnTest, MatrixRoundTripsWithoutNaN)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    mVQuaternion, HalfTurnTest,
-    ::testing::Values(HalfTurnCase{"AboutX", {1, 0, 0, 0, -1, 0, 0, 0, -1}},
-                      HalfTurnCase{"AboutY", {-1, 0, 0, 0, 1, 0, 0, 0, -1}},
-                      HalfTurnCase{"AboutZ", {-1, 0, 0, 0, -1, 0, 0, 0, 1}},
-                      // 2 u u^T - I with u = (1, 1, 0)/sqrt2.
-                      HalfTurnCase{"AboutXY", {0, 1, 0, 1, 0, 0, 0, 0, -1}}),
-    [](const ::testing::TestParamInfo<HalfTurnCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(mVQuaternion, HalfTurnTest,
+                         ::testing::Values(HalfTurnCase{"AboutX", {1, 0, 0, 0, -1, 0, 0, 0, -1}},
+                                           HalfTurnCase{"AboutY", {-1, 0, 0, 0, 1, 0, 0, 0, -1}},
+                                           HalfTurnCase{"AboutZ", {-1, 0, 0, 0, -1, 0, 0, 0, 1}},
+                                           // 2 u u^T - I with u = (1, 1, 0)/sqrt2.
+                                           HalfTurnCase{"AboutXY", {0, 1, 0, 1, 0, 0, 0, 0, -1}}),
+                         [](const ::testing::TestParamInfo<HalfTurnCase>& i)
+                         { return std::string(i.param.name); });
 
 TEST(mVQuaternion, NearHalfTurnsRoundTrip)
 {
@@ -814,8 +834,8 @@ TEST(mVQuaternion, SlerpMatchesScipy)
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_NEAR(out[static_cast<size_t>(i)].W(), expected[i][0], 1e-12);
-        ExpectVec(out[static_cast<size_t>(i)].V(), expected[i][1], expected[i][2],
-                  expected[i][3], 1e-12);
+        ExpectVec(out[static_cast<size_t>(i)].V(), expected[i][1], expected[i][2], expected[i][3],
+                  1e-12);
     }
 }
 

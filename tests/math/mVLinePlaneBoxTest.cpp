@@ -1,18 +1,17 @@
 // Lines, segments, planes, axis-aligned and oriented boxes.
 
-#include "math/mVBox.h"
 #include "GeometryExpect.h"
 #include "common/ParamNames.h"
+#include "math/mVBox.h"
 #include "math/mVFrame.h"
 #include "math/mVLine.h"
 #include "math/mVMatrix.h"
 #include "math/mVPlane.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -299,26 +298,22 @@ TEST_P(SegmentIntersectTest, Intersect)
 INSTANTIATE_TEST_SUITE_P(
     mVLineSegment, SegmentIntersectTest,
     ::testing::Values(
-        SegCrossCase{"Crossing", {0, 0, 0}, {1, 0, 0}, {0.5, -1, 0}, {0.5, 1, 0}, true,
-                     {0.5, 0, 0}},
+        SegCrossCase{
+            "Crossing", {0, 0, 0}, {1, 0, 0}, {0.5, -1, 0}, {0.5, 1, 0}, true, {0.5, 0, 0}},
         SegCrossCase{"PastTheEnd", {0, 0, 0}, {1, 0, 0}, {1.5, -1, 0}, {1.5, 1, 0}, false, {}},
-        SegCrossCase{"OtherTooShort", {0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {0.5, 3, 0}, false,
-                     {}},
-        SegCrossCase{"TouchAtEnd", {0, 0, 0}, {1, 0, 0}, {1, -1, 0}, {1, 1, 0}, true,
-                     {1, 0, 0}},
+        SegCrossCase{"OtherTooShort", {0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {0.5, 3, 0}, false, {}},
+        SegCrossCase{"TouchAtEnd", {0, 0, 0}, {1, 0, 0}, {1, -1, 0}, {1, 1, 0}, true, {1, 0, 0}},
         // Skew segments: the point of closest approach on this one.
         SegCrossCase{"Skew", {0, 0, 0}, {2, 0, 0}, {1, -1, 1}, {1, 1, 1}, true, {1, 0, 0}},
-        SegCrossCase{"ThisIsAPoint", {0.5, 0, 0}, {0.5, 0, 0}, {0, 0, 0}, {1, 0, 0}, true,
-                     {0.5, 0, 0}},
-        SegCrossCase{"ThisIsAPointOff", {0.5, 1, 0}, {0.5, 1, 0}, {0, 0, 0}, {1, 0, 0}, false,
-                     {}},
-        SegCrossCase{"OtherIsAPoint", {0, 0, 0}, {0, 2, 0}, {0, 1, 0}, {0, 1, 0}, true,
-                     {0, 1, 0}},
-        SegCrossCase{"CollinearOverlap", {0, 0, 0}, {0, 0, 2}, {0, 0, 1}, {0, 0, 3}, true,
-                     {0, 0, 1}},
+        SegCrossCase{
+            "ThisIsAPoint", {0.5, 0, 0}, {0.5, 0, 0}, {0, 0, 0}, {1, 0, 0}, true, {0.5, 0, 0}},
+        SegCrossCase{"ThisIsAPointOff", {0.5, 1, 0}, {0.5, 1, 0}, {0, 0, 0}, {1, 0, 0}, false, {}},
+        SegCrossCase{"OtherIsAPoint", {0, 0, 0}, {0, 2, 0}, {0, 1, 0}, {0, 1, 0}, true, {0, 1, 0}},
+        SegCrossCase{
+            "CollinearOverlap", {0, 0, 0}, {0, 0, 2}, {0, 0, 1}, {0, 0, 3}, true, {0, 0, 1}},
         // other.start and other.end are outside, this start is inside the other.
-        SegCrossCase{"CollinearCovering", {0, 1, 1}, {0, 1, 2}, {0, 1, 0}, {0, 1, 5}, true,
-                     {0, 1, 1}},
+        SegCrossCase{
+            "CollinearCovering", {0, 1, 1}, {0, 1, 2}, {0, 1, 0}, {0, 1, 5}, true, {0, 1, 1}},
         SegCrossCase{"CollinearApart", {0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 0, 3}, false, {}},
         SegCrossCase{"ParallelApart", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, false, {}}),
     [](const ::testing::TestParamInfo<SegCrossCase>& i) { return std::string(i.param.name); });
@@ -471,16 +466,15 @@ TEST_P(PlaneSegmentTest, IntersectSegment)
 
 INSTANTIATE_TEST_SUITE_P(
     mVPlane, PlaneSegmentTest,
-    ::testing::Values(
-        PlaneSegCase{"Through", {0, 0, -1}, {0, 0, 1}, true, {0, 0, 0}},
-        PlaneSegCase{"Oblique", {1, 1, -1}, {3, 1, 1}, true, {2, 1, 0}},
-        // The crossing is the end point, which the segment does not contain.
-        PlaneSegCase{"EndOnPlane", {0, 0, -1}, {0, 0, 0}, false, {}},
-        // A start on the plane is contained only for segments along +x.
-        PlaneSegCase{"StartOnPlane", {0, 0, 0}, {0, 0, 1}, false, {}},
-        PlaneSegCase{"Short", {0, 0, 1}, {0, 0, 2}, false, {}},
-        PlaneSegCase{"InPlane", {1, 2, 0}, {3, 4, 0}, true, {1, 2, 0}},
-        PlaneSegCase{"ParallelAbove", {1, 2, 1}, {3, 4, 1}, false, {}}),
+    ::testing::Values(PlaneSegCase{"Through", {0, 0, -1}, {0, 0, 1}, true, {0, 0, 0}},
+                      PlaneSegCase{"Oblique", {1, 1, -1}, {3, 1, 1}, true, {2, 1, 0}},
+                      // The crossing is the end point, which the segment does not contain.
+                      PlaneSegCase{"EndOnPlane", {0, 0, -1}, {0, 0, 0}, false, {}},
+                      // A start on the plane is contained only for segments along +x.
+                      PlaneSegCase{"StartOnPlane", {0, 0, 0}, {0, 0, 1}, false, {}},
+                      PlaneSegCase{"Short", {0, 0, 1}, {0, 0, 2}, false, {}},
+                      PlaneSegCase{"InPlane", {1, 2, 0}, {3, 4, 0}, true, {1, 2, 0}},
+                      PlaneSegCase{"ParallelAbove", {1, 2, 1}, {3, 4, 1}, false, {}}),
     [](const ::testing::TestParamInfo<PlaneSegCase>& i) { return std::string(i.param.name); });
 
 TEST(mVPlane, SegmentCrossingSnapsToTheStart)
@@ -603,12 +597,10 @@ TEST(mVBox, DisjointBoxes)
     {
         mVPoint min, max;
         bool disjoint;
-    } cases[] = {{{1, 1, 1}, {2, 2, 2}, false},      // touching corner
-                 {{1, 0, 0}, {2, 1, 1}, false},      // touching face
-                 {{0.5, 0.5, 0.5}, {3, 3, 3}, false},
-                 {{0, 0, 1.01}, {1, 1, 2}, true},
-                 {{-2, 0, 0}, {-0.5, 1, 1}, true},
-                 {{0.2, 1.5, 0.2}, {0.8, 2, 0.8}, true}};
+    } cases[] = {{{1, 1, 1}, {2, 2, 2}, false}, // touching corner
+                 {{1, 0, 0}, {2, 1, 1}, false}, // touching face
+                 {{0.5, 0.5, 0.5}, {3, 3, 3}, false}, {{0, 0, 1.01}, {1, 1, 2}, true},
+                 {{-2, 0, 0}, {-0.5, 1, 1}, true},    {{0.2, 1.5, 0.2}, {0.8, 2, 0.8}, true}};
     for (const auto& c : cases)
     {
         const mVBox other(c.min, c.max);
@@ -625,12 +617,12 @@ TEST(mVBox, DisjointLine)
         mVPoint p;
         mVVector d;
         bool disjoint;
-    } cases[] = {{{-5, 0.5, 0.5}, {1, 0, 0}, false},   // along x through the middle
-                 {{-5, 1.5, 0.5}, {1, 0, 0}, true},    // parallel, outside the y slab
+    } cases[] = {{{-5, 0.5, 0.5}, {1, 0, 0}, false}, // along x through the middle
+                 {{-5, 1.5, 0.5}, {1, 0, 0}, true},  // parallel, outside the y slab
                  {{0.5, 0.5, 9}, {0, 0, -1}, false},
-                 {{-1, -1, 0.5}, {1, 1, 0}, false},    // diagonal through the box
-                 {{-1, 0, 0.5}, {1, 1, 0}, false},     // touching the edge x = 0, y = 1
-                 {{-1.5, 0, 0.5}, {1, 1, 0}, true},    // just past that edge
+                 {{-1, -1, 0.5}, {1, 1, 0}, false}, // diagonal through the box
+                 {{-1, 0, 0.5}, {1, 1, 0}, false},  // touching the edge x = 0, y = 1
+                 {{-1.5, 0, 0.5}, {1, 1, 0}, true}, // just past that edge
                  {{3, 3, 3}, {1, -1, 0.2}, true}};
     for (const auto& c : cases)
         EXPECT_EQ(unit.IsDisjoint(mVLine(c.p, c.d)), c.disjoint) << c.p[0] << "," << c.p[1];
@@ -805,8 +797,8 @@ TEST(mVOrientBox, CreateRecoversABox)
     ExpectParallel(box->GetFrame().DirZ(), z, 1e-9);
 
     // An off-centre point cloud: the centre is the middle of the extents, not the centroid.
-    const std::unique_ptr<mVOrientBox> line =
-        mVOrientBox::Create({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {10, 0, 0}, {5, 0.5, 0}, {5, -0.5, 0}});
+    const std::unique_ptr<mVOrientBox> line = mVOrientBox::Create(
+        {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {10, 0, 0}, {5, 0.5, 0}, {5, -0.5, 0}});
     ASSERT_TRUE(line);
     ExpectPnt(line->Centre(), 5, 0, 0, 1e-9);
     EXPECT_NEAR(line->HalfSizes()[0], 5.0, 1e-9);
@@ -858,25 +850,20 @@ TEST_P(SplitDirectionTest, OrderOfHalfSizes)
     EXPECT_EQ(name(box.GetSplitDirection(4)), '0');
 }
 
-INSTANTIATE_TEST_SUITE_P(mVOrientBox, SplitDirectionTest,
-                         ::testing::Values(SplitCase{{1, 1, 1}, 'Z', 'Z', 'X'},
-                                           SplitCase{{3, 2, 1}, 'X', 'Y', 'Z'},
-                                           SplitCase{{3, 1, 2}, 'X', 'Z', 'Y'},
-                                           SplitCase{{3, 1, 1}, 'X', 'Z', 'Z'},
-                                           SplitCase{{2, 1, 3}, 'Z', 'X', 'Y'},
-                                           SplitCase{{2, 1, 2}, 'Z', 'X', 'Y'},
-                                           SplitCase{{2, 3, 1}, 'Y', 'X', 'Z'},
-                                           SplitCase{{2, 2, 1}, 'Y', 'X', 'Z'},
-                                           SplitCase{{1, 3, 2}, 'Y', 'Z', 'X'},
-                                           SplitCase{{1, 2, 3}, 'Z', 'Y', 'X'},
-                                           SplitCase{{1, 2, 2}, 'Z', 'Z', 'X'}),
-                         [](const ::testing::TestParamInfo<SplitCase>& info)
-                         {
-                             using test_common::NumberName;
-                             const double* h = info.param.h;
-                             return "Halves" + NumberName(h[0]) + "x" + NumberName(h[1]) + "x" +
-                                    NumberName(h[2]);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    mVOrientBox, SplitDirectionTest,
+    ::testing::Values(SplitCase{{1, 1, 1}, 'Z', 'Z', 'X'}, SplitCase{{3, 2, 1}, 'X', 'Y', 'Z'},
+                      SplitCase{{3, 1, 2}, 'X', 'Z', 'Y'}, SplitCase{{3, 1, 1}, 'X', 'Z', 'Z'},
+                      SplitCase{{2, 1, 3}, 'Z', 'X', 'Y'}, SplitCase{{2, 1, 2}, 'Z', 'X', 'Y'},
+                      SplitCase{{2, 3, 1}, 'Y', 'X', 'Z'}, SplitCase{{2, 2, 1}, 'Y', 'X', 'Z'},
+                      SplitCase{{1, 3, 2}, 'Y', 'Z', 'X'}, SplitCase{{1, 2, 3}, 'Z', 'Y', 'X'},
+                      SplitCase{{1, 2, 2}, 'Z', 'Z', 'X'}),
+    [](const ::testing::TestParamInfo<SplitCase>& info)
+    {
+        using test_common::NumberName;
+        const double* h = info.param.h;
+        return "Halves" + NumberName(h[0]) + "x" + NumberName(h[1]) + "x" + NumberName(h[2]);
+    });
 
 TEST(mVOrientBox, DisjointByFaceAxes)
 {
@@ -887,7 +874,7 @@ TEST(mVOrientBox, DisjointByFaceAxes)
         bool disjoint;
     } cases[] = {{TurnedZ(mVPoint(3, 0, 0), 0), true},
                  {TurnedZ(mVPoint(1.5, 0, 0), mVPi / 4), false},
-                 {TurnedZ(mVPoint(2, 0, 0), 0), false},           // touching faces
+                 {TurnedZ(mVPoint(2, 0, 0), 0), false}, // touching faces
                  {TurnedZ(mVPoint(0, 0, 2.01), 0.3), true},
                  // The turned box's near corner lies at x = 2.45 - sqrt2 > 1.
                  {TurnedZ(mVPoint(2.45, 0, 0), mVPi / 4), true},

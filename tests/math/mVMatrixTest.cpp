@@ -2,12 +2,11 @@
 
 #include "common/ParamNames.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <sstream>
 
@@ -252,13 +251,12 @@ TEST(mVMatrix, InverseMatchesNumpy)
     mVMatrix m = kGeneral;
     ASSERT_TRUE(m.Inverse());
     // numpy.linalg.inv of kGeneral.
-    const mVMatrix expected =
-        Make(4, 4, {0.05197505197505198, 0.05405405405405404, -0.04781704781704782,
-                    0.1683991683991684, -0.1288981288981289, -0.05405405405405405,
-                    0.2785862785862786, 0.06237006237006237, 0.13097713097713098,
-                    0.2162162162162162, 0.03950103950103949, -0.09563409563409563,
-                    0.25571725571725573, -0.05405405405405405, 0.12474012474012472,
-                    -0.09147609147609148});
+    const mVMatrix expected = Make(
+        4, 4,
+        {0.05197505197505198, 0.05405405405405404, -0.04781704781704782, 0.1683991683991684,
+         -0.1288981288981289, -0.05405405405405405, 0.2785862785862786, 0.06237006237006237,
+         0.13097713097713098, 0.2162162162162162, 0.03950103950103949, -0.09563409563409563,
+         0.25571725571725573, -0.05405405405405405, 0.12474012474012472, -0.09147609147609148});
     ExpectNear(m, expected, 1e-14);
     mVMatrix identity(4, 4);
     identity.SetIdentity();
@@ -422,10 +420,10 @@ TEST(mVMatrix, RotationAboutAxis)
 
     // Rodrigues against scipy: Rotation.from_rotvec(0.7 * normalize([1, 2, 2])).as_matrix()
     const mVMatrix r = mVMatrix::s_GetRotationMatrix(mVVector(1, 2, 2), 0.7);
-    const mVMatrix expected =
-        Make(3, 3, {0.7909708331417675, -0.3772211664439025, 0.48173574987301876,
-                    0.48173574987301876, 0.8693567707136046, -0.11022464565011408,
-                    -0.3772211664439025, 0.31925381250834656, 0.8693567707136046});
+    const mVMatrix expected = Make(3, 3,
+                                   {0.7909708331417675, -0.3772211664439025, 0.48173574987301876,
+                                    0.48173574987301876, 0.8693567707136046, -0.11022464565011408,
+                                    -0.3772211664439025, 0.31925381250834656, 0.8693567707136046});
     ExpectNear(r, expected, 1e-12);
 }
 
@@ -457,16 +455,16 @@ TEST_P(mVMatrixFromTo, IsAProperRotationTurningFromOntoTo)
     EXPECT_NEAR((turned - to).Magnitude(), 0, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, mVMatrixFromTo,
-    testing::Values(FromToCase{"XToY", {1, 0, 0}, {0, 1, 0}},
-                    FromToCase{"Skew", {1, 2, 3}, {-2, 0.5, 1}},
-                    FromToCase{"ZToMinusZ", {0, 0, 1}, {0, 0, -1}},
-                    FromToCase{"XToMinusX", {1, 0, 0}, {-3, 0, 0}},
-                    FromToCase{"DiagonalOpposite", {1, 1, 0}, {-1, -1, 0}},
-                    FromToCase{"SkewOpposite", {0.3, -0.2, 0.9}, {-0.3, 0.2, -0.9}},
-                    FromToCase{"SameDirection", {2, 2, 2}, {1, 1, 1}}),
-    test_common::ByName());
+INSTANTIATE_TEST_SUITE_P(Cases, mVMatrixFromTo,
+                         testing::Values(FromToCase{"XToY", {1, 0, 0}, {0, 1, 0}},
+                                         FromToCase{"Skew", {1, 2, 3}, {-2, 0.5, 1}},
+                                         FromToCase{"ZToMinusZ", {0, 0, 1}, {0, 0, -1}},
+                                         FromToCase{"XToMinusX", {1, 0, 0}, {-3, 0, 0}},
+                                         FromToCase{"DiagonalOpposite", {1, 1, 0}, {-1, -1, 0}},
+                                         FromToCase{
+                                             "SkewOpposite", {0.3, -0.2, 0.9}, {-0.3, 0.2, -0.9}},
+                                         FromToCase{"SameDirection", {2, 2, 2}, {1, 1, 1}}),
+                         test_common::ByName());
 
 TEST(mVMatrix, RotationFromToExactValues)
 {

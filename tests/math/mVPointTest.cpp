@@ -2,10 +2,9 @@
 
 #include "common/ParamNames.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 

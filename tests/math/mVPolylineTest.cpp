@@ -1,8 +1,7 @@
 #include "math/mVPolyline.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 TEST(mVPolyline, ClosingAndOpening)
 {

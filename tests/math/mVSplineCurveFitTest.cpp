@@ -1,10 +1,9 @@
-#include "math/mVNurbsHelper.h"
 #include "GeometryExpect.h"
+#include "math/mVNurbsHelper.h"
 #include "math/mVSplineCurve.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -21,8 +20,7 @@ std::vector<mVPoint> ArchPoints(int n, double ripple)
 }
 
 // The largest distance from a point to the curve, against a dense sampling of it.
-double SampledDeviation(const mVSplineCurve& curve, const std::vector<mVPoint>& points,
-                        int samples)
+double SampledDeviation(const mVSplineCurve& curve, const std::vector<mVPoint>& points, int samples)
 {
     std::vector<mVPoint> dense;
     curve.Sample(samples, dense);
@@ -181,8 +179,7 @@ TEST(mVSplineCurveFit, FixedPointsAreHitExactly)
     auto curve = mVSplineCurve::MakeApproximateCurve(points, fixed, false, 0.01);
     ASSERT_NE(curve, nullptr);
     for (int f : fixed)
-        ExpectPoint(curve->Evaluate(curve->GetPointParam(f)), points[static_cast<size_t>(f)],
-                    1e-9);
+        ExpectPoint(curve->Evaluate(curve->GetPointParam(f)), points[static_cast<size_t>(f)], 1e-9);
 }
 
 TEST(mVSplineCurveFit, ClosedApproximationClosesSmoothly)

@@ -1,15 +1,14 @@
 #include "math/mVSplineCurve.h"
-#include "GeometryExpect.h"
 
+#include "GeometryExpect.h"
 #include "math/mVFrame.h"
 #include "math/mVMatrix.h"
 #include "math/mVStreamIO.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace
@@ -18,7 +17,7 @@ namespace
 // scipy.interpolate.BSpline(knots, points, 3)(u, nu=k), printed with %.17g by
 // fixtures/curve_values.py, as are the length and the knot insertions below.
 const std::vector<double> RefKnots = {0, 0, 0, 0, 0.2, 0.5, 0.5, 0.8, 1, 1, 1, 1};
-const std::vector<mVPoint> RefPoints = {{0, 0, 0}, {1, 2, 0}, {2, 3, 1},  {4, 3, 2},
+const std::vector<mVPoint> RefPoints = {{0, 0, 0}, {1, 2, 0},  {2, 3, 1}, {4, 3, 2},
                                         {5, 1, 1}, {6, 0, -1}, {7, 2, 0}, {8, 1, 3}};
 
 mVSplineCurve RefCurve()
@@ -34,8 +33,7 @@ struct RefValue
 
 const RefValue RefValues[] = {
     {0, {{0, 0, 0}, {15, 30, 0}, {-90, -240, 60}, {570, 1080, -300}}},
-    {0.1,
-     {{1.145, 1.98, 0.25}, {8.85, 11.4, 4.5}, {-33, -132, 30}, {570, 1080, -300}}},
+    {0.1, {{1.145, 1.98, 0.25}, {8.85, 11.4, 4.5}, {-33, -132, 30}, {570, 1080, -300}}},
     {0.2,
      {{1.96, 2.64, 0.8},
       {8.4, 3.6, 6},
@@ -56,8 +54,7 @@ const RefValue RefValues[] = {
       {5.75, -4.3, -7.55},
       {3.3333333333333286, 49.333333333333329, 12.666666666666666},
       {-22.222222222222399, 151.11111111111114, 395.55555555555554}}},
-    {0.9,
-     {{6.875, 1.435, 0.185}, {8.25, 3.45, 13.95}, {45, -99, 231}, {450, -1710, 1590}}},
+    {0.9, {{6.875, 1.435, 0.185}, {8.25, 3.45, 13.95}, {45, -99, 231}, {450, -1710, 1590}}},
     {1, {{8, 1, 3}, {15, -15, 45}, {90, -270, 390}, {450, -1710, 1590}}},
 };
 
@@ -173,8 +170,8 @@ TEST(mVSplineCurve, FindNearestPointReturnsPointsOnTheCurve)
 TEST(mVSplineCurve, FindNearestPointWrapsAClosedCurveAndEndsOnDegenerateInput)
 {
     // The closed unit-square loop: Newton from u near 1 towards a point just past the seam.
-    auto loop = mVSplineCurve::MakeInterpolateCurve(
-        {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}, true);
+    auto loop =
+        mVSplineCurve::MakeInterpolateCurve({{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}, true);
     ASSERT_NE(loop, nullptr);
     const mVPoint q = loop->Evaluate(0.02) + mVVector(0.01, 0, 0);
     const double start = 0.97;
@@ -232,8 +229,15 @@ TEST(mVSplineCurve, InsertKnotMatchesScipyInsert)
           {8, 1, 3}}},
         {0.5,
          {0, 0, 0, 0, 0.2, 0.5, 0.5, 0.5, 0.8, 1, 1, 1, 1},
-         {{0, 0, 0}, {1, 2, 0}, {2, 3, 1}, {4, 3, 2}, {4.5, 2, 1.5}, {5, 1, 1}, {6, 0, -1},
-          {7, 2, 0}, {8, 1, 3}}},
+         {{0, 0, 0},
+          {1, 2, 0},
+          {2, 3, 1},
+          {4, 3, 2},
+          {4.5, 2, 1.5},
+          {5, 1, 1},
+          {6, 0, -1},
+          {7, 2, 0},
+          {8, 1, 3}}},
     };
     for (const auto& c : cases)
     {
@@ -297,7 +301,8 @@ TEST(mVSplineCurve, ReverseRunsBackwardsAndTwiceRestores)
 {
     mVSplineCurve curve = RefCurve();
     curve.Reverse();
-    EXPECT_EQ(curve.KnotVec(), (std::vector<double>{0, 0, 0, 0, 1 - 0.8, 0.5, 0.5, 0.8, 1, 1, 1, 1}));
+    EXPECT_EQ(curve.KnotVec(),
+              (std::vector<double>{0, 0, 0, 0, 1 - 0.8, 0.5, 0.5, 0.8, 1, 1, 1, 1}));
     for (int i = 0; i <= 20; ++i)
         ExpectPoint(curve.Evaluate(i / 20.0), RefCurve().Evaluate(1.0 - i / 20.0), 1e-12);
     curve.Reverse();
@@ -418,18 +423,18 @@ TEST(mVSplineCurve, ReadRefusesRecordsThatCannotBeACurve)
     const std::vector<double> two = {0, 0, 0, 1, 1, 1};
     const std::string good = Record(1, 2, two, 4, {0, 0, 1, 1});
     const std::string cases[] = {
-        good.substr(0, 6),                                  // truncated header
-        good.substr(0, good.size() - 3),                    // truncated knots
-        Record(1, -2, {}, 0, {}),                           // negative point count
-        Record(1, 0x7fffffff, two, 4, {0, 0, 1, 1}),        // more points than bytes
-        Record(1, 2, two, -4, {}),                          // negative knot count
-        Record(1, 2, two, 0x7fffffff, {0, 0, 1, 1}),        // knot count not n + p + 1
-        Record(1, 2, two, 5, {0, 0, 1, 1, 1}),              // knot count not n + p + 1
-        Record(1, 2, two, 4, {0, 1, 0.5, 1}),               // decreasing knots
-        Record(1, 2, two, 4, {0, NAN, 1, 1}),               // knots that do not ascend
-        Record(0, 2, two, 3, {0, 0.5, 1}),                  // degree below 1
-        Record(2, 2, two, 5, {0, 0, 0, 1, 1}),              // degree above n - 1
-        Record(-3, 2, two, 0, {}),                          // negative degree
+        good.substr(0, 6),                           // truncated header
+        good.substr(0, good.size() - 3),             // truncated knots
+        Record(1, -2, {}, 0, {}),                    // negative point count
+        Record(1, 0x7fffffff, two, 4, {0, 0, 1, 1}), // more points than bytes
+        Record(1, 2, two, -4, {}),                   // negative knot count
+        Record(1, 2, two, 0x7fffffff, {0, 0, 1, 1}), // knot count not n + p + 1
+        Record(1, 2, two, 5, {0, 0, 1, 1, 1}),       // knot count not n + p + 1
+        Record(1, 2, two, 4, {0, 1, 0.5, 1}),        // decreasing knots
+        Record(1, 2, two, 4, {0, NAN, 1, 1}),        // knots that do not ascend
+        Record(0, 2, two, 3, {0, 0.5, 1}),           // degree below 1
+        Record(2, 2, two, 5, {0, 0, 0, 1, 1}),       // degree above n - 1
+        Record(-3, 2, two, 0, {}),                   // negative degree
     };
     for (const std::string& bytes : cases)
     {

@@ -1,11 +1,10 @@
 #include "math/mVSplineSurface.h"
-#include "GeometryExpect.h"
 
+#include "GeometryExpect.h"
 #include "math/mVSplineCurve.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -31,7 +30,8 @@ mVSplineSurface SaddlePatch()
     net.assign(4, std::vector<mVPoint>(4));
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            net[static_cast<size_t>(i)][static_cast<size_t>(j)] = mVPoint(i / 3.0, j / 3.0, i * j / 9.0);
+            net[static_cast<size_t>(i)][static_cast<size_t>(j)] =
+                mVPoint(i / 3.0, j / 3.0, i * j / 9.0);
     return s;
 }
 } // namespace
@@ -73,7 +73,8 @@ TEST(mVSplineSurface, ExtractIsoCurveAtTheBordersAndInside)
     auto firstColumn = s.ExtractIsoCurve(mVSplineSurface::U, 0.0);
     ASSERT_NE(firstColumn, nullptr);
     for (int i = 0; i < 4; ++i)
-        ExpectPoint(firstColumn->ControlPoint()[static_cast<size_t>(i)], s.ControlPoint()[static_cast<size_t>(i)][0], 0.0);
+        ExpectPoint(firstColumn->ControlPoint()[static_cast<size_t>(i)],
+                    s.ControlPoint()[static_cast<size_t>(i)][0], 0.0);
     auto lastRow = s.ExtractIsoCurve(mVSplineSurface::V, 1.0);
     ASSERT_NE(lastRow, nullptr);
     EXPECT_EQ(lastRow->ControlPoint(), s.ControlPoint()[3]);
@@ -137,8 +138,10 @@ TEST(mVSplineSurface, LoftPassesThroughEverySectionAfterUnifyingKnots)
         std::vector<double> chords;
         for (int k = 1; k < 4; ++k)
         {
-            chords.push_back(sections[static_cast<size_t>(k)].ControlPoint()[static_cast<size_t>(i)].DistanceToPoint(
-                sections[static_cast<size_t>(k - 1)].ControlPoint()[static_cast<size_t>(i)]));
+            chords.push_back(sections[static_cast<size_t>(k)]
+                                 .ControlPoint()[static_cast<size_t>(i)]
+                                 .DistanceToPoint(sections[static_cast<size_t>(k - 1)]
+                                                      .ControlPoint()[static_cast<size_t>(i)]));
             total += chords.back();
         }
         double t = 0.0;

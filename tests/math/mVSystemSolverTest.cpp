@@ -2,9 +2,8 @@
 
 #include "math/mVMatrix.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -93,12 +92,9 @@ TEST(mVSystemSolver, RefusesAndLeavesXUnchanged)
         mVMatrix b;
         mVMatrix x;
     } cases[] = {
-        {&emptyColumn, B, Filled(3, 2, -7.0)},
-        {&outside, B, Filled(3, 2, -7.0)},
-        {&negative, B, Filled(3, 2, -7.0)},
-        {&notANumber, B, Filled(3, 2, -7.0)},
-        {&good, B, Filled(3, 1, -7.0)},
-        {&good, mVMatrix(), mVMatrix()},
+        {&emptyColumn, B, Filled(3, 2, -7.0)}, {&outside, B, Filled(3, 2, -7.0)},
+        {&negative, B, Filled(3, 2, -7.0)},    {&notANumber, B, Filled(3, 2, -7.0)},
+        {&good, B, Filled(3, 1, -7.0)},        {&good, mVMatrix(), mVMatrix()},
     };
     for (const auto& c : cases)
     {

@@ -1,9 +1,8 @@
 #include "GLTestContext.h"
 
-#include <GL/glew.h>
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-
+#include <GL/glew.h>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,10 +23,23 @@ GLTestContext::GLTestContext(int width, int height) : m_impl(std::make_unique<Im
     EGLint major = 0, minor = 0;
     if (m_impl->display == EGL_NO_DISPLAY || !eglInitialize(m_impl->display, &major, &minor))
         return;
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8,
-                                    EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                    EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
-                                    EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
+                                    EGL_PBUFFER_BIT,
+                                    EGL_RED_SIZE,
+                                    8,
+                                    EGL_GREEN_SIZE,
+                                    8,
+                                    EGL_BLUE_SIZE,
+                                    8,
+                                    EGL_ALPHA_SIZE,
+                                    8,
+                                    EGL_DEPTH_SIZE,
+                                    24,
+                                    EGL_STENCIL_SIZE,
+                                    8,
+                                    EGL_RENDERABLE_TYPE,
+                                    EGL_OPENGL_BIT,
+                                    EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(m_impl->display, configAttribs, &config, 1, &count) || count < 1)
@@ -136,6 +148,6 @@ bool GLStateSnapshot::operator==(const GLStateSnapshot& o) const
            matrixMode == o.matrixMode && lighting == o.lighting && blend == o.blend &&
            depthTest == o.depthTest && colorMaterial == o.colorMaterial &&
            texture2D == o.texture2D && vertexArray == o.vertexArray &&
-           normalArray == o.normalArray && colorArray == o.colorArray &&
-           depthMask == o.depthMask && depthFunc == o.depthFunc && arrayBuffer == o.arrayBuffer;
+           normalArray == o.normalArray && colorArray == o.colorArray && depthMask == o.depthMask &&
+           depthFunc == o.depthFunc && arrayBuffer == o.arrayBuffer;
 }

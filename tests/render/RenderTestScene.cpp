@@ -2,13 +2,13 @@
 
 #include "common/MeshInvariants.h"
 #include "core/mesh/mVMesh.h"
+#include "core/mesh/mVTextureMesh.h"
 #include "core/model/mVGum.h"
 #include "core/model/mVJaw.h"
 #include "core/model/mVJawBone.h"
 #include "core/model/mVJawDiscrepancy.h"
 #include "core/model/mVStageMesh.h"
 #include "core/model/mVTooth.h"
-#include "core/mesh/mVTextureMesh.h"
 #include "math/mVFrame.h"
 #include "render/mVRenderStatus.h"
 

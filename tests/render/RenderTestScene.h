@@ -8,7 +8,6 @@
 #include "render/mVOpenGLRender.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 // A box of the given half size centred at c, as a mesh of type T (faces outward).

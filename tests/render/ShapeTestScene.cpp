@@ -3,7 +3,6 @@
 #include "core/mesh/mVMesh.h"
 
 #include <GL/glew.h>
-
 #include <algorithm>
 
 void ShapeTest::SetUp()
@@ -32,10 +31,12 @@ bool ShapeTest::DrawKeepsState(mVAstObject& shape)
 {
     Paint();
     const ShapeStateSnapshot before = ShapeStateSnapshot::Take();
-    InView([&] {
-        shape.Draw(view);
-        shape.DrawHighlight(view);
-    });
+    InView(
+        [&]
+        {
+            shape.Draw(view);
+            shape.DrawHighlight(view);
+        });
     return before == ShapeStateSnapshot::Take();
 }
 
@@ -73,7 +74,6 @@ bool ShapeStateSnapshot::operator==(const ShapeStateSnapshot& o) const
     return base == o.base && lineWidth == o.lineWidth && pointSize == o.pointSize &&
            lineStipple == o.lineStipple && pointSmooth == o.pointSmooth &&
            lineSmooth == o.lineSmooth && light0 == o.light0 && blendSrc == o.blendSrc &&
-           blendDst == o.blendDst && texture == o.texture &&
-           unpackAlignment == o.unpackAlignment && texEnvMode == o.texEnvMode &&
-           std::equal(color, color + 4, o.color);
+           blendDst == o.blendDst && texture == o.texture && unpackAlignment == o.unpackAlignment &&
+           texEnvMode == o.texEnvMode && std::equal(color, color + 4, o.color);
 }

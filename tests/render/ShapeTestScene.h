@@ -3,7 +3,6 @@
 // (or the five-view layout), and helpers that draw a shape and read its pixels.
 
 #include "RenderTestScene.h"
-
 #include "render/mVAstObject.h"
 #include "render/mVView.h"
 
@@ -14,7 +13,10 @@ class ShapeTest : public RenderTest
 {
 public:
     // The colour at a widget point.
-    static std::array<int, 4> At(const mVScreenPoint& p) { return ReadColor(p.X(), Height - p.Y()); }
+    static std::array<int, 4> At(const mVScreenPoint& p)
+    {
+        return ReadColor(p.X(), Height - p.Y());
+    }
 
 protected:
     void SetUp() override;

@@ -1,15 +1,12 @@
 #include "ShapeTestScene.h"
-
 #include "math/mVMatrix.h"
 #include "render/mVAstArc.h"
 #include "render/mVAstArrow.h"
 #include "render/mVAstCurvedArrow.h"
 #include "render/mVAstFrame.h"
 
-#include <GL/glew.h>
-
 #include <Eigen/Geometry>
-
+#include <GL/glew.h>
 #include <cmath>
 #include <functional>
 
@@ -31,8 +28,14 @@ int Triangles(const std::function<void()>& draw)
     return static_cast<int>(count);
 }
 
-Eigen::Vector3d E(const mVVector& v) { return {v[0], v[1], v[2]}; }
-Eigen::Vector3d E(const mVPoint& p) { return {p[0], p[1], p[2]}; }
+Eigen::Vector3d E(const mVVector& v)
+{
+    return {v[0], v[1], v[2]};
+}
+Eigen::Vector3d E(const mVPoint& p)
+{
+    return {p[0], p[1], p[2]};
+}
 
 mVCircleArc QuarterArc(double z)
 {
@@ -98,9 +101,9 @@ TEST(AstArrow, HandleRadiiAndConeOfAUnitArrow)
 TEST_F(ShapeTest, ArrowPointsAlongItsDirection)
 {
     const mVPoint o(0, 0, 1.5);
-    const mVVector directions[] = {mVVector(1, 0, 0), mVVector(-1, 0, 0), mVVector(0, 1, 0),
-                                   mVVector(0, -1, 0), mVVector(0.6, 0.8, 0),
-                                   mVVector(-0.6, -0.8, 0)};
+    const mVVector directions[] = {mVVector(1, 0, 0),     mVVector(-1, 0, 0),
+                                   mVVector(0, 1, 0),     mVVector(0, -1, 0),
+                                   mVVector(0.6, 0.8, 0), mVVector(-0.6, -0.8, 0)};
     Paint();
     for (const mVVector& d : directions)
     {
@@ -272,7 +275,10 @@ TEST_F(FrameDragTest, TranslationAlongTheDraggedArrow)
     EXPECT_EQ(0.0, m[1][3]);
     EXPECT_EQ(0.0, m[2][3]);
     EXPECT_EQ(1.0, m[0][0]);
-    EXPECT_NEAR(0.0, movable.GetFrame().GetOrigin().DistanceToPoint(origin + mVVector(m[0][3], 0, 0)), 1e-12);
-    EXPECT_NEAR(0.0, movable.GetArrow(0)->GetStart().DistanceToPoint(movable.GetFrame().GetOrigin()), 1e-12)
+    EXPECT_NEAR(0.0,
+                movable.GetFrame().GetOrigin().DistanceToPoint(origin + mVVector(m[0][3], 0, 0)),
+                1e-12);
+    EXPECT_NEAR(
+        0.0, movable.GetArrow(0)->GetStart().DistanceToPoint(movable.GetFrame().GetOrigin()), 1e-12)
         << "the handles follow";
 }

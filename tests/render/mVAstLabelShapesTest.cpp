@@ -1,5 +1,4 @@
 #include "ShapeTestScene.h"
-
 #include "kit/mVImage.h"
 #include "render/mVAstImage.h"
 #include "render/mVAstNote.h"

@@ -1,9 +1,7 @@
 #include "RenderTestScene.h"
-
 #include "core/model/mVTooth.h"
 
 #include <GL/glew.h>
-
 #include <vector>
 
 namespace
@@ -21,13 +19,16 @@ class ProtocolShape : public mVAstObject
 public:
     void Draw(mVView* view) override
     {
-        DrawWithDepthProtocol(view, [this](mVView*, AstDepthMode mode) {
-            GLint func = 0;
-            GLboolean mask = GL_TRUE;
-            glGetIntegerv(GL_DEPTH_FUNC, &func);
-            glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
-            passes.push_back({mode, glIsEnabled(GL_DEPTH_TEST) != 0, func, mask != 0});
-        });
+        DrawWithDepthProtocol(
+            view,
+            [this](mVView*, AstDepthMode mode)
+            {
+                GLint func = 0;
+                GLboolean mask = GL_TRUE;
+                glGetIntegerv(GL_DEPTH_FUNC, &func);
+                glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+                passes.push_back({mode, glIsEnabled(GL_DEPTH_TEST) != 0, func, mask != 0});
+            });
     }
     std::vector<Pass> passes;
 };

@@ -1,5 +1,4 @@
 #include "ShapeTestScene.h"
-
 #include "render/mVAstCurve.h"
 #include "render/mVAstLine.h"
 #include "render/mVAstPoint.h"
@@ -14,7 +13,10 @@ namespace
 {
 const mVColor Red(255, 0, 0, 255);
 
-bool IsRed(const std::array<int, 4>& c) { return ColorNear(c, 255, 0, 0, 10); }
+bool IsRed(const std::array<int, 4>& c)
+{
+    return ColorNear(c, 255, 0, 0, 10);
+}
 
 // Lengths of the runs of red pixels along widget row y from x0 to x1.
 std::vector<int> RedRuns(int y, int x0, int x1)
@@ -142,9 +144,9 @@ TEST(AstPolyline, PointListsStayTogether)
     const mVPoint p(1.0, 2.0, 3.0);
     polyline.SetInfo({p, p}, {mV::BorderControl1, mV::BorderControl2});
     polyline.SetInfo({p, p, p});
-    EXPECT_EQ((std::vector<mV::BorderPointType>{mV::BorderControl1, mV::BorderControl2,
-                                                mV::BorderPlain}),
-              polyline.GetPointTypes());
+    EXPECT_EQ(
+        (std::vector<mV::BorderPointType>{mV::BorderControl1, mV::BorderControl2, mV::BorderPlain}),
+        polyline.GetPointTypes());
     // Unequal lists: the types follow the points.
     polyline.SetInfo({p, p}, {mV::BorderControl1});
     EXPECT_EQ(2u, polyline.GetPointTypes().size());
@@ -169,25 +171,25 @@ TEST_F(ShapeTest, CurveDrawsItsSplineAndNothingWhenShort)
     mVAstCurve curve;
     curve.SetColor(Red);
     // A degree-1 spline is the segment between its two control points.
-    curve.SetInfo(mVSplineCurve(1, {mVPoint(-0.8, 0.4, 2.0), mVPoint(0.8, 0.4, 2.0)},
-                                {0.0, 0.0, 1.0, 1.0}));
+    curve.SetInfo(
+        mVSplineCurve(1, {mVPoint(-0.8, 0.4, 2.0), mVPoint(0.8, 0.4, 2.0)}, {0.0, 0.0, 1.0, 1.0}));
     const mVPoint mid(0.0, 0.4, 2.0);
     PaintWith(curve);
     EXPECT_TRUE(IsRed(At(mid)));
     EXPECT_FALSE(curve.HitTest(view, Screen(mid)));
 
     // Degree 3 needs four control points.
-    curve.SetInfo(mVSplineCurve(3, {mVPoint(-0.8, 0.4, 2.0), mVPoint(0.0, 0.4, 2.0),
-                                    mVPoint(0.8, 0.4, 2.0)},
-                                {0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0}));
+    curve.SetInfo(
+        mVSplineCurve(3, {mVPoint(-0.8, 0.4, 2.0), mVPoint(0.0, 0.4, 2.0), mVPoint(0.8, 0.4, 2.0)},
+                      {0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0}));
     PaintWith(curve);
     EXPECT_FALSE(IsRed(At(mid)));
     curve.SetInfo(mVSplineCurve());
     PaintWith(curve);
     EXPECT_FALSE(IsRed(At(mid)));
     // A knot vector that does not fit the control points would make GLU read past them.
-    curve.SetInfo(mVSplineCurve(1, {mVPoint(-0.8, 0.4, 2.0), mVPoint(0.8, 0.4, 2.0)},
-                                {0.0, 0.0, 1.0}));
+    curve.SetInfo(
+        mVSplineCurve(1, {mVPoint(-0.8, 0.4, 2.0), mVPoint(0.8, 0.4, 2.0)}, {0.0, 0.0, 1.0}));
     PaintWith(curve);
     EXPECT_FALSE(IsRed(At(mid)));
 }
@@ -199,7 +201,8 @@ TEST_F(ShapeTest, TrajectoryDrawsUpToItsIndex)
     std::vector<mVPoint> points;
     for (int i = 0; i < 4; ++i)
         points.emplace_back(-0.9 + 0.6 * i, 0.5, 2.0);
-    auto drawnSegments = [&] {
+    auto drawnSegments = [&]
+    {
         PaintWith(path);
         int n = 0;
         for (int i = 0; i + 1 < 4; ++i)

@@ -1,5 +1,4 @@
 #include "ShapeTestScene.h"
-
 #include "core/mesh/mVMesh.h"
 #include "core/model/mVTooth.h"
 #include "math/mVBox.h"
@@ -23,7 +22,10 @@ namespace
 {
 const mVFrame World(mVPoint(), mVVector(1, 0, 0), mVVector(0, 1, 0));
 
-bool IsColor(const std::array<int, 4>& c, int r, int g, int b) { return ColorNear(c, r, g, b, 3); }
+bool IsColor(const std::array<int, 4>& c, int r, int g, int b)
+{
+    return ColorNear(c, r, g, b, 3);
+}
 
 mVSplineCurve StraightCubic(const mVPoint& a, const mVPoint& b)
 {

@@ -1,20 +1,25 @@
-#include "ShapeTestScene.h"
+#include "render/mVAstTransform.h"
 
+#include "ShapeTestScene.h"
 #include "math/mVCircleArc.h"
 #include "math/mVMatrix.h"
 #include "render/mVAstArc.h"
-#include "render/mVAstTransform.h"
 
 #include <Eigen/Geometry>
-
 #include <cmath>
 
 namespace
 {
 constexpr double Pi = 3.14159265358979323846;
 
-Eigen::Vector3d E(const mVVector& v) { return {v[0], v[1], v[2]}; }
-Eigen::Vector3d E(const mVPoint& p) { return {p[0], p[1], p[2]}; }
+Eigen::Vector3d E(const mVVector& v)
+{
+    return {v[0], v[1], v[2]};
+}
+Eigen::Vector3d E(const mVPoint& p)
+{
+    return {p[0], p[1], p[2]};
+}
 
 void ExpectRigidNear(const Eigen::Affine3d& expected, const mVMatrix& m, double tol)
 {
@@ -107,9 +112,12 @@ TEST_F(TransformTest, CurvedArrowsSpanTheirSixtyDegrees)
     // About X, measured from Y towards Z: 60 to 120 and 240 to 300 degrees.
     const mVCircleArc& a0 = manipulator.GetCurvedArrow(0).GetArc()->GetInfo();
     const mVCircleArc& a1 = manipulator.GetCurvedArrow(1).GetArc()->GetInfo();
-    EXPECT_NEAR(0.0, a0.Evaluate(0).DistanceToPoint(origin + mVVector(0, 0.5, std::sqrt(0.75))), 1e-12);
-    EXPECT_NEAR(0.0, a0.Evaluate(60).DistanceToPoint(origin + mVVector(0, -0.5, std::sqrt(0.75))), 1e-12);
-    EXPECT_NEAR(0.0, a1.Evaluate(0).DistanceToPoint(origin + mVVector(0, -0.5, -std::sqrt(0.75))), 1e-12);
+    EXPECT_NEAR(0.0, a0.Evaluate(0).DistanceToPoint(origin + mVVector(0, 0.5, std::sqrt(0.75))),
+                1e-12);
+    EXPECT_NEAR(0.0, a0.Evaluate(60).DistanceToPoint(origin + mVVector(0, -0.5, std::sqrt(0.75))),
+                1e-12);
+    EXPECT_NEAR(0.0, a1.Evaluate(0).DistanceToPoint(origin + mVVector(0, -0.5, -std::sqrt(0.75))),
+                1e-12);
     for (int k = 0; k < 6; ++k)
         EXPECT_NEAR(1.0, std::abs(manipulator.GetCurvedArrow(k).Normal()[k / 2]), 1e-12) << k;
     EXPECT_NEAR(1.0, manipulator.GetCurvedArrow(3).Normal()[1], 1e-12) << "normal +A";
@@ -123,8 +131,11 @@ TEST_F(TransformTest, KeyStepsOfAnArrowAndOfACurvedArrow)
     EXPECT_TRUE(manipulator.KeyMove(true).IsIdentity()) << "no drag handle";
     Grab(Screen(origin + mVVector(0, 0.6, 0)));
     ASSERT_EQ(&manipulator.GetArrow(1), manipulator.GetHitHandle());
-    ExpectRigidNear(Eigen::Affine3d(Eigen::Translation3d(0, 0.1, 0)), manipulator.KeyMove(true), 1e-12);
-    EXPECT_NEAR(0.0, manipulator.GetFrame().GetOrigin().DistanceToPoint(origin + mVVector(0, 0.1, 0)), 1e-12);
+    ExpectRigidNear(Eigen::Affine3d(Eigen::Translation3d(0, 0.1, 0)), manipulator.KeyMove(true),
+                    1e-12);
+    EXPECT_NEAR(0.0,
+                manipulator.GetFrame().GetOrigin().DistanceToPoint(origin + mVVector(0, 0.1, 0)),
+                1e-12);
     manipulator.KeyMove(false);
     EXPECT_NEAR(0.0, manipulator.GetFrame().GetOrigin().DistanceToPoint(origin), 1e-12);
     manipulator.ExitDrag();
@@ -135,7 +146,8 @@ TEST_F(TransformTest, KeyStepsOfAnArrowAndOfACurvedArrow)
     ASSERT_EQ(&manipulator.GetCurvedArrow(3), manipulator.GetHitHandle());
     const mVMatrix m = manipulator.KeyMove(true);
     const Eigen::AngleAxisd turn(0.5 * 3.14159265359 / 180.0, Eigen::Vector3d::UnitZ());
-    ExpectRigidNear(Eigen::Translation3d(E(origin)) * turn * Eigen::Translation3d(-E(origin)), m, 1e-12);
+    ExpectRigidNear(Eigen::Translation3d(E(origin)) * turn * Eigen::Translation3d(-E(origin)), m,
+                    1e-12);
     EXPECT_TRUE(E(manipulator.GetFrame().DirY()).isApprox(Eigen::Vector3d::UnitZ(), 1e-12));
     EXPECT_TRUE(E(manipulator.GetFrame().DirX()).isApprox(turn * Eigen::Vector3d::UnitX(), 1e-12));
     EXPECT_NEAR(0.0, manipulator.GetFrame().GetOrigin().DistanceToPoint(origin), 1e-12);
@@ -150,7 +162,8 @@ TEST_F(TransformTest, FormStepsMoveTheFrame)
     EXPECT_NEAR(0.0, manipulator.GetFrame().GetOrigin().DistanceToPoint(origin), 1e-12);
 
     manipulator.SetMoveHandle(0, true, true, 2.0);
-    EXPECT_TRUE(E(manipulator.GetFrame().GetOrigin()).isApprox(E(origin) + turn * Eigen::Vector3d(2, 0, 0), 1e-12));
+    EXPECT_TRUE(E(manipulator.GetFrame().GetOrigin())
+                    .isApprox(E(origin) + turn * Eigen::Vector3d(2, 0, 0), 1e-12));
     const mVFrame before = manipulator.GetFrame();
     for (const int index : {-1, 3, 6})
         manipulator.SetMoveHandle(index, index == 3, true, 1.0);
@@ -160,7 +173,8 @@ TEST_F(TransformTest, FormStepsMoveTheFrame)
 
 TEST_F(TransformTest, DragsAndTheirFineTenth)
 {
-    EXPECT_TRUE(manipulator.Drag(mVScreenPoint(90, 90), mVScreenPoint(120, 100), false).IsIdentity());
+    EXPECT_TRUE(
+        manipulator.Drag(mVScreenPoint(90, 90), mVScreenPoint(120, 100), false).IsIdentity());
 
     // Arrow 0 along X.
     const mVScreenPoint from = Screen(origin + mVVector(0.5, 0, 0));
@@ -172,7 +186,10 @@ TEST_F(TransformTest, DragsAndTheirFineTenth)
     Place(mVVector(1, 0, 0), mVVector(0, 1, 0));
     const mVMatrix fine = manipulator.Drag(from, to, true);
     EXPECT_NEAR(coarse[0][3] / 10, fine[0][3], 1e-12);
-    EXPECT_NEAR(0.0, manipulator.GetFrame().GetOrigin().DistanceToPoint(origin + mVVector(fine[0][3], 0, 0)), 1e-12);
+    EXPECT_NEAR(
+        0.0,
+        manipulator.GetFrame().GetOrigin().DistanceToPoint(origin + mVVector(fine[0][3], 0, 0)),
+        1e-12);
     manipulator.ExitDrag();
     EXPECT_TRUE(manipulator.Drag(from, to, false).IsIdentity()) << "after ExitDrag";
 
@@ -182,7 +199,8 @@ TEST_F(TransformTest, DragsAndTheirFineTenth)
     const mVScreenPoint b = OnCurved(4, 50.0);
     Grab(a);
     ASSERT_EQ(&manipulator.GetCurvedArrow(4), manipulator.GetHitHandle());
-    auto inPlane = [&](const mVScreenPoint& p) {
+    auto inPlane = [&](const mVScreenPoint& p)
+    {
         Eigen::Vector3d q = E(view->MapScreenPointToModel(p, 0.5)) - E(origin);
         q.z() = 0.0;
         return Eigen::Vector3d(q.normalized());
@@ -192,7 +210,8 @@ TEST_F(TransformTest, DragsAndTheirFineTenth)
     EXPECT_NEAR(40.0 * Pi / 180.0, full.angle(), 0.05);
     const Eigen::AngleAxisd tenth(full.angle() / 10, full.axis());
     const mVMatrix m = manipulator.Drag(a, b, true);
-    ExpectRigidNear(Eigen::Translation3d(E(origin)) * tenth * Eigen::Translation3d(-E(origin)), m, 1e-9);
+    ExpectRigidNear(Eigen::Translation3d(E(origin)) * tenth * Eigen::Translation3d(-E(origin)), m,
+                    1e-9);
     EXPECT_TRUE(E(manipulator.GetFrame().DirX()).isApprox(tenth * Eigen::Vector3d::UnitX(), 1e-9));
 }
 
@@ -203,7 +222,8 @@ TEST_F(TransformTest, RayParallelToTheCurvedArrowLeavesTheFrame)
     // A quarter turn of the view about X: the lines of sight lie in planes z = const.
     view->GetXForm().SetRotation(mVMatrix::s_GetRotationMatrix(mVVector(1, 0, 0), Pi / 2));
     Paint();
-    EXPECT_TRUE(manipulator.Drag(mVScreenPoint(90, 100), mVScreenPoint(120, 130), false).IsIdentity());
+    EXPECT_TRUE(
+        manipulator.Drag(mVScreenPoint(90, 100), mVScreenPoint(120, 130), false).IsIdentity());
     EXPECT_TRUE(E(manipulator.GetFrame().DirX()).isApprox(Eigen::Vector3d::UnitX()));
     EXPECT_FALSE(manipulator.KeyMove(true).IsIdentity()) << "key steps need no ray";
 }

@@ -1,5 +1,6 @@
-#include "RenderTestScene.h"
+#include "render/mVDrawer.h"
 
+#include "RenderTestScene.h"
 #include "core/mesh/mVTextureMesh.h"
 #include "core/model/mVAttach.h"
 #include "core/model/mVAttachGeo.h"
@@ -13,14 +14,12 @@
 #include "core/model/mVJawDiscrepancy.h"
 #include "core/model/mVStageMesh.h"
 #include "core/model/mVTooth.h"
-#include "render/mVDrawer.h"
 #include "render/mVDrawerMgr.h"
 #include "render/mVRenderStatus.h"
 #include "render/mVVBOHandleMgr.h"
 #include "render/mVView.h"
 
 #include <GL/glew.h>
-
 #include <functional>
 
 namespace
@@ -33,8 +32,8 @@ struct KindCase
     const char* name;
     std::function<std::unique_ptr<mVEntity>(Shapes&)> make;
     int stencil;
-    bool second;     // draws a translucent second instance
-    bool edgesOnly;  // display mode 2 leaves only edges
+    bool second;    // draws a translucent second instance
+    bool edgesOnly; // display mode 2 leaves only edges
 };
 
 void PrintTo(const KindCase& c, std::ostream* os)
@@ -81,8 +80,10 @@ const KindCase Kinds[] = {
     {"texture", Box<mVTextureMesh>(), 1, true, false},
     {"discrepancy", Box<mVJawDiscrepancy>(), 7, true, true},
     {"bone", Box<mVJawBone>(), 8, false, true},
-    {"bracket", [](Shapes& s) { return std::unique_ptr<mVEntity>(MakeBracket(s)); }, 5, true, false},
-    {"attachment", [](Shapes& s) { return std::unique_ptr<mVEntity>(MakeAttach(s)); }, 6, true, false},
+    {"bracket", [](Shapes& s) { return std::unique_ptr<mVEntity>(MakeBracket(s)); }, 5, true,
+     false},
+    {"attachment", [](Shapes& s) { return std::unique_ptr<mVEntity>(MakeAttach(s)); }, 6, true,
+     false},
 };
 
 class DrawerTest : public RenderTest, public testing::WithParamInterface<KindCase>
@@ -108,7 +109,10 @@ protected:
     std::vector<std::unique_ptr<mVEntity>> stage;
 };
 
-bool Background(const std::array<int, 4>& c) { return c[2] > c[0] + 40 && c[1] < 120; }
+bool Background(const std::array<int, 4>& c)
+{
+    return c[2] > c[0] + 40 && c[1] < 120;
+}
 } // namespace
 
 TEST_P(DrawerTest, StencilColourAndGLState)
@@ -185,7 +189,8 @@ TEST_P(DrawerTest, DisplayModes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DrawerTest, testing::ValuesIn(Kinds),
-                         [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<KindCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(RenderTest, StageMeshWithoutPlacementIsLimitedGreen)
 {
@@ -224,7 +229,10 @@ bool Grey(const std::array<int, 4>& c)
 {
     return std::abs(c[0] - c[1]) < 12 && std::abs(c[1] - c[2]) < 12 && c[0] > 40;
 }
-bool Reddish(const std::array<int, 4>& c) { return c[0] > c[1] + 40 && c[0] > c[2] + 40; }
+bool Reddish(const std::array<int, 4>& c)
+{
+    return c[0] > c[1] + 40 && c[0] > c[2] + 40;
+}
 } // namespace
 
 class ApplianceDrawerTest : public RenderTest
@@ -295,9 +303,12 @@ TEST_F(ApplianceDrawerTest, MainInstanceColours)
     render->GetRenderProp().SetSelectType(BRACKET_TYPE | ATTACHMENT_TYPE);
     mVView* view = render->GetViewMgr().GetActiveView();
     double depth = 0.0;
-    EXPECT_EQ(bracket, render->SelectModelObject(view->MapModelPointToScreen(mVPoint(-1.5, 0.0, 1.0), depth)));
-    EXPECT_EQ(attach, render->SelectModelObject(view->MapModelPointToScreen(mVPoint(1.5, 0.0, 1.0), depth)));
-    EXPECT_EQ(nullptr, render->SelectModelObject(view->MapModelPointToScreen(mVPoint(0.0, 0.0, 1.0), depth)));
+    EXPECT_EQ(bracket, render->SelectModelObject(
+                           view->MapModelPointToScreen(mVPoint(-1.5, 0.0, 1.0), depth)));
+    EXPECT_EQ(attach, render->SelectModelObject(
+                          view->MapModelPointToScreen(mVPoint(1.5, 0.0, 1.0), depth)));
+    EXPECT_EQ(nullptr, render->SelectModelObject(
+                           view->MapModelPointToScreen(mVPoint(0.0, 0.0, 1.0), depth)));
 }
 
 struct FixtureCase
@@ -364,12 +375,12 @@ TEST_F(ApplianceDrawerTest, TeardownReleasesTheSharedFixtureBuffers)
     EXPECT_TRUE(Grey(ColorAt(mVPoint(0.0, 2.0, 0.5))));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, FixtureTest,
-    testing::Values(FixtureCase{"delayBondingRed", true, true, 5, Reddish},
-                    FixtureCase{"otherwiseGrey", true, false, 5, Grey},
-                    FixtureCase{"hidden", false, true, 0, Background}),
-    [](const testing::TestParamInfo<FixtureCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureTest,
+                         testing::Values(FixtureCase{"delayBondingRed", true, true, 5, Reddish},
+                                         FixtureCase{"otherwiseGrey", true, false, 5, Grey},
+                                         FixtureCase{"hidden", false, true, 0, Background}),
+                         [](const testing::TestParamInfo<FixtureCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(ApplianceDrawerTest, MissingShapesAreSkipped)
 {

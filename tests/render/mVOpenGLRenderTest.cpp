@@ -1,6 +1,5 @@
 #include "RenderTestScene.h"
 #include "common/ParamNames.h"
-
 #include "core/mesh/mVMesh.h"
 #include "core/model/mVMeasureData.h"
 #include "core/model/mVMidPlane.h"
@@ -10,7 +9,6 @@
 
 #include <Eigen/Dense>
 #include <GL/glew.h>
-
 #include <cmath>
 #include <vector>
 
@@ -63,7 +61,8 @@ void ExpectMatrixNear(const Eigen::Matrix4d& expected, const mVMatrix& actual)
 {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(expected(r, c), actual[r][c], 1e-6 * (1.0 + std::abs(expected(r, c)))) << r << "," << c;
+            EXPECT_NEAR(expected(r, c), actual[r][c], 1e-6 * (1.0 + std::abs(expected(r, c))))
+                << r << "," << c;
 }
 } // namespace
 
@@ -85,7 +84,8 @@ TEST_F(RenderTest, WithoutViewOnlyTheGradientIsDrawn)
     // Rows interpolate from the bottom colour to the top colour.
     EXPECT_TRUE(ColorNear(ReadColor(100, 0), 14, 28, 39, 1));
     EXPECT_TRUE(ColorNear(ReadColor(100, Height - 1), 49, 95, 132, 1));
-    EXPECT_TRUE(ColorNear(ReadColor(5, Height / 2), (14 + 49) / 2, (28 + 95) / 2, (39 + 132) / 2, 2));
+    EXPECT_TRUE(
+        ColorNear(ReadColor(5, Height / 2), (14 + 49) / 2, (28 + 95) / 2, (39 + 132) / 2, 2));
     EXPECT_EQ(0, ReadStencil(100, 100));
 }
 
@@ -222,7 +222,8 @@ TEST_P(BorderTest, EveryViewGetsAGreyLoopOnePixelInside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BorderTest,
-                         testing::Values(BorderCase{"TwoViews", false}, BorderCase{"FiveViews", true}),
+                         testing::Values(BorderCase{"TwoViews", false},
+                                         BorderCase{"FiveViews", true}),
                          test_common::ByName());
 
 TEST_F(RenderTest, ArcballMapping)

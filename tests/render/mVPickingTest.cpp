@@ -1,5 +1,4 @@
 #include "RenderTestScene.h"
-
 #include "core/model/mVJaw.h"
 #include "core/model/mVJawDiscrepancy.h"
 #include "core/model/mVTooth.h"
@@ -66,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HitsCase{"unsignedDepth", 2, {2, 0x80000000u, 0, 0, 105, 2, 5, 9, 0, 106}, 1},
                     HitsCase{"equalDepthLater", 2, {2, 7, 8, 0, 106, 2, 7, 9, 0, 105}, 0},
                     HitsCase{"unknownSkipped", 2, {2, 1, 1, 0, 999, 2, 7, 9, 0, 106}, 1},
-                    HitsCase{"onlyUnknown", 1, {2, 1, 1, 0, 999}, -1},
-                    HitsCase{"noHit", 0, {}, -1},
+                    HitsCase{"onlyUnknown", 1, {2, 1, 1, 0, 999}, -1}, HitsCase{"noHit", 0, {}, -1},
                     HitsCase{"pastTheBuffer", 1, {600, 1, 1}, -1}),
     [](const testing::TestParamInfo<HitsCase>& info) { return std::string(info.param.name); });
 
@@ -129,8 +127,10 @@ TEST_F(RenderTest, MovedJawIsPickedWhereItIsDrawn)
     mVView* view = render->GetViewMgr().GetActiveView();
     render->GetRenderProp().SetSelectType(JAW_TYPE);
     double depth = 0.0;
-    EXPECT_EQ(jaw, render->SelectModelObject(view->MapModelPointToScreen(mVPoint(0.5, 0.0, 1.0), depth)));
-    EXPECT_EQ(nullptr, render->SelectModelObject(view->MapModelPointToScreen(mVPoint(-2.0, 0.0, 1.0), depth)));
+    EXPECT_EQ(
+        jaw, render->SelectModelObject(view->MapModelPointToScreen(mVPoint(0.5, 0.0, 1.0), depth)));
+    EXPECT_EQ(nullptr, render->SelectModelObject(
+                           view->MapModelPointToScreen(mVPoint(-2.0, 0.0, 1.0), depth)));
 }
 
 TEST_F(RenderTest, PickAndHoverInALowerViewOfTheFiveViewLayout)

@@ -1,12 +1,10 @@
 #include "RenderTestScene.h"
-
 #include "core/model/mVGum.h"
 #include "core/model/mVTooth.h"
 #include "render/mVRenderStatus.h"
 #include "render/mVVBOHandleMgr.h"
 
 #include <GL/glew.h>
-
 #include <vector>
 
 namespace
@@ -52,7 +50,8 @@ TEST_F(RenderTest, BuffersHoldDeindexedFacesAndUploadOnce)
     const float expected[18] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 1, 1};
     for (int i = 0; i < 18; ++i)
         EXPECT_EQ(expected[i], pos[i]) << i;
-    EXPECT_EQ(2u * 3 * mesh.GetEdgeCount(), ReadBuffer<float>(h->GetEdgeHandle(), 6 * mesh.GetEdgeCount()).size());
+    EXPECT_EQ(2u * 3 * mesh.GetEdgeCount(),
+              ReadBuffer<float>(h->GetEdgeHandle(), 6 * mesh.GetEdgeCount()).size());
     EXPECT_EQ(0u, h->GetColorHandle());
 
     // Unflagged changes keep the old buffers; flagged ones rebuild all of them.
@@ -106,8 +105,8 @@ TEST_F(RenderTest, EmptyMeshAndFaceColours)
     coloured.AddFaceColor(1, mVColor(40, 50, 60, 255));
     coloured.AddFaceColor(2, mVColor(70, 80, 90, 255));
     render->GetVBOHandleMgr().Add(&coloured);
-    const std::vector<unsigned char> c =
-        ReadBuffer<unsigned char>(render->GetVBOHandleMgr().GetHandle(&coloured)->GetColorHandle(), 36);
+    const std::vector<unsigned char> c = ReadBuffer<unsigned char>(
+        render->GetVBOHandleMgr().GetHandle(&coloured)->GetColorHandle(), 36);
     EXPECT_EQ(10, c[0]);
     EXPECT_EQ(90, c[26]);
     for (int i = 27; i < 36; ++i)
@@ -123,8 +122,10 @@ TEST_F(RenderTest, SmoothNormalsForTeethOnly)
     Fold(gum);
     render->GetVBOHandleMgr().Add(&tooth);
     render->GetVBOHandleMgr().Add(&gum);
-    const auto t = ReadBuffer<float>(render->GetVBOHandleMgr().GetHandle(&tooth)->GetNormalHandle(), 18);
-    const auto g = ReadBuffer<float>(render->GetVBOHandleMgr().GetHandle(&gum)->GetNormalHandle(), 18);
+    const auto t =
+        ReadBuffer<float>(render->GetVBOHandleMgr().GetHandle(&tooth)->GetNormalHandle(), 18);
+    const auto g =
+        ReadBuffer<float>(render->GetVBOHandleMgr().GetHandle(&gum)->GetNormalHandle(), 18);
     // Vertex 1 is corner 1 of face 0 and corner 1 of face 1.
     for (int k = 0; k < 3; ++k)
     {

@@ -29,8 +29,11 @@ TEST_F(ViewMgrTest, FiveViewLayoutOf900By600)
 {
     Layout(900, 600);
     mgr.SwitchToMultiView();
-    const Rect expected[] = {{0, 0, 300, 300, 300}, {1, 300, 300, 300, 300}, {2, 600, 300, 300, 300},
-                             {3, 0, 0, 450, 300},   {4, 450, 0, 450, 300}};
+    const Rect expected[] = {{0, 0, 300, 300, 300},
+                             {1, 300, 300, 300, 300},
+                             {2, 600, 300, 300, 300},
+                             {3, 0, 0, 450, 300},
+                             {4, 450, 0, 450, 300}};
     ASSERT_EQ(5u, mgr.GetAllViews().size());
     for (const Rect& r : expected)
     {

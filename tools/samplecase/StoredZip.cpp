@@ -75,10 +75,10 @@ bool StoredZip::Save(const std::string& path) const
         Put<uint32_t>(central, size);
         Put<uint32_t>(central, size);
         Put<uint16_t>(central, nameLength);
-        Put<uint16_t>(central, 0); // extra
-        Put<uint16_t>(central, 0); // comment
-        Put<uint16_t>(central, 0); // disk
-        Put<uint16_t>(central, 0); // internal attributes
+        Put<uint16_t>(central, 0);                     // extra
+        Put<uint16_t>(central, 0);                     // comment
+        Put<uint16_t>(central, 0);                     // disk
+        Put<uint16_t>(central, 0);                     // internal attributes
         Put<uint32_t>(central, e.folder ? 0x10u : 0u); // MS-DOS directory attribute
         Put<uint32_t>(central, offset);
         central << e.name;

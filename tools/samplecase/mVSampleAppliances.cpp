@@ -131,8 +131,8 @@ bool mVSampleAppliances::WriteBracketSystem(const std::string& mvbFolder)
             shape.SetBaseFrame(mVFrame::World());
             shape.SetSlotFrame(mVFrame(mVPoint(0, 0, 1.5), mVVector(1, 0, 0), mVVector(0, 1, 0)));
             shape.SetSlotPoint(mVPoint(-extents[0] / 2, 0, 1.5), mVPoint(extents[0] / 2, 0, 1.5));
-            const std::string name = std::to_string(fdi) + "." +
-                                     mV::ConvertFileTypeExtension(mV::BracketFile);
+            const std::string name =
+                std::to_string(fdi) + "." + mV::ConvertFileTypeExtension(mV::BracketFile);
             ok = shape.Save(staging + "/" + name);
             if (ok)
                 zip.AddFile(system + "/" + name, ReadAll(staging + "/" + name));

@@ -307,10 +307,10 @@ const mVSampleLandmarks kLateral = {
     {39, {-10, 22}},  {40, {-14, 26}},  {41, {45, 70}},  {42, {45, 71}},  {43, {78, -12}},
     {44, {100, 35}},  {45, {88, 48}},   {46, {92, 62}},  {47, {90, 80}},  {48, {86, 104}}};
 // Landmarks of a frontal photograph, in mm: x to the image's right, y inferior.
-const mVSampleLandmarks kFrontal = {
-    {1, {-32, 0}}, {2, {32, 0}},    {3, {0, -75}}, {4, {0, -10}},  {5, {0, 52}},
-    {6, {0, 120}}, {7, {-72, -20}}, {8, {-46, 0}}, {9, {-17, 0}},  {10, {17, 0}},
-    {11, {46, 0}}, {12, {72, -20}}, {15, {0, 38}}, {17, {-4, 72}}, {18, {4, 72}}};
+const mVSampleLandmarks kFrontal = {{1, {-32, 0}}, {2, {32, 0}},   {3, {0, -75}},   {4, {0, -10}},
+                                    {5, {0, 52}},  {6, {0, 120}},  {7, {-72, -20}}, {8, {-46, 0}},
+                                    {9, {-17, 0}}, {10, {17, 0}},  {11, {46, 0}},   {12, {72, -20}},
+                                    {15, {0, 38}}, {17, {-4, 72}}, {18, {4, 72}}};
 
 // Fractions along the sides of the sample photo that shows them, with a few pixels of seeded
 // jitter (inside the drawn mark); the ruler stays exact.
@@ -343,14 +343,17 @@ void AddMeasures(mVModel& model, uint32_t seed)
     for (const auto& entry : kLateral)
         lateralTags.push_back(entry.first);
     std::vector<std::unique_ptr<mVImageMeasure>> measures;
-    measures.push_back(PlaceLandmarks<mVCephMeasure>(lateralTags, kLateral, mVSamplePhotos::Lateral(), random));
+    measures.push_back(
+        PlaceLandmarks<mVCephMeasure>(lateralTags, kLateral, mVSamplePhotos::Lateral(), random));
 
     std::vector<int32_t> tags;
     mVFaceProportion().GetCandidatePoints(tags);
-    measures.push_back(PlaceLandmarks<mVFaceProportion>(tags, kFrontal, mVSamplePhotos::Frontal(), random));
+    measures.push_back(
+        PlaceLandmarks<mVFaceProportion>(tags, kFrontal, mVSamplePhotos::Frontal(), random));
     tags.clear();
     mVFaceProfile().GetCandidatePoints(tags);
-    measures.push_back(PlaceLandmarks<mVFaceProfile>(tags, kLateral, mVSamplePhotos::Lateral(), random));
+    measures.push_back(
+        PlaceLandmarks<mVFaceProfile>(tags, kLateral, mVSamplePhotos::Lateral(), random));
     tags.clear();
     mVMidPlane().GetCandidatePoints(tags);
     auto mid = PlaceLandmarks<mVMidPlane>(tags, kFrontal, mVSamplePhotos::Frontal(), random);

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
-
 #include <cmath>
 
 namespace mVSamplePhotos
@@ -34,13 +33,12 @@ struct PhotoSpec
     bool flip; // the view from the other side
 };
 
-const PhotoSpec kSpecs[] = {
-    {Drawing::Frontal, false, false}, {Drawing::Frontal, true, false},
-    {Drawing::Profile, false, false}, {Drawing::Profile, true, false},
-    {Drawing::Arch, false, false},    {Drawing::Arch, false, true},
-    {Drawing::Bite, false, false},    {Drawing::Bite, true, false},
-    {Drawing::Bite, false, true},     {Drawing::Cephalogram, false, false},
-    {Drawing::Panoramic, false, false}};
+const PhotoSpec kSpecs[] = {{Drawing::Frontal, false, false},  {Drawing::Frontal, true, false},
+                            {Drawing::Profile, false, false},  {Drawing::Profile, true, false},
+                            {Drawing::Arch, false, false},     {Drawing::Arch, false, true},
+                            {Drawing::Bite, false, false},     {Drawing::Bite, true, false},
+                            {Drawing::Bite, false, true},      {Drawing::Cephalogram, false, false},
+                            {Drawing::Panoramic, false, false}};
 
 void MarkLandmarks(QPainter& painter, const mVSampleCanvas& canvas,
                    const mVSampleLandmarks& landmarks, const QColor& color)
@@ -97,8 +95,8 @@ void DrawLateral(QPainter& painter, const mVSampleLandmarks& lateral, bool xray,
         // Skull, sella turcica and mandible outlines.
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(QColor(220, 220, 225), 4));
-        painter.drawArc(QRectF(c.PixelX(-60), c.PixelY(-60), 160 * c.pxPerMm, 120 * c.pxPerMm),
-                        0, 180 * 16);
+        painter.drawArc(QRectF(c.PixelX(-60), c.PixelY(-60), 160 * c.pxPerMm, 120 * c.pxPerMm), 0,
+                        180 * 16);
         painter.drawEllipse(QPointF(c.PixelX(0), c.PixelY(0)), 6 * c.pxPerMm, 4 * c.pxPerMm);
         QPainterPath mandible(QPointF(c.PixelX(-10), c.PixelY(22)));
         mandible.quadTo(c.PixelX(-12), c.PixelY(95), c.PixelX(20), c.PixelY(98));
@@ -134,7 +132,8 @@ void DrawIntraOral(QPainter& painter, const QSize& size, Drawing drawing, bool f
         {
             const double t = (i - 6.5) / 6.5;
             const double y = 0.2 * h + 0.6 * h * t * t;
-            DrawTooth(painter, QPointF(w / 2 + 0.38 * w * t, flip ? h - y : y), 44 + 10 * std::abs(t));
+            DrawTooth(painter, QPointF(w / 2 + 0.38 * w * t, flip ? h - y : y),
+                      44 + 10 * std::abs(t));
         }
         return;
     }

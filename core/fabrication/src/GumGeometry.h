@@ -22,8 +22,14 @@ inline double Distance2(const mVPoint& a, const mVPoint& b)
     const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
     return dx * dx + dy * dy + dz * dz;
 }
-inline double Dot(const mVPoint& p, const mVVector& v) { return p[0] * v[0] + p[1] * v[1] + p[2] * v[2]; }
-inline mVPoint Mid(const mVPoint& a, const mVPoint& b) { return Sum(a, b) * 0.5; }
+inline double Dot(const mVPoint& p, const mVVector& v)
+{
+    return p[0] * v[0] + p[1] * v[1] + p[2] * v[2];
+}
+inline mVPoint Mid(const mVPoint& a, const mVPoint& b)
+{
+    return Sum(a, b) * 0.5;
+}
 inline mVVector Unit(mVVector v)
 {
     v.Normalize();

@@ -75,11 +75,20 @@ mVPoint ToothHole::FeaturePoint(int feature) const
     int index = -1;
     switch (feature)
     {
-    case FEATURE_PREV_CONTACT: index = prevContact; break;
-    case FEATURE_NEXT_CONTACT: index = nextContact; break;
-    case FEATURE_SIDE_2: index = side2; break;
-    case FEATURE_SIDE_1: index = side1; break;
-    default: break;
+    case FEATURE_PREV_CONTACT:
+        index = prevContact;
+        break;
+    case FEATURE_NEXT_CONTACT:
+        index = nextContact;
+        break;
+    case FEATURE_SIDE_2:
+        index = side2;
+        break;
+    case FEATURE_SIDE_1:
+        index = side1;
+        break;
+    default:
+        break;
     }
     if (index < 0 || index >= static_cast<int>(ring.size()))
         return mVPoint();
@@ -91,7 +100,8 @@ bool ToothHole::FindContactMidpoints()
     const int n = static_cast<int>(ring.size());
     if (n == 0)
         return false;
-    auto facing = [&](int index) {
+    auto facing = [&](int index)
+    {
         if (index < 0)
             return -1;
         return FindOppositePointIndex(ring[static_cast<size_t>(index)], centroid, ring, index);
@@ -123,7 +133,8 @@ int ToothHole::FindHalfwayIndex(int from, int to, const mVPlane& bottom) const
     for (int k = 1; k < c; ++k)
     {
         const mVPoint p = bottom.ProjectPoint(ring[static_cast<size_t>((from + k) % n)]);
-        length[static_cast<size_t>(k)] = length[static_cast<size_t>(k - 1)] + p.DistanceToPoint(previous);
+        length[static_cast<size_t>(k)] =
+            length[static_cast<size_t>(k - 1)] + p.DistanceToPoint(previous);
         previous = p;
     }
     const double h = length.back() * 0.5;
@@ -238,5 +249,6 @@ mVVector ToothHole::GetFeatureDirection(const mVPlane& bottom, int feature) cons
 
 double ToothHole::GetFeatureDistance(const mVPlane& bottom, int feature) const
 {
-    return bottom.ProjectPoint(FeaturePoint(feature)).DistanceToPoint(bottom.ProjectPoint(centroid));
+    return bottom.ProjectPoint(FeaturePoint(feature))
+        .DistanceToPoint(bottom.ProjectPoint(centroid));
 }

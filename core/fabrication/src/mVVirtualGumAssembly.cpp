@@ -1,9 +1,8 @@
 // Mesh assembly: papillae, flanks, the lofted skirt down to the bottom curve, the base and the
 // final smoothing and orientation.
-#include "core/fabrication/mVVirtualGumCommand.h"
-
 #include "GumGeometry.h"
 #include "core/fabrication/GumPointList.h"
+#include "core/fabrication/mVVirtualGumCommand.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVSplineCurve.h"
 #include "math/mVSplineSurface.h"
@@ -19,7 +18,8 @@ bool mVVirtualGumCommand::CreateMesh()
     if (n < 2 || !m_mesh)
         return false;
     for (int k = 0; k + 1 < n; ++k)
-        CreatePapilla(m_holes[static_cast<size_t>(k)].get(), m_holes[static_cast<size_t>(k + 1)].get());
+        CreatePapilla(m_holes[static_cast<size_t>(k)].get(),
+                      m_holes[static_cast<size_t>(k + 1)].get());
     if (m_overBudget)
         return false;
 
@@ -74,7 +74,8 @@ bool mVVirtualGumCommand::CreateMesh()
     for (size_t i = pb.size() - 2; i >= 1; --i)
         pa.push_back(pb[i]);
     fixed.push_back(static_cast<int>(pa.size()) - 1);
-    const std::unique_ptr<mVSplineCurve> feet = mVSplineCurve::MakeApproximateCurve(pa, fixed, true, 1.0);
+    const std::unique_ptr<mVSplineCurve> feet =
+        mVSplineCurve::MakeApproximateCurve(pa, fixed, true, 1.0);
     if (!feet)
         return false;
 

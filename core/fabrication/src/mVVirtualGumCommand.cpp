@@ -64,7 +64,10 @@ mVVirtualGumCommand::mVVirtualGumCommand(const std::vector<mVTooth*>& teeth,
 
 mVVirtualGumCommand::~mVVirtualGumCommand() = default;
 
-void mVVirtualGumCommand::ClearMesh() { m_mesh.reset(); }
+void mVVirtualGumCommand::ClearMesh()
+{
+    m_mesh.reset();
+}
 
 const mVMatrix* mVVirtualGumCommand::MatrixOf(const mVTooth* tooth) const
 {
@@ -181,10 +184,11 @@ void mVVirtualGumCommand::SortTeeth()
     const size_t base = m_sortedTeeth.size();
     for (const int i : order)
         m_sortedTeeth.push_back(m_teeth[static_cast<size_t>(i)].first);
-    const mVVector v = centres[static_cast<size_t>(order.back())] -
-                       centres[static_cast<size_t>(order.front())];
+    const mVVector v =
+        centres[static_cast<size_t>(order.back())] - centres[static_cast<size_t>(order.front())];
     if (v % m_jawFrame.DirY() > 0.0)
-        std::reverse(m_sortedTeeth.begin() + static_cast<std::ptrdiff_t>(base), m_sortedTeeth.end());
+        std::reverse(m_sortedTeeth.begin() + static_cast<std::ptrdiff_t>(base),
+                     m_sortedTeeth.end());
 }
 
 void mVVirtualGumCommand::CalcAverageEdgeLen()
@@ -294,25 +298,25 @@ void mVVirtualGumCommand::SampleHalfGumBorder(bool secondSide, std::vector<mVPoi
     const double z2 = z.GetFeatureDistance(p, FEATURE_SIDE_2);
     const double ra = a.GetFeatureDistance(p, FEATURE_PREV_CONTACT);
     const double rz = z.GetFeatureDistance(p, FEATURE_NEXT_CONTACT);
-    auto sideways = [&](const ToothHole& h) {
+    auto sideways = [&](const ToothHole& h)
+    {
         const mVVector d = h.GetFeatureDirection(p, FEATURE_SIDE_2);
         return secondSide ? d : -d;
     };
-    const mVPoint s = p.ProjectPoint(a.centroid) +
-                      a.GetFeatureDirection(p, FEATURE_PREV_CONTACT) * (ra * 1.05);
+    const mVPoint s =
+        p.ProjectPoint(a.centroid) + a.GetFeatureDirection(p, FEATURE_PREV_CONTACT) * (ra * 1.05);
     out[0] = s + sideways(a) * ((secondSide ? a2 : a1) * m_endSideFactor);
     for (size_t i = 0; i < n; ++i)
     {
         const ToothHole& h = *m_holes[i];
-        const int position = h.tooth && h.tooth->GetObjectType() == TOOTH_TYPE
-                                 ? h.tooth->GetFDI() % 10
-                                 : 6;
+        const int position =
+            h.tooth && h.tooth->GetObjectType() == TOOTH_TYPE ? h.tooth->GetFDI() % 10 : 6;
         const double r = h.GetFeatureDistance(p, secondSide ? FEATURE_SIDE_2 : FEATURE_SIDE_1);
         const double w = secondSide ? Side2Weight(position) : 1.0;
         out[i + 1] = p.ProjectPoint(h.centroid) + sideways(h) * (r * 1.2 * w);
     }
-    const mVPoint e = p.ProjectPoint(z.centroid) +
-                      z.GetFeatureDirection(p, FEATURE_NEXT_CONTACT) * (rz * 1.05);
+    const mVPoint e =
+        p.ProjectPoint(z.centroid) + z.GetFeatureDirection(p, FEATURE_NEXT_CONTACT) * (rz * 1.05);
     out[n + 1] = e + sideways(z) * ((secondSide ? z2 : z1) * 1.2);
     if (secondSide)
         SmoothLineOpen(out, 1, static_cast<int>(n), 5, 0.5);
@@ -331,14 +335,16 @@ void mVVirtualGumCommand::SampleHalfGumBorder(DirectionType_e direction,
     const ToothHole& a = *m_holes.front();
     const ToothHole& z = *m_holes.back();
     const mVPlane& p = m_bottom;
-    auto sideways = [&](const ToothHole& h) {
+    auto sideways = [&](const ToothHole& h)
+    {
         const mVVector d = h.GetFeatureDirection(p, FEATURE_SIDE_2);
         return second ? d : -d;
     };
-    auto cap = [&](const ToothHole& h, int contact) {
-        const double reach = std::max({h.GetFeatureDistance(p, contact),
-                                       h.GetFeatureDistance(p, FEATURE_SIDE_1),
-                                       h.GetFeatureDistance(p, FEATURE_SIDE_2)});
+    auto cap = [&](const ToothHole& h, int contact)
+    {
+        const double reach =
+            std::max({h.GetFeatureDistance(p, contact), h.GetFeatureDistance(p, FEATURE_SIDE_1),
+                      h.GetFeatureDistance(p, FEATURE_SIDE_2)});
         const double offset = h.GetFeatureDistance(p, second ? FEATURE_SIDE_2 : FEATURE_SIDE_1);
         return p.ProjectPoint(h.centroid) + h.GetFeatureDirection(p, contact) * (reach * 1.5) +
                sideways(h) * (offset * 1.2);

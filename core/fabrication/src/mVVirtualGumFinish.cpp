@@ -1,15 +1,14 @@
 // Bottom curve, cuts, stitching, smoothing and the snapping of the openings onto the gum lines.
-#include "core/fabrication/mVVirtualGumCommand.h"
-
 #include "GumGeometry.h"
 #include "core/fabrication/GumPointList.h"
+#include "core/fabrication/mVVirtualGumCommand.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVLine.h"
 #include "math/mVSplineCurve.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -108,7 +107,8 @@ std::unique_ptr<mVSplineCurve> mVVirtualGumCommand::CreateBottomCurve(double& st
     std::vector<mVPoint> loop(l1.begin() + static_cast<std::ptrdiff_t>(k), l1.end());
     loop.insert(loop.end(), l2.rbegin(), l2.rend());
     loop.insert(loop.end(), l1.begin(), l1.begin() + static_cast<std::ptrdiff_t>(k));
-    std::unique_ptr<mVSplineCurve> bottom = mVSplineCurve::MakeApproximateCurve(loop, {}, true, 0.001);
+    std::unique_ptr<mVSplineCurve> bottom =
+        mVSplineCurve::MakeApproximateCurve(loop, {}, true, 0.001);
     if (!bottom)
         return nullptr;
     double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
@@ -129,9 +129,9 @@ int mVVirtualGumCommand::CutPolyline(const mVPlane& plane, const std::vector<mVP
     for (int i = 0; i + 1 < n; ++i)
     {
         mVPoint hit;
-        if (!plane.Intersect(mVLineSegment(points[static_cast<size_t>(i)],
-                                           points[static_cast<size_t>(i + 1)]),
-                             hit))
+        if (!plane.Intersect(
+                mVLineSegment(points[static_cast<size_t>(i)], points[static_cast<size_t>(i + 1)]),
+                hit))
             continue;
         if (best < 0 || std::abs(i - middle) < std::abs(best - middle))
         {
@@ -538,6 +538,7 @@ void mVVirtualGumCommand::SnapBorder(const std::vector<int>& run,
     {
         if (open && (i == 0 || i == m - 1))
             continue;
-        m_mesh->SetVertex(run[static_cast<size_t>(i)], targets[static_cast<size_t>(match[static_cast<size_t>(i)])]);
+        m_mesh->SetVertex(run[static_cast<size_t>(i)],
+                          targets[static_cast<size_t>(match[static_cast<size_t>(i)])]);
     }
 }

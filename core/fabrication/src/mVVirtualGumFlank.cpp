@@ -1,8 +1,7 @@
 // Flanks: seven-point profile rows from every gum-line sample out and down to a foot line.
-#include "core/fabrication/mVVirtualGumCommand.h"
-
 #include "GumGeometry.h"
 #include "core/fabrication/GumPointList.h"
+#include "core/fabrication/mVVirtualGumCommand.h"
 #include "core/mesh/mVMesh.h"
 
 #include <algorithm>
@@ -19,7 +18,8 @@ struct ProfileTable
     double heights[7];
 };
 
-constexpr ProfileTable kBulge = {{0, 0.1, 0.2, 0.3, 0.5, 0.7, 1.0}, {0, 0.6, 0.9, 1.0, 0.9, 0.6, 0}};
+constexpr ProfileTable kBulge = {{0, 0.1, 0.2, 0.3, 0.5, 0.7, 1.0},
+                                 {0, 0.6, 0.9, 1.0, 0.9, 0.6, 0}};
 constexpr ProfileTable kStep = {{0, 0.1, 0.2, 0.3, 0.5, 0.7, 1.0},
                                 {0, 0.4, 1.0, 0.8, 0.6, 0.1, -1.0}};
 constexpr ProfileTable kWideBulge = {{0, 0.2, 0.4, 0.6, 1.0, 1.4, 2.0},
@@ -157,8 +157,8 @@ bool mVVirtualGumCommand::CreateFlankShapeMiddle(int i, TEETH_SIDE q,
     std::vector<mVPoint> feet;
     InterpolateSegmentAt(pc, pf, t, feet);
 
-    const int relation = (q == TEETH_SIDE_PREV_1 || q == TEETH_SIDE_PREV_2) ? h.prevRelation
-                                                                              : h.nextRelation;
+    const int relation =
+        (q == TEETH_SIDE_PREV_1 || q == TEETH_SIDE_PREV_2) ? h.prevRelation : h.nextRelation;
     const bool joined = relation == RELATION_JOINED || relation == RELATION_NEAR;
     const size_t firstRow = grid.size();
     for (size_t k = 0; k < b.size(); ++k)
@@ -189,8 +189,7 @@ bool mVVirtualGumCommand::CreateFlankShapeEnd(int i, TEETH_SIDE q,
     const ToothHole& h = *m_holes[static_cast<size_t>(i)];
     const BorderPiece& bq = h.quarters[q];
     const std::vector<mVPoint> p1 = Stretch(bq, 0, bq.spanEnd);
-    const std::vector<mVPoint> p2 =
-        Stretch(bq, bq.spanEnd, static_cast<int>(bq.points.size()) - 1);
+    const std::vector<mVPoint> p2 = Stretch(bq, bq.spanEnd, static_cast<int>(bq.points.size()) - 1);
     if (p1.size() < 2 || p2.size() < 2)
         return false;
     std::vector<mVPoint> s1, s2;
@@ -212,7 +211,8 @@ bool mVVirtualGumCommand::CreateFlankShapeEnd(int i, TEETH_SIDE q,
     const double endReach = side1 ? r1 : r2;
     const double endShift = side1 ? s1Shift : s2Shift;
 
-    const mVPoint middle = Mid(h.ring[static_cast<size_t>(h.side1)], h.ring[static_cast<size_t>(h.side2)]);
+    const mVPoint middle =
+        Mid(h.ring[static_cast<size_t>(h.side1)], h.ring[static_cast<size_t>(h.side2)]);
     const mVVector a = h.axis;
     const double e = m_meanEdge;
     for (size_t k = 0; k < b.size(); ++k)
@@ -244,9 +244,8 @@ bool mVVirtualGumCommand::CreateFlank(int i, std::vector<std::vector<int>>& cont
     const bool first = h.position == POSITION_FIRST;
     const bool last = h.position == POSITION_LAST;
     std::vector<std::vector<mVPoint>> g0, g1, g2, g3;
-    auto build = [&](TEETH_SIDE q, bool end, std::vector<std::vector<mVPoint>>& grid) {
-        return end ? CreateFlankShapeEnd(i, q, grid) : CreateFlankShapeMiddle(i, q, grid);
-    };
+    auto build = [&](TEETH_SIDE q, bool end, std::vector<std::vector<mVPoint>>& grid)
+    { return end ? CreateFlankShapeEnd(i, q, grid) : CreateFlankShapeMiddle(i, q, grid); };
     if (!build(TEETH_SIDE_PREV_1, first, g1) || !build(TEETH_SIDE_PREV_2, first, g2) ||
         !build(TEETH_SIDE_NEXT_1, last, g0) || !build(TEETH_SIDE_NEXT_2, last, g3))
         return false;
@@ -259,7 +258,8 @@ bool mVVirtualGumCommand::CreateFlank(int i, std::vector<std::vector<int>>& cont
     w2.insert(w2.end(), g3.rbegin(), g3.rend());
 
     auto prefix = [](std::vector<std::vector<int>>& rows, const std::vector<int>& front,
-                     const std::vector<int>& back) {
+                     const std::vector<int>& back)
+    {
         const size_t lastRow = rows.size() - 1;
         for (size_t j = 0; j < front.size() && j < rows.size(); ++j)
             rows[j].insert(rows[j].begin(), front[j]);

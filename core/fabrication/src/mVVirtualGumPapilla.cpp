@@ -1,8 +1,7 @@
 // Contacts between neighbouring gum lines, their relations, concave points and papillae.
-#include "core/fabrication/mVVirtualGumCommand.h"
-
 #include "GumGeometry.h"
 #include "core/fabrication/GumPointList.h"
+#include "core/fabrication/mVVirtualGumCommand.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVLine.h"
 
@@ -119,9 +118,8 @@ bool mVVirtualGumCommand::CreateJoints(ToothHole* a, ToothHole* b)
     // Border numbering before any ring grows; points earlier joints inserted into A after its
     // previous-contact range are counted out again.
     const int borderA = static_cast<int>(a->border.size());
-    auto toBorder = [&](int index) {
-        return index <= a->joint[2] ? index : (index + 2 * borderA - nA) % borderA;
-    };
+    auto toBorder = [&](int index)
+    { return index <= a->joint[2] ? index : (index + 2 * borderA - nA) % borderA; };
     a->joint[4] = toBorder(la);
     a->joint[7] = toBorder(fa);
     b->joint[5] = fb;
@@ -183,8 +181,7 @@ void mVVirtualGumCommand::MarkAdjacentRelation(ToothHole* a, ToothHole* b)
     b->prevRelation = relation;
 }
 
-bool mVVirtualGumCommand::CalcConcavePoint(ToothHole* a, ToothHole* b, TEETH_SIDE qa,
-                                           TEETH_SIDE qb)
+bool mVVirtualGumCommand::CalcConcavePoint(ToothHole* a, ToothHole* b, TEETH_SIDE qa, TEETH_SIDE qb)
 {
     if (!a || !b)
         return false;
@@ -224,8 +221,10 @@ void mVVirtualGumCommand::CreatePapilla(ToothHole* a, ToothHole* b)
 
     if (a->nextRelation == RELATION_JOINED)
     {
-        auto side = [&](BorderPiece& qa, BorderPiece& qb) {
-            auto strip = [&](const BorderPiece& q, std::vector<int>& ids) {
+        auto side = [&](BorderPiece& qa, BorderPiece& qb)
+        {
+            auto strip = [&](const BorderPiece& q, std::vector<int>& ids)
+            {
                 const std::vector<mVPoint> span = Stretch(q, q.spanStart, q.spanEnd);
                 std::vector<mVPoint> samples;
                 ResamplePolyline(span, CalcSampleDensity(span, 3.0), samples);
@@ -267,7 +266,8 @@ void mVVirtualGumCommand::CreatePapilla(ToothHole* a, ToothHole* b)
         static_cast<int>(sa3.size()) != c2 || static_cast<int>(sb2.size()) != c2)
         return;
     const mVVector u = Unit(a->axis + b->axis);
-    const mVPoint m = Mid(Mid(SpanEndPoint(a0), SpanEndPoint(a3)), Mid(SpanEndPoint(b1), SpanEndPoint(b2)));
+    const mVPoint m =
+        Mid(Mid(SpanEndPoint(a0), SpanEndPoint(a3)), Mid(SpanEndPoint(b1), SpanEndPoint(b2)));
     const mVPoint f = Mid(a0.points.front(), b1.points.front());
     const double h = f.DistanceToPoint(m);
 
@@ -276,7 +276,8 @@ void mVVirtualGumCommand::CreatePapilla(ToothHole* a, ToothHole* b)
         const double base = 0.5 * e;
         const double top = base + 0.1 * h;
         auto raise = [&](const std::vector<mVPoint>& sa, const std::vector<mVPoint>& sb, int c,
-                         std::vector<mVPoint>& ua, std::vector<mVPoint>& ub) {
+                         std::vector<mVPoint>& ua, std::vector<mVPoint>& ub)
+        {
             std::vector<double> lift;
             LinSpace(base, top, c, lift);
             for (int i = 0; i < c; ++i)
@@ -293,7 +294,8 @@ void mVVirtualGumCommand::CreatePapilla(ToothHole* a, ToothHole* b)
         raise(sa0, sb1, c1, ua, ub);
         raise(sa3, sb2, c2, u3, u2);
         // Each row: the side-1 list reversed, then the side-2 list without its first point.
-        auto row = [](const std::vector<mVPoint>& side1, const std::vector<mVPoint>& side2) {
+        auto row = [](const std::vector<mVPoint>& side1, const std::vector<mVPoint>& side2)
+        {
             std::vector<mVPoint> r(side1.rbegin(), side1.rend());
             r.insert(r.end(), side2.begin() + 1, side2.end());
             return r;
@@ -318,12 +320,14 @@ void mVVirtualGumCommand::CreatePapilla(ToothHole* a, ToothHole* b)
     for (int j = c1 - 1; j >= 0; --j)
     {
         rungs.emplace_back();
-        InterpolateSegment(sb1[static_cast<size_t>(j)], sa0[static_cast<size_t>(j)], k, rungs.back());
+        InterpolateSegment(sb1[static_cast<size_t>(j)], sa0[static_cast<size_t>(j)], k,
+                           rungs.back());
     }
     for (int j = 1; j < c2; ++j)
     {
         rungs.emplace_back();
-        InterpolateSegment(sb2[static_cast<size_t>(j)], sa3[static_cast<size_t>(j)], k, rungs.back());
+        InterpolateSegment(sb2[static_cast<size_t>(j)], sa3[static_cast<size_t>(j)], k,
+                           rungs.back());
     }
     const mVVector lift = u * (h + e);
     for (auto& rung : rungs)
@@ -362,7 +366,8 @@ bool mVVirtualGumCommand::CollectPairSegments(const ToothHole* h,
         int from, to, fromIndex, toIndex, hint;
     };
     auto apex = [&](int q) { return h->quarters[q].sharedVertexId; };
-    auto lastId = [&](int q) {
+    auto lastId = [&](int q)
+    {
         const std::vector<int>& ids = h->quarters[q].meshIds;
         return ids.empty() ? -1 : ids.back();
     };
@@ -396,7 +401,8 @@ bool mVVirtualGumCommand::CollectPairSegments(const ToothHole* h,
     const int borderCount = static_cast<int>(h->border.size());
     if (borderCount < 2)
         return false;
-    auto cyclic = [&](int s, int t) {
+    auto cyclic = [&](int s, int t)
+    {
         std::vector<int> run;
         for (int i = s;; i = (i + 1) % len)
         {
@@ -436,7 +442,9 @@ bool mVVirtualGumCommand::CollectPairSegments(const ToothHole* h,
         double best = -1.0;
         for (int i = 0; i < len; ++i)
         {
-            const double d = m_mesh->GetVertex(l[static_cast<size_t>(i)]).GetPos().SquareDistanceToPoint(h->border[0]);
+            const double d = m_mesh->GetVertex(l[static_cast<size_t>(i)])
+                                 .GetPos()
+                                 .SquareDistanceToPoint(h->border[0]);
             if (best < 0.0 || d < best)
             {
                 best = d;

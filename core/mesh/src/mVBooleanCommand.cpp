@@ -6,15 +6,15 @@
 #include "math/mVLine.h"
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <functional>
 
 namespace
 {
 // The vote ray's first direction, then the ones tried when a ray grazes an edge.
-const mVVector kRayDirections[] = {{1.0, 1.0, 1.0},     {0.31, -0.87, 0.53},
-                                   {-0.77, 0.29, 0.61}, {0.43, 0.59, -0.89},
+const mVVector kRayDirections[] = {{1.0, 1.0, 1.0},       {0.31, -0.87, 0.53},
+                                   {-0.77, 0.29, 0.61},   {0.43, 0.59, -0.89},
                                    {-0.21, -0.47, -0.93}, {0.97, -0.13, -0.37}};
 
 double DistanceToSegment(const mVPoint& p, const mVPoint& a, const mVPoint& b)
@@ -77,7 +77,8 @@ bool mVBooleanCommand::Execute()
     if (!Run(target, tool, cuts, targetTree, toolTree))
         return false;
     // Hand the results over without copying them again.
-    for (const auto& [to, from] : {std::make_pair(m_target, &target), std::make_pair(m_tool, &tool)})
+    for (const auto& [to, from] :
+         {std::make_pair(m_target, &target), std::make_pair(m_tool, &tool)})
     {
         to->GetVertices().swap(from->GetVertices());
         to->GetEdges().swap(from->GetEdges());
@@ -155,8 +156,9 @@ bool mVBooleanCommand::Run(mVMesh& target, mVMesh& tool,
     return target.GetFaceCount() > 0 && target.IsClosure();
 }
 
-std::map<int32_t, int32_t> mVBooleanCommand::WeldMap(const std::map<int32_t, mVPoint>& toolSeam,
-                                                     const std::map<int32_t, mVPoint>& targetSeam) const
+std::map<int32_t, int32_t>
+mVBooleanCommand::WeldMap(const std::map<int32_t, mVPoint>& toolSeam,
+                          const std::map<int32_t, mVPoint>& targetSeam) const
 {
     // Each tool seam vertex welds to the highest target seam vertex within the tolerance. The
     // target vertices are sorted by x, so only those within the tolerance along x are compared.
@@ -173,7 +175,8 @@ std::map<int32_t, int32_t> mVBooleanCommand::WeldMap(const std::map<int32_t, mVP
                                    std::make_pair(toolPos[0] - m_tolerance, INT32_MIN));
         for (; it != byX.end() && it->first < toolPos[0] + m_tolerance; ++it)
             if (it->second > best &&
-                mVTolerance::IsZero(toolPos.DistanceToPoint(targetSeam.at(it->second)), m_tolerance))
+                mVTolerance::IsZero(toolPos.DistanceToPoint(targetSeam.at(it->second)),
+                                    m_tolerance))
                 best = it->second;
         if (best != -1)
             weld[toolVertex] = best;

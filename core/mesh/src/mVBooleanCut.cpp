@@ -2,7 +2,6 @@
 // faces they cross re-triangulated so that the polylines run along edges.
 
 #include "core/mesh/mVBooleanCommand.h"
-
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVOBBTree.h"
 #include "core/mesh/mVTriangleCommand.h"
@@ -131,8 +130,8 @@ bool mVBooleanCommand::CutMesh(mVMesh* mesh, bool isTarget,
             continue;
         chains.clear();
         ExtractFaceInnerVts(polylines, index, isTarget, face, chains);
-        if (!TriangulateSingleFace(mesh, face, points, index, chains, pointToVertex,
-                                   cut.triangles, cut.stopPairs))
+        if (!TriangulateSingleFace(mesh, face, points, index, chains, pointToVertex, cut.triangles,
+                                   cut.stopPairs))
             return false;
     }
     return true;
@@ -354,7 +353,8 @@ bool mVBooleanCommand::TriangulateSingleFace(mVMesh* mesh, int32_t face,
                 const mVVector toE = pe - pa, fromE = pb - pe;
                 const mVVector u2 = Unit(toE.Magnitude() > fromE.Magnitude() ? toE : fromE);
                 const mVVector d = u1 - u2;
-                if (mVTolerance::IsZero(d[0], m_tolerance) && mVTolerance::IsZero(d[1], m_tolerance) &&
+                if (mVTolerance::IsZero(d[0], m_tolerance) &&
+                    mVTolerance::IsZero(d[1], m_tolerance) &&
                     mVTolerance::IsZero(d[2], m_tolerance))
                 {
                     paired[j] = true;

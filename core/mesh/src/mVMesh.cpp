@@ -1,7 +1,7 @@
 #include "core/mesh/mVMesh.h"
+
 #include "core/mesh/mVGeodesicPath.h"
 #include "core/mesh/mVOBBTreeMgr.h"
-
 #include "math/mVStreamIO.h"
 
 #include <algorithm>

@@ -151,9 +151,8 @@ int32_t mVMeshCurveCommand::TraceForward(const mVMesh* mesh, const mVSplineCurve
     return face;
 }
 
-void mVMeshCurveCommand::TraceBackward(const mVMesh* mesh, const mVSplineCurve* curve,
-                                       int32_t face, double lo, double hi,
-                                       std::vector<LocateST>& out)
+void mVMeshCurveCommand::TraceBackward(const mVMesh* mesh, const mVSplineCurve* curve, int32_t face,
+                                       double lo, double hi, std::vector<LocateST>& out)
 {
     std::vector<LocateST> found;
     while (hi - lo >= kParamStep)
@@ -198,10 +197,10 @@ void mVMeshCurveCommand::ResamplePointsForFit(const mVMesh* mesh,
         const int32_t first = picked[i];
         const int32_t second = picked[(i + 1) % n];
         double us = 0.0, ue = 0.0;
-        const int32_t fs = FindEndFacet(mesh, curve, first, curve->GetPointParam(static_cast<int>(i)),
-                                        kParamStep, us);
-        const int32_t fe = FindEndFacet(mesh, curve, second,
-                                        curve->GetPointParam(static_cast<int>(i + 1)), -kParamStep, ue);
+        const int32_t fs = FindEndFacet(mesh, curve, first,
+                                        curve->GetPointParam(static_cast<int>(i)), kParamStep, us);
+        const int32_t fe = FindEndFacet(
+            mesh, curve, second, curve->GetPointParam(static_cast<int>(i + 1)), -kParamStep, ue);
         out.push_back(vertexPoint(first));
         if (fs == fe)
             continue;

@@ -256,10 +256,10 @@ private:
 
     const mVMesh& m_mesh;
     const mVPlane& m_plane;
-    std::vector<int8_t> m_side;    // per vertex: -1, 0 (in the plane) or 1
-    std::vector<char> m_section;   // per edge: a section edge not yet consumed
-    std::vector<char> m_used;      // per vertex: recorded on a curve
-    std::vector<char> m_visited;   // per face: entered by a walk
+    std::vector<int8_t> m_side;  // per vertex: -1, 0 (in the plane) or 1
+    std::vector<char> m_section; // per edge: a section edge not yet consumed
+    std::vector<char> m_used;    // per vertex: recorded on a curve
+    std::vector<char> m_visited; // per face: entered by a walk
 };
 } // namespace
 

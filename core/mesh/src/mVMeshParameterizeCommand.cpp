@@ -147,10 +147,12 @@ bool mVMeshParameterizeCommand::NormalizeUV()
 {
     if (m_params.empty())
         return false;
-    const auto [uMin, uMax] = std::minmax_element(
-        m_params.begin(), m_params.end(), [](const ParamUV& a, const ParamUV& b) { return a.u < b.u; });
-    const auto [vMin, vMax] = std::minmax_element(
-        m_params.begin(), m_params.end(), [](const ParamUV& a, const ParamUV& b) { return a.v < b.v; });
+    const auto [uMin, uMax] =
+        std::minmax_element(m_params.begin(), m_params.end(),
+                            [](const ParamUV& a, const ParamUV& b) { return a.u < b.u; });
+    const auto [vMin, vMax] =
+        std::minmax_element(m_params.begin(), m_params.end(),
+                            [](const ParamUV& a, const ParamUV& b) { return a.v < b.v; });
     const double u0 = uMin->u, du = uMax->u - uMin->u;
     const double v0 = vMin->v, dv = vMax->v - vMin->v;
     // A flat axis cannot be stretched onto [0, 1].
@@ -165,7 +167,8 @@ std::unique_ptr<mVMesh> mVMeshParameterizeCommand::CreateParameterMesh() const
 {
     auto flat = std::make_unique<mVMesh>(*m_mesh);
     for (size_t i = 0; i < m_params.size() && i < static_cast<size_t>(flat->GetVertexCount()); ++i)
-        flat->GetVertex(static_cast<int32_t>(i)).GetPos() = mVPoint(m_params[i].u, m_params[i].v, 0.0);
+        flat->GetVertex(static_cast<int32_t>(i)).GetPos() =
+            mVPoint(m_params[i].u, m_params[i].v, 0.0);
     return flat;
 }
 

@@ -439,10 +439,8 @@ public:
             // Two vertex points, or a broken section: no face to replace.
             if (face == -1)
                 continue;
-            SideTriangles(at[k].id, at[k + 1].id, at[k].positive, at[k + 1].positive,
-                          m_triangles);
-            SideTriangles(at[k].id, at[k + 1].id, at[k].negative, at[k + 1].negative,
-                          m_triangles);
+            SideTriangles(at[k].id, at[k + 1].id, at[k].positive, at[k + 1].positive, m_triangles);
+            SideTriangles(at[k].id, at[k + 1].id, at[k].negative, at[k + 1].negative, m_triangles);
             m_styles.resize(m_triangles.size(), m_mesh.GetFace(face).GetFaceStyle());
         }
     }
@@ -541,8 +539,7 @@ std::set<int32_t> FacesBelow(const mVMesh& mesh, const mVPlane& plane,
     std::set<int32_t> below;
     std::vector<int32_t> around;
     for (int32_t v = 0; v < mesh.GetVertexCount(); ++v)
-        if (!cutVertices.count(v) &&
-            plane.DistanceToPoint(mesh.GetVertex(v).GetPos(), true) < 0.0)
+        if (!cutVertices.count(v) && plane.DistanceToPoint(mesh.GetVertex(v).GetPos(), true) < 0.0)
         {
             mesh.GetAdjacentFaces(v, around, false);
             below.insert(around.begin(), around.end());

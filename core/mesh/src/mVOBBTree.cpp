@@ -70,8 +70,8 @@ struct LocalNode
     double centre[3];
     double axis[3][3]; // unit axes, one per row
     double half[3];
-    double radius;     // of the sphere around the box
-    int32_t right;     // index of the right child (the left one follows the node); -1 in a leaf
+    double radius; // of the sphere around the box
+    int32_t right; // index of the right child (the left one follows the node); -1 in a leaf
     int32_t firstFacet, endFacet;   // a leaf's faces in the leaf-facet list
     int32_t firstVertex, endVertex; // the vertices met first in this subtree's leaves
     mVOBBNode* node;
@@ -97,8 +97,7 @@ struct LocalNode
             v[k] = d[0] * axis[k][0] + d[1] * axis[k][1] + d[2] * axis[k][2];
         }
         const double h[3] = {half[0] + slack, half[1] + slack, half[2] + slack};
-        auto separates = [&](int i, int j)
-        {
+        auto separates = [&](int i, int j) {
             return std::fabs(w[i] * v[j] - w[j] * v[i]) >
                    h[i] * std::fabs(v[j]) + h[j] * std::fabs(v[i]);
         };
@@ -154,8 +153,8 @@ bool BoxesOverlap(const LocalNode& a, const LocalNode& b, const MovedBox& mb)
             r[i][j] = Dot3(a.axis[i], mb.axis[j]);
             ar[i][j] = std::fabs(r[i][j]);
         }
-        if (std::fabs(t[i]) > ha[i] + hb[0] * ar[i][0] + hb[1] * ar[i][1] + hb[2] * ar[i][2] +
-                                  kBoxSlack)
+        if (std::fabs(t[i]) >
+            ha[i] + hb[0] * ar[i][0] + hb[1] * ar[i][1] + hb[2] * ar[i][2] + kBoxSlack)
             return false;
     }
     for (int j = 0; j < 3; ++j)
@@ -210,14 +209,14 @@ double BoxGap(const LocalNode& a, const LocalNode& b, const MovedBox& mb, double
     {
         for (int j = 0; j < 3; ++j)
             r[i][j] = std::fabs(Dot3(a.axis[i], mb.axis[j]));
-        const double reach = a.half[i] + b.half[0] * r[i][0] + b.half[1] * r[i][1] +
-                             b.half[2] * r[i][2];
+        const double reach =
+            a.half[i] + b.half[0] * r[i][0] + b.half[1] * r[i][1] + b.half[2] * r[i][2];
         gap = std::max(gap, std::fabs(Dot3(a.axis[i], d)) - reach);
     }
     for (int j = 0; j < 3; ++j)
     {
-        const double reach = a.half[0] * r[0][j] + a.half[1] * r[1][j] + a.half[2] * r[2][j] +
-                             b.half[j];
+        const double reach =
+            a.half[0] * r[0][j] + a.half[1] * r[1][j] + a.half[2] * r[2][j] + b.half[j];
         gap = std::max(gap, std::fabs(Dot3(mb.axis[j], d)) - reach);
     }
     return std::max(gap, 0.0);
@@ -274,7 +273,8 @@ void Interval(const mVPoint v[3], const double h[3], const int s[3], const mVPoi
     // Ascending by sign, equal signs kept in vertex order.
     std::array<int, 3> order = {0, 1, 2};
     for (int i = 1; i < 3; ++i)
-        for (int j = i; j > 0 && s[order[static_cast<size_t>(j) - 1]] > s[order[static_cast<size_t>(j)]]; --j)
+        for (int j = i;
+             j > 0 && s[order[static_cast<size_t>(j) - 1]] > s[order[static_cast<size_t>(j)]]; --j)
             std::swap(order[static_cast<size_t>(j) - 1], order[static_cast<size_t>(j)]);
     // The lone vertex is alone on its side; it goes last.
     const int lone = s[order[0]] == s[order[1]] ? 2 : 0;
@@ -364,13 +364,13 @@ void Intersect2Triangles(NewFacet* a, const PlacedTriangle& ta, NewFacet* b,
 
 struct mVOBBTree::OwnFrame
 {
-    Affine place;   // the transform
-    Affine unplace; // its inverse
-    std::vector<LocalNode> nodes; // pre-order
+    Affine place;                                  // the transform
+    Affine unplace;                                // its inverse
+    std::vector<LocalNode> nodes;                  // pre-order
     std::vector<std::array<int32_t, 3>> triangles; // vertex ids of each face, face order
-    std::vector<int32_t> leafFacets;    // face positions, leaf after leaf
-    std::vector<int32_t> leafVertices;  // vertex ids, each once, under the first leaf using it
-    std::vector<int32_t> looseVertices; // vertex ids no face uses
+    std::vector<int32_t> leafFacets;               // face positions, leaf after leaf
+    std::vector<int32_t> leafVertices;   // vertex ids, each once, under the first leaf using it
+    std::vector<int32_t> looseVertices;  // vertex ids no face uses
     std::vector<double> vertexPositions; // x, y, z of each leaf vertex, in that order
 
     // Appends node and its subtree in pre-order; returns node's index.
@@ -848,11 +848,11 @@ void mVOBBTree::Intersect(const mVOBBTree* other, std::vector<FaceFaceIntersecti
             NewFacet* a = m_facetPtrs[static_cast<size_t>(
                 m_own->leafFacets[static_cast<size_t>(leafA.firstFacet) + x])];
             for (int32_t y = 0; y < leafB.endFacet - leafB.firstFacet; ++y)
-                Intersect2Triangles(a, mine[x],
-                                    other->m_facetPtrs[static_cast<size_t>(
-                                        other->m_own->leafFacets[static_cast<size_t>(
-                                            leafB.firstFacet + y)])],
-                                    theirs[static_cast<size_t>(at + y)], out);
+                Intersect2Triangles(
+                    a, mine[x],
+                    other->m_facetPtrs[static_cast<size_t>(
+                        other->m_own->leafFacets[static_cast<size_t>(leafB.firstFacet + y)])],
+                    theirs[static_cast<size_t>(at + y)], out);
         }
     }
 }
@@ -948,7 +948,8 @@ bool mVOBBTree::GetNearestVertices(const mVOBBTree* other, mVPoint& mine, mVPoin
     // Measured in the common frame as the points are placed: each vertex of other takes its
     // nearest vertex of this mesh; the nearest of those wins, the first in order on a tie.
     std::vector<NearSearch::Pair> near = search.Found();
-    std::sort(near.begin(), near.end(), [](const NearSearch::Pair& x, const NearSearch::Pair& y)
+    std::sort(near.begin(), near.end(),
+              [](const NearSearch::Pair& x, const NearSearch::Pair& y)
               { return x.b != y.b ? x.b < y.b : x.a < y.a; });
     double winner = std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < near.size();)

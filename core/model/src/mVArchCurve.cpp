@@ -106,8 +106,8 @@ mVArchCurve& mVArchCurve::operator=(const mVArchCurve& other)
         m_bUpper = other.m_bUpper;
         m_basePlane = other.m_basePlane;
         m_groups = other.m_groups;
-        m_curve = other.m_curve != nullptr ? std::make_unique<mVSplineCurve>(*other.m_curve)
-                                           : nullptr;
+        m_curve =
+            other.m_curve != nullptr ? std::make_unique<mVSplineCurve>(*other.m_curve) : nullptr;
         m_frame = other.m_frame;
         m_beta = other.m_beta;
     }
@@ -382,7 +382,8 @@ mVLine mVArchCurve::EvaluateSymLine(const mVModel* model, const mVPlane& plane)
 {
     if (model == nullptr)
         return mVLine(mVPoint(), mVPoint());
-    auto midpoint = [&](int32_t a, int32_t b, mVPoint& out) {
+    auto midpoint = [&](int32_t a, int32_t b, mVPoint& out)
+    {
         mVPoint pa;
         mVPoint pb;
         if (!MesialPoint(model->GetTooth(a), pa) || !MesialPoint(model->GetTooth(b), pb))

@@ -191,7 +191,8 @@ void mVAttach::Write(std::ostream& out, int32_t version) const
 
 bool mVAttach::Read(std::istream& in, int32_t version, mVModel* model)
 {
-    auto refuse = [&in]() {
+    auto refuse = [&in]()
+    {
         in.setstate(std::ios::failbit);
         return false;
     };

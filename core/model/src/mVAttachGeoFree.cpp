@@ -4,10 +4,10 @@
 #include "core/mesh/mVCreateSweepMeshCommand.h"
 #include "core/mesh/mVMeshCurveCommand.h"
 #include "core/mesh/mVParameterizedMeshMgr.h"
-#include "core/model/mVToothCrown.h"
 #include "core/model/mVFileGuard.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVTooth.h"
+#include "core/model/mVToothCrown.h"
 #include "math/mVStreamIO.h"
 
 #include <istream>

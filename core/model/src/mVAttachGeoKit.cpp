@@ -79,7 +79,8 @@ mVAttachGeo* mVAttachGeoKit::Find(const std::string& attachId) const
 
 mVAttachGeo* mVAttachGeoKit::FindByMenu(const std::string& menuName) const
 {
-    const auto found = std::find_if(m_shapes.begin(), m_shapes.end(),
-                                    [&](const mVAttachGeo* s) { return s->GetMenuName() == menuName; });
+    const auto found =
+        std::find_if(m_shapes.begin(), m_shapes.end(),
+                     [&](const mVAttachGeo* s) { return s->GetMenuName() == menuName; });
     return found == m_shapes.end() ? nullptr : *found;
 }

@@ -65,7 +65,8 @@ bool mVBracket::Read(std::istream& in, int32_t /*version*/, mVModel* model)
 
 void mVBracket::AttachBracketGeo(const std::string& systemName)
 {
-    m_geo = mVBracketKit::GetInstance()->GetBracketGeo(mVBracketKit::FormatKey(systemName, m_geoKey));
+    m_geo =
+        mVBracketKit::GetInstance()->GetBracketGeo(mVBracketKit::FormatKey(systemName, m_geoKey));
 }
 
 void mVBracket::AttachMultiBracketGeo(const std::string& systemName)

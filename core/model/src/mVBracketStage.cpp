@@ -79,9 +79,9 @@ bool mVBracketStage::AddBracket(mVBracket* bracket)
 {
     if (!bracket)
         return false;
-    const bool taken = std::any_of(m_view.begin(), m_view.end(), [bracket](const mVBracket* b) {
-        return b->GetTooth() == bracket->GetTooth();
-    });
+    const bool taken =
+        std::any_of(m_view.begin(), m_view.end(),
+                    [bracket](const mVBracket* b) { return b->GetTooth() == bracket->GetTooth(); });
     if (taken)
         return false;
     Append(std::unique_ptr<mVBracket>(bracket));

@@ -46,9 +46,9 @@ void mVClinicGuide::AddIPR(int step, int first, int second, double amount)
 void mVClinicGuide::ModifyIPR(int step, int first, int second, double amount)
 {
     std::vector<IPR>& items = m_ipr[step];
-    const auto found = std::find_if(items.begin(), items.end(), [&](const IPR& ipr) {
-        return Matches(ipr, step, first, second);
-    });
+    const auto found =
+        std::find_if(items.begin(), items.end(),
+                     [&](const IPR& ipr) { return Matches(ipr, step, first, second); });
     if (found != items.end())
         found->amount = amount;
 }
@@ -56,9 +56,9 @@ void mVClinicGuide::ModifyIPR(int step, int first, int second, double amount)
 void mVClinicGuide::RemoveIPR(int step, int first, int second)
 {
     std::vector<IPR>& items = m_ipr[step];
-    const auto found = std::find_if(items.begin(), items.end(), [&](const IPR& ipr) {
-        return Matches(ipr, step, first, second);
-    });
+    const auto found =
+        std::find_if(items.begin(), items.end(),
+                     [&](const IPR& ipr) { return Matches(ipr, step, first, second); });
     if (found != items.end())
         items.erase(found);
 }

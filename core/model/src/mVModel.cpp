@@ -293,9 +293,9 @@ void mVModel::SetNextEntityId()
 
 void mVModel::SortTeeth()
 {
-    std::stable_sort(m_teeth.begin(), m_teeth.end(), [](const mVTooth* a, const mVTooth* b) {
-        return ArchSortKey(a->GetFDI()) < ArchSortKey(b->GetFDI());
-    });
+    std::stable_sort(m_teeth.begin(), m_teeth.end(),
+                     [](const mVTooth* a, const mVTooth* b)
+                     { return ArchSortKey(a->GetFDI()) < ArchSortKey(b->GetFDI()); });
 }
 
 void mVModel::GetEntities(std::vector<mVEntity*>& out) const

@@ -82,9 +82,9 @@ int mVPlan::ArchKey(int fdi)
 
 void mVPlan::SortArchOrder(std::vector<mVTooth*>& teeth)
 {
-    std::sort(teeth.begin(), teeth.end(), [](const mVTooth* a, const mVTooth* b) {
-        return ArchKey(a->GetFDI()) < ArchKey(b->GetFDI());
-    });
+    std::sort(teeth.begin(), teeth.end(),
+              [](const mVTooth* a, const mVTooth* b)
+              { return ArchKey(a->GetFDI()) < ArchKey(b->GetFDI()); });
 }
 
 std::unique_ptr<mVPlanStage> mVPlan::CopyStage(const mVPlanStage* stage) const

@@ -10,8 +10,6 @@
 #include "core/model/mVToothStep.h"
 #include "kit/mVMultiThread.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -19,6 +17,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 
@@ -171,14 +170,14 @@ private:
     }
 
     std::vector<Job> m_jobs;
-    std::vector<Job*> m_cull;     // the upper-lower pairs, tested in any order
+    std::vector<Job*> m_cull; // the upper-lower pairs, tested in any order
     std::atomic<size_t> m_nextCull{0};
-    std::mutex m_lock;            // guards everything below
+    std::mutex m_lock; // guards everything below
     std::condition_variable m_changed;
     size_t m_culled = 0;
-    std::vector<Job*> m_detect;   // taken ones first, then the waiting ones
+    std::vector<Job*> m_detect; // taken ones first, then the waiting ones
     size_t m_nextDetect = 0;
-    std::vector<char> m_busy;     // per tree: a detection holds it
+    std::vector<char> m_busy; // per tree: a detection holds it
     std::exception_ptr m_error;
 };
 
@@ -379,7 +378,8 @@ void mVPlanGapSolver::ExtractTooth(mVTooth* tooth)
                                            static_cast<std::ptrdiff_t>(drop[k]));
     }
     mVTooth* before = at > 0 ? jaw[static_cast<size_t>(at - 1)] : nullptr;
-    mVTooth* after = at + 1 < static_cast<int>(jaw.size()) ? jaw[static_cast<size_t>(at + 1)] : nullptr;
+    mVTooth* after =
+        at + 1 < static_cast<int>(jaw.size()) ? jaw[static_cast<size_t>(at + 1)] : nullptr;
     jaw.erase(jaw.begin() + at);
     if (before && after)
         for (size_t s = 0; s < m_steps.size(); ++s)
@@ -398,14 +398,15 @@ void mVPlanGapSolver::RecoverExtractedTooth(mVTooth* tooth)
     mVPlan::SortArchOrder(jaw);
     const int at = IndexOf(jaw, tooth);
     mVTooth* before = at > 0 ? jaw[static_cast<size_t>(at - 1)] : nullptr;
-    mVTooth* after = at + 1 < static_cast<int>(jaw.size()) ? jaw[static_cast<size_t>(at + 1)] : nullptr;
+    mVTooth* after =
+        at + 1 < static_cast<int>(jaw.size()) ? jaw[static_cast<size_t>(at + 1)] : nullptr;
     SynchronizeStepCount();
     if (before && after && !m_steps.empty())
     {
         const std::vector<Candidate>& first = m_steps.front().candidates;
-        const auto found = std::find_if(first.begin(), first.end(), [&](const Candidate& c) {
-            return c.IsMatch(before, after);
-        });
+        const auto found =
+            std::find_if(first.begin(), first.end(),
+                         [&](const Candidate& c) { return c.IsMatch(before, after); });
         if (found != first.end())
         {
             const size_t index = static_cast<size_t>(found - first.begin());
@@ -430,12 +431,14 @@ void mVPlanGapSolver::RecoverExtractedTooth(mVTooth* tooth)
 
 void mVPlanGapSolver::GetStepResult(int step, bool adjacent, std::vector<mVGapInfo*>& out)
 {
-    CollectResults(step, [adjacent](const Candidate& c) { return c.IsAdjacent() == adjacent; }, out);
+    CollectResults(
+        step, [adjacent](const Candidate& c) { return c.IsAdjacent() == adjacent; }, out);
 }
 
 void mVPlanGapSolver::GetStepResult(int step, const mVTooth* tooth, std::vector<mVGapInfo*>& out)
 {
-    CollectResults(step, [tooth, step](const Candidate& c) { return c.IsMatch(step, tooth); }, out);
+    CollectResults(
+        step, [tooth, step](const Candidate& c) { return c.IsMatch(step, tooth); }, out);
 }
 
 template <typename Select>
@@ -484,13 +487,14 @@ void mVPlanGapSolver::UpdateAll(int step, const std::vector<Candidate*>& stale)
     const int helpers = std::min(UsableCores(), static_cast<int>(queue.Jobs().size())) - 1;
     try
     {
-        mVMultiThread group(std::max(helpers, 0),
-                            [](mVMultiThread* g, int, void* data)
-                            {
-                                static_cast<PairQueue*>(data)->Work();
-                                g->FinishOne();
-                            },
-                            &queue);
+        mVMultiThread group(
+            std::max(helpers, 0),
+            [](mVMultiThread* g, int, void* data)
+            {
+                static_cast<PairQueue*>(data)->Work();
+                g->FinishOne();
+            },
+            &queue);
         queue.Work();
         group.Start();
     }

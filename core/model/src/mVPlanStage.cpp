@@ -360,7 +360,8 @@ std::unique_ptr<mVMatrix> mVPlanStage::GetJumpMatrix() const
         if (!IsLower(s->GetTooth()))
             continue;
         for (int i = jump - 1; i >= 0; --i)
-            if (const mVToothStep* before = m_steps[static_cast<size_t>(i)]->FindToothStep(s->GetTooth()))
+            if (const mVToothStep* before =
+                    m_steps[static_cast<size_t>(i)]->FindToothStep(s->GetTooth()))
             {
                 mVMatrix inverse = before->GetTransform();
                 inverse.Inverse();

@@ -41,9 +41,9 @@ void mVToothAttach::InsertAttach(mVAttach* attach)
 {
     if (!attach)
         return;
-    const auto later = std::find_if(m_view.begin(), m_view.end(), [attach](const mVAttach* a) {
-        return a->GetStartStep() > attach->GetStartStep();
-    });
+    const auto later = std::find_if(m_view.begin(), m_view.end(),
+                                    [attach](const mVAttach* a)
+                                    { return a->GetStartStep() > attach->GetStartStep(); });
     const auto at = later - m_view.begin();
     m_view.insert(later, attach);
     m_attaches.insert(m_attaches.begin() + at, std::unique_ptr<mVAttach>(attach));

@@ -113,15 +113,17 @@ TEST_P(FindCoveringArcTable, GivesTheEndsOfTheCoveringRun)
     EXPECT_EQ(last, c.last);
 }
 
-void PrintTo(const ArcCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ArcCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Arcs, FindCoveringArcTable,
                          ::testing::Values(ArcCase{"Inside", {3, 4, 5, 6}, 20, 3, 6},
                                            ArcCase{"WrapsPastTheEnd", {0, 1, 18, 19}, 20, 18, 1},
                                            ArcCase{"TwoPoints", {7, 9}, 20, 7, 9}),
-                         [](const ::testing::TestParamInfo<ArcCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<ArcCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST(CalcJointLine, IsTheMidlineInTheDirectionOfRunY)
 {

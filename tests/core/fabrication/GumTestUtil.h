@@ -8,8 +8,8 @@
 #include "math/mVFrame.h"
 #include "tools/samplecase/mVSampleCase.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <utility>
@@ -18,7 +18,10 @@
 namespace gum_test
 {
 // A fresh sample case (light meshes) with its plans.
-inline std::unique_ptr<mVModel> SampleModel() { return mVSampleCase::Build(mVSampleCaseOptions()); }
+inline std::unique_ptr<mVModel> SampleModel()
+{
+    return mVSampleCase::Build(mVSampleCaseOptions());
+}
 
 inline std::vector<mVTooth*> JawTeeth(const mVModel& model, bool upper)
 {

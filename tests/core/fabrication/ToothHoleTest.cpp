@@ -1,5 +1,6 @@
-#include "GumTestUtil.h"
 #include "core/fabrication/ToothHole.h"
+
+#include "GumTestUtil.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -67,7 +68,10 @@ struct HalfwayCase
     int from, to, expected;
 };
 
-void PrintTo(const HalfwayCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HalfwayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FindHalfwayIndexTable : public ::testing::TestWithParam<HalfwayCase>
 {

@@ -1,13 +1,13 @@
 #include "core/fabrication/mVExtractCrownCommand.h"
 
-#include "core/model/mVTooth.h"
-#include "core/model/mVToothCrown.h"
 #include "../../common/MeshBuilders.h"
 #include "../../common/MeshInvariants.h"
+#include "core/model/mVTooth.h"
+#include "core/model/mVToothCrown.h"
 
 #include <gtest/gtest.h>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <set>
 
 namespace
@@ -32,7 +32,10 @@ struct StyleCase
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StyleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 constexpr FaceStyle_e N = FACE_STYLE_NORMAL, E = FACE_STYLE_EXTRA, G = FACE_STYLE_GUM;
 

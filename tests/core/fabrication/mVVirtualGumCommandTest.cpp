@@ -1,17 +1,18 @@
+#include "core/fabrication/mVVirtualGumCommand.h"
+
 #include "GumTestUtil.h"
 #include "common/MeshBuilders.h"
 #include "common/MeshInvariants.h"
 #include "common/ParamNames.h"
 #include "common/Transforms.h"
-#include "core/fabrication/mVVirtualGumCommand.h"
 #include "math/mVFrame.h"
 #include "math/mVMatrix.h"
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace
 {
@@ -110,7 +111,9 @@ TEST_F(VirtualGumSample, BaseFacesLieInTheBottomPlane)
             continue;
         ++base;
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(gum.GetBottomPlane().DistanceToPoint(mesh.GetVertex(f.VtxId(k)).GetPos(), true), 0.0, 1e-6);
+            EXPECT_NEAR(
+                gum.GetBottomPlane().DistanceToPoint(mesh.GetVertex(f.VtxId(k)).GetPos(), true),
+                0.0, 1e-6);
     }
     EXPECT_GT(base, 0);
 }
@@ -172,7 +175,8 @@ TEST_F(VirtualGumSample, TeethAreSortedAlongTheArchAgainstTheJawY)
     const std::vector<mVTooth*>& sorted = gum.GetSortedTeeth();
     ASSERT_EQ(sorted.size(), teeth.size());
     const mVVector y = gum.GetJawFrame().DirY();
-    EXPECT_GE((sorted.front()->GetBaryCentre(false) - sorted.back()->GetBaryCentre(false)) % y, 0.0);
+    EXPECT_GE((sorted.front()->GetBaryCentre(false) - sorted.back()->GetBaryCentre(false)) % y,
+              0.0);
     // Neighbours in the arch are neighbours in the quadrant numbering.
     for (size_t i = 0; i + 1 < sorted.size(); ++i)
     {
@@ -187,16 +191,16 @@ TEST_F(VirtualGumSample, TeethAreSortedAlongTheArchAgainstTheJawY)
                                    double tol)
 {
     if (a.GetVertexCount() != b.GetVertexCount() || a.GetFaceCount() != b.GetFaceCount())
-        return ::testing::AssertionFailure() << a.GetVertexCount() << "/" << a.GetFaceCount()
-                                             << " against " << b.GetVertexCount() << "/"
-                                             << b.GetFaceCount();
+        return ::testing::AssertionFailure()
+               << a.GetVertexCount() << "/" << a.GetFaceCount() << " against " << b.GetVertexCount()
+               << "/" << b.GetFaceCount();
     for (int v = 0; v < a.GetVertexCount(); ++v)
     {
         const mVPoint p = motion ? *motion * a.GetVertex(v).GetPos() : a.GetVertex(v).GetPos();
         if (p.DistanceToPoint(b.GetVertex(v).GetPos()) > tol)
-            return ::testing::AssertionFailure() << "vertex " << v << " is "
-                                                 << p.DistanceToPoint(b.GetVertex(v).GetPos())
-                                                 << " away";
+            return ::testing::AssertionFailure()
+                   << "vertex " << v << " is " << p.DistanceToPoint(b.GetVertex(v).GetPos())
+                   << " away";
     }
     return ::testing::AssertionSuccess();
 }
@@ -286,7 +290,8 @@ TEST_F(VirtualGumSample, InvalidInputsBuildNothing)
 TEST_F(VirtualGumSample, FewerMatricesThanTeethFail)
 {
     const std::vector<mVTooth*> teeth = JawTeeth(Model(), true);
-    mVVirtualGumCommand gum(teeth, std::vector<mVMatrix>(teeth.size() - 1, test_common::Identity()));
+    mVVirtualGumCommand gum(teeth,
+                            std::vector<mVMatrix>(teeth.size() - 1, test_common::Identity()));
     EXPECT_FALSE(gum.Execute());
     EXPECT_EQ(gum.GetMesh(), nullptr);
 }
@@ -352,7 +357,8 @@ TEST(VirtualGumInput, TeethWithoutEdgesGiveNoSpacingAndNoGum)
         const double x = t == &a ? 0.0 : 9.0;
         std::vector<int32_t> border;
         for (int j = 0; j < 12; ++j)
-            border.push_back(t->AddVertex(mVPoint(x + 4 * std::cos(j * M_PI / 6), 4 * std::sin(j * M_PI / 6), 0)));
+            border.push_back(t->AddVertex(
+                mVPoint(x + 4 * std::cos(j * M_PI / 6), 4 * std::sin(j * M_PI / 6), 0)));
         t->SetBorders(border);
         t->SetParent(&jaw);
     }
@@ -370,7 +376,10 @@ struct ArchCase
     bool clockwise;
 };
 
-void PrintTo(const ArchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ArchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class VirtualGumArch : public ::testing::TestWithParam<ArchCase>
 {
@@ -401,7 +410,9 @@ TEST_P(VirtualGumArch, BuildsAValidGumWithTheExpectedContacts)
         if (f.GetFaceStyle() != kBaseStyle)
             continue;
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(gum.GetBottomPlane().DistanceToPoint(mesh.GetVertex(f.VtxId(k)).GetPos(), true), 0.0, 1e-6);
+            EXPECT_NEAR(
+                gum.GetBottomPlane().DistanceToPoint(mesh.GetVertex(f.VtxId(k)).GetPos(), true),
+                0.0, 1e-6);
     }
 }
 
@@ -475,7 +486,10 @@ struct StitchCase
     std::vector<std::array<int, 3>> faces;
 };
 
-void PrintTo(const StitchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StitchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StitchGapTable : public ::testing::TestWithParam<StitchCase>
 {
@@ -491,7 +505,9 @@ TEST_P(StitchGapTable, AddsTheExpectedTriangles)
     ASSERT_EQ(mesh.GetFaceCount(), static_cast<int>(c.faces.size()));
     for (size_t f = 0; f < c.faces.size(); ++f)
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(mesh.GetFace(static_cast<int>(f)).VtxId(k), c.faces[f][static_cast<size_t>(k)]) << f;
+            EXPECT_EQ(mesh.GetFace(static_cast<int>(f)).VtxId(k),
+                      c.faces[f][static_cast<size_t>(k)])
+                << f;
     EXPECT_TRUE(test_common::MeshInvariantsHold(mesh));
 }
 
@@ -593,7 +609,10 @@ struct ShapeCase
     double parameter;
 };
 
-void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ShapeInfoTable : public ::testing::TestWithParam<ShapeCase>
 {
@@ -612,12 +631,13 @@ TEST_P(ShapeInfoTable, ChoosesTypeAndBlend)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ShapeInfoTable,
-    ::testing::Values(ShapeCase{"PapillaJoinedSide2", true, 2, true, GUM_SIDE_2, GUM_SHAPE_PAPILLA_NEAR_2, 1.0},
-                      ShapeCase{"PapillaLastRow", true, 3, false, GUM_SIDE_1, GUM_SHAPE_PAPILLA_WIDE_1, 1.5},
-                      ShapeCase{"SideWide", true, 5, false, GUM_SIDE_1, GUM_SHAPE_SIDE_WIDE_1, 0.5},
-                      ShapeCase{"SideJoined", true, 4, true, GUM_SIDE_2, GUM_SHAPE_SIDE_NEAR_2, 0.25},
-                      ShapeCase{"EndHead", false, 1, false, GUM_SIDE_2, GUM_SHAPE_END_2, 0.5},
-                      ShapeCase{"EndSide", false, 3, true, GUM_SIDE_1, GUM_SHAPE_END_SIDE_1, 0.0}),
+    ::testing::Values(
+        ShapeCase{"PapillaJoinedSide2", true, 2, true, GUM_SIDE_2, GUM_SHAPE_PAPILLA_NEAR_2, 1.0},
+        ShapeCase{"PapillaLastRow", true, 3, false, GUM_SIDE_1, GUM_SHAPE_PAPILLA_WIDE_1, 1.5},
+        ShapeCase{"SideWide", true, 5, false, GUM_SIDE_1, GUM_SHAPE_SIDE_WIDE_1, 0.5},
+        ShapeCase{"SideJoined", true, 4, true, GUM_SIDE_2, GUM_SHAPE_SIDE_NEAR_2, 0.25},
+        ShapeCase{"EndHead", false, 1, false, GUM_SIDE_2, GUM_SHAPE_END_2, 0.5},
+        ShapeCase{"EndSide", false, 3, true, GUM_SIDE_1, GUM_SHAPE_END_SIDE_1, 0.0}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
 // A command executed on a small arch, for the members that need its mesh and spacing.
@@ -651,7 +671,8 @@ TEST_F(ExecutedGum, FlankProfilesHaveSevenPointsAndPairedTypesAgree)
     ASSERT_EQ(a.size(), 7u);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.front(), mVPoint());
-    EXPECT_EQ(a.back(), mVPoint(2, 0, 0) + up * (0.6 * 0.0 + 0.4 * -1.0 * m_gum->GetMeanEdgeLength()));
+    EXPECT_EQ(a.back(),
+              mVPoint(2, 0, 0) + up * (0.6 * 0.0 + 0.4 * -1.0 * m_gum->GetMeanEdgeLength()));
 }
 
 TEST_F(ExecutedGum, SnapBorderRaisesRepeatedMatches)
@@ -666,7 +687,8 @@ TEST_F(ExecutedGum, SnapBorderRaisesRepeatedMatches)
     m_gum->SnapBorder(run, targets, false);
     EXPECT_EQ(mesh.GetVertexCount(), vertices);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(mesh.GetVertex(run[static_cast<size_t>(i)]).GetPos(), targets[static_cast<size_t>(i)]);
+        EXPECT_EQ(mesh.GetVertex(run[static_cast<size_t>(i)]).GetPos(),
+                  targets[static_cast<size_t>(i)]);
     EXPECT_TRUE(test_common::MeshInvariantsHold(mesh));
 }
 
@@ -722,9 +744,9 @@ TEST_F(ExecutedGum, AToothWithoutJoinedNeighboursPairsItsWholeOpening)
     EXPECT_EQ(indices[0].size(), record->border.size());
     for (size_t i = 0; i < indices[0].size(); ++i)
         EXPECT_EQ(indices[0][i], static_cast<int>(i));
-    const auto loop = std::find_if(loops.begin(), loops.end(), [&](const std::vector<int>& l) {
-        return std::find(l.begin(), l.end(), ids[0][0]) != l.end();
-    });
+    const auto loop = std::find_if(loops.begin(), loops.end(),
+                                   [&](const std::vector<int>& l)
+                                   { return std::find(l.begin(), l.end(), ids[0][0]) != l.end(); });
     ASSERT_NE(loop, loops.end());
     EXPECT_EQ(ids[0].size(), loop->size());
 }

@@ -27,8 +27,9 @@ bool CgalMeanValueParams(const mVMesh& mesh, int32_t first, int32_t second,
                          static_cast<std::size_t>(f.VtxId(2))});
     SurfaceMesh sm;
     CGAL::Polygon_mesh_processing::polygon_soup_to_polygon_mesh(points, faces, sm);
-    const auto [h, found] = CGAL::halfedge(SurfaceMesh::Vertex_index(static_cast<unsigned>(first)),
-                                           SurfaceMesh::Vertex_index(static_cast<unsigned>(second)), sm);
+    const auto [h, found] =
+        CGAL::halfedge(SurfaceMesh::Vertex_index(static_cast<unsigned>(first)),
+                       SurfaceMesh::Vertex_index(static_cast<unsigned>(second)), sm);
     if (!found || !sm.is_border(h))
         return false;
     auto map = sm.add_property_map<SurfaceMesh::Vertex_index, Kernel::Point_2>("v:uv").first;

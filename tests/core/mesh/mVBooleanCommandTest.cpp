@@ -1,19 +1,19 @@
 #include "core/mesh/mVBooleanCommand.h"
 
+#include "../../common/MeshBuilders.h"
+#include "../../common/MeshInvariants.h"
+#include "../../common/ParamNames.h"
 #include "BooleanOracle.h"
 #include "CgalOracle.h"
 #include "core/mesh/mVOBBTree.h"
 #include "core/mesh/mVOBBTreeMgr.h"
 #include "math/mVFrame.h"
-#include "../../common/MeshBuilders.h"
-#include "../../common/MeshInvariants.h"
-#include "../../common/ParamNames.h"
 
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
-#include <ostream>
 #include <memory>
+#include <ostream>
 
 struct mVBooleanCommandPrivateAccess
 {
@@ -100,7 +100,10 @@ struct Pair
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const Pair& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Pair& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 struct OracleCase
 {
@@ -110,7 +113,10 @@ struct OracleCase
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const OracleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OracleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const char* OpName(BooleanOperation op)
 {
@@ -120,17 +126,41 @@ const char* OpName(BooleanOperation op)
 std::vector<OracleCase> OracleCases()
 {
     const std::vector<Pair> pairs = {
-        {"CubeCube", [] { return TurnedBox({0, 0, 0}, 1.0, 0.0); },
-         [] { return TurnedBox({0.9, 0.43, 0.37}, 0.7, 0.3); }},
-        {"SphereSphere", [] { return test_common::MakeSphere(1.0, {0, 0, 0}, 3); },
-         [] { return test_common::MakeSphere(0.8, {0.9, 0.13, 0.07}, 3); }},
+        {"CubeCube",
+         [] {
+             return TurnedBox({0, 0, 0}, 1.0, 0.0);
+         },
+         [] {
+             return TurnedBox({0.9, 0.43, 0.37}, 0.7, 0.3);
+         }},
+        {"SphereSphere",
+         [] {
+             return test_common::MakeSphere(1.0, {0, 0, 0}, 3);
+         },
+         [] {
+             return test_common::MakeSphere(0.8, {0.9, 0.13, 0.07}, 3);
+         }},
         {"SmallTargetMostlyInsideTool",
-         [] { return test_common::MakeSphere(0.3, {0.85, 0.011, 0.007}, 3); },
-         [] { return test_common::MakeSphere(1.0, {0, 0, 0}, 4); }},
-        {"ToolSunkIntoTargetButACap", [] { return test_common::MakeSphere(1.0, {0, 0, 0}, 4); },
-         [] { return test_common::MakeSphere(0.3, {0.87, 0.013, 0.009}, 3); }},
-        {"SlabThroughSphere", [] { return test_common::MakeSphere(1.0, {0, 0, 0}, 3); },
-         [] { return TurnedBox({0.013, 0.021, 0.05}, {1.5, 1.5, 0.2}, 0.2); }},
+         [] {
+             return test_common::MakeSphere(0.3, {0.85, 0.011, 0.007}, 3);
+         },
+         [] {
+             return test_common::MakeSphere(1.0, {0, 0, 0}, 4);
+         }},
+        {"ToolSunkIntoTargetButACap",
+         [] {
+             return test_common::MakeSphere(1.0, {0, 0, 0}, 4);
+         },
+         [] {
+             return test_common::MakeSphere(0.3, {0.87, 0.013, 0.009}, 3);
+         }},
+        {"SlabThroughSphere",
+         [] {
+             return test_common::MakeSphere(1.0, {0, 0, 0}, 3);
+         },
+         [] {
+             return TurnedBox({0.013, 0.021, 0.05}, {1.5, 1.5, 0.2}, 0.2);
+         }},
     };
     std::vector<OracleCase> cases;
     for (const Pair& p : pairs)
@@ -177,18 +207,37 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BooleanAgainstCgal, ::testing::ValuesIn(OracleC
 std::vector<Pair> DegenerateCases()
 {
     return {
-        {"SharedFacePlane", [] { return TurnedBox({0, 0, 0}, 1.0, 0.0); },
-         [] { return TurnedBox({0.5, 0.0, 0.0}, 1.0, 0.0); }},
-        {"VertexOnFace", [] { return TurnedBox({0, 0, 0}, 1.0, 0.0); },
+        {"SharedFacePlane",
+         [] {
+             return TurnedBox({0, 0, 0}, 1.0, 0.0);
+         },
+         [] {
+             return TurnedBox({0.5, 0.0, 0.0}, 1.0, 0.0);
+         }},
+        {"VertexOnFace",
+         [] {
+             return TurnedBox({0, 0, 0}, 1.0, 0.0);
+         },
          []
          {
-             return test_common::MakeMesh({{1.0, 0.2, 0.3}, {2, 0.9, 0.1}, {2, -0.5, 0.8}, {2, 0.1, -0.9}},
-                                          {{0, 2, 1}, {0, 3, 2}, {0, 1, 3}, {1, 2, 3}});
+             return test_common::MakeMesh(
+                 {{1.0, 0.2, 0.3}, {2, 0.9, 0.1}, {2, -0.5, 0.8}, {2, 0.1, -0.9}},
+                 {{0, 2, 1}, {0, 3, 2}, {0, 1, 3}, {1, 2, 3}});
          }},
-        {"RayThroughEdge", [] { return TurnedBox({0, 0, 0}, 1.0, 0.0); },
-         [] { return TurnedBox({1.0, 1.0, 1.0}, 0.5, 0.0); }},
-        {"TouchingSpheres", [] { return test_common::MakeSphere(1.0, {0, 0, 0}, 2); },
-         [] { return test_common::MakeSphere(1.0, {2.0, 0, 0}, 2); }},
+        {"RayThroughEdge",
+         [] {
+             return TurnedBox({0, 0, 0}, 1.0, 0.0);
+         },
+         [] {
+             return TurnedBox({1.0, 1.0, 1.0}, 0.5, 0.0);
+         }},
+        {"TouchingSpheres",
+         [] {
+             return test_common::MakeSphere(1.0, {0, 0, 0}, 2);
+         },
+         [] {
+             return test_common::MakeSphere(1.0, {2.0, 0, 0}, 2);
+         }},
     };
 }
 
@@ -250,8 +299,8 @@ TEST(mVBooleanCommand, OpenPolylineFailsWithMeshesUnchanged)
     // A single triangle whose far edge lies inside the sphere: its cut with the sphere is an
     // open run ending on that edge.
     auto target = test_common::MakeSphere(1.0, {0, 0, 0}, 3);
-    auto tool = test_common::MakeMesh({{-2, -0.05, 0.03}, {0.1, -2, 0.02}, {0.2, 2, -0.01}},
-                                      {{0, 1, 2}});
+    auto tool =
+        test_common::MakeMesh({{-2, -0.05, 0.03}, {0.1, -2, 0.02}, {0.2, 2, -0.01}}, {{0, 1, 2}});
     const Snapshot targetBefore(*target), toolBefore(*tool);
     mVBooleanCommand command(target.get(), tool.get());
     command.SetBooleanType(BooleanSubtract);
@@ -379,8 +428,8 @@ TEST(mVBooleanCommand, ShortSegmentsAreLeftOut)
 
 TEST(mVBooleanCommand, FaceCuttingKeepsEulerCharacteristicAndClosedness)
 {
-    for (const auto& tool : {test_common::MakeSphere(0.8, {0.9, 0.13, 0.07}, 3),
-                             TurnedBox({0.7, 0.2, 0.1}, 0.5, 0.4)})
+    for (const auto& tool :
+         {test_common::MakeSphere(0.8, {0.9, 0.13, 0.07}, 3), TurnedBox({0.7, 0.2, 0.1}, 0.5, 0.4)})
     {
         auto target = test_common::MakeSphere(1.0, {0, 0, 0}, 3);
         const int before = target->GetFaceCount();

@@ -1,8 +1,7 @@
+#include "common/ParamNames.h"
 #include "core/mesh/mVEdge.h"
 #include "core/mesh/mVFace.h"
 #include "core/mesh/mVVertex.h"
-
-#include "common/ParamNames.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <random>
 
+using test_common::MakeGrid;
 using test_common::MakeMesh;
 using test_common::MakeSphere;
-using test_common::MakeGrid;
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "core/mesh/mVMeshCurveCommand.h"
 
+#include "../../common/MeshBuilders.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVParameterizedMeshMgr.h"
 #include "math/mVSplineCurve.h"
-#include "../../common/MeshBuilders.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -43,7 +43,10 @@ protected:
     }
     void TearDown() override { mVParameterizedMeshMgr::GetInstance()->RemoveItem(mesh.get()); }
 
-    static double Height(double x, double y) { return 2.0 - 0.02 * ((x - 5) * (x - 5) + (y - 5) * (y - 5)); }
+    static double Height(double x, double y)
+    {
+        return 2.0 - 0.02 * ((x - 5) * (x - 5) + (y - 5) * (y - 5));
+    }
     static int32_t Id(int x, int y) { return y * 11 + x; }
 
     std::unique_ptr<mVMesh> mesh;
@@ -123,7 +126,8 @@ TEST(mVMeshCurveCommand, PointsOnEdgesAndCornersLieInTheFace)
 {
     auto grid = test_common::MakeGrid(1, 1);
     const mVFace& f = grid->GetFace(0);
-    const mVPoint a = grid->GetVertex(f.VtxId(0)).GetPos(), b = grid->GetVertex(f.VtxId(1)).GetPos(),
+    const mVPoint a = grid->GetVertex(f.VtxId(0)).GetPos(),
+                  b = grid->GetVertex(f.VtxId(1)).GetPos(),
                   c = grid->GetVertex(f.VtxId(2)).GetPos();
     EXPECT_TRUE(Access::InFacet(grid.get(), a, 0));
     EXPECT_TRUE(Access::InFacet(grid.get(), a + (b - a) * 0.5, 0));

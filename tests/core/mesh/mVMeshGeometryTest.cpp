@@ -1,4 +1,5 @@
 #include "common/MeshInvariants.h"
+#include "common/ScratchDir.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVFrame.h"
 #include "math/mVLine.h"
@@ -8,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include "common/ScratchDir.h"
-
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
@@ -329,7 +328,8 @@ TEST(mVMeshGeometryTest, PolygonSoupNumbersLikeTheDefinition)
         for (const mVFace& face : m.GetFaces())
         {
             while (t < soup.size() / 3 &&
-                   face.GetVIds() != std::vector<int32_t>{ids[3 * t], ids[3 * t + 1], ids[3 * t + 2]})
+                   face.GetVIds() !=
+                       std::vector<int32_t>{ids[3 * t], ids[3 * t + 1], ids[3 * t + 2]})
                 ++t;
             ASSERT_LT(t, soup.size() / 3) << face.GetFaceId();
             ++t;

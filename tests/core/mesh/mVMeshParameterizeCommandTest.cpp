@@ -1,10 +1,10 @@
 #include "core/mesh/mVMeshParameterizeCommand.h"
 
+#include "../../common/MeshBuilders.h"
+#include "../../common/ScratchDir.h"
 #include "ParamOracle.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVParameterizedMeshMgr.h"
-#include "../../common/MeshBuilders.h"
-#include "../../common/ScratchDir.h"
 
 #include <cmath>
 #include <fstream>
@@ -69,8 +69,9 @@ TEST(mVMeshParameterizeCommand, UnitCircleMatchesCgalMeanValueParameterizer)
     {
         const ParamUV& p = command.GetParam(i);
         EXPECT_NEAR(p.u, expected[static_cast<size_t>(i)].first, 1e-9) << i;
-        EXPECT_NEAR(p.v, mirrored ? 1.0 - expected[static_cast<size_t>(i)].second
-                                  : expected[static_cast<size_t>(i)].second,
+        EXPECT_NEAR(p.v,
+                    mirrored ? 1.0 - expected[static_cast<size_t>(i)].second
+                             : expected[static_cast<size_t>(i)].second,
                     1e-9)
             << i;
     }

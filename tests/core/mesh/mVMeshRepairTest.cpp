@@ -14,9 +14,9 @@
 #include <set>
 #include <tuple>
 
+using test_common::MakeGrid;
 using test_common::MakeMesh;
 using test_common::MakeSphere;
-using test_common::MakeGrid;
 using test_common::MeshInvariantsHold;
 
 using ::testing::ElementsAre;

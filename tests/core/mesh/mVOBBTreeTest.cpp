@@ -11,16 +11,16 @@
 #include "math/mVLine.h"
 #include "math/mVPlane.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <set>
 #include <thread>
 
+using test_common::MakeGrid;
 using test_common::MakeMesh;
 using test_common::MakeSphere;
-using test_common::MakeGrid;
 
 namespace
 {

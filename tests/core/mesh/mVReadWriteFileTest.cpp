@@ -1,14 +1,13 @@
 #include "core/mesh/mVReadWriteFile.h"
 
 #include "common/MeshInvariants.h"
+#include "common/ScratchDir.h"
 #include "core/mesh/mVMesh.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include "common/ScratchDir.h"
-
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
@@ -293,8 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A point cloud holds no mesh: an empty one.
         PlyCase{"no_face_element", Replace(kPlyHeader, "element face 2\n", "") + kPlyBody, 0},
-        PlyCase{"no_vertex_element", Replace(kPlyHeader, "element vertex 4\n", "") + kPlyBody,
-                0},
+        PlyCase{"no_vertex_element", Replace(kPlyHeader, "element vertex 4\n", "") + kPlyBody, 0},
         PlyCase{"counts_exceed",
                 Replace(kPlyHeader, "element face 2", "element face 2000000000") + kPlyBody, -1},
         PlyCase{"vertex_five_numbers", kPlyHeader + Replace(kPlyBody, "1 1 0 0 0 255", "1 1 0 0 0"),
@@ -306,8 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Counts no file of this size can hold are refused before anything is reserved, also
         // when the file ends right after the header, without a line end.
         PlyCase{"face_count_huge_at_end",
-                WithoutLineEnd(
-                    Replace(kPlyHeader, "element face 2", "element face 125555555555555555")),
+                WithoutLineEnd(Replace(kPlyHeader, "element face 2",
+                                       "element face 125555555555555555")),
                 -1},
         PlyCase{"vertex_count_huge_at_end",
                 WithoutLineEnd(Replace(kPlyHeader, "element vertex 4",

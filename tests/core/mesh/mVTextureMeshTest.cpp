@@ -1,11 +1,10 @@
 #include "core/mesh/mVTextureMesh.h"
 
+#include "common/ScratchDir.h"
 #include "kit/mVImage.h"
 
 #include <cstring>
 #include <fstream>
-#include "common/ScratchDir.h"
-
 #include <gtest/gtest.h>
 #include <iterator>
 

@@ -1,9 +1,10 @@
 // The dental arch curve: feature points, frame, beta-form estimate, spline fit, edits and
 // its record.
 
+#include "core/model/mVArchCurve.h"
+
 #include "CaseTestUtil.h"
 #include "ModelTestUtil.h"
-#include "core/model/mVArchCurve.h"
 #include "core/model/mVCenterCurve.h"
 #include "core/model/mVJaw.h"
 #include "core/model/mVModel.h"
@@ -93,8 +94,8 @@ void BuildArch(mVModel& model, int32_t quadrant, bool withMolars = true)
             }
             else
             {
-                mVTooth* t = AddTooth(model, fdi,
-                                      {{0, 0, 0}, {x - 0.5, v, kLift}, {x + 0.5, v, kLift}});
+                mVTooth* t =
+                    AddTooth(model, fdi, {{0, 0, 0}, {x - 0.5, v, kLift}, {x + 0.5, v, kLift}});
                 SetBuccal(*t, {1, 2});
             }
         }
@@ -120,8 +121,8 @@ TEST(mVArchCurve, FeaturePointsByToothType)
 {
     mVModel model;
     BuildArch(model, 1);
-    ExpectNear(mVArchCurve::GetFeaturePoint(model.GetTooth(13)), mVPoint(-11, Beta(11) + 0.15, kLift),
-               1e-12);
+    ExpectNear(mVArchCurve::GetFeaturePoint(model.GetTooth(13)),
+               mVPoint(-11, Beta(11) + 0.15, kLift), 1e-12);
     ExpectNear(mVArchCurve::GetFeaturePoint(model.GetTooth(24)),
                mVPoint(14.5, Beta(14.5) - 0.12, kLift), 1e-12);
     ExpectNear(mVArchCurve::GetFeaturePoint(model.GetTooth(16)),
@@ -340,8 +341,10 @@ TEST(mVArchCurve, RecordRoundTripAndHostileBytes)
     EXPECT_EQ(back.GetCurve(), nullptr);
     EXPECT_TRUE(back.IsUpper());
 
-    model_test::SweepHostile(out.str(), [](std::istream& s) {
-        mVArchCurve a;
-        return a.Read(s, 0);
-    });
+    model_test::SweepHostile(out.str(),
+                             [](std::istream& s)
+                             {
+                                 mVArchCurve a;
+                                 return a.Read(s, 0);
+                             });
 }

@@ -1,12 +1,11 @@
-#include "core/model/mVAttachGeoFree.h"
-
+#include "../../common/MeshInvariants.h"
 #include "core/mesh/mVParameterizedMeshMgr.h"
+#include "core/model/mVAttachGeoFree.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothCrown.h"
 #include "math/mVStreamIO.h"
 #include "tools/samplecase/mVSampleCase.h"
-#include "../../common/MeshInvariants.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -60,10 +59,10 @@ double DistanceToSurface(const mVMesh& mesh, const mVPoint& p)
 {
     double best = DBL_MAX;
     for (const mVFace& f : mesh.GetFaces())
-        best = std::min(best, p.DistanceToPoint(ClosestOnTriangle(
-                                  p, mesh.GetVertex(f.VtxId(0)).GetPos(),
-                                  mesh.GetVertex(f.VtxId(1)).GetPos(),
-                                  mesh.GetVertex(f.VtxId(2)).GetPos())));
+        best = std::min(best,
+                        p.DistanceToPoint(ClosestOnTriangle(p, mesh.GetVertex(f.VtxId(0)).GetPos(),
+                                                            mesh.GetVertex(f.VtxId(1)).GetPos(),
+                                                            mesh.GetVertex(f.VtxId(2)).GetPos())));
     return best;
 }
 
@@ -129,8 +128,8 @@ TEST_F(FreeAttachOnSampleCrown, TubeFollowsTheCrownThroughThePickedVertices)
     {
         double nearest = DBL_MAX;
         for (const mVVertex& v : shape.GetVertices())
-            nearest = std::min(nearest,
-                               v.GetPos().DistanceToPoint(tooth->GetVertex(path[k]).GetPos()));
+            nearest =
+                std::min(nearest, v.GetPos().DistanceToPoint(tooth->GetVertex(path[k]).GetPos()));
         const bool end = k == 0 || k + 1 == path.size();
         EXPECT_NEAR(nearest, end ? 0.0 : radius, 0.02) << path[k];
     }

@@ -159,7 +159,8 @@ TEST(mVAttachGeoFree, RefusesPathIdsOutsideTheToothAndHostileBytes)
     model.AddEntity(tooth);
 
     // A record by hand: base record, n = 2, ids, closed, radius, FDI.
-    auto record = [](int32_t secondId) {
+    auto record = [](int32_t secondId)
+    {
         std::ostringstream out;
         mVAttachGeo base("m", AttachCutIndication);
         base.Write(out, 0);
@@ -181,10 +182,12 @@ TEST(mVAttachGeoFree, RefusesPathIdsOutsideTheToothAndHostileBytes)
         EXPECT_TRUE(in.fail());
         EXPECT_TRUE(shape.GetPathVtx().empty());
     }
-    model_test::SweepHostile(record(4), [&](std::istream& in) {
-        mVAttachGeoFree shape;
-        return shape.Read(in, 0, &model);
-    });
+    model_test::SweepHostile(record(4),
+                             [&](std::istream& in)
+                             {
+                                 mVAttachGeoFree shape;
+                                 return shape.Read(in, 0, &model);
+                             });
 }
 
 TEST_F(AttachKitTest, LoadsAFolderInNameOrderAndAppendsTheFreeKinds)

@@ -1,8 +1,9 @@
 // Attachments on teeth: steps, colours, frames, mark planes and their plan records.
 
+#include "core/model/mVAttach.h"
+
 #include "ApplianceTestUtil.h"
 #include "common/Transforms.h"
-#include "core/model/mVAttach.h"
 #include "core/model/mVAttachGeoFree.h"
 #include "core/model/mVAttachGeoKit.h"
 #include "core/model/mVModel.h"
@@ -236,7 +237,8 @@ TEST_F(AttachRecordTest, RefusesOtherTransformsAndHostileBytes)
     // A 3x3 transform in the file is refused, the attachment unchanged.
     std::ostringstream out;
     attach.mVEntity::Write(out, 0);
-    out << std::string(1, '\0') << model_test::Le<int32_t>(2) << "L1" << model_test::Le<int32_t>(16);
+    out << std::string(1, '\0') << model_test::Le<int32_t>(2) << "L1"
+        << model_test::Le<int32_t>(16);
     mVMatrix(3, 3).Write(out);
     out << model_test::Le<int32_t>(0) << model_test::Le<int32_t>(0) << model_test::Le<double>(1)
         << model_test::Le<double>(1) << model_test::Le<double>(1);
@@ -246,17 +248,21 @@ TEST_F(AttachRecordTest, RefusesOtherTransformsAndHostileBytes)
     EXPECT_TRUE(bad.fail());
     EXPECT_EQ(target.GetStartStep(), -1);
 
-    model_test::SweepHostile(bytes, [&](std::istream& s) {
-        mVAttach a;
-        return a.Read(s, 0, &m_model);
-    });
+    model_test::SweepHostile(bytes,
+                             [&](std::istream& s)
+                             {
+                                 mVAttach a;
+                                 return a.Read(s, 0, &m_model);
+                             });
     mVAttachGeoFree free("f", AttachCutIndication);
     test_common::BuildSquare(free);
     attach.SetAttachGeo(&free);
-    model_test::SweepHostile(Record(attach), [&](std::istream& s) {
-        mVAttach a;
-        return a.Read(s, 0, &m_model);
-    });
+    model_test::SweepHostile(Record(attach),
+                             [&](std::istream& s)
+                             {
+                                 mVAttach a;
+                                 return a.Read(s, 0, &m_model);
+                             });
 }
 
 TEST(mVAttach, ModelListsAttachmentsWithoutOwningThem)

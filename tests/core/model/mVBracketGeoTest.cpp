@@ -181,10 +181,12 @@ TEST(mVBracketGeo, RefusesCutAndHostileRecords)
     shape.SetFixture(MakeFixture());
     std::ostringstream out;
     shape.Write(out, 0);
-    model_test::SweepHostile(out.str(), [](std::istream& in) {
-        mVBracketGeo back;
-        return back.Read(in, 0, nullptr);
-    });
+    model_test::SweepHostile(out.str(),
+                             [](std::istream& in)
+                             {
+                                 mVBracketGeo back;
+                                 return back.Read(in, 0, nullptr);
+                             });
     ScratchDir dir;
     model_test::WriteAll(dir.File("junk.mvb"), "junk");
     mVBracketGeo target = MakeBracket(22, false);

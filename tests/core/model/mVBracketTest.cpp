@@ -1,7 +1,8 @@
 // Brackets on teeth: records, binding to the library, frames and seating on the tooth.
 
-#include "ApplianceTestUtil.h"
 #include "core/model/mVBracket.h"
+
+#include "ApplianceTestUtil.h"
 #include "core/model/mVBracketKit.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVTooth.h"
@@ -20,7 +21,7 @@ mVTooth* MakeFlatTooth(mVModel& model)
     auto* tooth = new mVTooth;
     tooth->SetFDI(13);
     test_common::BuildMesh(*tooth, {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}},
-                          {{0, 1, 2}, {0, 2, 3}});
+                           {{0, 1, 2}, {0, 2, 3}});
     const int32_t a = tooth->AddVertex(mVPoint(-5, -5, 0.3));
     const int32_t b = tooth->AddVertex(mVPoint(5, -5, 0.3));
     const int32_t c = tooth->AddVertex(mVPoint(0, 5, 0.3));
@@ -69,10 +70,12 @@ TEST(mVBracket, RecordRoundTripKeepsToothKeyAndTransform)
     EXPECT_EQ(again.GetGeoKey(), "13-0");
     EXPECT_EQ(again.GetTooth(), nullptr);
 
-    model_test::SweepHostile(out.str(), [&](std::istream& s) {
-        mVBracket b;
-        return b.Read(s, 0, &model);
-    });
+    model_test::SweepHostile(out.str(),
+                             [&](std::istream& s)
+                             {
+                                 mVBracket b;
+                                 return b.Read(s, 0, &model);
+                             });
 }
 
 TEST(mVBracket, RefusesTransformsThatAreNot4x4)

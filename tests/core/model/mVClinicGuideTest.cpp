@@ -51,16 +51,14 @@ TEST(mVClinicGuideTest, EmptyGuideWritesFourZeroCounts)
 // Hand-built record: IPR step 4 twice (the first kept), one wire entry, one segment.
 TEST(mVClinicGuideTest, RecordRoundTripAndRepeatedStep)
 {
-    auto ipr = [](int step, int a, int b, double amount) {
-        return Le<int32_t>(step) + Le<int32_t>(a) + Le<int32_t>(b) + Le<double>(amount);
-    };
+    auto ipr = [](int step, int a, int b, double amount)
+    { return Le<int32_t>(step) + Le<int32_t>(a) + Le<int32_t>(b) + Le<double>(amount); };
     auto str = [](const std::string& s) { return Le<int32_t>(int32_t(s.size())) + s; };
-    const std::string record = Le<int32_t>(2) + Le<int32_t>(4) + Le<int32_t>(1) +
-                               ipr(4, 11, 21, 0.25) + Le<int32_t>(4) + Le<int32_t>(1) +
-                               ipr(4, 12, 11, 0.5) + Le<int32_t>(1) + Le<int32_t>(2) + str("a") +
-                               str("bb") + str("") + Le<int32_t>(1) + Le<int32_t>(2) +
-                               Le<int32_t>(13) + Le<int32_t>(12) + std::string(1, '\1') +
-                               str("note");
+    const std::string record =
+        Le<int32_t>(2) + Le<int32_t>(4) + Le<int32_t>(1) + ipr(4, 11, 21, 0.25) + Le<int32_t>(4) +
+        Le<int32_t>(1) + ipr(4, 12, 11, 0.5) + Le<int32_t>(1) + Le<int32_t>(2) + str("a") +
+        str("bb") + str("") + Le<int32_t>(1) + Le<int32_t>(2) + Le<int32_t>(13) + Le<int32_t>(12) +
+        std::string(1, '\1') + str("note");
     mVClinicGuide guide;
     std::istringstream in(record);
     EXPECT_TRUE(guide.Read(in, 0x502));

@@ -1,7 +1,5 @@
 // The case container over teeth, stage meshes and jaw discrepancies: listing order, lookups,
 // deletion, ids, sorting and the geometric queries.
-#include "core/model/mVModel.h"
-
 #include "CaseTestUtil.h"
 #include "core/mesh/mVTextureMesh.h"
 #include "core/model/mVCbct.h"
@@ -11,6 +9,7 @@
 #include "core/model/mVJaw.h"
 #include "core/model/mVJawBone.h"
 #include "core/model/mVJawDiscrepancy.h"
+#include "core/model/mVModel.h"
 #include "core/model/mVStageMesh.h"
 #include "core/model/mVTooth.h"
 
@@ -71,11 +70,11 @@ TEST(mVModelCase, GetEntitiesOrder)
     auto* texture = new mVTextureMesh;
     auto* mesh = new mVMesh;
     auto* gum = new mVGum;
-    for (mVEntity* e : std::initializer_list<mVEntity*>{bone, axis, discrepancy, stage, texture,
-                                                        mesh, gum})
+    for (mVEntity* e :
+         std::initializer_list<mVEntity*>{bone, axis, discrepancy, stage, texture, mesh, gum})
         model.AddEntity(e);
-    EXPECT_EQ(Entities(model), (std::vector<mVEntity*>{jaw, gum, mesh, texture, stage,
-                                                       discrepancy, tooth, cbct, axis, bone}));
+    EXPECT_EQ(Entities(model), (std::vector<mVEntity*>{jaw, gum, mesh, texture, stage, discrepancy,
+                                                       tooth, cbct, axis, bone}));
     EXPECT_EQ(model.GetTextures(), std::vector<mVTextureMesh*>{texture});
 }
 
@@ -366,9 +365,8 @@ TEST(mVModelCase, ClearAndDestructor)
         info.SetCaseNo("C1");
         model.SetCaseInfo(info);
         for (mVEntity* e : std::initializer_list<mVEntity*>{
-                 new Counted<mVJaw>, new Counted<mVGum>, new Counted<mVTooth>,
-                 new Counted<mVMesh>, new Counted<mVCbct>, new Counted<mVHingeAxis>,
-                 new Counted<mVJawBone>})
+                 new Counted<mVJaw>, new Counted<mVGum>, new Counted<mVTooth>, new Counted<mVMesh>,
+                 new Counted<mVCbct>, new Counted<mVHingeAxis>, new Counted<mVJawBone>})
             model.AddEntity(e);
         auto* stage = new Counted<mVStageMesh>;
         test_common::BuildSquare(*stage);

@@ -117,8 +117,9 @@ TEST(mVPlanGapSolverTest, GapsAreMeasuredOnceAndMatchTheClosestVertices)
     c.solver().GetStepResult(1, true, out);
     ASSERT_EQ(out.size(), 3u);
     const mVMatrix still = test_common::Identity();
-    const double expected[] = {BruteForceGap(*c.teeth[13], still, *c.teeth[12], still),
-                               BruteForceGap(*c.teeth[12], still, *c.teeth[11], moved->GetTransform())};
+    const double expected[] = {
+        BruteForceGap(*c.teeth[13], still, *c.teeth[12], still),
+        BruteForceGap(*c.teeth[12], still, *c.teeth[11], moved->GetTransform())};
     EXPECT_NEAR(expected[0], 0.5, 1e-12);
     EXPECT_NEAR(out[1]->GetValue(), expected[0], 1e-9);
     EXPECT_NEAR(out[2]->GetValue(), expected[1], 1e-9);
@@ -144,8 +145,8 @@ TEST(mVPlanGapSolverTest, GapsAreMeasuredOnceAndMatchTheClosestVertices)
     c.solver().ModifyStep(1, c.teeth[11]);
     std::vector<mVGapInfo*> fresh;
     c.solver().GetStepResult(1, true, fresh);
-    EXPECT_NEAR(fresh[1]->GetValue(), BruteForceGap(*c.teeth[12], still, *c.teeth[11],
-                                                    moved->GetTransform()), 1e-9);
+    EXPECT_NEAR(fresh[1]->GetValue(),
+                BruteForceGap(*c.teeth[12], still, *c.teeth[11], moved->GetTransform()), 1e-9);
     EXPECT_EQ(fresh[0], out[1]);
 }
 
@@ -170,12 +171,14 @@ TEST(mVPlanGapSolverTest, EditsMakeOnlyTheAffectedPairsAndStepsStale)
     c.stage->GetToothStep(c.teeth[11], 6, false)->SetType(mV::StepKey);
     c.solver().ClearSteps();
     ASSERT_EQ(c.solver().GetStepCandidates().size(), 8u);
-    auto settle = [&c] {
+    auto settle = [&c]
+    {
         for (StepCandidate& e : c.solver().GetStepCandidates())
             for (Candidate& cand : e.candidates)
                 cand.SetNeedUpdate(false);
     };
-    auto stale = [&c] {
+    auto stale = [&c]
+    {
         std::set<std::pair<int, int>> out; // (step, index)
         const auto& entries = c.solver().GetStepCandidates();
         for (size_t s = 0; s < entries.size(); ++s)
@@ -185,7 +188,8 @@ TEST(mVPlanGapSolverTest, EditsMakeOnlyTheAffectedPairsAndStepsStale)
         return out;
     };
     // Pairs: (12,11) 0, (11,21) 1, (12,41) 2, (11,41) 3, (21,41) 4.
-    auto expectStale = [&](int first, int last) {
+    auto expectStale = [&](int first, int last)
+    {
         std::set<std::pair<int, int>> expected;
         for (int s = first; s < last; ++s)
             for (const int i : {0, 1, 3})
@@ -221,7 +225,8 @@ TEST(mVPlanGapSolverTest, ExtractionJoinsNeighboursAndRecoveryUndoesIt)
 {
     SolverCase c({13, 12, 11, 41, 42});
     c.plan.SetToothExtracted(c.teeth[12], true);
-    const std::vector<Pair> extracted = {{41, 42}, {13, 41}, {13, 42}, {11, 41}, {11, 42}, {13, 11}};
+    const std::vector<Pair> extracted = {{41, 42}, {13, 41}, {13, 42},
+                                         {11, 41}, {11, 42}, {13, 11}};
     for (const StepCandidate& entry : c.solver().GetStepCandidates())
         EXPECT_EQ(Pairs(entry), extracted);
     EXPECT_EQ(c.solver().GetUpperTeeth().size(), 2u);

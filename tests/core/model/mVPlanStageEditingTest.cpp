@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-using test_common::Identity;
 using plan_test::PlanCase;
+using test_common::Identity;
 using test_common::Translation;
 
 namespace

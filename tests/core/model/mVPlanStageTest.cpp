@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-using test_common::Identity;
 using plan_test::PlanCase;
+using test_common::Identity;
 using test_common::Translation;
 
 namespace
@@ -106,9 +106,9 @@ TEST(mVPlanStageTest, QueryEdgeCases)
         int expectedStep; // -1: null
     };
     const Case cases[] = {
-        {ends, 5, true, 3},  {late, 5, true, 7},  {ends, 5, false, -1}, {late, 5, false, -1},
-        {ends, 2, false, 2}, {late, 8, true, 8},  {ends, -1, true, -1}, {ends, 9, true, -1},
-        {c.teeth[31], 4, true, -1},
+        {ends, 5, true, 3},   {late, 5, true, 7},  {ends, 5, false, -1},
+        {late, 5, false, -1}, {ends, 2, false, 2}, {late, 8, true, 8},
+        {ends, -1, true, -1}, {ends, 9, true, -1}, {c.teeth[31], 4, true, -1},
     };
     for (const Case& k : cases)
     {
@@ -176,16 +176,15 @@ TEST(mVPlanStageTest, GeneralRotationFollowsScaledEulerAngles)
     const double kTarget[3][3] = {{0.5901750563253614, -0.7446602396015751, -0.31172829587299494},
                                   {0.6065170001606857, 0.6638514506938358, -0.4375367183766098},
                                   {0.532757478978418, 0.06915474653423795, 0.8434376619669921}};
-    const double kAt[3][3][3] = {
-        {{0.9704605858936222, -0.20120206576842997, -0.13313143865189708},
-         {0.1964829757154929, 0.9793404386998785, -0.04781992661134456},
-         {0.14000246955319212, 0.02024929276902612, 0.9899440765322866}},
-        {{0.8851311454442597, -0.3991014755727192, -0.23929243105499784},
-         {0.3737336456176978, 0.9160645846792865, -0.14542640348186917},
-         {0.277247213688141, 0.03928980646483998, 0.9599949445752919}},
-        {{0.7535013918825291, -0.5837051204360992, -0.3025293123116682},
-         {0.5147129630501011, 0.810035491978021, -0.2809146977360052},
-         {0.4090308278104197, 0.05595385699489169, 0.9108034627668685}}};
+    const double kAt[3][3][3] = {{{0.9704605858936222, -0.20120206576842997, -0.13313143865189708},
+                                  {0.1964829757154929, 0.9793404386998785, -0.04781992661134456},
+                                  {0.14000246955319212, 0.02024929276902612, 0.9899440765322866}},
+                                 {{0.8851311454442597, -0.3991014755727192, -0.23929243105499784},
+                                  {0.3737336456176978, 0.9160645846792865, -0.14542640348186917},
+                                  {0.277247213688141, 0.03928980646483998, 0.9599949445752919}},
+                                 {{0.7535013918825291, -0.5837051204360992, -0.3025293123116682},
+                                  {0.5147129630501011, 0.810035491978021, -0.2809146977360052},
+                                  {0.4090308278104197, 0.05595385699489169, 0.9108034627668685}}};
     StagePlan c({11});
     mVTooth* tooth = c.teeth[11];
     const mVPoint p0 = tooth->GetFrame().GetOrigin();
@@ -251,16 +250,20 @@ TEST(mVPlanStageTest, HalfTurnBetweenKeyStepsStaysFinite)
 TEST(mVPlanStageTest, MovementFiguresFollowTheToothSide)
 {
     const double a = 10.0 * mVPi / 180.0;
-    const double aboutZ[3][3] = {{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}};
-    const double aboutX[3][3] = {{1, 0, 0}, {0, std::cos(a), -std::sin(a)}, {0, std::sin(a), std::cos(a)}};
+    const double aboutZ[3][3] = {
+        {std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}};
+    const double aboutX[3][3] = {
+        {1, 0, 0}, {0, std::cos(a), -std::sin(a)}, {0, std::sin(a), std::cos(a)}};
     struct Case
     {
         int fdi;
         const double (*rotation)[3];
         double angles[3];
     };
-    const Case cases[] = {{21, aboutZ, {-10, 0, 0}}, {11, aboutZ, {10, 0, 0}},
-                          {11, aboutX, {0, 0, -10}}, {21, aboutX, {0, 0, 10}}};
+    const Case cases[] = {{21, aboutZ, {-10, 0, 0}},
+                          {11, aboutZ, {10, 0, 0}},
+                          {11, aboutX, {0, 0, -10}},
+                          {21, aboutX, {0, 0, 10}}};
     for (const Case& k : cases)
     {
         StagePlan c({k.fdi});
@@ -315,8 +318,8 @@ TEST(mVPlanStageTest, JawJumpConvertsLateLowerStarts)
     // The review road: shown at step 1, tooth 31 sits at its start with the jump undone.
     const mVToothStep* shown = stage.GetToothStep(c.teeth[31], 1, true);
     ASSERT_EQ(shown, lower);
-    ExpectMatrixNear(stage.JumpMatrixConvert(shown->GetTransform()),
-                     Translation(0.0, -2.0, 1.0), 1e-12);
+    ExpectMatrixNear(stage.JumpMatrixConvert(shown->GetTransform()), Translation(0.0, -2.0, 1.0),
+                     1e-12);
 }
 
 TEST(mVPlanStageTest, JumpWithoutUsableLowerToothLeavesTransformsAlone)

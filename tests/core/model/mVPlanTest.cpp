@@ -316,11 +316,11 @@ TEST(mVPlanTest, AbsentTeethAreDroppedWhenRead)
     identity.Write(matrix);
     auto str = [](const std::string& s) { return Le<int32_t>(int32_t(s.size())) + s; };
     const std::string bracket = Le<int32_t>(47) + str("47-0") + matrix.str();
-    const std::string stage = Le<int32_t>(2) + Le<int32_t>(0) + std::string(16, '\0') +
-                              str("sys") + Le<int32_t>(1) + bracket;
+    const std::string stage = Le<int32_t>(2) + Le<int32_t>(0) + std::string(16, '\0') + str("sys") +
+                              Le<int32_t>(1) + bracket;
     const std::string body = str("id") + str("n") + std::string(2, '\0') + Le<int32_t>(2) +
-                             Le<int32_t>(47) + Le<int32_t>(11) + Le<int32_t>(1) +
-                             Le<int32_t>(2) + stage + Le<int32_t>(0) + Le<int32_t>(3);
+                             Le<int32_t>(47) + Le<int32_t>(11) + Le<int32_t>(1) + Le<int32_t>(2) +
+                             stage + Le<int32_t>(0) + Le<int32_t>(3);
     mVPlan plan;
     plan.SetModel(&c.model);
     std::istringstream in(body);

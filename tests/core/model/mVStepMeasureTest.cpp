@@ -3,8 +3,8 @@
 
 #include "core/model/mVStepMeasure.h"
 
-#include "common/ParamNames.h"
 #include "PlanTestUtil.h"
+#include "common/ParamNames.h"
 #include "common/Transforms.h"
 #include "core/model/mVArchCurve.h"
 #include "core/model/mVFacc.h"
@@ -36,7 +36,8 @@ Rotation Turn(double tipDeg, double torqueDeg)
     const double cz = std::cos(tipDeg * kDeg), sz = std::sin(tipDeg * kDeg);
     const double cx = std::cos(torqueDeg * kDeg), sx = std::sin(torqueDeg * kDeg);
     // Rz * Rx, column by column.
-    return {{mVVector(cz, sz, 0), mVVector(-sz * cx, cz * cx, sx), mVVector(sz * sx, -cz * sx, cx)}};
+    return {
+        {mVVector(cz, sz, 0), mVVector(-sz * cx, cz * cx, sx), mVVector(sz * sx, -cz * sx, cx)}};
 }
 
 mVVector Apply(const Rotation& r, const mVVector& v)
@@ -244,8 +245,8 @@ TEST(mVStepMeasureTest, MissingInputsGiveTheInvalidResult)
     };
     for (const Row& row : rows)
     {
-        for (const AngleInfo& info :
-             {row.measure.CalculateToothTip(row.tooth), row.measure.CalculateToothTorque(row.tooth)})
+        for (const AngleInfo& info : {row.measure.CalculateToothTip(row.tooth),
+                                      row.measure.CalculateToothTorque(row.tooth)})
         {
             EXPECT_FALSE(info.valid) << row.what;
             EXPECT_EQ(info.angle, 0.0) << row.what;

@@ -299,13 +299,13 @@ TEST_P(TightenOnCrown, MeetsTheFaceFacingAlongTheAxis)
 
 // From outside the buccal pole looking lingually, the lingual pole is met: the buccal faces
 // face against the axis.
-INSTANTIATE_TEST_SUITE_P(
-    Lines, TightenOnCrown,
-    ::testing::Values(TightenCase{"FromCentreOut", 0.0, 1.0, kB},
-                      TightenCase{"FromOutsideAlongAxis", -2 * kB, -1.0, -kB},
-                      TightenCase{"FacesAgainstAxisSkipped", 2 * kB, 1.0, kB},
-                      TightenCase{"FarPoleWhenNearFacesAgainst", 2 * kB, -1.0, -kB}),
-    test_common::ByName());
+INSTANTIATE_TEST_SUITE_P(Lines, TightenOnCrown,
+                         ::testing::Values(TightenCase{"FromCentreOut", 0.0, 1.0, kB},
+                                           TightenCase{"FromOutsideAlongAxis", -2 * kB, -1.0, -kB},
+                                           TightenCase{"FacesAgainstAxisSkipped", 2 * kB, 1.0, kB},
+                                           TightenCase{"FarPoleWhenNearFacesAgainst", 2 * kB, -1.0,
+                                                       -kB}),
+                         test_common::ByName());
 
 TEST(mVToothHelperTest, TightenIgnoresGumFaces)
 {

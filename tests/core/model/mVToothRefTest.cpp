@@ -108,10 +108,10 @@ TEST(mVToothRef, RecordLayout)
 
     std::ostringstream out;
     ref.Write(out, 0x302);
-    const std::string expected = Le<int32_t>(3) + Le<int32_t>(0) + Le<int32_t>(4) +
-                                 Le<int32_t>(1) + Le<int32_t>(5) + Le<int32_t>(0) +
-                                 Le<int32_t>(6) + Le<uint8_t>(1) + Bytes(SomeFrame()) +
-                                 Le<uint8_t>(1) + Bytes(*curve) + Le<uint8_t>(0);
+    const std::string expected = Le<int32_t>(3) + Le<int32_t>(0) + Le<int32_t>(4) + Le<int32_t>(1) +
+                                 Le<int32_t>(5) + Le<int32_t>(0) + Le<int32_t>(6) + Le<uint8_t>(1) +
+                                 Bytes(SomeFrame()) + Le<uint8_t>(1) + Bytes(*curve) +
+                                 Le<uint8_t>(0);
     EXPECT_EQ(out.str(), expected);
 }
 
@@ -210,7 +210,8 @@ TEST(mVToothRef, IdsAreCheckedAgainstTheTooth)
 {
     mVTooth tooth;
     test_common::BuildSquare(tooth);
-    const auto record = [](int32_t featureId, int32_t middleId) {
+    const auto record = [](int32_t featureId, int32_t middleId)
+    {
         return Le<int32_t>(1) + Le<int32_t>(0) + Le<int32_t>(featureId) + Le<uint8_t>(0) +
                Le<uint8_t>(1) + Le<int32_t>(0) + Le<int32_t>(middleId) + Le<int32_t>(3) +
                Le<uint8_t>(0);
@@ -220,8 +221,8 @@ TEST(mVToothRef, IdsAreCheckedAgainstTheTooth)
         int32_t feature, middle;
         bool ok;
     };
-    for (const Case c : {Case{2, 1, true}, Case{4, 1, false}, Case{-1, 1, false},
-                         Case{2, 4, false}, Case{2, -1, false}})
+    for (const Case c : {Case{2, 1, true}, Case{4, 1, false}, Case{-1, 1, false}, Case{2, 4, false},
+                         Case{2, -1, false}})
     {
         std::istringstream in(record(c.feature, c.middle));
         mVToothRef& ref = tooth.GetToothRef();

@@ -47,17 +47,17 @@ TEST_P(ToothTypes, FromUnitsDigit)
     EXPECT_EQ(tooth.GetToothType(), GetParam().type);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    mVTooth, ToothTypes,
-    ::testing::Values(TypeCase{11, ToothIncisor}, TypeCase{12, ToothIncisor},
-                      TypeCase{13, ToothCanine}, TypeCase{23, ToothCanine},
-                      TypeCase{33, ToothCanine}, TypeCase{43, ToothCanine},
-                      TypeCase{14, ToothPremolar}, TypeCase{45, ToothPremolar},
-                      TypeCase{16, ToothMolar}, TypeCase{28, ToothMolar},
-                      TypeCase{48, ToothMolar}, TypeCase{0, ToothOther}, TypeCase{9, ToothOther},
-                      TypeCase{19, ToothOther}, TypeCase{20, ToothOther},
-                      TypeCase{-11, ToothOther}),
-    [](const ::testing::TestParamInfo<TypeCase>& info) { return FdiName(info.param.fdi); });
+INSTANTIATE_TEST_SUITE_P(mVTooth, ToothTypes,
+                         ::testing::Values(TypeCase{11, ToothIncisor}, TypeCase{12, ToothIncisor},
+                                           TypeCase{13, ToothCanine}, TypeCase{23, ToothCanine},
+                                           TypeCase{33, ToothCanine}, TypeCase{43, ToothCanine},
+                                           TypeCase{14, ToothPremolar}, TypeCase{45, ToothPremolar},
+                                           TypeCase{16, ToothMolar}, TypeCase{28, ToothMolar},
+                                           TypeCase{48, ToothMolar}, TypeCase{0, ToothOther},
+                                           TypeCase{9, ToothOther}, TypeCase{19, ToothOther},
+                                           TypeCase{20, ToothOther}, TypeCase{-11, ToothOther}),
+                         [](const ::testing::TestParamInfo<TypeCase>& info)
+                         { return FdiName(info.param.fdi); });
 
 struct DirectionCase
 {
@@ -275,10 +275,12 @@ TEST(mVTooth, HostileRecords)
     mVJaw jaw;
     mVTooth source;
     FillTooth(source, &jaw);
-    model_test::SweepHostile(Record(source), [](std::istream& in) {
-        mVTooth tooth;
-        return tooth.Read(in, 0x302, nullptr);
-    });
+    model_test::SweepHostile(Record(source),
+                             [](std::istream& in)
+                             {
+                                 mVTooth tooth;
+                                 return tooth.Read(in, 0x302, nullptr);
+                             });
 }
 
 // Border counts and ids, and reference-feature ids, must fit the mesh read.
@@ -291,13 +293,14 @@ TEST(mVTooth, BadCountsAndIdsFail)
     source.mVMesh::Write(meshOut, 0x302);
     std::ostringstream frameOut;
     kFrame.Write(frameOut);
-    const std::string head = meshOut.str() + Le<int32_t>(36) + Le<int32_t>(1) + Le<uint8_t>(1) +
-                             frameOut.str();
+    const std::string head =
+        meshOut.str() + Le<int32_t>(36) + Le<int32_t>(1) + Le<uint8_t>(1) + frameOut.str();
     std::ostringstream tailOut;
     source.GetGumLine().Write(tailOut, 0x302);
     const std::string gumLine = tailOut.str();
     const std::string emptyRef = Le<int32_t>(0) + Le<uint8_t>(0) + Le<uint8_t>(0);
-    const auto border = [](std::vector<int32_t> ids) {
+    const auto border = [](std::vector<int32_t> ids)
+    {
         std::string s = Le<int32_t>(static_cast<int32_t>(ids.size()));
         for (const int32_t id : ids)
             s += Le<int32_t>(id);

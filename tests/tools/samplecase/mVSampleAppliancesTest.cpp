@@ -1,12 +1,13 @@
 // The sample appliance libraries as the program finds them beside itself: the attachment
 // folder "mva" and the bracket system zip "mvb/<SystemName>".
 
+#include "tools/samplecase/mVSampleAppliances.h"
+
 #include "common/ScratchDir.h"
 #include "core/model/mVAttachGeo.h"
 #include "core/model/mVAttachGeoKit.h"
 #include "core/model/mVBracketGeo.h"
 #include "core/model/mVBracketKit.h"
-#include "tools/samplecase/mVSampleAppliances.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,9 +51,8 @@ TEST(mVSampleAppliances, LibrariesLoadAsTheProgramLoadsThem)
         EXPECT_EQ(shape->GetFDI(), fdi);
         EXPECT_TRUE(shape->ValidTest(nullptr)) << fdi;
         EXPECT_GT(std::count_if(shape->GetFaces().begin(), shape->GetFaces().end(),
-                                [](const mVFace& f) {
-                                    return f.GetFaceStyle() == FACE_STYLE_BRACKET_BASE;
-                                }),
+                                [](const mVFace& f)
+                                { return f.GetFaceStyle() == FACE_STYLE_BRACKET_BASE; }),
                   0);
     }
     EXPECT_NE(brackets.GetBracketGeo(std::string(mVSampleAppliances::SystemName) + "-13-16"),
