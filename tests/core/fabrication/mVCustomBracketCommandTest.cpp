@@ -220,6 +220,29 @@ TEST(CustomBracket, TwoOpeningsFail)
     EXPECT_EQ(shape->GetFaceCount(), faces);
 }
 
+TEST(CustomBracketFill, OldPadLosesItsStyleToTheNewCap)
+{
+    auto shape = StockBracket(11);
+    // Open the top (z = 2) and make it the base plane.
+    for (int32_t f = shape->GetFaceCount() - 1; f >= 0; --f)
+        if (shape->GetFace(f).GetNormal().Dot(mVVector(0, 0, 1)) > 0.5)
+            shape->RemoveFace(f, false);
+    const mVFrame top(mVPoint(0, 0, 2), mVVector(1, 0, 0), mVVector(0, 1, 0));
+    shape->SetBaseFrame(top);
+    mVCustomBracketCommand command(shape.get(), 0.0, 0.0, 1.0);
+    ASSERT_TRUE(command.FillUpBase());
+    EXPECT_TRUE(test_common::MeshInvariantsHold(*shape));
+    EXPECT_TRUE(ClosedAndOriented(*shape));
+    int pad = 0;
+    for (const mVFace& face : shape->GetFaces())
+    {
+        const bool isPad = face.GetFaceStyle() == FACE_STYLE_BRACKET_BASE;
+        pad += isPad ? 1 : 0;
+        EXPECT_EQ(isPad, OnPlane(*shape, face, top));
+    }
+    EXPECT_EQ(pad, 2);
+}
+
 TEST(CustomBracket, NullShapeFails)
 {
     mVCustomBracketCommand command(nullptr, 0.0, 0.0, 1.0);
