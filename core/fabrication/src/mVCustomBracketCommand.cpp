@@ -71,8 +71,7 @@ bool mVCustomBracketCommand::FillUpBase()
     return m_bracket != nullptr && FillUpBase(*m_bracket);
 }
 
-bool mVCustomBracketCommand::ApplyInoutAndTorque(mVBracketGeo& bracket, double torque,
-                                                 double inout)
+bool mVCustomBracketCommand::ApplyInoutAndTorque(mVBracketGeo& bracket, double torque, double inout)
 {
     std::set<int32_t> pad;
     for (const mVFace& face : bracket.GetFaces())

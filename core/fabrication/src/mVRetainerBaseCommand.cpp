@@ -84,8 +84,8 @@ bool mVRetainerBaseCommand::Execute()
     return true;
 }
 
-std::unique_ptr<mVPlane> mVRetainerBaseCommand::CalculateBasePlane(
-    const std::vector<mVPoint>& points)
+std::unique_ptr<mVPlane>
+mVRetainerBaseCommand::CalculateBasePlane(const std::vector<mVPoint>& points)
 {
     std::unique_ptr<mVPlane> plane = mVPlane::LeastSquareFit(points);
     if (!plane)
@@ -104,8 +104,9 @@ std::unique_ptr<mVPlane> mVRetainerBaseCommand::CalculateBasePlane(
     return plane;
 }
 
-std::unique_ptr<mVSplineSurface> mVRetainerBaseCommand::CreateSideSurface(
-    const mVPlane& plane, const std::vector<mVPoint>& points) const
+std::unique_ptr<mVSplineSurface>
+mVRetainerBaseCommand::CreateSideSurface(const mVPlane& plane,
+                                         const std::vector<mVPoint>& points) const
 {
     const std::unique_ptr<mVSplineCurve> top =
         mVSplineCurve::MakeApproximateCurve(points, {}, true, kFitDeviation);

@@ -78,12 +78,9 @@ mVVirtualRootCommand::mVVirtualRootCommand(mVTooth* tooth, bool separateMesh)
 }
 
 mVVirtualRootCommand::mVVirtualRootCommand(const mVVirtualRootCommand& other)
-    : mVCommand(other),
-      m_tooth(other.m_tooth),
-      m_separateMesh(other.m_separateMesh),
+    : mVCommand(other), m_tooth(other.m_tooth), m_separateMesh(other.m_separateMesh),
       m_preview(other.m_preview ? std::make_unique<mVMesh>(*other.m_preview) : nullptr),
-      m_rootDepth(other.m_rootDepth),
-      m_baseShrink(other.m_baseShrink)
+      m_rootDepth(other.m_rootDepth), m_baseShrink(other.m_baseShrink)
 {
 }
 
@@ -154,8 +151,8 @@ bool mVVirtualRootCommand::Execute()
     return true;
 }
 
-std::unique_ptr<mVPlane> mVVirtualRootCommand::CalculateBasePlane(
-    const std::vector<mVPoint>& points) const
+std::unique_ptr<mVPlane>
+mVVirtualRootCommand::CalculateBasePlane(const std::vector<mVPoint>& points) const
 {
     const mVFrame& frame = m_tooth->GetFrame();
     const mVLine axis(frame.GetOrigin(), frame.DirZ());
@@ -170,8 +167,9 @@ std::unique_ptr<mVPlane> mVVirtualRootCommand::CalculateBasePlane(
                                      frame.DirZ());
 }
 
-std::unique_ptr<mVSplineSurface> mVVirtualRootCommand::CreateSideSurface(
-    const mVPlane& base, const std::vector<mVPoint>& points) const
+std::unique_ptr<mVSplineSurface>
+mVVirtualRootCommand::CreateSideSurface(const mVPlane& base,
+                                        const std::vector<mVPoint>& points) const
 {
     const std::unique_ptr<mVSplineCurve> top =
         mVSplineCurve::MakeApproximateCurve(points, {}, true, kFitDeviation);

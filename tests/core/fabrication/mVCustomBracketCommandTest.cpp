@@ -1,11 +1,11 @@
 #include "core/fabrication/mVCustomBracketCommand.h"
 
+#include "../../common/MeshInvariants.h"
 #include "ApplianceTestUtil.h"
 #include "core/model/mVBracketGeo.h"
 #include "core/model/mVIDBFixture.h"
 #include "math/mVFrame.h"
 #include "math/mVMatrix.h"
-#include "../../common/MeshInvariants.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -26,9 +26,8 @@ std::unique_ptr<mVBracketGeo> StockBracket(int32_t fdi)
 {
     auto shape = std::make_unique<mVBracketGeo>();
     const double extents[3] = {3.2, 3.0, 2.0};
-    shape->CopyGeometry(
-        *mVMesh::CreateBoxMesh(mVFrame(mVPoint(0, 0, 1.0), mVVector(1, 0, 0), mVVector(0, 1, 0)),
-                               extents));
+    shape->CopyGeometry(*mVMesh::CreateBoxMesh(
+        mVFrame(mVPoint(0, 0, 1.0), mVVector(1, 0, 0), mVVector(0, 1, 0)), extents));
     shape->CalculateFaceNormal();
     for (mVFace& face : shape->GetFaces())
         if (face.GetNormal().Dot(mVVector(0, 0, 1)) < -0.5)
@@ -123,9 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CustomBracketInoutTorque,
                          ::testing::Values(InoutTorqueCase{"NoTorque", 0.0, 1.2},
                                            InoutTorqueCase{"Torque10", 10.0, 1.0},
                                            InoutTorqueCase{"TorqueMinus15", -15.0, 1.3}),
-                         [](const ::testing::TestParamInfo<InoutTorqueCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<InoutTorqueCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST(CustomBracketTip, ZeroTipKeepsTheSlotAxes)
 {
@@ -188,9 +186,8 @@ TEST_P(CustomBracketFiveDegreeTip, MatchesTheConsistencyTestOnTheLowerJawOnly)
 INSTANTIATE_TEST_SUITE_P(Cases, CustomBracketFiveDegreeTip,
                          ::testing::Values(TipCase{13, false}, TipCase{23, false},
                                            TipCase{33, true}, TipCase{43, true}),
-                         [](const ::testing::TestParamInfo<TipCase>& info) {
-                             return "Fdi" + std::to_string(info.param.fdi);
-                         });
+                         [](const ::testing::TestParamInfo<TipCase>& info)
+                         { return "Fdi" + std::to_string(info.param.fdi); });
 
 TEST(CustomBracket, CutMissingTheShapeLeavesNoOpening)
 {
@@ -206,12 +203,14 @@ TEST(CustomBracket, TwoOpeningsFail)
     auto shape = StockBracket(11);
     // A second pad-standing box beside the first: the cut opens both.
     auto other = StockBracket(11);
-    other->Transform([] {
-        mVMatrix m(4, 4);
-        m.SetIdentity();
-        m[0][3] = 10.0;
-        return m;
-    }());
+    other->Transform(
+        []
+        {
+            mVMatrix m(4, 4);
+            m.SetIdentity();
+            m[0][3] = 10.0;
+            return m;
+        }());
     std::map<int32_t, int32_t> none;
     shape->MergeMesh(other.get(), none);
     const int32_t faces = shape->GetFaceCount();

@@ -1,15 +1,15 @@
 #include "core/fabrication/mVRetainerBaseCommand.h"
 
+#include "../../common/MeshBuilders.h"
+#include "../../common/MeshInvariants.h"
 #include "ApplianceTestUtil.h"
 #include "core/model/mVJaw.h"
 #include "core/model/mVModel.h"
 #include "math/mVPlane.h"
 #include "tools/samplecase/mVSampleCase.h"
-#include "../../common/MeshBuilders.h"
-#include "../../common/MeshInvariants.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -136,13 +136,12 @@ TEST_P(RetainerBaseRefuses, LeavesTheJawUnchanged)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RetainerBaseRefuses,
     ::testing::Values(
-        RefusedCase{"ClosedJaw",
-                    [](mVJaw& j) {
-                        j.CopyGeometry(*test_common::MakeSphere(4.0, mVPoint(0, 0, 0), 2));
-                    }},
+        RefusedCase{"ClosedJaw", [](mVJaw& j)
+                    { j.CopyGeometry(*test_common::MakeSphere(4.0, mVPoint(0, 0, 0), 2)); }},
         RefusedCase{"NoFrame", [](mVJaw& j) { j.SetFrame(mVFrame()); }},
         RefusedCase{"CollapsedBorder",
-                    [](mVJaw& j) {
+                    [](mVJaw& j)
+                    {
                         for (mVVertex& v : j.GetVertices())
                             v.SetPos(mVPoint(1, 1, 1));
                     }}),
@@ -170,7 +169,8 @@ TEST(RetainerBaseFill, SquareLoopIsSealedOnItsPlane)
     mVMesh mesh;
     test_common::BuildMesh(mesh, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0.5, 0.5, 2}},
                            {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}});
-    ASSERT_TRUE(mVRetainerBaseCommand::FillUpBase(&mesh, mVPlane(mVPoint(0, 0, 1), mVVector(0, 0, 1))));
+    ASSERT_TRUE(
+        mVRetainerBaseCommand::FillUpBase(&mesh, mVPlane(mVPoint(0, 0, 1), mVVector(0, 0, 1))));
     EXPECT_TRUE(test_common::MeshInvariantsHold(mesh));
     EXPECT_EQ(mesh.GetVertexCount(), 5);
     EXPECT_TRUE(ClosedAndOriented(mesh));

@@ -1,15 +1,15 @@
 #include "core/fabrication/mVVirtualRootCommand.h"
 
+#include "../../common/MeshBuilders.h"
+#include "../../common/MeshInvariants.h"
 #include "ApplianceTestUtil.h"
 #include "core/fabrication/mVExtractCrownCommand.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothCrown.h"
 #include "math/mVFrame.h"
-#include "../../common/MeshBuilders.h"
-#include "../../common/MeshInvariants.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -42,7 +42,8 @@ TEST(VirtualRootSeal, UnitSquareGetsTwoStepSpokes)
 {
     mVMesh mesh;
     std::vector<int32_t> loop;
-    for (const mVPoint& p : {mVPoint(0, 0, 0), mVPoint(1, 0, 0), mVPoint(1, 1, 0), mVPoint(0, 1, 0)})
+    for (const mVPoint& p :
+         {mVPoint(0, 0, 0), mVPoint(1, 0, 0), mVPoint(1, 1, 0), mVPoint(0, 1, 0)})
         loop.push_back(mesh.AddVertex(p));
     ASSERT_TRUE(mVVirtualRootCommand::SealPlanarHole(&mesh, loop));
     EXPECT_EQ(mesh.GetVertexCount(), 4 + 5);
@@ -163,13 +164,12 @@ TEST_P(VirtualRootRefuses, LeavesTheToothMeshUnchanged)
 INSTANTIATE_TEST_SUITE_P(
     Cases, VirtualRootRefuses,
     ::testing::Values(
-        RefusedCase{"ClosedTooth",
-                    [](mVTooth& t) {
-                        t.CopyGeometry(*test_common::MakeSphere(5.0, mVPoint(0, 0, 0), 2));
-                    }},
+        RefusedCase{"ClosedTooth", [](mVTooth& t)
+                    { t.CopyGeometry(*test_common::MakeSphere(5.0, mVPoint(0, 0, 0), 2)); }},
         RefusedCase{"NoFrame", [](mVTooth& t) { t.SetFrame(mVFrame()); }},
         RefusedCase{"CollapsedBorder",
-                    [](mVTooth& t) {
+                    [](mVTooth& t)
+                    {
                         for (mVVertex& v : t.GetVertices())
                             v.SetPos(mVPoint(1, 1, 1));
                     }}),
