@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace
@@ -75,6 +76,12 @@ struct InoutTorqueCase
     double torque;
     double inout;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const InoutTorqueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CustomBracketInoutTorque : public ::testing::TestWithParam<InoutTorqueCase>
 {
@@ -154,6 +161,12 @@ struct TipCase
     int32_t fdi;
     bool passes;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const TipCase& c, std::ostream* os)
+{
+    *os << "FDI " << c.fdi;
+}
 
 class CustomBracketFiveDegreeTip : public ::testing::TestWithParam<TipCase>
 {

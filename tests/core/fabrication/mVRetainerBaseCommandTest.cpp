@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace
@@ -115,6 +116,12 @@ struct RefusedCase
     const char* name;
     std::function<void(mVJaw&)> spoil;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RetainerBaseRefuses : public ::testing::TestWithParam<RefusedCase>
 {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace
@@ -144,6 +145,12 @@ struct RefusedCase
     const char* name;
     std::function<void(mVTooth&)> spoil;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class VirtualRootRefuses : public ::testing::TestWithParam<RefusedCase>
 {

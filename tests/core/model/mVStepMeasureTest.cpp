@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 using plan_test::PlanCase;
@@ -119,6 +120,12 @@ struct AngleRow
     double tip;
     double torque;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const AngleRow& c, std::ostream* os)
+{
+    *os << "FDI " << c.fdi << " tip turn " << c.tipTurn << " torque turn " << c.torqueTurn;
+}
 
 // Printed by fixtures/step_measure_angles.py.
 const AngleRow kAngles[] = {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace
@@ -210,6 +211,12 @@ struct ChainCase
     double refY;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ChainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CrossChainArc : public ::testing::TestWithParam<ChainCase>
 {
 };
@@ -277,6 +284,12 @@ struct TightenCase
     double axisY;
     double meetY;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const TightenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TightenOnCrown : public ::testing::TestWithParam<TightenCase>
 {
