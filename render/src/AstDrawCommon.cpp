@@ -34,6 +34,19 @@ void Color4(const mVColor& color, double alphaFactor)
                Scaled(color.GetA(), alphaFactor));
 }
 
+void PassColor(const mVColor& color, AstDepthMode mode)
+{
+    if (mode != AstDepthHidden)
+    {
+        Color3(color);
+        return;
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_DST_COLOR);
+    glDepthMask(GL_FALSE);
+    Color3(color, 0.3);
+}
+
 void Sphere(const mVPoint& centre, double radius)
 {
     GLUquadric* quadric = gluNewQuadric();

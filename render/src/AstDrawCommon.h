@@ -2,6 +2,8 @@
 // What the annotation shapes share: colours as unsigned bytes, lit spheres, textures and
 // meshes drawn from the render's vertex buffers.
 
+#include "render/mVAstObject.h"
+
 class mVColor;
 class mVImage;
 class mVMesh;
@@ -14,6 +16,10 @@ namespace AstDraw
 void Color3(const mVColor& color, double factor = 1.0);
 // (r, g, b) and alpha x alphaFactor, truncated.
 void Color4(const mVColor& color, double alphaFactor = 1.0);
+// The colour of one pass of the depth protocol: the hidden pass blends a dimmed colour
+// (0.3) over what is drawn without writing depth; the other passes take the colour as it is.
+// The caller pushes the state.
+void PassColor(const mVColor& color, AstDepthMode mode);
 // A GLU sphere of 32 slices and 32 stacks at centre (model-view restored).
 void Sphere(const mVPoint& centre, double radius);
 

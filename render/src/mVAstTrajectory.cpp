@@ -40,17 +40,7 @@ void mVAstTrajectory::DrawPass(AstDepthMode mode) const
         return;
     glPushAttrib(GL_CURRENT_BIT | GL_LINE_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT |
                  GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
-    if (mode == AstDepthHidden)
-    {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_DST_COLOR);
-        glDepthMask(GL_FALSE);
-        AstDraw::Color3(GetColor(), 0.3);
-    }
-    else
-    {
-        AstDraw::Color3(GetColor());
-    }
+    AstDraw::PassColor(GetColor(), mode);
     glDisable(GL_LIGHTING);
     glLineWidth(2.0f);
     glDisable(GL_LINE_STIPPLE);
