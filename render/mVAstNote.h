@@ -34,6 +34,7 @@ public:
 
     void SetAnchorPoint(const mVPoint& p) { m_anchor = p; }
     void SetNotePoint(const mVPoint& p) { m_note = p; }
+    const mVPoint& GetNotePoint() const { return m_note; }
     void SetShape(NoteShape shape) { m_shape = shape; }
     // The text's SetInfo (needs the GL context).
     void SetText(const std::string& text);

@@ -24,6 +24,8 @@ public:
     // empty text, a missing font or a failing FreeType call leaves a 0 x 0 image and no
     // texture.
     void SetInfo(const std::string& text);
+    // The text last given to SetInfo.
+    const std::string& GetInfo() const { return m_info; }
     // Height 1, 2 or 3 model units for size 0, 1, 2; other values count as 1.
     void SetSize(TextSize size) { m_size = size; }
     // Pixels of the last rasterised text.
@@ -47,6 +49,7 @@ public:
 
 private:
     TextType m_type;
+    std::string m_info;
     TextSize m_size = TextMedium;
     int m_imageWidth = 0;
     int m_imageHeight = 0;

@@ -211,6 +211,7 @@ std::unique_ptr<mVImage> mVAstText::CreateTextImage(const std::string& text, con
 
 void mVAstText::SetInfo(const std::string& text)
 {
+    m_info = text;
     const std::unique_ptr<mVImage> image = CreateTextImage(text, GetColor());
     m_imageWidth = image ? image->Width() : 0;
     m_imageHeight = image ? image->Height() : 0;
