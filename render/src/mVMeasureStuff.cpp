@@ -104,8 +104,7 @@ AngleShapes MakeAngleShapes(const AngleInfo& info, const mVColor& secondColor)
     shapes.first->SetColor(mVColor(255, 0, 0, 255));
     shapes.second = MakeArrow(info.origin, info.origin + info.direction2 * 10.0, false);
     shapes.second->SetColor(secondColor);
-    shapes.note =
-        MakeNote(mVUtility::FormatAngle(info.angle), info.origin + info.direction2 * 5.0);
+    shapes.note = MakeNote(mVUtility::FormatAngle(info.angle), info.origin + info.direction2 * 5.0);
     return shapes;
 }
 } // namespace

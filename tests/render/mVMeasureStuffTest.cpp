@@ -1,6 +1,8 @@
 // The measurement labels: the values and placement of their shapes on hand-built teeth,
 // and when a label draws and under which placement.
 
+#include "render/mVMeasureStuff.h"
+
 #include "ShapeTestScene.h"
 #include "common/Transforms.h"
 #include "core/model/PlanTestUtil.h"
@@ -10,6 +12,7 @@
 #include "core/model/mVPlanStage.h"
 #include "core/model/mVStepMeasure.h"
 #include "core/model/mVTooth.h"
+#include "kit/mVUtility.h"
 #include "math/mVPlane.h"
 #include "math/mVSplineCurve.h"
 #include "render/mVAstArrow.h"
@@ -17,12 +20,9 @@
 #include "render/mVAstNote.h"
 #include "render/mVAstText.h"
 #include "render/mVAstTexture.h"
-#include "render/mVMeasureStuff.h"
 #include "render/mVRenderStatus.h"
 
 #include <GL/glew.h>
-#include "kit/mVUtility.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -96,7 +96,8 @@ protected:
 TEST_F(MeasureStuffTest, WidthSpansTheExtremeProjections)
 {
     // Vertices project onto the frame's X axis between t = -4.2 and t = 3.05.
-    const auto tooth = PointTooth(11, {mVPoint(-4.2, 1, 0.5), mVPoint(3.05, -2, 1), mVPoint(0, 3, 2)});
+    const auto tooth =
+        PointTooth(11, {mVPoint(-4.2, 1, 0.5), mVPoint(3.05, -2, 1), mVPoint(0, 3, 2)});
     const mVToothWidthStuff label(tooth.get());
     ASSERT_NE(nullptr, label.GetNote());
     EXPECT_EQ("7.25", label.GetNote()->GetText()->GetInfo());
@@ -180,10 +181,12 @@ TEST_F(MeasureStuffTest, AngleLabelsWithoutAMeasureAreEmptyAndDrawNothing)
     // A stage without a plan, and a tooth without a facial-axis frame: no measure either.
     mVPlanStage orphan;
     EXPECT_EQ(nullptr, mVToothTipStuff(tooth.get(), &orphan, 1).GetNote());
-    InView([&] {
-        tip.Draw(view);
-        torque.Draw(view);
-    });
+    InView(
+        [&]
+        {
+            tip.Draw(view);
+            torque.Draw(view);
+        });
 }
 
 TEST_F(MeasureStuffTest, AngleLabelsShowTheStepMeasure)
@@ -191,8 +194,8 @@ TEST_F(MeasureStuffTest, AngleLabelsShowTheStepMeasure)
     plan_test::PlanCase teeth({11, 21});
     mVPlan plan;
     plan.SetModel(&teeth.model);
-    plan.SetArchCurve(true, mVArchCurve(true, &teeth.model,
-                                        mVPlane(mVPoint(0, 3, 0), mVVector(0, 1, 0))));
+    plan.SetArchCurve(
+        true, mVArchCurve(true, &teeth.model, mVPlane(mVPoint(0, 3, 0), mVVector(0, 1, 0))));
     mVPlanStage* stage = plan.GetStage(plan.AddStage(true));
     mVTooth* tooth = teeth[11];
     const mVPoint fa = tooth->GetFrame().GetOrigin() + mVVector(0, 0, 0.5);
@@ -258,7 +261,8 @@ TEST_F(MeasureStuffTest, ArchWidthIsEmptyWithoutACrossing)
     {
         mVTooth* first;
         mVTooth* second;
-    } cases[] = {{first.get(), parallel.get()}, {first.get(), bare.get()}, {bare.get(), first.get()}};
+    } cases[] = {
+        {first.get(), parallel.get()}, {first.get(), bare.get()}, {bare.get(), first.get()}};
     for (const auto& c : cases)
     {
         const mVArchWidthStuff label(c.first, c.second, mVPoint());
