@@ -8,6 +8,7 @@
 #include <vector>
 
 class mVAttachGeoFixed;
+class mVBracketGeo;
 
 class mVSampleAppliances
 {
@@ -23,5 +24,8 @@ public:
     // Adds the shapes of the attachment library that the process-wide library lacks, through
     // a scratch folder. False when a shape could not be written or read back.
     static bool LoadAttachmentKit();
+    // The shapes of the bracket system, one per tooth, each with a bonding fixture of four
+    // feet, as written to its zip file.
+    static std::vector<std::unique_ptr<mVBracketGeo>> BracketShapes();
     static bool WriteBracketSystem(const std::string& mvbFolder);
 };

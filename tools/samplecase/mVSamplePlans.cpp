@@ -214,6 +214,9 @@ void AddBracketPlan(mVModel& model, const std::vector<mVTooth*>& teeth)
     guide.UpdateWireInfo(0, "0.014", "镍钛", "圆");
     guide.UpdateWireInfo(6, "0.018x0.025", "镍钛", "方");
     guide.SetComment("直丝弓矫治：先排齐整平，第 6 步更换方丝。");
+    // The upper indirect-bonding tray in three segments: the two end segments become one part.
+    guide.SetIDBInfo(
+        {{{17, 16, 15, 14}, false}, {{13, 12, 11, 21, 22, 23}, false}, {{24, 25, 26, 27}, false}});
     plan->SetActiveStage(0);
 }
 } // namespace
