@@ -36,7 +36,8 @@ int ArchKey(int fdi)
 
 void SortByArch(std::vector<mVBracket*>& brackets)
 {
-    std::stable_sort(brackets.begin(), brackets.end(), [](const mVBracket* a, const mVBracket* b)
+    std::stable_sort(brackets.begin(), brackets.end(),
+                     [](const mVBracket* a, const mVBracket* b)
                      { return ArchKey(a->GetFDI()) < ArchKey(b->GetFDI()); });
 }
 
@@ -157,8 +158,7 @@ bool mVProduceIDBCommand::Execute()
 
 bool mVProduceIDBCommand::SortBracket(std::vector<BracketChain>& out)
 {
-    const std::vector<mVClinicGuide::IDBSegment>& segments =
-        m_stage->GetClinicGuide().GetIDBInfo();
+    const std::vector<mVClinicGuide::IDBSegment>& segments = m_stage->GetClinicGuide().GetIDBInfo();
     std::vector<mVBracket*> jaw;
     for (mVBracket* bracket : m_stage->GetBrackets())
         if (bracket->IsUpper() == m_upper)
@@ -215,12 +215,14 @@ mVMesh* mVProduceIDBCommand::ExportHeadTailSegment(const BracketChain& head,
     CollectFootPointChain(tail, mV::Lingual, b);
     std::vector<mVPoint> all = a;
     all.insert(all.end(), b.begin(), b.end());
-    const std::unique_ptr<mVFrame> fit = a.empty() || b.empty() ? nullptr : mVFrame::CreateByPCA(all);
+    const std::unique_ptr<mVFrame> fit =
+        a.empty() || b.empty() ? nullptr : mVFrame::CreateByPCA(all);
     if (!fit)
         return nullptr;
     mVVector n = fit->DirZ();
     const mVTooth* firstTooth = head.brackets.front()->GetTooth();
-    if (firstTooth && firstTooth->GetParent() && n % firstTooth->GetParent()->GetFrame().DirZ() < 0.0)
+    if (firstTooth && firstTooth->GetParent() &&
+        n % firstTooth->GetParent()->GetFrame().DirZ() < 0.0)
         n = n * -1.0;
     const mVPlane plane(fit->GetOrigin(), n);
     mVVector u = plane.ProjectVector(b.back() - a.front());
@@ -320,8 +322,7 @@ mVMesh* mVProduceIDBCommand::CreatePositionMesh(const BracketChain& chain) const
     return result.release();
 }
 
-mVMesh* mVProduceIDBCommand::CreateConnectCurve(const BracketChain& chain,
-                                                mV::ToothSide side) const
+mVMesh* mVProduceIDBCommand::CreateConnectCurve(const BracketChain& chain, mV::ToothSide side) const
 {
     std::vector<mVPoint> points;
     CollectFootPointChain(chain, side, points);

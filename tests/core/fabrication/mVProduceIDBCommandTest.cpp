@@ -8,10 +8,10 @@
 #include "core/model/mVBracketGeo.h"
 #include "core/model/mVBracketStage.h"
 #include "core/model/mVIDBFixture.h"
-#include "core/model/mVPlanMgr.h"
-#include "kit/mVCommonCache.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
+#include "core/model/mVPlanMgr.h"
+#include "kit/mVCommonCache.h"
 #include "tools/samplecase/mVSampleAppliances.h"
 #include "tools/samplecase/mVSampleCase.h"
 #include "tools/samplecase/mVSamplePlans.h"
@@ -19,9 +19,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
-#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <set>
@@ -97,7 +97,8 @@ protected:
     const int32_t faces = welded.GetFaceCount();
     for (int32_t i = 0; i < faces; ++i)
         for (int k = 0; k < 3; ++k)
-            directed[{welded.GetFace(i).VtxId(k), welded.GetFace(i).VtxId((k + 1) % 3)}].push_back(i);
+            directed[{welded.GetFace(i).VtxId(k), welded.GetFace(i).VtxId((k + 1) % 3)}].push_back(
+                i);
     std::vector<int32_t> shellOf(faces, -1);
     shells = 0;
     for (int32_t seed = 0; seed < faces; ++seed)
@@ -130,7 +131,8 @@ protected:
         }
         auto shell = welded.CreateSubMesh(members, *std::make_unique<std::map<int32_t, int32_t>>());
         if (appliance_test::SignedVolume6(*shell) <= 0.0)
-            return ::testing::AssertionFailure() << path << ": shell " << shells << " winds inwards";
+            return ::testing::AssertionFailure()
+                   << path << ": shell " << shells << " winds inwards";
         ++shells;
     }
     return ::testing::AssertionSuccess();
@@ -139,8 +141,8 @@ protected:
 TEST_F(IDBTray, UpperSegmentsGiveTheEndPartTheMiddlePartAndTheBracketFile)
 {
     ASSERT_TRUE(Run(true));
-    const std::set<std::string> expected = {"17-16-15-14-24-25-26-27.STL",
-                                            "13-12-11-21-22-23.STL", "UpperBrackets.STL"};
+    const std::set<std::string> expected = {"17-16-15-14-24-25-26-27.STL", "13-12-11-21-22-23.STL",
+                                            "UpperBrackets.STL"};
     EXPECT_EQ(Written(), expected);
     size_t shells = 0;
     // End part: 8 jigs of 5 shells, two buccal tubes, the cross-arch tube, the label block and
@@ -214,17 +216,15 @@ TEST_F(IDBTray, BracketWithoutShapeOrFixtureFailsOnlyItsSegment)
         std::filesystem::remove_all(m_dir.File("out"));
         m_stage->GetToothBracket(12)->SetBracketGeo(shape);
         EXPECT_FALSE(Run(true));
-        const std::set<std::string> expected = {"17-16-15-14-24-25-26-27.STL",
-                                                "UpperBrackets.STL"};
+        const std::set<std::string> expected = {"17-16-15-14-24-25-26-27.STL", "UpperBrackets.STL"};
         EXPECT_EQ(Written(), expected);
     }
 }
 
 TEST_F(IDBTray, SegmentFlagKeepsJigsAloneWithoutTubes)
 {
-    m_stage->GetClinicGuide().SetIDBInfo({{{17, 16, 15, 14}, false},
-                                          {{13, 12, 11, 21, 22, 23}, true},
-                                          {{24, 25, 26, 27}, false}});
+    m_stage->GetClinicGuide().SetIDBInfo(
+        {{{17, 16, 15, 14}, false}, {{13, 12, 11, 21, 22, 23}, true}, {{24, 25, 26, 27}, false}});
     ASSERT_TRUE(Run(true));
     size_t shells = 0;
     ASSERT_TRUE(ShellsClosedAndOriented(m_dir.File("out/13-12-11-21-22-23.STL"), shells));
