@@ -4,6 +4,7 @@
 #include "core/mesh/mVBooleanCommand.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVFrame.h"
+#include "tests/common/MeshVolume.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
@@ -73,20 +74,6 @@ SurfaceMesh ToCgal(const mVMesh& mesh)
     return out;
 }
 
-double Volume(const mVMesh& mesh)
-{
-    double six = 0.0;
-    for (const mVFace& f : mesh.GetFaces())
-    {
-        const mVPoint& a = mesh.GetVertex(f.VtxId(0)).GetPos();
-        const mVPoint& b = mesh.GetVertex(f.VtxId(1)).GetPos();
-        const mVPoint& c = mesh.GetVertex(f.VtxId(2)).GetPos();
-        six += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-               a[2] * (b[0] * c[1] - b[1] * c[0]);
-    }
-    return six / 6.0;
-}
-
 // ---- two spheres of 200k faces ----
 
 struct Spheres
@@ -152,7 +139,7 @@ void CheckAgree(const char* work, const mVMesh& target, const std::vector<const 
         std::fprintf(stderr, "%s: CGAL's corefinement failed\n", work);
         std::abort();
     }
-    const double v1 = Volume(ours), v2 = CGAL::to_double(PMP::volume(theirs));
+    const double v1 = test_common::MeshVolume(ours), v2 = CGAL::to_double(PMP::volume(theirs));
     if (!ours.IsClosure() || std::fabs(v1 - v2) > 1e-9 * std::fabs(v2))
     {
         std::fprintf(stderr, "%s: volumes differ: ours %.12g, CGAL %.12g\n", work, v1, v2);

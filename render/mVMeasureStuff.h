@@ -54,14 +54,16 @@ private:
     std::unique_ptr<mVAstArrow> m_arrow;
 };
 
-// Tip at a plan step: an arrow (red) along the projected occlusal normal, one (blue) along
-// the facial axis, and the angle; fixed where computed.
-class MV_RENDER_EXPORT mVToothTipStuff : public mVStuffBase
+struct AngleInfo;
+class mVColor;
+
+// An angle at a plan step: an arrow (red) along the reference direction, a second arrow
+// along the measured axis, and the angle; fixed where computed. Empty without a valid
+// measure.
+class MV_RENDER_EXPORT mVToothAngleStuff : public mVStuffBase
 {
 public:
-    // The stage is borrowed and may be null; without a valid measure the label is empty.
-    mVToothTipStuff(mVTooth* tooth, mVPlanStage* stage, int step);
-    ~mVToothTipStuff() override;
+    ~mVToothAngleStuff() override;
 
     void DrawCore(mVView* view) override;
     // Lent; all null when empty.
@@ -69,28 +71,29 @@ public:
     mVAstArrow* GetSecondArrow() const { return m_second.get(); }
     mVAstNote* GetNote() const { return m_note.get(); }
 
+protected:
+    mVToothAngleStuff(const AngleInfo& info, const mVColor& secondColor);
+
 private:
     std::unique_ptr<mVAstArrow> m_first;
     std::unique_ptr<mVAstArrow> m_second;
     std::unique_ptr<mVAstNote> m_note;
 };
 
+// Tip at a plan step: the second arrow (blue) along the facial axis against the projected
+// occlusal normal.
+class MV_RENDER_EXPORT mVToothTipStuff : public mVToothAngleStuff
+{
+public:
+    // The stage is borrowed and may be null; without a valid measure the label is empty.
+    mVToothTipStuff(mVTooth* tooth, mVPlanStage* stage, int step);
+};
+
 // Torque at a plan step, as the tip label with the second arrow green.
-class MV_RENDER_EXPORT mVToothTorqueStuff : public mVStuffBase
+class MV_RENDER_EXPORT mVToothTorqueStuff : public mVToothAngleStuff
 {
 public:
     mVToothTorqueStuff(mVTooth* tooth, mVPlanStage* stage, int step);
-    ~mVToothTorqueStuff() override;
-
-    void DrawCore(mVView* view) override;
-    mVAstArrow* GetFirstArrow() const { return m_first.get(); }
-    mVAstArrow* GetSecondArrow() const { return m_second.get(); }
-    mVAstNote* GetNote() const { return m_note.get(); }
-
-private:
-    std::unique_ptr<mVAstArrow> m_first;
-    std::unique_ptr<mVAstArrow> m_second;
-    std::unique_ptr<mVAstNote> m_note;
 };
 
 // The distance between the buccal cusp tips of two teeth across the arch, in the first

@@ -182,40 +182,33 @@ void mVToothWidthStuff::DrawCore(mVView* view)
 
 // --- tip and torque ---
 
-mVToothTipStuff::mVToothTipStuff(mVTooth* tooth, mVPlanStage* stage, int step)
+mVToothAngleStuff::mVToothAngleStuff(const AngleInfo& info, const mVColor& secondColor)
 {
-    AngleShapes shapes = MakeAngleShapes(mVStepMeasure(stage, step).CalculateToothTip(tooth),
-                                         mVColor(0, 0, 255, 255));
+    AngleShapes shapes = MakeAngleShapes(info, secondColor);
     m_first = std::move(shapes.first);
     m_second = std::move(shapes.second);
     m_note = std::move(shapes.note);
 }
 
-mVToothTipStuff::~mVToothTipStuff() = default;
+mVToothAngleStuff::~mVToothAngleStuff() = default;
 
-void mVToothTipStuff::DrawCore(mVView* view)
+void mVToothAngleStuff::DrawCore(mVView* view)
 {
     DrawIf(m_first, view);
     DrawIf(m_second, view);
     DrawIf(m_note, view);
+}
+
+mVToothTipStuff::mVToothTipStuff(mVTooth* tooth, mVPlanStage* stage, int step)
+    : mVToothAngleStuff(mVStepMeasure(stage, step).CalculateToothTip(tooth),
+                        mVColor(0, 0, 255, 255))
+{
 }
 
 mVToothTorqueStuff::mVToothTorqueStuff(mVTooth* tooth, mVPlanStage* stage, int step)
+    : mVToothAngleStuff(mVStepMeasure(stage, step).CalculateToothTorque(tooth),
+                        mVColor(0, 255, 0, 255))
 {
-    AngleShapes shapes = MakeAngleShapes(mVStepMeasure(stage, step).CalculateToothTorque(tooth),
-                                         mVColor(0, 255, 0, 255));
-    m_first = std::move(shapes.first);
-    m_second = std::move(shapes.second);
-    m_note = std::move(shapes.note);
-}
-
-mVToothTorqueStuff::~mVToothTorqueStuff() = default;
-
-void mVToothTorqueStuff::DrawCore(mVView* view)
-{
-    DrawIf(m_first, view);
-    DrawIf(m_second, view);
-    DrawIf(m_note, view);
 }
 
 // --- arch width ---

@@ -46,17 +46,3 @@ bool CgalBooleanVolume(const mVMesh& target, const mVMesh& tool, int operation, 
         volume = CGAL::to_double(PMP::volume(out));
     return ok;
 }
-
-double MeshVolume(const mVMesh& mesh)
-{
-    double six = 0.0;
-    for (const mVFace& f : mesh.GetFaces())
-    {
-        const mVPoint& a = mesh.GetVertex(f.VtxId(0)).GetPos();
-        const mVPoint& b = mesh.GetVertex(f.VtxId(1)).GetPos();
-        const mVPoint& c = mesh.GetVertex(f.VtxId(2)).GetPos();
-        six += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-               a[2] * (b[0] * c[1] - b[1] * c[0]);
-    }
-    return six / 6.0;
-}

@@ -6,5 +6,3 @@
 
 // 0 union, 1 target minus tool, 2 intersection. False when CGAL cannot build the result.
 bool CgalBooleanVolume(const mVMesh& target, const mVMesh& tool, int operation, double& volume);
-// Volume enclosed by a closed mesh (positive when outward oriented).
-double MeshVolume(const mVMesh& mesh);

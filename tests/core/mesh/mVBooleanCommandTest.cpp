@@ -5,6 +5,7 @@
 #include "../../common/ParamNames.h"
 #include "BooleanOracle.h"
 #include "CgalOracle.h"
+#include "common/MeshVolume.h"
 #include "core/mesh/mVOBBTree.h"
 #include "core/mesh/mVOBBTreeMgr.h"
 #include "math/mVFrame.h"
@@ -194,7 +195,7 @@ TEST_P(BooleanAgainstCgal, VolumeClosednessAndOrientationMatchCorefinement)
     EXPECT_TRUE(test_common::MeshInvariantsHold(*tool));
     EXPECT_TRUE(target->IsClosure());
     EXPECT_TRUE(CgalIsClosedOutward(*target));
-    EXPECT_NEAR(MeshVolume(*target), expected, 1e-9 * std::fabs(expected));
+    EXPECT_NEAR(test_common::MeshVolume(*target), expected, 1e-9 * std::fabs(expected));
     EXPECT_FALSE(mVOBBTreeMgr::IsRegistered(target.get()));
     EXPECT_FALSE(mVOBBTreeMgr::IsRegistered(tool.get()));
 }
@@ -267,7 +268,8 @@ TEST_P(BooleanDegenerate, GivesClosedResultOrLeavesMeshesUnchanged)
             auto tool0 = GetParam().tool();
             ASSERT_TRUE(CgalBooleanVolume(*target0, *tool0, op, expected));
             EXPECT_TRUE(target->IsClosure()) << OpName(op);
-            EXPECT_NEAR(MeshVolume(*target), expected, 1e-9 * std::fabs(expected)) << OpName(op);
+            EXPECT_NEAR(test_common::MeshVolume(*target), expected, 1e-9 * std::fabs(expected))
+                << OpName(op);
         }
         else
         {

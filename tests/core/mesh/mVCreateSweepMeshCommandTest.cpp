@@ -6,6 +6,7 @@
 #include "core/mesh/mVCreateSweepMeshCommand.h"
 
 #include "common/MeshInvariants.h"
+#include "common/MeshVolume.h"
 #include "core/mesh/mVMesh.h"
 #include "math/mVSplineCurve.h"
 
@@ -27,19 +28,6 @@ const double kPi = std::acos(-1.0);
 mVSplineCurve Line(const mVPoint& a, const mVPoint& b)
 {
     return mVSplineCurve(1, {a, b}, {0.0, 0.0, 1.0, 1.0});
-}
-
-double Volume(const mVMesh& mesh)
-{
-    double six = 0.0;
-    for (const mVFace& f : mesh.GetFaces())
-    {
-        const mVPoint& a = mesh.GetVertex(f.VtxId(0)).GetPos();
-        const mVPoint& b = mesh.GetVertex(f.VtxId(1)).GetPos();
-        const mVPoint& c = mesh.GetVertex(f.VtxId(2)).GetPos();
-        six += (a - mVPoint()).Dot((b - mVPoint()) * (c - mVPoint()));
-    }
-    return six / 6.0;
 }
 
 // Closed and consistently oriented: every directed side appears once and so does its reverse.
@@ -90,7 +78,7 @@ TEST_P(SweepStraightCurve, IsTheClosedPolygonalPrism)
             0.0, 1e-12);
     // A 360-degree Sample(20) gives 19 distinct points: a regular 19-gon.
     const double prism = t.length * 9.5 * t.radius * t.radius * std::sin(2.0 * kPi / 19.0);
-    EXPECT_NEAR(Volume(*mesh), prism, 1e-10 * prism);
+    EXPECT_NEAR(test_common::MeshVolume(*mesh), prism, 1e-10 * prism);
     EXPECT_TRUE(MeshInvariantsHold(*mesh));
     EXPECT_TRUE(ClosedAndConsistent(*mesh));
 }
@@ -123,7 +111,8 @@ TEST(SweepMeshCommand, ClosedCurveHasNoCapsAndClosesOnItsFirstRing)
     EXPECT_TRUE(ClosedAndConsistent(*mesh));
     // Outward: a torus of tube radius 0.4 about a circle of radius about 5 has a positive
     // volume near 2 pi^2 R r^2.
-    EXPECT_NEAR(Volume(*mesh), 2.0 * kPi * kPi * 5.0 * 0.16, 0.05 * 2.0 * kPi * kPi * 5.0 * 0.16);
+    EXPECT_NEAR(test_common::MeshVolume(*mesh), 2.0 * kPi * kPi * 5.0 * 0.16,
+                0.05 * 2.0 * kPi * kPi * 5.0 * 0.16);
 }
 
 TEST(SweepMeshCommand, CurveShorterThanTwoStationsFails)
