@@ -1,0 +1,67 @@
+#pragma once
+// One DICOM file of a CT series: its size attributes, position, spacing, rescale, patient
+// texts and pixel frames mapped through the fixed Hounsfield window to 8 bits.
+
+#include "cbct/mVCbctExport.h"
+#include "math/mVPoint.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DcmFileFormat;
+
+class MV_CBCT_EXPORT DcmSliceReader
+{
+public:
+    DcmSliceReader();
+    ~DcmSliceReader();
+    DcmSliceReader(const DcmSliceReader&) = delete;
+    DcmSliceReader& operator=(const DcmSliceReader&) = delete;
+
+    // Reads the file (path in the local 8-bit encoding) and its size attributes; true when it
+    // loaded with Columns and Rows of at least 1.
+    bool Load(const std::string& path);
+    int GetColumns() const { return m_columns; }
+    int GetRows() const { return m_rows; }
+    // Number of Frames; 1 when missing, 0 or not a number.
+    int GetFrames() const { return m_frames; }
+    // Voxels of all frames: columns x rows x frames bytes.
+    int64_t GetVoxelCount() const;
+
+    // Maps every frame into destination, which must hold GetVoxelCount() bytes (written to
+    // size): each frame flipped top to bottom, each sample trunc(s x slope x k + (intercept +
+    // 1000) x k + 0.5) clamped to 0..255, k = 255 / 4831. False when a frame cannot be read,
+    // Bits Allocated is not 8 or 16, Samples per Pixel is not 1 or a frame is too short; the
+    // destination is then untouched.
+    bool ReadPixels(uint8_t* destination, int64_t& size) const;
+    // One uncompressed frame in the machine's byte order; false when it cannot be decoded.
+    bool ReadFrame(int frame, std::vector<uint8_t>& bytes) const;
+
+    // Image Position (Patient): exactly three numbers.
+    bool GetPosition(mVPoint& position) const;
+    // x (column spacing) and y (row spacing) from Pixel Spacing, which gives the row spacing
+    // first; one number sets both. z from Slice Thickness. False when either is missing or
+    // not a number; a value that could be read is still written.
+    bool GetPixelSpacing(double& x, double& y, double& z) const;
+    // Both Rescale Intercept and Rescale Slope, one number each; false leaves the unread
+    // ones at the caller's values.
+    bool GetRescale(double& intercept, double& slope) const;
+    // Patient's Name (without a leading "==^"), Birth Date and Sex in UTF-8; empty when
+    // missing.
+    std::string GetPatientName() const;
+    std::string GetPatientBirthday() const;
+    std::string GetPatientSex() const;
+
+    // Frees the loaded file.
+    void Close();
+
+private:
+    std::string GetText(uint16_t group, uint16_t element) const;
+
+    std::unique_ptr<DcmFileFormat> m_file;
+    int m_columns = -1;
+    int m_rows = -1;
+    int m_frames = 1;
+};

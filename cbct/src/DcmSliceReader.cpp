@@ -1,0 +1,321 @@
+#include "cbct/DcmSliceReader.h"
+
+#include "kit/mVUtility.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+#include <dcmtk/dcmjpeg/djdecode.h>
+#include <dcmtk/dcmjpls/djdecode.h>
+#include <mutex>
+#include <new>
+
+namespace
+{
+// The Hounsfield window: -1000 maps to 0 and 3831 to 255.
+constexpr double kWindowScale = 255.0 / 4831.0;
+
+// Keeps the RLE, JPEG and JPEG-LS decoders registered while any frame is being decoded.
+class DecoderScope
+{
+public:
+    DecoderScope()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (s_users++ == 0)
+        {
+            DcmRLEDecoderRegistration::registerCodecs();
+            DJDecoderRegistration::registerCodecs();
+            DJLSDecoderRegistration::registerCodecs();
+        }
+    }
+    ~DecoderScope()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (--s_users == 0)
+        {
+            DJLSDecoderRegistration::cleanup();
+            DJDecoderRegistration::cleanup();
+            DcmRLEDecoderRegistration::cleanup();
+        }
+    }
+    DecoderScope(const DecoderScope&) = delete;
+    DecoderScope& operator=(const DecoderScope&) = delete;
+
+private:
+    static std::mutex s_mutex;
+    static int s_users;
+};
+std::mutex DecoderScope::s_mutex;
+int DecoderScope::s_users = 0;
+
+// The whole text (spaces around it allowed) as one finite number.
+bool ParseNumber(std::string text, double& value)
+{
+    mVUtility::trim(text);
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool SplitNumbers(const std::string& text, std::vector<double>& values)
+{
+    std::vector<std::string> parts;
+    mVUtility::SplitString(text, '\\', parts);
+    values.clear();
+    for (const std::string& part : parts)
+    {
+        double v = 0.0;
+        if (!ParseNumber(part, v))
+            return false;
+        values.push_back(v);
+    }
+    return true;
+}
+
+uint8_t MapToVoxel(double sample, double factor, double offset)
+{
+    const double v = sample * factor + offset + 0.5;
+    if (v < 1.0)
+        return 0;
+    if (v >= 255.0)
+        return 255;
+    return static_cast<uint8_t>(v);
+}
+
+template <typename Sample>
+void MapFrame(const uint8_t* frame, int columns, int rows, double factor, double offset,
+              uint8_t* out)
+{
+    for (int r = 0; r < rows; ++r)
+    {
+        // Rows are stored top to bottom; the volume keeps them bottom to top.
+        const uint8_t* in = frame + static_cast<size_t>(rows - 1 - r) * columns * sizeof(Sample);
+        uint8_t* row = out + static_cast<size_t>(r) * columns;
+        for (int c = 0; c < columns; ++c)
+        {
+            Sample s;
+            std::memcpy(&s, in + static_cast<size_t>(c) * sizeof(Sample), sizeof(Sample));
+            row[c] = MapToVoxel(static_cast<double>(s), factor, offset);
+        }
+    }
+}
+} // namespace
+
+DcmSliceReader::DcmSliceReader() = default;
+
+DcmSliceReader::~DcmSliceReader() = default;
+
+bool DcmSliceReader::Load(const std::string& path)
+{
+    Close();
+    auto file = std::make_unique<DcmFileFormat>();
+    if (file->loadFile(path.c_str()).bad())
+        return false;
+    DcmDataset* data = file->getDataset();
+    Uint16 columns = 0, rows = 0;
+    m_columns = data->findAndGetUint16(DCM_Columns, columns).good() ? columns : -1;
+    m_rows = data->findAndGetUint16(DCM_Rows, rows).good() ? rows : -1;
+    // Number of Frames is an integer string: a 16-bit read of it fails.
+    Sint32 frames = 0;
+    m_frames = data->findAndGetSint32(DCM_NumberOfFrames, frames).good() && frames > 0 ? frames : 1;
+    // Patient texts in UTF-8 whatever the file's character set; a file whose set cannot be
+    // converted keeps its bytes.
+    data->convertToUTF8();
+    m_file = std::move(file);
+    return m_columns >= 1 && m_rows >= 1;
+}
+
+int64_t DcmSliceReader::GetVoxelCount() const
+{
+    return int64_t{m_columns} * m_rows * m_frames;
+}
+
+bool DcmSliceReader::ReadFrame(int frame, std::vector<uint8_t>& bytes) const
+{
+    if (!m_file)
+        return false;
+    DcmDataset* data = m_file->getDataset();
+    DcmElement* pixels = nullptr;
+    if (data->findAndGetElement(DCM_PixelData, pixels).bad() || !pixels)
+        return false;
+    const bool encapsulated = DcmXfer(data->getOriginalXfer()).isEncapsulated();
+    std::unique_ptr<DecoderScope> decoders;
+    if (encapsulated)
+        decoders = std::make_unique<DecoderScope>();
+    Uint32 frameSize = 0;
+    if (pixels->getUncompressedFrameSize(data, frameSize).bad() || frameSize == 0)
+        return false;
+    try
+    {
+        bytes.assign(frameSize, 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    Uint32 startFragment = 0;
+    OFString colorModel;
+    if (pixels->getUncompressedFrame(data, static_cast<Uint32>(frame), startFragment, bytes.data(),
+                                     frameSize, colorModel)
+            .bad())
+    {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+bool DcmSliceReader::ReadPixels(uint8_t* destination, int64_t& size) const
+{
+    size = GetVoxelCount();
+    if (!m_file)
+        return false;
+    DcmDataset* data = m_file->getDataset();
+    Uint16 bitsAllocated = 0, samples = 1, representation = 0;
+    if (data->findAndGetUint16(DCM_BitsAllocated, bitsAllocated).bad() ||
+        (bitsAllocated != 8 && bitsAllocated != 16))
+        return false;
+    data->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    data->findAndGetUint16(DCM_PixelRepresentation, representation);
+    if (samples != 1)
+        return false;
+
+    double intercept = 0.0, slope = 0.0;
+    GetRescale(intercept, slope);
+    if (slope == 0.0)
+        slope = 1.0;
+    const double factor = slope * kWindowScale;
+    const double offset = (intercept + 1000.0) * kWindowScale;
+    const size_t frameVoxels = static_cast<size_t>(m_columns) * m_rows;
+    const size_t frameBytes = frameVoxels * (bitsAllocated / 8);
+
+    std::vector<uint8_t> mapped, frame;
+    try
+    {
+        mapped.resize(static_cast<size_t>(size));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    for (int i = 0; i < m_frames; ++i)
+    {
+        if (!ReadFrame(i, frame) || frame.size() < frameBytes)
+            return false;
+        uint8_t* out = mapped.data() + i * frameVoxels;
+        if (bitsAllocated == 8)
+        {
+            if (representation == 1)
+                MapFrame<int8_t>(frame.data(), m_columns, m_rows, factor, offset, out);
+            else
+                MapFrame<uint8_t>(frame.data(), m_columns, m_rows, factor, offset, out);
+        }
+        else if (representation == 1)
+            MapFrame<int16_t>(frame.data(), m_columns, m_rows, factor, offset, out);
+        else
+            MapFrame<uint16_t>(frame.data(), m_columns, m_rows, factor, offset, out);
+    }
+    std::memcpy(destination, mapped.data(), mapped.size());
+    return true;
+}
+
+bool DcmSliceReader::GetPosition(mVPoint& position) const
+{
+    OFString text;
+    std::vector<double> values;
+    if (!m_file ||
+        m_file->getDataset()->findAndGetOFStringArray(DCM_ImagePositionPatient, text).bad() ||
+        !SplitNumbers(text.c_str(), values) || values.size() != 3)
+        return false;
+    position.Set(values[0], values[1], values[2]);
+    return true;
+}
+
+bool DcmSliceReader::GetPixelSpacing(double& x, double& y, double& z) const
+{
+    if (!m_file)
+        return false;
+    DcmDataset* data = m_file->getDataset();
+    Float64 thickness = 0.0;
+    if (data->findAndGetFloat64(DCM_SliceThickness, thickness).bad())
+        return false;
+    z = thickness;
+    OFString text;
+    std::vector<double> values;
+    if (data->findAndGetOFStringArray(DCM_PixelSpacing, text).bad() ||
+        !SplitNumbers(text.c_str(), values))
+        return false;
+    // DICOM gives the spacing between rows (y) first, then between columns (x).
+    if (values.size() == 1)
+        x = y = values[0];
+    else if (values.size() == 2)
+    {
+        y = values[0];
+        x = values[1];
+    }
+    return true;
+}
+
+bool DcmSliceReader::GetRescale(double& intercept, double& slope) const
+{
+    if (!m_file)
+        return false;
+    DcmDataset* data = m_file->getDataset();
+    OFString interceptText, slopeText;
+    if (data->findAndGetOFStringArray(DCM_RescaleIntercept, interceptText).bad() ||
+        data->findAndGetOFStringArray(DCM_RescaleSlope, slopeText).bad())
+        return false;
+    std::vector<double> values;
+    if (!SplitNumbers(interceptText.c_str(), values) || values.size() != 1)
+        return false;
+    intercept = values[0];
+    if (!SplitNumbers(slopeText.c_str(), values) || values.size() != 1)
+        return false;
+    slope = values[0];
+    return true;
+}
+
+std::string DcmSliceReader::GetText(uint16_t group, uint16_t element) const
+{
+    OFString text;
+    if (!m_file ||
+        m_file->getDataset()->findAndGetOFStringArray(DcmTagKey(group, element), text).bad())
+        return std::string();
+    return text.c_str();
+}
+
+std::string DcmSliceReader::GetPatientName() const
+{
+    std::string name = GetText(0x0010, 0x0010);
+    if (name.compare(0, 3, "==^") == 0)
+        name.erase(0, 3);
+    return name;
+}
+
+std::string DcmSliceReader::GetPatientBirthday() const
+{
+    return GetText(0x0010, 0x0030);
+}
+
+std::string DcmSliceReader::GetPatientSex() const
+{
+    return GetText(0x0010, 0x0040);
+}
+
+void DcmSliceReader::Close()
+{
+    m_file.reset();
+    m_columns = -1;
+    m_rows = -1;
+    m_frames = 1;
+}
