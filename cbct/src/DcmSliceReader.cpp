@@ -247,9 +247,9 @@ bool DcmSliceReader::GetPixelSpacing(double& x, double& y, double& z) const
         return false;
     DcmDataset* data = m_file->getDataset();
     Float64 thickness = 0.0;
-    if (data->findAndGetFloat64(DCM_SliceThickness, thickness).bad())
-        return false;
-    z = thickness;
+    const bool haveZ = data->findAndGetFloat64(DCM_SliceThickness, thickness).good();
+    if (haveZ)
+        z = thickness;
     OFString text;
     std::vector<double> values;
     if (data->findAndGetOFStringArray(DCM_PixelSpacing, text).bad() ||
@@ -263,7 +263,7 @@ bool DcmSliceReader::GetPixelSpacing(double& x, double& y, double& z) const
         y = values[0];
         x = values[1];
     }
-    return true;
+    return haveZ;
 }
 
 bool DcmSliceReader::GetRescale(double& intercept, double& slope) const

@@ -1,0 +1,481 @@
+#include "cbct/DcmFileCommand.h"
+
+#include "DicomExpected.h"
+#include "cbct/DcmSliceReader.h"
+#include "common/ParamNames.h"
+#include "common/ScratchDir.h"
+#include "core/model/mVCbct.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const fs::path kFixtures = fs::path(MOLVEX_TEST_FIXTURES) / "dicom";
+
+uint64_t Fnv1a64(const uint8_t* data, int64_t size)
+{
+    uint64_t h = 0xcbf29ce484222325u;
+    for (int64_t i = 0; i < size; ++i)
+        h = (h ^ data[i]) * 0x100000001b3u;
+    return h;
+}
+
+// The fixed Hounsfield window, written out from its definition.
+uint8_t Window(double stored, double slope, double intercept)
+{
+    const double v =
+        std::trunc(stored * (slope * 255.0 / 4831.0) + (intercept + 1000.0) * 255.0 / 4831.0 + 0.5);
+    return v < 1 ? 0 : v >= 255 ? 255 : static_cast<uint8_t>(v);
+}
+
+// One slice written by DCMTK's dump2dcm; empty texts leave their attribute out.
+struct Slice
+{
+    int columns = 6, rows = 4, frames = 1;
+    int bits = 16, representation = 1, samples = 1;
+    std::string position = "0\\0\\0";
+    std::string spacing = "0.5";
+    std::string thickness = "1.25";
+    std::string intercept = "-1024", slope = "1";
+    std::string name = "Doe^Jane";
+    std::string charset;
+    std::string framesText; // Number of Frames as written; empty writes none
+    std::vector<int32_t> values; // columns x rows x frames stored values, row after row
+};
+
+void WriteSlice(const std::string& path, const Slice& s)
+{
+    static int s_uid = 0;
+    const std::string raw = path + ".raw", dump = path + ".txt";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        for (int32_t v : s.values)
+            out.write(reinterpret_cast<const char*>(&v), s.bits / 8);
+    }
+    std::ofstream out(dump);
+    out << "(0008,0016) UI =CTImageStorage\n"
+        << "(0008,0018) UI [1.2.826.0.1.3680043.2.1143.77." << ++s_uid << "]\n";
+    if (!s.charset.empty())
+        out << "(0008,0005) CS [" << s.charset << "]\n";
+    out << "(0010,0010) PN [" << s.name << "]\n(0010,0030) DA [19800101]\n(0010,0040) CS [F]\n";
+    if (!s.thickness.empty())
+        out << "(0018,0050) DS [" << s.thickness << "]\n";
+    if (!s.position.empty())
+        out << "(0020,0032) DS [" << s.position << "]\n";
+    out << "(0028,0002) US " << s.samples << "\n(0028,0004) CS ["
+        << (s.samples == 3 ? "RGB" : "MONOCHROME2") << "]\n";
+    if (s.samples == 3)
+        out << "(0028,0006) US 0\n";
+    if (!s.framesText.empty())
+        out << "(0028,0008) IS [" << s.framesText << "]\n";
+    out << "(0028,0010) US " << s.rows << "\n(0028,0011) US " << s.columns << "\n";
+    if (!s.spacing.empty())
+        out << "(0028,0030) DS [" << s.spacing << "]\n";
+    out << "(0028,0100) US " << s.bits << "\n(0028,0101) US " << s.bits << "\n(0028,0102) US "
+        << s.bits - 1 << "\n(0028,0103) US " << s.representation << "\n";
+    if (!s.intercept.empty())
+        out << "(0028,1052) DS [" << s.intercept << "]\n(0028,1053) DS [" << s.slope << "]\n";
+    out << "(7fe0,0010) " << (s.bits == 8 ? "OB" : "OW") << " =" << raw << "\n";
+    out.close();
+    const std::string command = "/usr/bin/dump2dcm -q +te '" + dump + "' '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    fs::remove(raw);
+    fs::remove(dump);
+}
+
+// Converts a file in place with one of DCMTK's compressors.
+void Compress(const std::string& tool, const std::string& path)
+{
+    const std::string command = "/usr/bin/" + tool + " '" + path + "' '" + path + ".tmp'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    fs::rename(path + ".tmp", path);
+}
+
+std::vector<int32_t> Ramp(int count, int start, int step)
+{
+    std::vector<int32_t> values(count);
+    for (int i = 0; i < count; ++i)
+        values[i] = start + (i * step) % 5200;
+    return values;
+}
+
+std::unique_ptr<mVCbct> Load(const std::string& folder)
+{
+    DcmFileCommand command(folder);
+    if (!command.Execute())
+    {
+        EXPECT_EQ(command.GetResult(), nullptr);
+        return nullptr;
+    }
+    EXPECT_NE(command.GetResult(), nullptr);
+    auto volume = command.TakeResult();
+    EXPECT_EQ(command.GetResult(), nullptr);
+    return volume;
+}
+
+void CopyFixtures(const test_common::ScratchDir& dir, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        fs::copy_file(kFixtures / name, dir.File(name));
+}
+
+// The files of each pydicom series, in the fixture folder.
+std::vector<std::string> SeriesFiles(const std::string& name)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(kFixtures))
+    {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(name + (name == "MR_small" ? ".dcm" : name.size() > 4 ? ".dcm" : "_"), 0) ==
+            0)
+            files.push_back(file);
+    }
+    return files;
+}
+
+class PydicomSeries : public ::testing::TestWithParam<dicom_expected::Volume>
+{
+};
+
+TEST_P(PydicomSeries, LoadsTheVoxelsPydicomComputes)
+{
+    const dicom_expected::Volume& e = GetParam();
+    test_common::ScratchDir dir;
+    for (const std::string& file : SeriesFiles(e.name))
+        fs::copy_file(kFixtures / file, dir.File(file));
+    auto volume = Load(dir.File(""));
+    ASSERT_TRUE(volume);
+    int x, y, z;
+    volume->GetDimension(x, y, z);
+    EXPECT_EQ(x, e.x);
+    EXPECT_EQ(y, e.y);
+    EXPECT_EQ(z, e.z);
+    EXPECT_NEAR(volume->GetPixelSpacing()[0], e.spacingX, 1e-12);
+    EXPECT_NEAR(volume->GetPixelSpacing()[1], e.spacingY, 1e-12);
+    EXPECT_NEAR(volume->GetPixelSpacing()[2], e.spacingZ, 1e-9);
+    EXPECT_EQ(volume->GetPatientName(), e.patientName);
+    EXPECT_TRUE(volume->GetNeedCompress());
+    ASSERT_EQ(volume->GetDataSize(), static_cast<int64_t>(e.bytes));
+    uint64_t sum = 0;
+    for (int64_t i = 0; i < volume->GetDataSize(); ++i)
+        sum += volume->GetData()[i];
+    EXPECT_EQ(sum, e.sum);
+    EXPECT_EQ(Fnv1a64(volume->GetData(), volume->GetDataSize()), e.fnv1a64);
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, PydicomSeries, ::testing::ValuesIn(dicom_expected::kVolumes),
+                         test_common::ByName());
+
+struct FileCase
+{
+    const char* name;
+    const char* file;
+    bool loads;
+};
+
+class SingleFile : public ::testing::TestWithParam<FileCase>
+{
+};
+
+// The MR slice in every transfer syntax loads to the same volume; JPEG 2000 (no decoder),
+// 1-bit, 32-bit and RGB files are refused.
+TEST_P(SingleFile, LoadsLikeTheUncompressedSliceOrFailsCleanly)
+{
+    test_common::ScratchDir dir;
+    CopyFixtures(dir, {GetParam().file});
+    auto volume = Load(dir.File(""));
+    ASSERT_EQ(volume != nullptr, GetParam().loads);
+    if (!volume)
+        return;
+    const dicom_expected::Volume& mr = dicom_expected::kVolumes[2];
+    ASSERT_STREQ(mr.name, "MR_small");
+    ASSERT_EQ(volume->GetDataSize(), 4096);
+    EXPECT_EQ(Fnv1a64(volume->GetData(), 4096), mr.fnv1a64);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SingleFile,
+    ::testing::Values(FileCase{"rle", "MR_small_RLE.dcm", true},
+                      FileCase{"jpegLs", "MR_small_jpeg_ls_lossless.dcm", true},
+                      FileCase{"bigEndian", "MR_small_bigendian.dcm", true},
+                      FileCase{"implicit", "MR_small_implicit.dcm", true},
+                      FileCase{"jpeg2000", "MR_small_jp2klossless.dcm", false},
+                      FileCase{"oneBit", "liver_1frame.dcm", false},
+                      FileCase{"dose32Bit", "rtdose_1frame.dcm", false},
+                      FileCase{"rgb", "SC_rgb_small_odd.dcm", false}),
+    test_common::ByName());
+
+// A synthetic series written by dump2dcm: three slices (signed 16 bits, one of them with
+// three frames) at shuffled positions.
+class Synthetic : public ::testing::Test
+{
+protected:
+    static Slice At(double z, int seed)
+    {
+        Slice s;
+        std::ostringstream pos;
+        pos << "-3.5\\2\\" << z;
+        s.position = pos.str();
+        s.values = Ramp(s.columns * s.rows, -1500 + 97 * seed, 337 + seed);
+        return s;
+    }
+    // Expected bytes of one slice: rows flipped, each value through the window.
+    static std::vector<uint8_t> Expected(const Slice& s)
+    {
+        std::vector<uint8_t> out;
+        const int size = s.columns * s.rows;
+        for (int f = 0; f < s.frames; ++f)
+            for (int r = s.rows - 1; r >= 0; --r)
+                for (int c = 0; c < s.columns; ++c)
+                    out.push_back(Window(s.values[f * size + r * s.columns + c], 1, -1024));
+        return out;
+    }
+};
+
+class Compressed : public Synthetic, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(Compressed, SeriesLoadsIdentically)
+{
+    test_common::ScratchDir dir;
+    const Slice a = At(10, 1), b = At(12.5, 2), c = At(11, 3);
+    WriteSlice(dir.File("a.DCM"), a);
+    WriteSlice(dir.File("b.dcm"), b);
+    WriteSlice(dir.File("c.dcm"), c);
+    if (std::string(GetParam()) != "raw")
+        for (const char* name : {"a.DCM", "b.dcm", "c.dcm"})
+            Compress(GetParam(), dir.File(name));
+    std::ofstream(dir.File("d.txt")) << "not a slice";
+    auto volume = Load(dir.File(""));
+    ASSERT_TRUE(volume);
+    int x, y, z;
+    volume->GetDimension(x, y, z);
+    ASSERT_EQ(x, 6);
+    ASSERT_EQ(y, 4);
+    ASSERT_EQ(z, 3);
+    // Slices by decreasing z: 12.5, 11, 10.
+    std::vector<uint8_t> expected = Expected(b);
+    for (const Slice* s : {&c, &a})
+    {
+        const std::vector<uint8_t> more = Expected(*s);
+        expected.insert(expected.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(std::vector<uint8_t>(volume->GetData(), volume->GetData() + 72), expected);
+    EXPECT_EQ(volume->GetPatientName(), "Doe^Jane");
+    EXPECT_EQ(volume->GetPatientBirthday(), "19800101");
+    EXPECT_EQ(volume->GetPatientSex(), "F");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, Compressed,
+                         ::testing::Values("raw", "dcmcrle", "dcmcjpeg", "dcmcjpls"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+TEST_F(Synthetic, MultiFrameFileFillsOneSlicePerFrame)
+{
+    test_common::ScratchDir dir;
+    Slice s = At(0, 4);
+    s.frames = 3;
+    s.framesText = "3";
+    s.values = Ramp(s.columns * s.rows * 3, -900, 211);
+    WriteSlice(dir.File("multi.dcm"), s);
+    auto volume = Load(dir.File(""));
+    ASSERT_TRUE(volume);
+    int x, y, z;
+    volume->GetDimension(x, y, z);
+    ASSERT_EQ(z, 3);
+    EXPECT_EQ(std::vector<uint8_t>(volume->GetData(), volume->GetData() + 72), Expected(s));
+}
+
+TEST_F(Synthetic, SliceOfAnotherSizeIsLeftOut)
+{
+    test_common::ScratchDir dir;
+    const Slice a = At(2, 1), c = At(0, 3);
+    Slice big = At(1, 2);
+    big.columns = 10;
+    big.rows = 9;
+    big.values = Ramp(90, 0, 7);
+    WriteSlice(dir.File("a.dcm"), a);
+    WriteSlice(dir.File("b.dcm"), big);
+    WriteSlice(dir.File("c.dcm"), c);
+    auto volume = Load(dir.File(""));
+    ASSERT_TRUE(volume);
+    int x, y, z;
+    volume->GetDimension(x, y, z);
+    EXPECT_EQ(z, 2);
+    std::vector<uint8_t> expected = Expected(a);
+    const std::vector<uint8_t> last = Expected(c);
+    expected.insert(expected.end(), last.begin(), last.end());
+    EXPECT_EQ(std::vector<uint8_t>(volume->GetData(), volume->GetData() + 48), expected);
+}
+
+TEST_F(Synthetic, EqualDepthKeepsTheFirstListed)
+{
+    test_common::ScratchDir dir;
+    const Slice a = At(5, 1), b = At(5, 2);
+    WriteSlice(dir.File("a.dcm"), a);
+    WriteSlice(dir.File("b.dcm"), b);
+    auto volume = Load(dir.File(""));
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->GetDataSize(), 24);
+    EXPECT_EQ(std::vector<uint8_t>(volume->GetData(), volume->GetData() + 24), Expected(a));
+}
+
+TEST_F(Synthetic, WindowMapsTheHounsfieldRange)
+{
+    test_common::ScratchDir dir;
+    Slice s = At(0, 1);
+    s.columns = 3;
+    s.rows = 1;
+    s.values = {24, 4855, 1024};
+    WriteSlice(dir.File("a.dcm"), s);
+    auto volume = Load(dir.File(""));
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->GetData()[0], 0);
+    EXPECT_EQ(volume->GetData()[1], 255);
+    EXPECT_EQ(volume->GetData()[2], 53);
+}
+
+TEST_F(Synthetic, PatientTextsAreUtf8)
+{
+    test_common::ScratchDir dir;
+    Slice s = At(0, 1);
+    s.name = "==^ABC";
+    WriteSlice(dir.File("a.dcm"), s);
+    auto volume = Load(dir.File(""));
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->GetPatientName(), "ABC");
+
+    test_common::ScratchDir latin;
+    s.name = "M\xfcller^Ren\xe9";
+    s.charset = "ISO_IR 100";
+    WriteSlice(latin.File("a.dcm"), s);
+    volume = Load(latin.File(""));
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->GetPatientName(), "M\xc3\xbcller^Ren\xc3\xa9");
+}
+
+struct SpacingCase
+{
+    const char* name;
+    const char* spacing;
+    const char* thickness;
+    double x, y, z;
+};
+
+class Spacing : public Synthetic, public ::testing::WithParamInterface<SpacingCase>
+{
+};
+
+TEST_P(Spacing, ComesFromTheAttributesOrThePositions)
+{
+    test_common::ScratchDir dir;
+    Slice a = At(7, 1), b = At(4, 2);
+    a.spacing = b.spacing = GetParam().spacing;
+    a.thickness = b.thickness = GetParam().thickness;
+    WriteSlice(dir.File("a.dcm"), a);
+    WriteSlice(dir.File("b.dcm"), b);
+    auto volume = Load(dir.File(""));
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->GetPixelSpacing(), mVVector(GetParam().x, GetParam().y, GetParam().z));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, Spacing,
+    ::testing::Values(SpacingCase{"oneNumber", "0.25", "1.5", 0.25, 0.25, 1.5},
+                      SpacingCase{"rowSpacingFirst", "0.3\\0.25", "1.5", 0.25, 0.3, 1.5},
+                      SpacingCase{"noThickness", "0.3\\0.25", "", 0.25, 0.3, 3.0},
+                      SpacingCase{"zeroThickness", "0.3\\0.25", "0", 0.25, 0.3, 3.0},
+                      SpacingCase{"nothing", "", "", 1.0, 1.0, 3.0},
+                      SpacingCase{"negative", "-0.3\\0", "-2", 1.0, 1.0, 3.0}),
+    test_common::ByName());
+
+TEST_F(Synthetic, HalfTheSlicesMayFail)
+{
+    for (int failing : {5, 6})
+    {
+        test_common::ScratchDir dir;
+        for (int i = 0; i < 10; ++i)
+        {
+            Slice s = At(i, i);
+            // A 32-bit slice of the same size cannot be decoded.
+            if (i < failing)
+                s.bits = 32;
+            WriteSlice(dir.File("s" + std::to_string(i) + ".dcm"), s);
+        }
+        auto volume = Load(dir.File(""));
+        ASSERT_EQ(volume != nullptr, failing == 5) << failing;
+        if (!volume)
+            continue;
+        // Slices at z 9 .. 5 decoded; z 4 .. 0 (the 32-bit ones) stay zero.
+        ASSERT_EQ(volume->GetDataSize(), 240);
+        EXPECT_EQ(std::vector<uint8_t>(volume->GetData(), volume->GetData() + 24),
+                  Expected(At(9, 9)));
+        for (int i = 120; i < 240; ++i)
+            ASSERT_EQ(volume->GetData()[i], 0) << i;
+    }
+}
+
+TEST_F(Synthetic, SeriesAboveTheVoxelLimitIsRefused)
+{
+    test_common::ScratchDir dir;
+    Slice s = At(0, 1);
+    s.columns = 65535;
+    s.rows = 65535;
+    s.values.clear(); // the size is refused before the pixels are looked at
+    WriteSlice(dir.File("huge.dcm"), s);
+    EXPECT_FALSE(Load(dir.File("")));
+}
+
+TEST(DcmFileCommand, FoldersWithoutSlicesFail)
+{
+    test_common::ScratchDir dir;
+    EXPECT_FALSE(Load(dir.File("")));
+    EXPECT_FALSE(Load(dir.File("missing")));
+    std::ofstream(dir.File("junk.dcm")) << std::string(300, 'x');
+    std::ifstream ct(kFixtures / "CT5N_2062.dcm", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(ct)), std::istreambuf_iterator<char>());
+    std::ofstream(dir.File("cut.dcm"), std::ios::binary) << bytes.substr(0, 700);
+    EXPECT_FALSE(Load(dir.File("")));
+}
+
+TEST(DcmFileCommand, TruncatedPixelDataCountsAsFailed)
+{
+    test_common::ScratchDir dir;
+    std::ifstream ct(kFixtures / "CT5N_2062.dcm", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(ct)), std::istreambuf_iterator<char>());
+    std::ofstream(dir.File("cut.dcm"), std::ios::binary) << bytes.substr(0, bytes.size() - 100);
+    EXPECT_FALSE(Load(dir.File("")));
+}
+
+TEST(DcmSliceReader, ReadsTheAttributesOfASlice)
+{
+    DcmSliceReader reader;
+    ASSERT_TRUE(reader.Load((kFixtures / "CT5N_2062.dcm").string()));
+    EXPECT_EQ(reader.GetColumns(), 16);
+    EXPECT_EQ(reader.GetRows(), 16);
+    EXPECT_EQ(reader.GetFrames(), 1);
+    mVPoint p;
+    ASSERT_TRUE(reader.GetPosition(p));
+    EXPECT_NEAR(p[2], 8.7625, 1e-9);
+    double intercept = 0.0, slope = 0.0;
+    ASSERT_TRUE(reader.GetRescale(intercept, slope));
+    EXPECT_EQ(intercept, -1024.0);
+    EXPECT_EQ(slope, 1.0);
+    std::vector<uint8_t> frame;
+    ASSERT_TRUE(reader.ReadFrame(0, frame));
+    EXPECT_EQ(frame.size(), 512u);
+    reader.Close();
+    EXPECT_FALSE(reader.ReadFrame(0, frame));
+    EXPECT_FALSE(reader.GetPosition(p));
+}
+} // namespace
