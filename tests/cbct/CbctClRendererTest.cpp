@@ -21,16 +21,16 @@ struct SettingCase
     CbctDeviceKind kind;
 };
 
-class DeviceSetting : public ::testing::TestWithParam<SettingCase>
+class CbctDeviceSetting : public ::testing::TestWithParam<SettingCase>
 {
 };
 
-TEST_P(DeviceSetting, NamesTheDeviceKind)
+TEST_P(CbctDeviceSetting, NamesTheDeviceKind)
 {
     EXPECT_EQ(CbctClRenderer::DeviceKindFromSetting(GetParam().value), GetParam().kind);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, DeviceSetting,
+INSTANTIATE_TEST_SUITE_P(Values, CbctDeviceSetting,
                          ::testing::Values(SettingCase{"unset", nullptr, CbctDeviceKind::Gpu},
                                            SettingCase{"empty", "", CbctDeviceKind::Gpu},
                                            SettingCase{"gpu", "gpu", CbctDeviceKind::Gpu},
@@ -46,18 +46,18 @@ struct ChoiceCase
     int chosen;
 };
 
-class DeviceChoice : public ::testing::TestWithParam<ChoiceCase>
+class CbctDeviceChoice : public ::testing::TestWithParam<ChoiceCase>
 {
 };
 
-TEST_P(DeviceChoice, TakesTheLargestKnownMemoryFirstAmongEquals)
+TEST_P(CbctDeviceChoice, TakesTheLargestKnownMemoryFirstAmongEquals)
 {
     EXPECT_EQ(CbctClRenderer::ChooseDevice(GetParam().candidates), GetParam().chosen);
 }
 
 constexpr uint64_t GiB = uint64_t{1} << 30;
 INSTANTIATE_TEST_SUITE_P(
-    Candidates, DeviceChoice,
+    Candidates, CbctDeviceChoice,
     ::testing::Values(ChoiceCase{"none", {}, -1}, ChoiceCase{"onlyUnknown", {{false, 8 * GiB}}, -1},
                       ChoiceCase{"largerSecond", {{true, GiB}, {true, 2 * GiB}}, 1},
                       ChoiceCase{"equalTakesFirst", {{true, 2 * GiB}, {true, 2 * GiB}}, 0},
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"beyond32Bits", {{true, 5 * GiB}, {true, 4 * GiB}}, 0}),
     test_common::ByName());
 
-TEST(TransferTables, RampIsInterpolatedAndOpacityCorrected)
+TEST(CbctTransferTables, RampIsInterpolatedAndOpacityCorrected)
 {
     std::vector<CbctTransferEntry> table;
     CbctClRenderer::BuildTransferTables(table);
@@ -87,7 +87,7 @@ TEST(TransferTables, RampIsInterpolatedAndOpacityCorrected)
 // Ray casts on the OpenCL device through the render service, with a view of one millimetre
 // per pixel down the z axis: rays enter at the volume's top slice and sample slices Z-2 down
 // to 1, one voxel apart.
-class RayCast : public ::testing::Test
+class CbctRayCast : public ::testing::Test
 {
 protected:
     void TearDown() override { CbctWorker::GetInstance()->Reset(); }
@@ -125,11 +125,11 @@ struct SlabCase
     int first, last; // slices
 };
 
-class UniformSlab : public RayCast, public ::testing::WithParamInterface<SlabCase>
+class CbctUniformSlab : public CbctRayCast, public ::testing::WithParamInterface<SlabCase>
 {
 };
 
-TEST_P(UniformSlab, AlphaAndColourFollowTheCompositing)
+TEST_P(CbctUniformSlab, AlphaAndColourFollowTheCompositing)
 {
     const SlabCase& c = GetParam();
     auto volume = MakeVolume(16, 16, 12, 1, 1, 1, [&](int, int, int z) {
@@ -150,13 +150,13 @@ TEST_P(UniformSlab, AlphaAndColourFollowTheCompositing)
     EXPECT_NEAR(p.r, std::min(255.0, red * 255.0), 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, UniformSlab,
+INSTANTIATE_TEST_SUITE_P(Values, CbctUniformSlab,
                          ::testing::Values(SlabCase{"faint80", 80, 3, 8},
                                            SlabCase{"mid120", 120, 2, 9},
                                            SlabCase{"thin150", 150, 5, 5}),
                          test_common::ByName());
 
-TEST_F(RayCast, OpaqueBlockStopsEarlyAndSaturates)
+TEST_F(CbctRayCast, OpaqueBlockStopsEarlyAndSaturates)
 {
     auto volume = MakeVolume(16, 16, 16, 1, 1, 1, [](int, int, int) { return 255; });
     ASSERT_TRUE(Render(*volume, 128, 128));
@@ -167,7 +167,7 @@ TEST_F(RayCast, OpaqueBlockStopsEarlyAndSaturates)
     EXPECT_EQ(p.b, 255);
 }
 
-TEST_F(RayCast, EmptyVolumeIsTransparent)
+TEST_F(CbctRayCast, EmptyVolumeIsTransparent)
 {
     auto volume = MakeVolume(16, 16, 16, 1, 1, 1, [](int, int, int) { return 0; });
     ASSERT_TRUE(Render(*volume, 128, 128));
@@ -176,7 +176,7 @@ TEST_F(RayCast, EmptyVolumeIsTransparent)
             ASSERT_EQ(Image().GetPixel(i, j).a, 0) << i << "," << j;
 }
 
-TEST_F(RayCast, VolumeWithoutVoxelsDoesNotStart)
+TEST_F(CbctRayCast, VolumeWithoutVoxelsDoesNotStart)
 {
     mVCbct volume;
     volume.SetDimension(4, 4, 4);
@@ -185,7 +185,7 @@ TEST_F(RayCast, VolumeWithoutVoxelsDoesNotStart)
     EXPECT_FALSE(CbctWorker::GetInstance()->StartRender());
 }
 
-TEST_F(RayCast, AdjustRatioScalesValuesBeforeTheTable)
+TEST_F(CbctRayCast, AdjustRatioScalesValuesBeforeTheTable)
 {
     // 70 lies in the transparent part of the ramp; with the ratio 0.5 it counts as 105.
     auto volume = MakeVolume(16, 16, 12, 1, 1, 1, [](int, int, int z) {
@@ -198,7 +198,7 @@ TEST_F(RayCast, AdjustRatioScalesValuesBeforeTheTable)
     EXPECT_NEAR(Image().GetPixel(8, 8).a, alpha * 255.0, 1.0);
 }
 
-TEST_F(RayCast, SphereCoversPiRSquaredPixels)
+TEST_F(CbctRayCast, SphereCoversPiRSquaredPixels)
 {
     const int size = 96;
     const double radius = 40.0, centre = size / 2.0;
@@ -215,7 +215,7 @@ TEST_F(RayCast, SphereCoversPiRSquaredPixels)
     EXPECT_NEAR(lit, area, 0.005 * area);
 }
 
-TEST_F(RayCast, RaysOutsideTheKeptSlabAreTransparent)
+TEST_F(CbctRayCast, RaysOutsideTheKeptSlabAreTransparent)
 {
     auto volume = MakeVolume(16, 16, 16, 1, 1, 1, [](int, int, int) { return 255; });
     volume->SetTrimInfo(CBCT_SLICE_X, 4, 11);
@@ -227,7 +227,7 @@ TEST_F(RayCast, RaysOutsideTheKeptSlabAreTransparent)
     EXPECT_EQ(Image().GetPixel(8, 12).a, 0);
 }
 
-TEST_F(RayCast, TrimRangeBeyondTheVolumeIsClamped)
+TEST_F(CbctRayCast, TrimRangeBeyondTheVolumeIsClamped)
 {
     auto volume = MakeVolume(16, 16, 16, 1, 1, 1, [](int x, int y, int z) {
         return static_cast<uint8_t>(80 + (x * 7 + y * 3 + z * 5) % 170);
@@ -241,7 +241,7 @@ TEST_F(RayCast, TrimRangeBeyondTheVolumeIsClamped)
             ASSERT_EQ(Image().GetPixel(i, j).a, whole.GetPixel(i, j).a) << i << "," << j;
 }
 
-TEST_F(RayCast, BoxThroughTheNearPlaneTracesTheWholeViewport)
+TEST_F(CbctRayCast, BoxThroughTheNearPlaneTracesTheWholeViewport)
 {
     // Depth range -6..6 inside a volume 15 mm deep: every corner lies beyond a plane. The
     // 5 x 3 image also needs the launch to cover odd sizes.

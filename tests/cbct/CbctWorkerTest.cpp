@@ -35,14 +35,14 @@ void ColumnMajor(const mVMatrix& m, double out[16])
             out[j * 4 + i] = m[i][j];
 }
 
-class Worker : public ::testing::Test
+class CbctWorkerView : public ::testing::Test
 {
 protected:
     void TearDown() override { CbctWorker::GetInstance()->Reset(); }
     CbctWorker& worker = *CbctWorker::GetInstance();
 };
 
-TEST_F(Worker, ModelToWindowMatchesGluProject)
+TEST_F(CbctWorkerView, ModelToWindowMatchesGluProject)
 {
     RenderStuff stuff;
     stuff.modelView = RigidMatrix(mVVector(1, 2, 3), 0.7, mVVector(5, -3, -20));
@@ -66,7 +66,7 @@ TEST_F(Worker, ModelToWindowMatchesGluProject)
     }
 }
 
-TEST_F(Worker, WindowToVoxelInvertsTheChain)
+TEST_F(CbctWorkerView, WindowToVoxelInvertsTheChain)
 {
     auto volume = MakeVolume(10, 12, 8, 0.3, 0.25, 0.5, [](int, int, int) { return 0; });
     volume->SetTransform(true, RigidMatrix(mVVector(1, 0, 1), 0.3, mVVector(1, 2, 3)));
@@ -102,11 +102,11 @@ struct BoxCase
     double rayStep;
 };
 
-class ScreenBox : public Worker, public ::testing::WithParamInterface<BoxCase>
+class CbctScreenBox : public CbctWorkerView, public ::testing::WithParamInterface<BoxCase>
 {
 };
 
-TEST_P(ScreenBox, SampleFactorImageAndRayStep)
+TEST_P(CbctScreenBox, SampleFactorImageAndRayStep)
 {
     const BoxCase& c = GetParam();
     auto volume = MakeVolume(2, 2, 2, c.spacingX, c.spacingY, 1, [](int, int, int) { return 200; });
@@ -130,7 +130,7 @@ TEST_P(ScreenBox, SampleFactorImageAndRayStep)
 // A box (spacing) of 1598.5 mm spans 1599 pixels, 1599.5 mm 1600 pixels (half pixels keep
 // the truncations clear of rounding).
 INSTANTIATE_TEST_SUITE_P(
-    Boxes, ScreenBox,
+    Boxes, CbctScreenBox,
     ::testing::Values(BoxCase{"full1599", CbctRenderFull, 1598.5, 399.5, 1700, 600, 1.0, 1599,
                               400, 50, 100, 1.0},
                       BoxCase{"full1600", CbctRenderFull, 1599.5, 399.5, 1700, 600, 2.0, 1600, 400,
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                               50, 2.0}),
     test_common::ByName());
 
-TEST_F(Worker, RowsArePulledInByAboutAPixel)
+TEST_F(CbctWorkerView, RowsArePulledInByAboutAPixel)
 {
     auto volume = MakeVolume(16, 16, 16, 1, 1, 1, [](int, int, int) { return 255; });
     worker.SetTarget(volume.get());
@@ -160,7 +160,7 @@ TEST_F(Worker, RowsArePulledInByAboutAPixel)
         EXPECT_EQ(image.GetPixel(0, j).a, 0);
 }
 
-TEST_F(Worker, VolumeOffScreenDeletesTheImage)
+TEST_F(CbctWorkerView, VolumeOffScreenDeletesTheImage)
 {
     auto volume = MakeVolume(8, 8, 8, 1, 1, 1, [](int, int, int) { return 255; });
     worker.SetTarget(volume.get());
@@ -176,7 +176,7 @@ TEST_F(Worker, VolumeOffScreenDeletesTheImage)
     EXPECT_EQ(worker.GetImage(), nullptr);
 }
 
-TEST_F(Worker, RenderWithoutTargetOrRendererChangesNothing)
+TEST_F(CbctWorkerView, RenderWithoutTargetOrRendererChangesNothing)
 {
     worker.Render();
     EXPECT_EQ(worker.GetImage(), nullptr);
@@ -187,7 +187,7 @@ TEST_F(Worker, RenderWithoutTargetOrRendererChangesNothing)
     EXPECT_EQ(worker.GetImage(), nullptr);
 }
 
-TEST_F(Worker, SecondStartReplacesTheRendererAndResetClears)
+TEST_F(CbctWorkerView, SecondStartReplacesTheRendererAndResetClears)
 {
     auto volume = MakeVolume(8, 8, 8, 1, 1, 1, [](int, int, int) { return 255; });
     worker.SetTarget(volume.get());
@@ -208,7 +208,7 @@ TEST_F(Worker, SecondStartReplacesTheRendererAndResetClears)
     EXPECT_EQ(worker.GetRenderStuff().adjustRatio, 0.0);
 }
 
-TEST_F(Worker, SliceImagesInEveryDirection)
+TEST_F(CbctWorkerView, SliceImagesInEveryDirection)
 {
     // Value encodes the voxel: 100 + x + 10 y + 40 z (x < 3, y < 4, z < 2).
     auto volume = MakeVolume(3, 4, 2, 1, 1, 1, [](int x, int y, int z) {

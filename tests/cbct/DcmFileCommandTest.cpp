@@ -180,13 +180,13 @@ struct FileCase
     bool loads;
 };
 
-class SingleFile : public ::testing::TestWithParam<FileCase>
+class DicomSingleFile : public ::testing::TestWithParam<FileCase>
 {
 };
 
 // The MR slice in every transfer syntax loads to the same volume; JPEG 2000 (no decoder),
 // 1-bit, 32-bit and RGB files are refused.
-TEST_P(SingleFile, LoadsLikeTheUncompressedSliceOrFailsCleanly)
+TEST_P(DicomSingleFile, LoadsLikeTheUncompressedSliceOrFailsCleanly)
 {
     test_common::ScratchDir dir;
     CopyFixtures(dir, {GetParam().file});
@@ -201,7 +201,7 @@ TEST_P(SingleFile, LoadsLikeTheUncompressedSliceOrFailsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, SingleFile,
+    Files, DicomSingleFile,
     ::testing::Values(FileCase{"rle", "MR_small_RLE.dcm", true},
                       FileCase{"jpegLs", "MR_small_jpeg_ls_lossless.dcm", true},
                       FileCase{"bigEndian", "MR_small_bigendian.dcm", true},
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A synthetic series written by dump2dcm: three slices (signed 16 bits, one of them with
 // three frames) at shuffled positions.
-class Synthetic : public ::testing::Test
+class DicomSynthetic : public ::testing::Test
 {
 protected:
     static Slice At(double z, int seed)
@@ -239,11 +239,11 @@ protected:
     }
 };
 
-class Compressed : public Synthetic, public ::testing::WithParamInterface<const char*>
+class DicomCompressed : public DicomSynthetic, public ::testing::WithParamInterface<const char*>
 {
 };
 
-TEST_P(Compressed, SeriesLoadsIdentically)
+TEST_P(DicomCompressed, SeriesLoadsIdentically)
 {
     test_common::ScratchDir dir;
     const Slice a = At(10, 1), b = At(12.5, 2), c = At(11, 3);
@@ -274,13 +274,13 @@ TEST_P(Compressed, SeriesLoadsIdentically)
     EXPECT_EQ(volume->GetPatientSex(), "F");
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, Compressed,
+INSTANTIATE_TEST_SUITE_P(Tools, DicomCompressed,
                          ::testing::Values("raw", "dcmcrle", "dcmcjpeg", "dcmcjpls"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });
 
-TEST_F(Synthetic, MultiFrameFileFillsOneSlicePerFrame)
+TEST_F(DicomSynthetic, MultiFrameFileFillsOneSlicePerFrame)
 {
     test_common::ScratchDir dir;
     Slice s = At(0, 4);
@@ -296,7 +296,7 @@ TEST_F(Synthetic, MultiFrameFileFillsOneSlicePerFrame)
     EXPECT_EQ(std::vector<uint8_t>(volume->GetData(), volume->GetData() + 72), Expected(s));
 }
 
-TEST_F(Synthetic, SliceOfAnotherSizeIsLeftOut)
+TEST_F(DicomSynthetic, SliceOfAnotherSizeIsLeftOut)
 {
     test_common::ScratchDir dir;
     const Slice a = At(2, 1), c = At(0, 3);
@@ -318,7 +318,7 @@ TEST_F(Synthetic, SliceOfAnotherSizeIsLeftOut)
     EXPECT_EQ(std::vector<uint8_t>(volume->GetData(), volume->GetData() + 48), expected);
 }
 
-TEST_F(Synthetic, EqualDepthKeepsTheFirstListed)
+TEST_F(DicomSynthetic, EqualDepthKeepsTheFirstListed)
 {
     test_common::ScratchDir dir;
     const Slice a = At(5, 1), b = At(5, 2);
@@ -330,7 +330,7 @@ TEST_F(Synthetic, EqualDepthKeepsTheFirstListed)
     EXPECT_EQ(std::vector<uint8_t>(volume->GetData(), volume->GetData() + 24), Expected(a));
 }
 
-TEST_F(Synthetic, WindowMapsTheHounsfieldRange)
+TEST_F(DicomSynthetic, WindowMapsTheHounsfieldRange)
 {
     test_common::ScratchDir dir;
     Slice s = At(0, 1);
@@ -345,7 +345,7 @@ TEST_F(Synthetic, WindowMapsTheHounsfieldRange)
     EXPECT_EQ(volume->GetData()[2], 53);
 }
 
-TEST_F(Synthetic, PatientTextsAreUtf8)
+TEST_F(DicomSynthetic, PatientTextsAreUtf8)
 {
     test_common::ScratchDir dir;
     Slice s = At(0, 1);
@@ -372,11 +372,11 @@ struct SpacingCase
     double x, y, z;
 };
 
-class Spacing : public Synthetic, public ::testing::WithParamInterface<SpacingCase>
+class DicomSpacing : public DicomSynthetic, public ::testing::WithParamInterface<SpacingCase>
 {
 };
 
-TEST_P(Spacing, ComesFromTheAttributesOrThePositions)
+TEST_P(DicomSpacing, ComesFromTheAttributesOrThePositions)
 {
     test_common::ScratchDir dir;
     Slice a = At(7, 1), b = At(4, 2);
@@ -390,7 +390,7 @@ TEST_P(Spacing, ComesFromTheAttributesOrThePositions)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Attributes, Spacing,
+    Attributes, DicomSpacing,
     ::testing::Values(SpacingCase{"oneNumber", "0.25", "1.5", 0.25, 0.25, 1.5},
                       SpacingCase{"rowSpacingFirst", "0.3\\0.25", "1.5", 0.25, 0.3, 1.5},
                       SpacingCase{"noThickness", "0.3\\0.25", "", 0.25, 0.3, 3.0},
@@ -399,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpacingCase{"negative", "-0.3\\0", "-2", 1.0, 1.0, 3.0}),
     test_common::ByName());
 
-TEST_F(Synthetic, HalfTheSlicesMayFail)
+TEST_F(DicomSynthetic, HalfTheSlicesMayFail)
 {
     for (int failing : {5, 6})
     {
@@ -425,7 +425,7 @@ TEST_F(Synthetic, HalfTheSlicesMayFail)
     }
 }
 
-TEST_F(Synthetic, SeriesAboveTheVoxelLimitIsRefused)
+TEST_F(DicomSynthetic, SeriesAboveTheVoxelLimitIsRefused)
 {
     test_common::ScratchDir dir;
     Slice s = At(0, 1);

@@ -133,11 +133,11 @@ struct SlabCase
     int layers; // cell layers that may hold triangles; -1 any
 };
 
-class Slab : public ::testing::TestWithParam<SlabCase>
+class JawBoneSlab : public ::testing::TestWithParam<SlabCase>
 {
 };
 
-TEST_P(Slab, CellLayersFollowTheSlab)
+TEST_P(JawBoneSlab, CellLayersFollowTheSlab)
 {
     const SlabCase& c = GetParam();
     // A ball of bone in a 20^3 volume of spacing 1.
@@ -165,7 +165,7 @@ TEST_P(Slab, CellLayersFollowTheSlab)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Slabs, Slab,
+INSTANTIATE_TEST_SUITE_P(Slabs, JawBoneSlab,
                          ::testing::Values(SlabCase{"tenToThirteen", 10, 13, 100, true, 0},
                                            SlabCase{"tenToFourteen", 10, 14, 100, true, 1},
                                            SlabCase{"oddBegin", 5, 12, 100, true, 3},
