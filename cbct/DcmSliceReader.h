@@ -31,10 +31,11 @@ public:
     int64_t GetVoxelCount() const;
 
     // Maps every frame into destination, which must hold GetVoxelCount() bytes (written to
-    // size): each frame flipped top to bottom, each sample trunc(s x slope x k + (intercept +
-    // 1000) x k + 0.5) clamped to 0..255, k = 255 / 4831. False when a frame cannot be read,
-    // Bits Allocated is not 8 or 16, Samples per Pixel is not 1 or a frame is too short; the
-    // destination is then untouched.
+    // size): each frame flipped top to bottom, each sample (8 or 16 bits, signed or not by
+    // Pixel Representation) trunc(s x slope x k + (intercept + 1000) x k + 0.5) clamped to
+    // 0..255, k = 255 / 4831. False, with the destination's GetVoxelCount() bytes zeroed, when
+    // Bits Allocated is not 8 or 16, Samples per Pixel is not 1, or a frame cannot be read or
+    // is too short.
     bool ReadPixels(uint8_t* destination, int64_t& size) const;
     // One uncompressed frame in the machine's byte order; false when it cannot be decoded.
     bool ReadFrame(int frame, std::vector<uint8_t>& bytes) const;
@@ -61,6 +62,7 @@ private:
     std::string GetText(uint16_t group, uint16_t element) const;
 
     std::unique_ptr<DcmFileFormat> m_file;
+    mutable bool m_utf8 = false; // the dataset's texts were converted to UTF-8
     int m_columns = -1;
     int m_rows = -1;
     int m_frames = 1;

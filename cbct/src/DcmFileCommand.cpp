@@ -103,8 +103,9 @@ bool DcmFileCommand::ReadVoxels()
     FillPatientInfo();
     FillImageInfo();
 
+    // Not cleared here: every slice writes its place, a failed one with zeros.
     std::unique_ptr<uint8_t[]> voxels(new (std::nothrow)
-                                          uint8_t[static_cast<size_t>(m_result->GetDataSize())]());
+                                          uint8_t[static_cast<size_t>(m_result->GetDataSize())]);
     if (!voxels)
     {
         std::cerr << "DcmFileCommand: no memory for the voxels\n";

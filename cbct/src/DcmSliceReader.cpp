@@ -92,20 +92,49 @@ uint8_t MapToVoxel(double sample, double factor, double offset)
     return static_cast<uint8_t>(v);
 }
 
-template <typename Sample>
-void MapFrame(const uint8_t* frame, int columns, int rows, double factor, double offset,
-              uint8_t* out)
+// The window as a table over every stored value of one sample kind: a series shares one
+// rescale, so the table is built once per thread and kept while the rescale stays.
+const std::vector<uint8_t>& WindowTable(int bits, bool isSigned, double factor, double offset)
+{
+    struct Table
+    {
+        int bits = 0;
+        bool isSigned = false;
+        double factor = 0.0, offset = 0.0;
+        std::vector<uint8_t> values;
+    };
+    thread_local Table t_table;
+    if (t_table.bits != bits || t_table.isSigned != isSigned || t_table.factor != factor ||
+        t_table.offset != offset)
+    {
+        const int count = 1 << bits;
+        t_table.values.resize(count);
+        for (int raw = 0; raw < count; ++raw)
+        {
+            const int sample = isSigned && raw >= count / 2 ? raw - count : raw;
+            t_table.values[raw] = MapToVoxel(sample, factor, offset);
+        }
+        t_table.bits = bits;
+        t_table.isSigned = isSigned;
+        t_table.factor = factor;
+        t_table.offset = offset;
+    }
+    return t_table.values;
+}
+
+template <typename Raw>
+void MapFrame(const uint8_t* frame, int columns, int rows, const uint8_t* table, uint8_t* out)
 {
     for (int r = 0; r < rows; ++r)
     {
         // Rows are stored top to bottom; the volume keeps them bottom to top.
-        const uint8_t* in = frame + static_cast<size_t>(rows - 1 - r) * columns * sizeof(Sample);
+        const uint8_t* in = frame + static_cast<size_t>(rows - 1 - r) * columns * sizeof(Raw);
         uint8_t* row = out + static_cast<size_t>(r) * columns;
         for (int c = 0; c < columns; ++c)
         {
-            Sample s;
-            std::memcpy(&s, in + static_cast<size_t>(c) * sizeof(Sample), sizeof(Sample));
-            row[c] = MapToVoxel(static_cast<double>(s), factor, offset);
+            Raw raw;
+            std::memcpy(&raw, in + static_cast<size_t>(c) * sizeof(Raw), sizeof(Raw));
+            row[c] = table[raw];
         }
     }
 }
@@ -128,9 +157,6 @@ bool DcmSliceReader::Load(const std::string& path)
     // Number of Frames is an integer string: a 16-bit read of it fails.
     Sint32 frames = 0;
     m_frames = data->findAndGetSint32(DCM_NumberOfFrames, frames).good() && frames > 0 ? frames : 1;
-    // Patient texts in UTF-8 whatever the file's character set; a file whose set cannot be
-    // converted keeps its bytes.
-    data->convertToUTF8();
     m_file = std::move(file);
     return m_columns >= 1 && m_rows >= 1;
 }
@@ -157,7 +183,7 @@ bool DcmSliceReader::ReadFrame(int frame, std::vector<uint8_t>& bytes) const
         return false;
     try
     {
-        bytes.assign(frameSize, 0);
+        bytes.resize(frameSize);
     }
     catch (const std::bad_alloc&)
     {
@@ -178,17 +204,21 @@ bool DcmSliceReader::ReadFrame(int frame, std::vector<uint8_t>& bytes) const
 bool DcmSliceReader::ReadPixels(uint8_t* destination, int64_t& size) const
 {
     size = GetVoxelCount();
-    if (!m_file)
+    const auto fail = [&] {
+        std::memset(destination, 0, static_cast<size_t>(size));
         return false;
+    };
+    if (!m_file)
+        return fail();
     DcmDataset* data = m_file->getDataset();
     Uint16 bitsAllocated = 0, samples = 1, representation = 0;
     if (data->findAndGetUint16(DCM_BitsAllocated, bitsAllocated).bad() ||
         (bitsAllocated != 8 && bitsAllocated != 16))
-        return false;
+        return fail();
     data->findAndGetUint16(DCM_SamplesPerPixel, samples);
     data->findAndGetUint16(DCM_PixelRepresentation, representation);
     if (samples != 1)
-        return false;
+        return fail();
 
     double intercept = 0.0, slope = 0.0;
     GetRescale(intercept, slope);
@@ -198,34 +228,19 @@ bool DcmSliceReader::ReadPixels(uint8_t* destination, int64_t& size) const
     const double offset = (intercept + 1000.0) * kWindowScale;
     const size_t frameVoxels = static_cast<size_t>(m_columns) * m_rows;
     const size_t frameBytes = frameVoxels * (bitsAllocated / 8);
-
-    std::vector<uint8_t> mapped, frame;
-    try
-    {
-        mapped.resize(static_cast<size_t>(size));
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
+    const uint8_t* table = WindowTable(bitsAllocated, representation == 1, factor, offset).data();
+    // Kept between slices, so a series does not map fresh pages for every frame.
+    thread_local std::vector<uint8_t> t_frame;
     for (int i = 0; i < m_frames; ++i)
     {
-        if (!ReadFrame(i, frame) || frame.size() < frameBytes)
-            return false;
-        uint8_t* out = mapped.data() + i * frameVoxels;
+        if (!ReadFrame(i, t_frame) || t_frame.size() < frameBytes)
+            return fail();
+        uint8_t* out = destination + i * frameVoxels;
         if (bitsAllocated == 8)
-        {
-            if (representation == 1)
-                MapFrame<int8_t>(frame.data(), m_columns, m_rows, factor, offset, out);
-            else
-                MapFrame<uint8_t>(frame.data(), m_columns, m_rows, factor, offset, out);
-        }
-        else if (representation == 1)
-            MapFrame<int16_t>(frame.data(), m_columns, m_rows, factor, offset, out);
+            MapFrame<uint8_t>(t_frame.data(), m_columns, m_rows, table, out);
         else
-            MapFrame<uint16_t>(frame.data(), m_columns, m_rows, factor, offset, out);
+            MapFrame<uint16_t>(t_frame.data(), m_columns, m_rows, table, out);
     }
-    std::memcpy(destination, mapped.data(), mapped.size());
     return true;
 }
 
@@ -288,6 +303,13 @@ bool DcmSliceReader::GetRescale(double& intercept, double& slope) const
 std::string DcmSliceReader::GetText(uint16_t group, uint16_t element) const
 {
     OFString text;
+    // Texts in UTF-8 whatever the file's character set (a set that cannot be converted keeps
+    // its bytes); converted on first use, as only the first slice's texts are read.
+    if (m_file && !m_utf8)
+    {
+        m_file->getDataset()->convertToUTF8();
+        m_utf8 = true;
+    }
     if (!m_file ||
         m_file->getDataset()->findAndGetOFStringArray(DcmTagKey(group, element), text).bad())
         return std::string();
@@ -315,6 +337,7 @@ std::string DcmSliceReader::GetPatientSex() const
 void DcmSliceReader::Close()
 {
     m_file.reset();
+    m_utf8 = false;
     m_columns = -1;
     m_rows = -1;
     m_frames = 1;
