@@ -19,15 +19,15 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
-#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcrleerg.h>
+#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpeg/djencode.h>
 #include <dcmtk/dcmjpeg/djrplol.h>
 #include <filesystem>
-#include <map>
 #include <malloc.h>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -167,7 +167,8 @@ const std::string& Series(E_TransferSyntax syntax)
             if (d->chooseRepresentation(syntax, &lossless).bad())
                 Abort("the JPEG encoder failed");
         }
-        else if (syntax != EXS_LittleEndianExplicit && d->chooseRepresentation(syntax, nullptr).bad())
+        else if (syntax != EXS_LittleEndianExplicit &&
+                 d->chooseRepresentation(syntax, nullptr).bad())
             Abort("the RLE encoder failed");
         const std::string path = folder + "/s" + std::to_string(1000 + z) + ".dcm";
         if (file.saveFile(path.c_str(), syntax).bad())
@@ -188,7 +189,9 @@ void RemoveSeries()
 
 const char* SyntaxName(E_TransferSyntax syntax)
 {
-    return syntax == EXS_RLELossless ? "rle" : syntax == EXS_JPEGProcess14SV1 ? "jpeg lossless" : "raw";
+    return syntax == EXS_RLELossless        ? "rle"
+           : syntax == EXS_JPEGProcess14SV1 ? "jpeg lossless"
+                                            : "raw";
 }
 
 void StartPeak(benchmark::State& state)
@@ -242,7 +245,8 @@ void LoadDcmtk(benchmark::State& state)
     DcmRLEDecoderRegistration::registerCodecs();
     DJDecoderRegistration::registerCodecs();
     std::vector<Uint8> frame(kSide * kSide * 2);
-    const auto decode = [&](const std::string& path) {
+    const auto decode = [&](const std::string& path)
+    {
         DcmFileFormat file;
         if (file.loadFile(path.c_str()).bad())
             return false;
@@ -256,7 +260,8 @@ void LoadDcmtk(benchmark::State& state)
                                    static_cast<Uint32>(frame.size()), model)
             .good();
     };
-    if (!decode(folder + "/s1007.dcm") || reinterpret_cast<Sint16*>(frame.data())[3] != Stored(3, 0, 7))
+    if (!decode(folder + "/s1007.dcm") ||
+        reinterpret_cast<Sint16*>(frame.data())[3] != Stored(3, 0, 7))
         Abort("DCMTK decoded a wrong frame");
     const int64_t base = g_heapNow.load();
     for (auto _ : state)
@@ -312,8 +317,11 @@ mVCbct& Volume()
         for (int y = 0; y < kVolumeSide; ++y)
             for (int x = 0; x < kVolumeSide; ++x)
             {
-                const double r = std::sqrt((x - c) * (x - c) + (y - c) * (y - c) + (z - c) * (z - c));
-                const uint8_t v = r > 120 ? 10 : r > 100 ? 200 : static_cast<uint8_t>(70 + (x + y + z) % 40);
+                const double r =
+                    std::sqrt((x - c) * (x - c) + (y - c) * (y - c) + (z - c) * (z - c));
+                const uint8_t v = r > 120   ? 10
+                                  : r > 100 ? 200
+                                            : static_cast<uint8_t>(70 + (x + y + z) % 40);
                 voxels[(static_cast<size_t>(z) * kVolumeSide + y) * kVolumeSide + x] = v;
             }
     s_volume->SetImageData(std::move(voxels));
@@ -376,7 +384,8 @@ public:
             colors[i] = {{float(table[i].r), float(table[i].g), float(table[i].b), 0.0f}};
             alphas[i] = float(table[i].a);
         }
-        const auto buffer = [&](size_t size, const void* data) {
+        const auto buffer = [&](size_t size, const void* data)
+        {
             return clCreateBuffer(m_context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, size,
                                   const_cast<void*>(data), &e);
         };
@@ -385,8 +394,8 @@ public:
         m_buffers.push_back(buffer(sizeof(cl_float4) * 256, colors.data()));
         std::vector<cl_uint2> bounds(height, cl_uint2{{0, cl_uint(width - 1)}});
         m_buffers.push_back(buffer(sizeof(cl_uint2) * height, bounds.data()));
-        m_output = clCreateBuffer(m_context, CL_MEM_WRITE_ONLY,
-                                  sizeof(cl_float4) * width * height, nullptr, &e);
+        m_output = clCreateBuffer(m_context, CL_MEM_WRITE_ONLY, sizeof(cl_float4) * width * height,
+                                  nullptr, &e);
         m_buffers.push_back(m_output);
 
         mVMatrix viewInverse = stuff.projection * stuff.modelView;
@@ -401,13 +410,13 @@ public:
         volume.GetDimension(dims[0], dims[1], dims[2]);
         const cl_uint rows = height;
         const cl_int2 size = {{dims[0], dims[1]}};
-        const cl_int4 viewport = {{stuff.viewport[0], stuff.viewport[1], stuff.viewport[2],
-                                   stuff.viewport[3]}};
+        const cl_int4 viewport = {
+            {stuff.viewport[0], stuff.viewport[1], stuff.viewport[2], stuff.viewport[3]}};
         const cl_float3 offset = {{float(stuff.volumeOffset[0]), float(stuff.volumeOffset[1]),
                                    float(stuff.volumeOffset[2]), 0}};
         const cl_uint2 origin = {{cl_uint(stuff.imageOrigin.X()), cl_uint(stuff.imageOrigin.Y())}};
-        const cl_float3 dir = {{float(stuff.rayDir[0]), float(stuff.rayDir[1]),
-                                float(stuff.rayDir[2]), 0}};
+        const cl_float3 dir = {
+            {float(stuff.rayDir[0]), float(stuff.rayDir[1]), float(stuff.rayDir[2]), 0}};
         const cl_int3 lo = {{0, 0, 0, 0}}, hi = {{dims[0] - 1, dims[1] - 1, dims[2] - 1, 0}};
         const cl_float ratio = 0.6f, adjust = 0.0f;
         const cl_int axis = stuff.longestAxis;
@@ -444,16 +453,16 @@ public:
         const cl_float4 zero = {{0, 0, 0, 0}};
         const size_t global[2] = {size_t(m_width), size_t(m_height)};
         if (clEnqueueFillBuffer(m_queue, m_output, &zero, sizeof zero, 0,
-                                sizeof(cl_float4) * m_colors.size(), 0, nullptr, nullptr) != CL_SUCCESS ||
+                                sizeof(cl_float4) * m_colors.size(), 0, nullptr,
+                                nullptr) != CL_SUCCESS ||
             clEnqueueNDRangeKernel(m_queue, m_kernel, 2, nullptr, global, nullptr, 0, nullptr,
                                    nullptr) != CL_SUCCESS ||
             clEnqueueReadBuffer(m_queue, m_output, CL_TRUE, 0, sizeof(cl_float4) * m_colors.size(),
                                 m_colors.data(), 0, nullptr, nullptr) != CL_SUCCESS)
             return false;
         image.resize(m_colors.size());
-        const auto byte = [](float v) {
-            return static_cast<unsigned char>(std::min(255.0f, std::max(0.0f, v * 255.0f)));
-        };
+        const auto byte = [](float v)
+        { return static_cast<unsigned char>(std::min(255.0f, std::max(0.0f, v * 255.0f))); };
         for (size_t i = 0; i < m_colors.size(); ++i)
         {
             const cl_float4& v = m_colors[i];

@@ -17,9 +17,14 @@ namespace
 {
 // Control points of the transfer ramp: value, r, g, b, a.
 constexpr double kRamp[][5] = {
-    {0, 0, 0, 0, 0},           {79, 0, 0, 0, 0},           {80, 0.276, 0.131, 0.0768, 0.1},
-    {100, 0.632, 0.336, 0.12, 0.3}, {130, 0.68, 0.5296, 0.288, 0.64}, {150, 0.95, 0.89, 0.81, 0.72},
-    {200, 1, 1, 1, 0.9},       {255, 1, 1, 1, 0.9},
+    {0, 0, 0, 0, 0},
+    {79, 0, 0, 0, 0},
+    {80, 0.276, 0.131, 0.0768, 0.1},
+    {100, 0.632, 0.336, 0.12, 0.3},
+    {130, 0.68, 0.5296, 0.288, 0.64},
+    {150, 0.95, 0.89, 0.81, 0.72},
+    {200, 1, 1, 1, 0.9},
+    {255, 1, 1, 1, 0.9},
 };
 
 bool Failed(cl_int status, const char* step)
@@ -37,8 +42,8 @@ bool WaitForEvent(cl_event event)
     bool ok = true;
     while (status != CL_COMPLETE)
     {
-        if (Failed(clGetEventInfo(event, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof status,
-                                  &status, nullptr),
+        if (Failed(clGetEventInfo(event, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof status, &status,
+                                  nullptr),
                    "event query"))
         {
             ok = false;
@@ -149,8 +154,7 @@ cl_device_id CbctClRenderer::Impl::PickDevice(CbctDeviceKind kind) const
             cl_ulong memory = 0;
             CbctDeviceCandidate candidate;
             candidate.memoryKnown = clGetDeviceInfo(device, CL_DEVICE_GLOBAL_MEM_SIZE,
-                                                    sizeof memory, &memory,
-                                                    nullptr) == CL_SUCCESS;
+                                                    sizeof memory, &memory, nullptr) == CL_SUCCESS;
             candidate.globalMemory = memory;
             devices.push_back(device);
             candidates.push_back(candidate);
@@ -192,7 +196,8 @@ int CbctClRenderer::ChooseDevice(const std::vector<CbctDeviceCandidate>& candida
 void CbctClRenderer::BuildTransferTables(std::vector<CbctTransferEntry>& table)
 {
     table.resize(256);
-    const auto entry = [](int index, const double* c0, const double* c1, double t) {
+    const auto entry = [](int index, const double* c0, const double* c1, double t)
+    {
         CbctTransferEntry e;
         e.index = index;
         e.r = (1.0 - t) * c0[1] + t * c1[1];
@@ -297,8 +302,8 @@ bool CbctClRenderer::Render(const mVCbct& volume, const std::vector<mVScreenPoin
     // An empty row's last column -1 arrives as the largest unsigned value.
     std::vector<cl_uint2> bounds(rows);
     for (int i = 0; i < rows; ++i)
-        bounds[i] = {{static_cast<cl_uint>(rowBounds[i].X()),
-                      static_cast<cl_uint>(rowBounds[i].Y())}};
+        bounds[i] = {
+            {static_cast<cl_uint>(rowBounds[i].X()), static_cast<cl_uint>(rowBounds[i].Y())}};
     FrameBuffer boundsBuffer, output;
     boundsBuffer.handle = MakeBuffer(cl.context, CL_MEM_READ_ONLY, sizeof(cl_uint2) * rows);
     if (!boundsBuffer.handle ||
@@ -341,8 +346,8 @@ bool CbctClRenderer::Render(const mVCbct& volume, const std::vector<mVScreenPoin
     const cl_float3 offset = {{static_cast<float>(stuff.volumeOffset[0]),
                                static_cast<float>(stuff.volumeOffset[1]),
                                static_cast<float>(stuff.volumeOffset[2]), 0.0f}};
-    const cl_uint2 origin = {{static_cast<cl_uint>(stuff.imageOrigin.X()),
-                              static_cast<cl_uint>(stuff.imageOrigin.Y())}};
+    const cl_uint2 origin = {
+        {static_cast<cl_uint>(stuff.imageOrigin.X()), static_cast<cl_uint>(stuff.imageOrigin.Y())}};
     const cl_float3 rayDir = {{static_cast<float>(stuff.rayDir[0]),
                                static_cast<float>(stuff.rayDir[1]),
                                static_cast<float>(stuff.rayDir[2]), 0.0f}};
@@ -358,26 +363,16 @@ bool CbctClRenderer::Render(const mVCbct& volume, const std::vector<mVScreenPoin
         size_t size;
         const void* value;
     } args[] = {
-        {sizeof(cl_mem), &cl.volume},
-        {sizeof(cl_mem), &cl.opacityTable},
-        {sizeof(cl_mem), &cl.colorTable},
-        {sizeof(cl_mem), &boundsBuffer.handle},
-        {sizeof rowCount, &rowCount},
-        {sizeof volumeSize, &volumeSize},
-        {sizeof projMat, &projMat},
-        {sizeof transMatInv, &transMatInv},
-        {sizeof viewport, &viewport},
-        {sizeof offset, &offset},
-        {sizeof origin, &origin},
-        {sizeof rayDir, &rayDir},
-        {sizeof boxMin, &boxMin},
-        {sizeof boxMax, &boxMax},
-        {sizeof stepRatio, &stepRatio},
-        {sizeof spanAxis, &spanAxis},
-        {sizeof imageSize, &imageSize},
-        {sizeof scale, &scale},
-        {sizeof adjust, &adjust},
-        {sizeof(cl_mem), &output.handle},
+        {sizeof(cl_mem), &cl.volume},     {sizeof(cl_mem), &cl.opacityTable},
+        {sizeof(cl_mem), &cl.colorTable}, {sizeof(cl_mem), &boundsBuffer.handle},
+        {sizeof rowCount, &rowCount},     {sizeof volumeSize, &volumeSize},
+        {sizeof projMat, &projMat},       {sizeof transMatInv, &transMatInv},
+        {sizeof viewport, &viewport},     {sizeof offset, &offset},
+        {sizeof origin, &origin},         {sizeof rayDir, &rayDir},
+        {sizeof boxMin, &boxMin},         {sizeof boxMax, &boxMax},
+        {sizeof stepRatio, &stepRatio},   {sizeof spanAxis, &spanAxis},
+        {sizeof imageSize, &imageSize},   {sizeof scale, &scale},
+        {sizeof adjust, &adjust},         {sizeof(cl_mem), &output.handle},
     };
     for (cl_uint i = 0; i < std::size(args); ++i)
         if (Failed(clSetKernelArg(cl.kernel, i, args[i].size, args[i].value), "kernel argument"))
@@ -400,8 +395,8 @@ bool CbctClRenderer::Render(const mVCbct& volume, const std::vector<mVScreenPoin
     }
 
     cl_event event = nullptr;
-    if (Failed(clEnqueueReadBuffer(cl.queue, output.handle, CL_FALSE, 0,
-                                   sizeof(cl_float4) * pixels, colors.data(), 0, nullptr, &event),
+    if (Failed(clEnqueueReadBuffer(cl.queue, output.handle, CL_FALSE, 0, sizeof(cl_float4) * pixels,
+                                   colors.data(), 0, nullptr, &event),
                "read back") ||
         !Flush(cl.queue, event))
         return false;

@@ -109,7 +109,8 @@ bool CbctWorker::FixSampleDistance()
     ComputeCornerScreenPoint(corners, min, max);
     const int e = static_cast<int>(max[0] - min[0] + 1);
     const int f = static_cast<int>(max[1] - min[1] + 1);
-    m_stuff.sampleFactor = std::max(base, static_cast<double>(std::max(e, f) / kFullResolutionSide));
+    m_stuff.sampleFactor =
+        std::max(base, static_cast<double>(std::max(e, f) / kFullResolutionSide));
     const int left = static_cast<int>(min[0]);
     const int top = static_cast<int>(min[1]);
     m_screenBox.SetRect(left, top, left + e, top + f);

@@ -92,8 +92,8 @@ bool DcmFileCommand::ReadVoxels()
 
     const int64_t sliceVoxels = first.GetVoxelCount();
     const int64_t depth = int64_t{frames} * static_cast<int64_t>(m_readers.size());
-    if (depth > INT32_MAX || sliceVoxels * static_cast<int64_t>(m_readers.size()) >
-                                 mVCbct::MaxVoxelCount)
+    if (depth > INT32_MAX ||
+        sliceVoxels * static_cast<int64_t>(m_readers.size()) > mVCbct::MaxVoxelCount)
     {
         std::cerr << "DcmFileCommand: the series in " << m_folder << " is too large\n";
         return false;

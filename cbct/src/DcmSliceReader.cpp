@@ -191,8 +191,9 @@ bool DcmSliceReader::ReadFrame(int frame, std::vector<uint8_t>& bytes) const
     }
     Uint32 startFragment = 0;
     OFString colorModel;
-    if (pixels->getUncompressedFrame(data, static_cast<Uint32>(frame), startFragment, bytes.data(),
-                                     frameSize, colorModel)
+    if (pixels
+            ->getUncompressedFrame(data, static_cast<Uint32>(frame), startFragment, bytes.data(),
+                                   frameSize, colorModel)
             .bad())
     {
         bytes.clear();
@@ -204,7 +205,8 @@ bool DcmSliceReader::ReadFrame(int frame, std::vector<uint8_t>& bytes) const
 bool DcmSliceReader::ReadPixels(uint8_t* destination, int64_t& size) const
 {
     size = GetVoxelCount();
-    const auto fail = [&] {
+    const auto fail = [&]
+    {
         std::memset(destination, 0, static_cast<size_t>(size));
         return false;
     };

@@ -215,7 +215,8 @@ void JawBoneCommand::CalculateScalar(int x, int y, std::vector<int>& grid) const
     for (int z = m_begin; z <= m_end; z += m_gridStep)
         for (int j = 0; j < y / 2; ++j)
             for (int i = 0; i < x / 2; ++i)
-                grid.push_back(GetCubeVertexScalar(z * sliceSize + int64_t{2 * j} * x + 2 * i, x, y));
+                grid.push_back(
+                    GetCubeVertexScalar(z * sliceSize + int64_t{2 * j} * x + 2 * i, x, y));
 }
 
 int JawBoneCommand::GetCube8VertexScalarsWithMask(const std::vector<int>& grid, int64_t cell,

@@ -93,8 +93,7 @@ protected:
     void TearDown() override { CbctWorker::GetInstance()->Reset(); }
 
     // Renders volume in full mode into a width x height view; false when the device failed.
-    bool Render(mVCbct& volume, int width, int height, double depth = 1000.0,
-                double adjust = 0.0)
+    bool Render(mVCbct& volume, int width, int height, double depth = 1000.0, double adjust = 0.0)
     {
         CbctWorker* worker = CbctWorker::GetInstance();
         worker->SetTarget(&volume);
@@ -132,9 +131,9 @@ class CbctUniformSlab : public CbctRayCast, public ::testing::WithParamInterface
 TEST_P(CbctUniformSlab, AlphaAndColourFollowTheCompositing)
 {
     const SlabCase& c = GetParam();
-    auto volume = MakeVolume(16, 16, 12, 1, 1, 1, [&](int, int, int z) {
-        return z >= c.first && z <= c.last ? c.value : 0;
-    });
+    auto volume =
+        MakeVolume(16, 16, 12, 1, 1, 1,
+                   [&](int, int, int z) { return z >= c.first && z <= c.last ? c.value : 0; });
     ASSERT_TRUE(Render(*volume, 128, 128));
     const int n = c.last - c.first + 1;
     const double o = Opacity(c.value);
@@ -188,9 +187,8 @@ TEST_F(CbctRayCast, VolumeWithoutVoxelsDoesNotStart)
 TEST_F(CbctRayCast, AdjustRatioScalesValuesBeforeTheTable)
 {
     // 70 lies in the transparent part of the ramp; with the ratio 0.5 it counts as 105.
-    auto volume = MakeVolume(16, 16, 12, 1, 1, 1, [](int, int, int z) {
-        return z >= 2 && z <= 9 ? 70 : 0;
-    });
+    auto volume =
+        MakeVolume(16, 16, 12, 1, 1, 1, [](int, int, int z) { return z >= 2 && z <= 9 ? 70 : 0; });
     ASSERT_TRUE(Render(*volume, 128, 128, 1000.0, 0.0));
     EXPECT_EQ(Image().GetPixel(8, 8).a, 0);
     ASSERT_TRUE(Render(*volume, 128, 128, 1000.0, 0.5));
@@ -202,10 +200,13 @@ TEST_F(CbctRayCast, SphereCoversPiRSquaredPixels)
 {
     const int size = 96;
     const double radius = 40.0, centre = size / 2.0;
-    auto volume = MakeVolume(size, size, size, 1, 1, 1, [&](int x, int y, int z) {
-        const double dx = x + 0.5 - centre, dy = y + 0.5 - centre, dz = z + 0.5 - centre;
-        return dx * dx + dy * dy + dz * dz <= radius * radius ? 200 : 0;
-    });
+    auto volume = MakeVolume(size, size, size, 1, 1, 1,
+                             [&](int x, int y, int z)
+                             {
+                                 const double dx = x + 0.5 - centre, dy = y + 0.5 - centre,
+                                              dz = z + 0.5 - centre;
+                                 return dx * dx + dy * dy + dz * dz <= radius * radius ? 200 : 0;
+                             });
     ASSERT_TRUE(Render(*volume, 256, 256));
     int lit = 0;
     for (int i = 0; i < Image().Height(); ++i)
@@ -229,9 +230,9 @@ TEST_F(CbctRayCast, RaysOutsideTheKeptSlabAreTransparent)
 
 TEST_F(CbctRayCast, TrimRangeBeyondTheVolumeIsClamped)
 {
-    auto volume = MakeVolume(16, 16, 16, 1, 1, 1, [](int x, int y, int z) {
-        return static_cast<uint8_t>(80 + (x * 7 + y * 3 + z * 5) % 170);
-    });
+    auto volume = MakeVolume(16, 16, 16, 1, 1, 1,
+                             [](int x, int y, int z)
+                             { return static_cast<uint8_t>(80 + (x * 7 + y * 3 + z * 5) % 170); });
     ASSERT_TRUE(Render(*volume, 128, 128));
     const mVImage whole = Image();
     volume->SetTrimInfo(CBCT_SLICE_Z, -50, 500);

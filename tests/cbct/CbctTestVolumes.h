@@ -37,9 +37,22 @@ inline mVMatrix Identity()
 // glOrtho(left, right, bottom, top, near, far), row-major.
 inline mVMatrix Ortho(double l, double r, double b, double t, double n, double f)
 {
-    const double values[16] = {2 / (r - l), 0, 0, -(r + l) / (r - l), 0, 2 / (t - b), 0,
-                               -(t + b) / (t - b), 0, 0, -2 / (f - n), -(f + n) / (f - n),
-                               0, 0, 0, 1};
+    const double values[16] = {2 / (r - l),
+                               0,
+                               0,
+                               -(r + l) / (r - l),
+                               0,
+                               2 / (t - b),
+                               0,
+                               -(t + b) / (t - b),
+                               0,
+                               0,
+                               -2 / (f - n),
+                               -(f + n) / (f - n),
+                               0,
+                               0,
+                               0,
+                               1};
     mVMatrix m;
     m.Set(4, 4, values);
     return m;

@@ -129,15 +129,14 @@ TEST_P(CbctScreenBox, SampleFactorImageAndRayStep)
 
 // A box (spacing) of 1598.5 mm spans 1599 pixels, 1599.5 mm 1600 pixels (half pixels keep
 // the truncations clear of rounding).
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, CbctScreenBox,
-    ::testing::Values(BoxCase{"full1599", CbctRenderFull, 1598.5, 399.5, 1700, 600, 1.0, 1599,
-                              400, 50, 100, 1.0},
-                      BoxCase{"full1600", CbctRenderFull, 1599.5, 399.5, 1700, 600, 2.0, 1600, 400,
-                              50, 100, 1.0},
-                      BoxCase{"fast300", CbctRenderFast, 299.5, 299.5, 400, 400, 2.0, 300, 300, 50,
-                              50, 2.0}),
-    test_common::ByName());
+INSTANTIATE_TEST_SUITE_P(Boxes, CbctScreenBox,
+                         ::testing::Values(BoxCase{"full1599", CbctRenderFull, 1598.5, 399.5, 1700,
+                                                   600, 1.0, 1599, 400, 50, 100, 1.0},
+                                           BoxCase{"full1600", CbctRenderFull, 1599.5, 399.5, 1700,
+                                                   600, 2.0, 1600, 400, 50, 100, 1.0},
+                                           BoxCase{"fast300", CbctRenderFast, 299.5, 299.5, 400,
+                                                   400, 2.0, 300, 300, 50, 50, 2.0}),
+                         test_common::ByName());
 
 TEST_F(CbctWorkerView, RowsArePulledInByAboutAPixel)
 {
@@ -211,9 +210,9 @@ TEST_F(CbctWorkerView, SecondStartReplacesTheRendererAndResetClears)
 TEST_F(CbctWorkerView, SliceImagesInEveryDirection)
 {
     // Value encodes the voxel: 100 + x + 10 y + 40 z (x < 3, y < 4, z < 2).
-    auto volume = MakeVolume(3, 4, 2, 1, 1, 1, [](int x, int y, int z) {
-        return static_cast<uint8_t>(100 + x + 10 * y + 40 * z);
-    });
+    auto volume = MakeVolume(3, 4, 2, 1, 1, 1,
+                             [](int x, int y, int z)
+                             { return static_cast<uint8_t>(100 + x + 10 * y + 40 * z); });
     worker.SetTarget(volume.get());
     auto z1 = worker.GetSliceImage(1, CBCT_SLICE_Z, 0);
     ASSERT_TRUE(z1);

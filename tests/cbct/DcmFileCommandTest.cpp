@@ -46,7 +46,7 @@ struct Slice
     std::string intercept = "-1024", slope = "1";
     std::string name = "Doe^Jane";
     std::string charset;
-    std::string framesText; // Number of Frames as written; empty writes none
+    std::string framesText;      // Number of Frames as written; empty writes none
     std::vector<int32_t> values; // columns x rows x frames stored values, row after row
 };
 
@@ -126,17 +126,15 @@ void CopyFixtures(const test_common::ScratchDir& dir, std::initializer_list<cons
         fs::copy_file(kFixtures / name, dir.File(name));
 }
 
-// The files of each pydicom series, in the fixture folder.
+// The files of each pydicom series in the fixture folder: "CT5N_*" for the CT series, the one
+// file of the name for the others.
 std::vector<std::string> SeriesFiles(const std::string& name)
 {
+    const std::string prefix = name.rfind("CT", 0) == 0 ? name + "_" : name + ".dcm";
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(kFixtures))
-    {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind(name + (name == "MR_small" ? ".dcm" : name.size() > 4 ? ".dcm" : "_"), 0) ==
-            0)
-            files.push_back(file);
-    }
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            files.push_back(entry.path().filename().string());
     return files;
 }
 
@@ -200,17 +198,17 @@ TEST_P(DicomSingleFile, LoadsLikeTheUncompressedSliceOrFailsCleanly)
     EXPECT_EQ(Fnv1a64(volume->GetData(), 4096), mr.fnv1a64);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DicomSingleFile,
-    ::testing::Values(FileCase{"rle", "MR_small_RLE.dcm", true},
-                      FileCase{"jpegLs", "MR_small_jpeg_ls_lossless.dcm", true},
-                      FileCase{"bigEndian", "MR_small_bigendian.dcm", true},
-                      FileCase{"implicit", "MR_small_implicit.dcm", true},
-                      FileCase{"jpeg2000", "MR_small_jp2klossless.dcm", false},
-                      FileCase{"oneBit", "liver_1frame.dcm", false},
-                      FileCase{"dose32Bit", "rtdose_1frame.dcm", false},
-                      FileCase{"rgb", "SC_rgb_small_odd.dcm", false}),
-    test_common::ByName());
+INSTANTIATE_TEST_SUITE_P(Files, DicomSingleFile,
+                         ::testing::Values(FileCase{"rle", "MR_small_RLE.dcm", true},
+                                           FileCase{"jpegLs", "MR_small_jpeg_ls_lossless.dcm",
+                                                    true},
+                                           FileCase{"bigEndian", "MR_small_bigendian.dcm", true},
+                                           FileCase{"implicit", "MR_small_implicit.dcm", true},
+                                           FileCase{"jpeg2000", "MR_small_jp2klossless.dcm", false},
+                                           FileCase{"oneBit", "liver_1frame.dcm", false},
+                                           FileCase{"dose32Bit", "rtdose_1frame.dcm", false},
+                                           FileCase{"rgb", "SC_rgb_small_odd.dcm", false}),
+                         test_common::ByName());
 
 // A synthetic series written by dump2dcm: three slices (signed 16 bits, one of them with
 // three frames) at shuffled positions.
@@ -276,9 +274,8 @@ TEST_P(DicomCompressed, SeriesLoadsIdentically)
 
 INSTANTIATE_TEST_SUITE_P(Tools, DicomCompressed,
                          ::testing::Values("raw", "dcmcrle", "dcmcjpeg", "dcmcjpls"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+                         [](const ::testing::TestParamInfo<const char*>& info)
+                         { return std::string(info.param); });
 
 TEST_F(DicomSynthetic, MultiFrameFileFillsOneSlicePerFrame)
 {

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <tuple>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using cbct_test::Identity;
 using cbct_test::MakeVolume;
@@ -24,9 +24,10 @@ std::unique_ptr<mVCbct> FixtureVolume()
     std::ifstream in(std::string(MOLVEX_TEST_FIXTURES) + "/jawbone_volume.raw", std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes.size(), 24u * 20 * 14);
-    auto volume = MakeVolume(24, 20, 14, 0.4, 0.5, 0.3, [&](int x, int y, int z) {
-        return static_cast<uint8_t>(bytes[(static_cast<size_t>(z) * 20 + y) * 24 + x]);
-    });
+    auto volume = MakeVolume(
+        24, 20, 14, 0.4, 0.5, 0.3,
+        [&](int x, int y, int z)
+        { return static_cast<uint8_t>(bytes[(static_cast<size_t>(z) * 20 + y) * 24 + x]); });
     volume->SetTrimInfo(CBCT_SLICE_Z, 3, 12);
     return volume;
 }
@@ -62,10 +63,15 @@ std::vector<Triangle> Triangles(const std::vector<mVPoint>& points)
 // the fixture's float precision.
 Triangle Canonical(Triangle t)
 {
-    const auto first = std::min_element(t.begin(), t.end(), [&](const mVPoint& a, const mVPoint& b) {
-        return std::make_tuple(std::round(a[0] * 1e4), std::round(a[1] * 1e4), std::round(a[2] * 1e4)) <
-               std::make_tuple(std::round(b[0] * 1e4), std::round(b[1] * 1e4), std::round(b[2] * 1e4));
-    });
+    const auto first =
+        std::min_element(t.begin(), t.end(),
+                         [&](const mVPoint& a, const mVPoint& b)
+                         {
+                             return std::make_tuple(std::round(a[0] * 1e4), std::round(a[1] * 1e4),
+                                                    std::round(a[2] * 1e4)) <
+                                    std::make_tuple(std::round(b[0] * 1e4), std::round(b[1] * 1e4),
+                                                    std::round(b[2] * 1e4));
+                         });
     std::rotate(t.begin(), first, t.end());
     return t;
 }
@@ -141,10 +147,12 @@ TEST_P(JawBoneSlab, CellLayersFollowTheSlab)
 {
     const SlabCase& c = GetParam();
     // A ball of bone in a 20^3 volume of spacing 1.
-    auto volume = MakeVolume(20, 20, 20, 1, 1, 1, [](int x, int y, int z) {
-        const double dx = x - 9.5, dy = y - 9.5, dz = z - 9.5;
-        return dx * dx + dy * dy + dz * dz < 64 ? 200 : 10;
-    });
+    auto volume = MakeVolume(20, 20, 20, 1, 1, 1,
+                             [](int x, int y, int z)
+                             {
+                                 const double dx = x - 9.5, dy = y - 9.5, dz = z - 9.5;
+                                 return dx * dx + dy * dy + dz * dz < 64 ? 200 : 10;
+                             });
     volume->SetTrimInfo(CBCT_SLICE_Z, c.begin, c.end);
     JawBoneCommand command(volume.get(), c.iso, Identity());
     ASSERT_EQ(command.Execute(), c.ok);
@@ -202,11 +210,14 @@ TEST(JawBoneCommand, NarrowVolumeHasNoCells)
 TEST(JawBoneCommand, EnclosedCavityYieldsNoInnerWall)
 {
     // A hollow cube of bone, wall 4 voxels thick: only the outer wall is meshed.
-    auto volume = MakeVolume(24, 24, 24, 1, 1, 1, [](int x, int y, int z) {
-        const bool outer = x >= 2 && x < 22 && y >= 2 && y < 22 && z >= 2 && z < 22;
-        const bool inner = x >= 6 && x < 18 && y >= 6 && y < 18;
-        return outer && !inner ? 200 : 0;
-    });
+    auto volume = MakeVolume(24, 24, 24, 1, 1, 1,
+                             [](int x, int y, int z)
+                             {
+                                 const bool outer =
+                                     x >= 2 && x < 22 && y >= 2 && y < 22 && z >= 2 && z < 22;
+                                 const bool inner = x >= 6 && x < 18 && y >= 6 && y < 18;
+                                 return outer && !inner ? 200 : 0;
+                             });
     volume->SetTrimInfo(CBCT_SLICE_Z, 0, 23);
     JawBoneCommand command(volume.get(), 100, Identity());
     ASSERT_TRUE(command.Execute());
