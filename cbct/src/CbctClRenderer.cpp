@@ -7,6 +7,7 @@
 
 #include <CL/cl.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -55,8 +56,9 @@ bool WaitForEvent(cl_event event)
             ok = false;
             break;
         }
+        // A short pause between polls leaves the cores to a device that computes on them.
         if (status != CL_COMPLETE)
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     clReleaseEvent(event);
     return ok;
@@ -124,6 +126,8 @@ struct CbctClRenderer::Impl
     cl_mem volume = nullptr;
     cl_program program = nullptr;
     cl_kernel kernel = nullptr;
+    // The host side of the output, kept between frames of the same size.
+    std::vector<cl_float4> colors;
 
     cl_device_id PickDevice(CbctDeviceKind kind) const;
 };
@@ -332,7 +336,8 @@ bool CbctClRenderer::Render(const mVCbct& volume, const std::vector<mVScreenPoin
 
     const size_t pixels = static_cast<size_t>(width) * rows;
     output.handle = MakeBuffer(cl.context, CL_MEM_WRITE_ONLY, sizeof(cl_float4) * pixels);
-    std::vector<cl_float4> colors(pixels, cl_float4{{0.0f, 0.0f, 0.0f, 0.0f}});
+    std::vector<cl_float4>& colors = cl.colors;
+    colors.assign(pixels, cl_float4{{0.0f, 0.0f, 0.0f, 0.0f}});
     if (!output.handle ||
         !Write(cl.queue, output.handle, sizeof(cl_float4) * pixels, colors.data()))
         return false;
@@ -437,6 +442,7 @@ void CbctClRenderer::Release()
         clReleaseContext(cl.context);
     if (cl.device)
         clReleaseDevice(cl.device);
+    cl.colors = std::vector<cl_float4>();
     cl.program = nullptr;
     cl.kernel = nullptr;
     cl.queue = nullptr;
