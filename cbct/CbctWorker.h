@@ -80,6 +80,7 @@ private:
     ~CbctWorker();
 
     const mVMatrix& VolumeTransform() const;
+    // Sample factor and screen box; false when the box lies wholly outside the viewport.
     bool FixSampleDistance();
     // False when the box crosses the near or far plane: min and max then span the viewport.
     bool ComputeCornerScreenPoint(mVPoint corners[8], mVPoint& min, mVPoint& max) const;

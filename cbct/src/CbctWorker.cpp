@@ -77,7 +77,11 @@ void CbctWorker::Render()
     if (!m_target || !m_renderer)
         return;
     if (!FixSampleDistance())
+    {
+        // Wholly off screen: nothing to show.
+        m_image.reset();
         return;
+    }
     m_stuff.SetViewportSize(static_cast<int>(m_stuff.viewport[2] / m_stuff.sampleFactor),
                             static_cast<int>(m_stuff.viewport[3] / m_stuff.sampleFactor));
     if (!ComputeRowBounds())
@@ -107,6 +111,10 @@ bool CbctWorker::FixSampleDistance()
     const double base = m_renderType == CbctRenderFast ? 2.0 : 1.0;
     mVPoint corners[8], min, max;
     ComputeCornerScreenPoint(corners, min, max);
+    // Off screen (or not finite): the box has no pixels, and its far-off corners would not
+    // fit an int.
+    if (!(max[0] >= min[0] && max[1] >= min[1]) || !std::isfinite(min[0]) || !std::isfinite(min[1]))
+        return false;
     const int e = static_cast<int>(max[0] - min[0] + 1);
     const int f = static_cast<int>(max[1] - min[1] + 1);
     m_stuff.sampleFactor =

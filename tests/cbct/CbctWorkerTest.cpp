@@ -168,11 +168,18 @@ TEST_F(CbctWorkerView, VolumeOffScreenDeletesTheImage)
     worker.SetViewStuff(Identity(), PixelOrtho(64, 64), mVScreenPoint(0, 0), 64, 64);
     worker.Render();
     ASSERT_NE(worker.GetImage(), nullptr);
-    mVMatrix away = Identity();
-    away[0][3] = 500.0;
-    worker.SetViewStuff(away, PixelOrtho(64, 64), mVScreenPoint(0, 0), 64, 64);
-    worker.Render();
-    EXPECT_EQ(worker.GetImage(), nullptr);
+    // Beside the view, and so far beside it that the corners' pixels pass the int range.
+    for (double shift : {500.0, -500.0, 1e13, -1e13})
+    {
+        worker.SetViewStuff(Identity(), PixelOrtho(64, 64), mVScreenPoint(0, 0), 64, 64);
+        worker.Render();
+        ASSERT_NE(worker.GetImage(), nullptr);
+        mVMatrix away = Identity();
+        away[0][3] = shift;
+        worker.SetViewStuff(away, PixelOrtho(64, 64), mVScreenPoint(0, 0), 64, 64);
+        worker.Render();
+        EXPECT_EQ(worker.GetImage(), nullptr) << shift;
+    }
 }
 
 TEST_F(CbctWorkerView, RenderWithoutTargetOrRendererChangesNothing)
