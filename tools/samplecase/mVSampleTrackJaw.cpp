@@ -117,8 +117,8 @@ std::string Bytes()
                 (recording * p).Write(out);
     }
     mVFileGuard::WriteFlag(out, true);
-    for (const char* text : {mVSampleCase::PatientNo, mVSampleCase::PatientName,
-                             mVSampleCase::CaseNo, "", "", ""})
+    for (const char* text :
+         {mVSampleCase::PatientNo, mVSampleCase::PatientName, mVSampleCase::CaseNo, "", "", ""})
         WriteText(out, text);
     MoveMatrix().Write(out);
     return out.str();

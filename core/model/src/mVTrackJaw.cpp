@@ -37,8 +37,8 @@ bool IsFinite4x4(const mVMatrix& m)
 }
 } // namespace
 
-const char* const mVTrackJaw::s_slotNames[kSlotCount] = {
-    "Upper", "Lower", "Chew", "Left", "Right", "Front", "Retraction", "Open"};
+const char* const mVTrackJaw::s_slotNames[kSlotCount] = {"Upper", "Lower", "Chew",       "Left",
+                                                         "Right", "Front", "Retraction", "Open"};
 
 mVTrackJaw::mVTrackJaw()
     : m_referencePoints{{-14.612, -117.915, -27.785},

@@ -1,7 +1,6 @@
 // Condyle axis estimation of the jaw-motion record and its geometric tools: the circle fit,
 // path thinning and the partitions of a movement into strokes.
 #include "core/model/mVTrackJaw.h"
-
 #include "math/mVCircleArc.h"
 #include "math/mVLine.h"
 
@@ -71,7 +70,10 @@ bool IsFinite(const mVPoint& p)
 struct Cell
 {
     double c[3];
-    bool operator==(const Cell& o) const { return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2]; }
+    bool operator==(const Cell& o) const
+    {
+        return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2];
+    }
 };
 
 struct CellHash
@@ -122,10 +124,10 @@ void mVTrackJaw::CalCondyle()
 {
     const std::vector<std::vector<mVPoint>>& lower = m_sampleLists[kLower];
     const std::vector<std::vector<mVPoint>>& chew = m_sampleLists[kChew];
-    if (lower.empty() || chew.empty() || chew.front().size() < 3)
+    if (lower.empty() || chew.empty())
         return;
-    const std::unique_ptr<mVFrame> f = mVFrame::ThreePoint(Mean(lower, 0), Mean(lower, 1),
-                                                           Mean(lower, 2));
+    const std::unique_ptr<mVFrame> f =
+        mVFrame::ThreePoint(Mean(lower, 0), Mean(lower, 1), Mean(lower, 2));
     if (!f)
         return;
 

@@ -139,9 +139,9 @@ TEST(mVModelScanFiles, FrameComparisons)
 {
     const mVModel model;
     const mVFrame a = FrameOf({1, 2, 3}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
-    EXPECT_EQ(model.computeTranslationDistance(a, FrameOf({4, 6, 8}, {1, 0, 0}, {0, 1, 0},
-                                                          {0, 0, 1})),
-              (std::vector<double>{3, 4, 5}));
+    EXPECT_EQ(
+        model.computeTranslationDistance(a, FrameOf({4, 6, 8}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1})),
+        (std::vector<double>{3, 4, 5}));
     const std::vector<double> same = model.computeEulerAngles(a, a);
     ASSERT_EQ(same.size(), 3u);
     for (const double angle : same)

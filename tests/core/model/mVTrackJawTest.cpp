@@ -88,9 +88,9 @@ std::vector<stJawNode> Rest(int copies)
 
 void ExpectNear(const mVPoint& a, const mVPoint& b, double tolerance)
 {
-    EXPECT_NEAR(a.DistanceToPoint(b), 0.0, tolerance) << "(" << a[0] << ", " << a[1] << ", "
-                                                       << a[2] << ") vs (" << b[0] << ", "
-                                                       << b[1] << ", " << b[2] << ")";
+    EXPECT_NEAR(a.DistanceToPoint(b), 0.0, tolerance)
+        << "(" << a[0] << ", " << a[1] << ", " << a[2] << ") vs (" << b[0] << ", " << b[1] << ", "
+        << b[2] << ")";
 }
 
 // --- condyle axis from chewing arcs ---
@@ -132,13 +132,13 @@ TEST_P(ChewArcs, GiveTheCondylePointsOfTheirAxis)
     ExpectNear(record.GetIncisalPoint(), mid * 0.5, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    mVTrackJaw, ChewArcs,
-    ::testing::Values(ArcCase{"NearAxisTaken", condyle_fixture::kNearAxisTakenChew,
-                              condyle_fixture::kNearAxisTakenCondyles},
-                      ArcCase{"FarAxisLeft", condyle_fixture::kFarAxisLeftChew,
-                              condyle_fixture::kFarAxisLeftCondyles}),
-    test_common::ByName());
+INSTANTIATE_TEST_SUITE_P(mVTrackJaw, ChewArcs,
+                         ::testing::Values(ArcCase{"NearAxisTaken",
+                                                   condyle_fixture::kNearAxisTakenChew,
+                                                   condyle_fixture::kNearAxisTakenCondyles},
+                                           ArcCase{"FarAxisLeft", condyle_fixture::kFarAxisLeftChew,
+                                                   condyle_fixture::kFarAxisLeftCondyles}),
+                         test_common::ByName());
 
 // --- Kasa circle fit ---
 
@@ -165,8 +165,8 @@ TEST_P(ExactCircles, AreFittedExactly)
     const mVCircleArc truth(c.centre, c.radius, x, y, 360.0);
     std::vector<mVPoint> points;
     for (int i = 0; i < c.count; ++i)
-        points.push_back(truth.Evaluate(c.fromDegrees +
-                                        (c.toDegrees - c.fromDegrees) * i / (c.count - 1)));
+        points.push_back(
+            truth.Evaluate(c.fromDegrees + (c.toDegrees - c.fromDegrees) * i / (c.count - 1)));
     // A fitting plane through the first point, in the circle's plane but turned within it.
     const mVFrame plane(points[0], x + y * 0.3, y - x * 0.3);
     mVCircleArc fitted;
@@ -196,8 +196,8 @@ TEST(mVTrackJaw, CircleFitNeedsThreePointsNotOnALine)
     const mVCircleArc before(mVPoint(1, 2, 3), 4.0, mVVector(1, 0, 0), mVVector(0, 1, 0), 90.0);
     mVCircleArc circle = before;
     std::vector<mVPoint> projected;
-    EXPECT_FALSE(mVTrackJaw::Circle_ALG2({mVPoint(0, 0, 5), mVPoint(1, 0, 5)}, circle, projected,
-                                         plane));
+    EXPECT_FALSE(
+        mVTrackJaw::Circle_ALG2({mVPoint(0, 0, 5), mVPoint(1, 0, 5)}, circle, projected, plane));
     EXPECT_EQ(circle.Center(), before.Center());
     EXPECT_EQ(circle.Radius(), 4.0);
     EXPECT_EQ(projected.size(), 2u);
@@ -212,14 +212,14 @@ TEST(mVTrackJaw, CircleFitNeedsThreePointsNotOnALine)
 
 TEST(mVTrackJaw, RemovePointKeepsPointsFartherThanTheDistanceFromEveryKeptOne)
 {
-    const std::vector<mVPoint> path = {{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0},   {1, 0, 0},
-                                       {2.5, 0, 0}, {0, 0, 0}, {0, 1.5, 0}, {0, 0.4, 0}};
+    const std::vector<mVPoint> path = {{0, 0, 0},   {0.5, 0, 0}, {1, 0, 0},   {1, 0, 0},
+                                       {2.5, 0, 0}, {0, 0, 0},   {0, 1.5, 0}, {0, 0.4, 0}};
     EXPECT_EQ(mVTrackJaw::RemovePoint(path, 1.0),
               (std::vector<mVPoint>{{0, 0, 0}, {2.5, 0, 0}, {0, 1.5, 0}}));
     // Distance 0 drops exact repeats only.
     EXPECT_EQ(mVTrackJaw::RemovePoint(path, 0.0),
-              (std::vector<mVPoint>{{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}, {2.5, 0, 0}, {0, 1.5, 0},
-                                    {0, 0.4, 0}}));
+              (std::vector<mVPoint>{
+                  {0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}, {2.5, 0, 0}, {0, 1.5, 0}, {0, 0.4, 0}}));
     EXPECT_TRUE(mVTrackJaw::RemovePoint({}, 1.0).empty());
 }
 
@@ -386,15 +386,15 @@ TEST(mVTrackJaw, TracksOfTheOfferedMovements)
 
 std::string SmallFile()
 {
-    return Encode({{"Lower", Rest(2)}, {"Chew", {Moved({0, 0, -1}), Moved({0, 0.5, -2}),
-                                                 Moved({0, 1, -3})}}},
-                  Translation(4, 5, 6), {"x", "", "", "", "", "yz"});
+    return Encode(
+        {{"Lower", Rest(2)}, {"Chew", {Moved({0, 0, -1}), Moved({0, 0.5, -2}), Moved({0, 1, -3})}}},
+        Translation(4, 5, 6), {"x", "", "", "", "", "yz"});
 }
 
 TEST(mVTrackJaw, EveryCutIsRefused)
 {
-    model_test::SweepHostile(SmallFile(), [](std::istream& in)
-                             { return mVTrackJaw().Read(in, 0); });
+    model_test::SweepHostile(SmallFile(),
+                             [](std::istream& in) { return mVTrackJaw().Read(in, 0); });
 }
 
 void PatchInt(std::string& bytes, size_t at, int32_t value)
@@ -467,14 +467,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](std::string& b) { PatchInt(b, b.size() - kMatrixFromEnd + 4, 3); }},
         HostileCase{"NegativeMatrixShape",
                     [](std::string& b) { PatchInt(b, b.size() - kMatrixFromEnd, -4); }},
-        HostileCase{"MatrixWithNaN",
-                    [](std::string& b)
-                    {
-                        b.replace(b.size() - 8, 8,
-                                  Le(std::numeric_limits<double>::quiet_NaN()));
-                    }},
-        HostileCase{"MatrixWithInfinity",
-                    [](std::string& b)
+        HostileCase{"MatrixWithNaN", [](std::string& b)
+                    { b.replace(b.size() - 8, 8, Le(std::numeric_limits<double>::quiet_NaN())); }},
+        HostileCase{"MatrixWithInfinity", [](std::string& b)
                     { b.replace(b.size() - 64, 8, Le(std::numeric_limits<double>::infinity())); }},
         HostileCase{"CutBeforeTheFlag",
                     [](std::string& b) { b.resize(b.size() - kTextsFromEnd - 1); }}),
