@@ -117,8 +117,7 @@ void mVProcMonitor::AddMonitorCopy(const mVJaw& jaw)
     AddEntity(copy.release());
 }
 
-template <typename T>
-bool mVProcMonitor::ReadEntities(std::istream& in, int32_t tag, int32_t count)
+template <typename T> bool mVProcMonitor::ReadEntities(std::istream& in, int32_t tag, int32_t count)
 {
     if (!mVStreamIO::CountFits(in, count, kMinMeshRecordSize, "monitor entity list"))
         return false;

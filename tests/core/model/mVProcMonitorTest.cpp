@@ -1,12 +1,13 @@
 // The treatment-progress monitor and the case model's openers of follow-up scans, tried on
 // the follow-up that the sample case generator writes.
+#include "core/model/mVProcMonitor.h"
+
 #include "ModelFileTestUtil.h"
 #include "ModelTestUtil.h"
 #include "common/MeshBuilders.h"
 #include "core/model/mVGum.h"
 #include "core/model/mVJaw.h"
 #include "core/model/mVModel.h"
-#include "core/model/mVProcMonitor.h"
 #include "core/model/mVTooth.h"
 #include "math/mVFrame.h"
 #include "tools/samplecase/mVSampleCase.h"
@@ -132,9 +133,9 @@ TEST_F(ProcMonitorTest, FollowUpModelGivesFourJawsWithTransparentCopies)
         EXPECT_EQ(teeth[i]->GetID(), planned.GetID());
         EXPECT_EQ(teeth[i]->GetParent(), nullptr);
         EXPECT_EQ(teeth[i]->IsUpper(), planned.IsUpper());
-        EXPECT_LT(teeth[i]->GetVertex(0).GetPos().DistanceToPoint(planned.GetVertex(0).GetPos() +
-                                                                  shift),
-                  1e-9);
+        EXPECT_LT(
+            teeth[i]->GetVertex(0).GetPos().DistanceToPoint(planned.GetVertex(0).GetPos() + shift),
+            1e-9);
     }
 }
 
