@@ -42,7 +42,8 @@ class MV_CORE_EXPORT mVModel
 {
 public:
     mVModel();
-    // Deletes every entity the model owns, whatever list it is in.
+    // Deletes every entity the model owns, whatever list it is in, and releases its share of
+    // the progress monitor.
     ~mVModel();
     mVModel(const mVModel&) = delete;
     mVModel& operator=(const mVModel&) = delete;

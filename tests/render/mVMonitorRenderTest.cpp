@@ -38,8 +38,8 @@ TEST_F(RenderTest, EnabledMonitorIsDrawnAndPickedUnderTheCaseIds)
     mVTooth* planned = Add(MakeBox<mVTooth>(mVPoint(-2.0, 0.0, 0.0), 1.0));
     // Widens the case box so the follow-up tooth lies inside the fitted view.
     Add(MakeBox<mVMesh>(mVPoint(4.0, 0.0, 0.0), 0.5));
-    mVTooth* scanned =
-        OpenFollowUpTooth(*model, dir.File("followup.mvd"), mVPoint(2.0, 0.0, 0.0), planned->GetID());
+    mVTooth* scanned = OpenFollowUpTooth(*model, dir.File("followup.mvd"), mVPoint(2.0, 0.0, 0.0),
+                                         planned->GetID());
     ASSERT_NE(scanned, nullptr);
     ASSERT_EQ(scanned->GetID(), planned->GetID());
     SingleView();
