@@ -32,6 +32,7 @@ class mVJawBone;
 class mVJawDiscrepancy;
 class mVMesh;
 class mVPlan;
+class mVProcMonitor;
 class mVStageMesh;
 class mVTextureMesh;
 class mVTooth;
@@ -42,7 +43,8 @@ class MV_CORE_EXPORT mVModel
 {
 public:
     mVModel();
-    // Deletes every entity the model owns, whatever list it is in.
+    // Deletes every entity the model owns, whatever list it is in, and releases its share of
+    // the progress monitor.
     ~mVModel();
     mVModel(const mVModel&) = delete;
     mVModel& operator=(const mVModel&) = delete;
@@ -79,6 +81,10 @@ public:
     void GetEntities(std::vector<mVEntity*>& out) const;
     void GetTeethEntity(std::vector<mVEntity*>& out) const;
 
+    // Appends the progress monitor's entities (nothing without a monitor, or while it is
+    // disabled).
+    void GetProcEntities(std::vector<mVEntity*>& out) const;
+
     // Lookups: the first match in list order, null when none.
     mVEntity* GetEntityByID(int32_t id) const;
     mVTooth* GetTooth(int32_t fdi) const;
@@ -93,8 +99,8 @@ public:
     void GetShadowEntity(std::vector<mVEntity*>& out) const;
     // True when some tooth is not marked deleted.
     bool HaveTooth() const;
-    // The mesh among the listed entities whose array holds that very element at the
-    // element's own id; null when none.
+    // The mesh among the listed entities (for a vertex also the progress monitor's) whose
+    // array holds that very element at the element's own id; null when none.
     mVMesh* GetParentMesh(const mVEdge& edge) const;
     mVMesh* GetParentMesh(const mVFace& face) const;
     mVMesh* GetParentMesh(const mVVertex& vertex) const;
@@ -205,6 +211,16 @@ public:
     // b's origin minus a's origin, (dx, dy, dz).
     std::vector<double> computeTranslationDistance(const mVFrame& a, const mVFrame& b) const;
 
+    // --- follow-up scans for progress monitoring ---
+    // A new monitor replaces the model's one (which the model then releases) and reads the
+    // follow-up model file; its result is the monitor's. The new monitor starts disabled and
+    // keeps what it read before a failure.
+    bool OpenMonitorFile(const std::string& path);
+    // As OpenMonitorFile, reading an upper and a lower STL scan.
+    bool OpenMonitorSTLFile(const std::string& upperPath, const std::string& lowerPath);
+    // Shared with whoever holds it; empty when none was opened.
+    const std::shared_ptr<mVProcMonitor>& GetProcMonitor() const { return m_procMonitor; }
+
     // The image measures of the case, owned by the model.
     mVMeasureData& GetMeasureData() { return m_measureData; }
     const mVMeasureData& GetMeasureData() const { return m_measureData; }
@@ -262,6 +278,7 @@ private:
     mVMeasureData m_measureData;
     // Bound to this model by the constructor.
     mVPlanMgr m_planMgr;
+    std::shared_ptr<mVProcMonitor> m_procMonitor;
     int32_t m_planTag = 0;
     // Every entity the model owns, whatever list it is in; the lists above borrow from it.
     std::vector<std::unique_ptr<mVEntity>> m_owned;

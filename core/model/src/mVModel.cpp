@@ -12,6 +12,7 @@
 #include "core/model/mVJawDiscrepancy.h"
 #include "core/model/mVMidPlane.h"
 #include "core/model/mVPlan.h"
+#include "core/model/mVProcMonitor.h"
 #include "core/model/mVStageMesh.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVTrackJaw.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -393,10 +395,19 @@ bool mVModel::HaveTooth() const
                        [](const mVTooth* tooth) { return !tooth->IsDeleted(); });
 }
 
+void mVModel::GetProcEntities(std::vector<mVEntity*>& out) const
+{
+    if (m_procMonitor)
+        m_procMonitor->GetEntities(out);
+}
+
 template <typename Element> mVMesh* mVModel::FindParentMesh(const Element& element) const
 {
     std::vector<mVEntity*> entities;
     GetEntities(entities);
+    // A picked vertex may lie on a follow-up scan.
+    if constexpr (std::is_same_v<Element, mVVertex>)
+        GetProcEntities(entities);
     for (mVEntity* entity : entities)
     {
         if (!IsMeshKind(entity->GetObjectType()))

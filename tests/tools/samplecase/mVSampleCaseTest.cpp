@@ -65,7 +65,10 @@ TEST(mVSampleCaseProgram, WritesACaseThatReopensIdentically)
         ASSERT_FALSE(x.empty()) << file;
         EXPECT_EQ(x, ReadAll(dir.File("b") + file.substr(dir.File("a").size()))) << file;
     }
-    for (const std::string& file : {mvd, mvm, folder + "/upperJaw.stl", folder + "/lowerJaw.stl"})
+    for (const std::string& file :
+         {mvd, mvm, folder + "/upperJaw.stl", folder + "/lowerJaw.stl",
+          mVSampleCase::FollowUpModelPath(folder), mVSampleCase::FollowUpScanPath(folder, true),
+          mVSampleCase::FollowUpScanPath(folder, false)})
     {
         const std::string other = dir.File("b") + file.substr(dir.File("a").size());
         const std::string x = ReadAll(file), y = ReadAll(other);
