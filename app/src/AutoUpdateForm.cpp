@@ -29,8 +29,7 @@ bool IsPlainKey(const QString& key)
         return false;
     const QStringList segments = key.split(QLatin1Char('/'));
     return std::none_of(segments.cbegin(), segments.cend(),
-                        [](const QString& segment)
-                        {
+                        [](const QString& segment) {
                             return segment.isEmpty() || segment == QLatin1String(".") ||
                                    segment == QLatin1String("..");
                         });
@@ -50,9 +49,7 @@ bool Fetch(const QString& url, const QString& path)
 }
 } // namespace
 
-UpdateThread::UpdateThread(QObject* parent) : QThread(parent)
-{
-}
+UpdateThread::UpdateThread(QObject* parent) : QThread(parent) {}
 
 void UpdateThread::run()
 {
@@ -73,8 +70,7 @@ void UpdateThread::run()
 }
 
 AutoUpdateForm::AutoUpdateForm(QString serverUrl, QString appName, QWidget* parent)
-    : QDialog(parent),
-      m_appName(std::move(appName)),
+    : QDialog(parent), m_appName(std::move(appName)),
       m_thread(std::make_unique<UpdateThread>(this)),
       m_cacheFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/updateCache")),
       m_serverUrl(std::move(serverUrl))

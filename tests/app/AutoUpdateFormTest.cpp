@@ -2,8 +2,8 @@
 // from its own temporary copy (the installed list, the cache folder and the update script
 // live beside the program); the script there is a stub that records its arguments.
 #include "app/AutoUpdateForm.h"
-#include "app/UpdateCheck.h"
 
+#include "app/UpdateCheck.h"
 #include "common/ParamNames.h"
 #include "common/ScratchDir.h"
 #include "framework/mVSystemConfig.h"
@@ -131,8 +131,7 @@ public:
         const QJsonObject canned{
             {QStringLiteral("path"), QStringLiteral("/client/MolvexCheckUpdate/") + key},
             {QStringLiteral("silent"), true}};
-        std::unique_ptr<QNetworkReply> reply(
-            manager.post(request, QJsonDocument(canned).toJson()));
+        std::unique_ptr<QNetworkReply> reply(manager.post(request, QJsonDocument(canned).toJson()));
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
@@ -208,38 +207,64 @@ class AutoUpdateLists : public AutoUpdate, public ::testing::WithParamInterface<
 {
 };
 
-const QByteArray kBase = R"(<File name="MolvexCheck" verId="3"/><File name="arial.ttf" verId="1"/>)";
+const QByteArray kBase =
+    R"(<File name="MolvexCheck" verId="3"/><File name="arial.ttf" verId="1"/>)";
 
 const ListCase kListCases[] = {
     {"SameList", kBase, kBase, {}, true, {}},
-    {"NewKey", kBase, kBase + R"(<File name="lib/libnew.so" verId="1"/>)", {"lib/libnew.so"},
-     true, {"lib/libnew.so"}},
-    {"LowerAndEqualVersions", kBase,
-     R"(<File name="MolvexCheck" verId="2"/><File name="arial.ttf" verId="1"/>)", {}, true, {}},
-    {"HigherVersion", kBase, R"(<File name="MolvexCheck" verId="4"/>)", {"MolvexCheck"}, true,
+    {"NewKey",
+     kBase,
+     kBase + R"(<File name="lib/libnew.so" verId="1"/>)",
+     {"lib/libnew.so"},
+     true,
+     {"lib/libnew.so"}},
+    {"LowerAndEqualVersions",
+     kBase,
+     R"(<File name="MolvexCheck" verId="2"/><File name="arial.ttf" verId="1"/>)",
+     {},
+     true,
+     {}},
+    {"HigherVersion",
+     kBase,
+     R"(<File name="MolvexCheck" verId="4"/>)",
+     {"MolvexCheck"},
+     true,
      {"MolvexCheck"}},
     // Not a number counts as 0: above an installed "x", not above an installed 1.
     {"NonNumericVersion",
      R"(<File name="a.dat" verId="x"/><File name="b.dat" verId="1"/>)",
-     R"(<File name="a.dat" verId="1"/><File name="b.dat" verId="7b"/>)", {"a.dat"}, true,
+     R"(<File name="a.dat" verId="1"/><File name="b.dat" verId="7b"/>)",
+     {"a.dat"},
+     true,
      {"a.dat"}},
-    {"FolderEntries", kBase,
+    {"FolderEntries",
+     kBase,
      R"(<Folder name="bin"><File name="lib.so" verId="2"/><!-- note -->)"
      R"(<Folder name="plugins"><File name="p.so" verId="1"/></Folder></Folder>)"
      R"(<Other name="skipped" verId="9"/>)",
-     {"bin/lib.so", "bin/plugins/p.so"}, true, {"bin/lib.so", "bin/plugins/p.so"}},
+     {"bin/lib.so", "bin/plugins/p.so"},
+     true,
+     {"bin/lib.so", "bin/plugins/p.so"}},
     {"NoInstalledList", QByteArray(), kBase, {}, false, {}},
     {"ServerListNotXml", kBase, "<File name=", {}, false, {}},
-    {"DueFileMissing", kBase, kBase + R"(<File name="a.dat" verId="1"/><File name="z.dat" verId="1"/>)",
-     {"z.dat"}, false, {}},
+    {"DueFileMissing",
+     kBase,
+     kBase + R"(<File name="a.dat" verId="1"/><File name="z.dat" verId="1"/>)",
+     {"z.dat"},
+     false,
+     {}},
     {"EmptyKey", kBase, R"(<File name="" verId="1"/>)", {}, false, {}},
     {"AbsoluteKey", kBase, R"(<File name="/tmp/x" verId="1"/>)", {}, false, {}},
     {"BackslashKey", kBase, R"(<File name="bin\x" verId="1"/>)", {}, false, {}},
     {"EmptySegment", kBase, R"(<File name="bin//x" verId="1"/>)", {}, false, {}},
     {"DotSegment", kBase, R"(<File name="./x" verId="1"/>)", {}, false, {}},
     {"DotDotSegment", kBase, R"(<File name="bin/../../x" verId="1"/>)", {}, false, {}},
-    {"DotDotFolder", kBase, R"(<Folder name=".."><File name="x" verId="1"/></Folder>)", {},
-     false, {}},
+    {"DotDotFolder",
+     kBase,
+     R"(<Folder name=".."><File name="x" verId="1"/></Folder>)",
+     {},
+     false,
+     {}},
     {"UnnamedFolder", kBase, R"(<Folder><File name="x" verId="1"/></Folder>)", {}, false, {}},
     {"BadInstalledKey", R"(<File name="../x" verId="1"/>)", kBase, {}, false, {}},
 };
@@ -266,8 +291,8 @@ TEST_P(AutoUpdateLists, ComparesTheInstalledListWithTheServers)
     EXPECT_EQ(FilesUnder(CacheDir()), Sorted(QStringList(c.due) << kListName));
     for (const QString& key : c.due)
         EXPECT_EQ(ReadFile(CacheDir() + '/' + key), "new " + key.toUtf8()) << key.toStdString();
-    EXPECT_EQ(ScriptArguments(), QStringLiteral("%1 updateCache MolvexCheck")
-                                     .arg(QCoreApplication::applicationPid()));
+    EXPECT_EQ(ScriptArguments(),
+              QStringLiteral("%1 updateCache MolvexCheck").arg(QCoreApplication::applicationPid()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutoUpdateLists, ::testing::ValuesIn(kListCases),
@@ -362,9 +387,9 @@ TEST_F(AutoUpdate, LeftoverCacheIsEmptiedFirst)
 TEST_F(AutoUpdate, PlainHttpToAnotherHostIsRefused)
 {
     Install(kBase);
-    EXPECT_FALSE(RunUpdateCheck(QStringLiteral("http://192.0.2.7:%1/client/MolvexCheckUpdate")
-                                    .arg(m_server->Port()),
-                                kAppName));
+    EXPECT_FALSE(RunUpdateCheck(
+        QStringLiteral("http://192.0.2.7:%1/client/MolvexCheckUpdate").arg(m_server->Port()),
+        kAppName));
     EXPECT_FALSE(QFileInfo::exists(CacheDir()));
 }
 
