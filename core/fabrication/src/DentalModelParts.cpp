@@ -71,7 +71,14 @@ bool WeldCrowns(mVMesh& gum, const std::vector<int>& gumBoundary,
             if (g >= 0 && mVTolerance::IsZero(best))
                 weld.emplace(v, g);
         }
+        const int32_t firstFace = gum.GetFaceCount();
         gum.MergeMesh(crown.get(), weld);
+        // Crowns come wound either way; the model is one surface, so each crown follows the
+        // gum it is welded into.
+        std::vector<int32_t> added;
+        for (int32_t f = firstFace; f < gum.GetFaceCount(); ++f)
+            added.push_back(f);
+        gum.AdjustFaceNormal(added);
     }
     return true;
 }

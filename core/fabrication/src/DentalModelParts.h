@@ -28,7 +28,8 @@ void AppendBoundary(const mVMesh& mesh, std::vector<int>& out);
 
 // Cuts the crown of every tooth, places it by its matrix and merges it into gum, sharing each
 // crown boundary vertex that lies on a gum boundary vertex (of gumBoundary, nearest first,
-// closer than 1e-7). False when a crown cannot be cut (gum then holds the crowns before it).
+// closer than 1e-7); a welded crown is turned to wind like the gum. False when a crown cannot
+// be cut (gum then holds the crowns before it).
 bool WeldCrowns(mVMesh& gum, const std::vector<int>& gumBoundary,
                 const std::vector<mVTooth*>& teeth, const std::vector<mVMatrix>& matrices);
 
