@@ -219,9 +219,8 @@ bool mVProduceDentalCommand::GetTopPoint(const std::vector<mVPoint>& outline, co
     return true;
 }
 
-bool mVProduceDentalCommand::GetSidePoint(const std::vector<mVPoint>& outline,
-                                          const mVFrame& frame, const mVPoint& p,
-                                          bool positiveSide, mVPoint& out) const
+bool mVProduceDentalCommand::GetSidePoint(const std::vector<mVPoint>& outline, const mVFrame& frame,
+                                          const mVPoint& p, bool positiveSide, mVPoint& out) const
 {
     const mVPlane middle(frame.GetOrigin(), frame.DirY());
     const double angle = positiveSide ? -Pi / 4.0 : Pi / 4.0;
@@ -243,8 +242,7 @@ bool mVProduceDentalCommand::GetSidePoint(const std::vector<mVPoint>& outline,
     return true;
 }
 
-bool mVProduceDentalCommand::LabelAtFront(const std::vector<mVPoint>& outline,
-                                          const mVFrame& frame)
+bool mVProduceDentalCommand::LabelAtFront(const std::vector<mVPoint>& outline, const mVFrame& frame)
 {
     mVCreateTextMeshCommand textCommand(m_patientNo + m_step.ToString(), LabelTextSize);
     if (!textCommand.Execute())

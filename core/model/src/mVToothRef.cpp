@@ -348,9 +348,9 @@ bool mVToothRef::TryFixCenterCurve()
     const int32_t q = SnapToVtx(vertices, line[static_cast<size_t>(std::max(e2, 0))]);
     if (!m_crown->IsValidVtx(p) || !m_crown->IsValidVtx(q) || !m_crown->IsValidVtx(middle))
         return false;
-    const bool qMesial = (vertices[static_cast<size_t>(q)].GetPos() -
-                          vertices[static_cast<size_t>(p)].GetPos())
-                             .Dot(x) > 0.0;
+    const bool qMesial =
+        (vertices[static_cast<size_t>(q)].GetPos() - vertices[static_cast<size_t>(p)].GetPos())
+            .Dot(x) > 0.0;
     auto curve = std::make_unique<mVCenterCurve>();
     curve->SetVtx(0, m_crown->GetToothVtxId(qMesial ? q : p));
     curve->SetVtx(1, m_crown->GetToothVtxId(middle));
@@ -509,7 +509,8 @@ bool mVToothRef::IsRootPoint(const mVEdgePoint& point) const
             if (f >= 0)
                 faces.push_back(f);
     }
-    return std::all_of(faces.begin(), faces.end(), [this](int32_t f)
+    return std::all_of(faces.begin(), faces.end(),
+                       [this](int32_t f)
                        { return m_tooth->GetFace(f).GetFaceStyle() == FACE_STYLE_GUM; });
 }
 

@@ -267,13 +267,14 @@ TEST_P(StepText, GivesTheTextAndTheStepOfTheTeeth)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StepText,
-    ::testing::Values(StepCase{"Default", mVProduceStep(), "U0-A", 0},
-                      StepCase{"Upper12Attach", {true, 12, mVProduceStep::StepAttach}, "U12-A", 12},
-                      StepCase{"Lower3Transition", {false, 3, mVProduceStep::StepTransition}, "L3-T", 2},
-                      StepCase{"Lower3Plain", {false, 3, mVProduceStep::StepPlain}, "L3-R", 3},
-                      StepCase{"Upper5PlainAttach", {true, 5, mVProduceStep::StepPlainAttach}, "U5-R", 5},
-                      StepCase{"NegativeStep", {true, -2, mVProduceStep::StepAttach}, "U-2-A", -2},
-                      StepCase{"UnknownType", {true, 1, static_cast<mVProduceStep::StepType>(9)}, "U1-?", 1}),
+    ::testing::Values(
+        StepCase{"Default", mVProduceStep(), "U0-A", 0},
+        StepCase{"Upper12Attach", {true, 12, mVProduceStep::StepAttach}, "U12-A", 12},
+        StepCase{"Lower3Transition", {false, 3, mVProduceStep::StepTransition}, "L3-T", 2},
+        StepCase{"Lower3Plain", {false, 3, mVProduceStep::StepPlain}, "L3-R", 3},
+        StepCase{"Upper5PlainAttach", {true, 5, mVProduceStep::StepPlainAttach}, "U5-R", 5},
+        StepCase{"NegativeStep", {true, -2, mVProduceStep::StepAttach}, "U-2-A", -2},
+        StepCase{"UnknownType", {true, 1, static_cast<mVProduceStep::StepType>(9)}, "U1-?", 1}),
     test_common::ByName());
 
 struct NameCase
@@ -300,13 +301,39 @@ TEST_P(FileName, JoinsFolderPatientAndStep)
 INSTANTIATE_TEST_SUITE_P(
     Names, FileName,
     ::testing::Values(
-        NameCase{"Example", "out", "A1024", {true, 12, mVProduceStep::StepAttach}, "out/A1024-U12-A.STL"},
+        NameCase{"Example",
+                 "out",
+                 "A1024",
+                 {true, 12, mVProduceStep::StepAttach},
+                 "out/A1024-U12-A.STL"},
         NameCase{"EmptyPatient", "out", "", {false, 3, mVProduceStep::StepPlain}, "out/-L3-R.STL"},
-        NameCase{"Transition", "out", "A1024", {true, 5, mVProduceStep::StepTransition}, "out/A1024-U5-T.STL"},
-        NameCase{"ParentFolder", "out", "../x", {true, 1, mVProduceStep::StepAttach}, "out/.._x-U1-A.STL"},
-        NameCase{"BackSlash", "out", "a\\b", {true, 1, mVProduceStep::StepAttach}, "out/a_b-U1-A.STL"},
-        NameCase{"ControlCharacters", "out", "a\nb\tc", {true, 1, mVProduceStep::StepAttach}, "out/a_b_c-U1-A.STL"},
-        NameCase{"EmbeddedNul", "out", std::string("a\0b", 3), {true, 1, mVProduceStep::StepAttach}, "out/a_b-U1-A.STL"},
-        NameCase{"LongNumber", "o", "0123456789012345678901234567890123456789012345678901234567890123456789", {true, 1, mVProduceStep::StepAttach}, "o/0123456789012345678901234567890123456789012345678901234567890123456789-U1-A.STL"}),
+        NameCase{"Transition",
+                 "out",
+                 "A1024",
+                 {true, 5, mVProduceStep::StepTransition},
+                 "out/A1024-U5-T.STL"},
+        NameCase{"ParentFolder",
+                 "out",
+                 "../x",
+                 {true, 1, mVProduceStep::StepAttach},
+                 "out/.._x-U1-A.STL"},
+        NameCase{
+            "BackSlash", "out", "a\\b", {true, 1, mVProduceStep::StepAttach}, "out/a_b-U1-A.STL"},
+        NameCase{"ControlCharacters",
+                 "out",
+                 "a\nb\tc",
+                 {true, 1, mVProduceStep::StepAttach},
+                 "out/a_b_c-U1-A.STL"},
+        NameCase{"EmbeddedNul",
+                 "out",
+                 std::string("a\0b", 3),
+                 {true, 1, mVProduceStep::StepAttach},
+                 "out/a_b-U1-A.STL"},
+        NameCase{
+            "LongNumber",
+            "o",
+            "0123456789012345678901234567890123456789012345678901234567890123456789",
+            {true, 1, mVProduceStep::StepAttach},
+            "o/0123456789012345678901234567890123456789012345678901234567890123456789-U1-A.STL"}),
     test_common::ByName());
 } // namespace
