@@ -3,8 +3,6 @@
 // its analytic sections, the canonical orders, the crown's registration, and rebuilt features
 // saved and read back with the case.
 
-#include "core/model/mVToothRef.h"
-
 #include "common/MeshBuilders.h"
 #include "common/ParamNames.h"
 #include "common/ScratchDir.h"
@@ -15,6 +13,8 @@
 #include "core/model/mVModel.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothCrown.h"
+#include "core/model/mVToothRef.h"
+#include "math/mVPlane.h"
 #include "math/mVSplineCurve.h"
 #include "tools/samplecase/mVSampleCase.h"
 
@@ -116,7 +116,8 @@ TEST_F(SampleCrowns, AreTheCrownsTheScriptRead)
         std::ofstream(path) << data;
     std::ifstream in(MOLVEX_FIXTURES "/sample_crowns.txt");
     ASSERT_TRUE(in);
-    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stored((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     EXPECT_TRUE(stored == data) << "the sample crowns changed: rewrite the fixture and rerun "
                                    "fixtures/tooth_features.py";
 }
@@ -286,6 +287,44 @@ TEST(EllipsoidCrown, FacialAxisMeetsTheBuccalSectionHalfWayUp)
     // The frame keeps the tooth's axes.
     EXPECT_EQ(facc->GetFrame().DirX(), tooth->GetFrame().DirX());
     EXPECT_EQ(facc->GetFrame().DirZ(), tooth->GetFrame().DirZ());
+}
+
+TEST(EllipsoidCrown, AShortBuccalRunIsPaddedWithTheWholeSection)
+{
+    // Root faces cover the buccal side up to near the tip, so few crown points of the
+    // section lie buccally before the occlusal-most one; the fit needs five.
+    const auto tooth = MakeCrown(21);
+    for (mVFace& face : tooth->GetFaces())
+    {
+        mVPoint centroid;
+        for (int k = 0; k < 3; ++k)
+            centroid = centroid + (tooth->GetVertex(face.VtxId(k)).GetPos() - mVPoint()) / 3.0;
+        face.SetFaceStyle((centroid[1] > 0.0 && centroid[2] > -4.8) || centroid[2] > RootFrom
+                              ? FACE_STYLE_GUM
+                              : FACE_STYLE_NORMAL);
+    }
+    std::vector<std::vector<mVEdgePoint>> cuts;
+    tooth->Intersect(mVPlane(mVPoint(), mVVector(1, 0, 0)), cuts);
+    ASSERT_EQ(cuts.size(), 1u);
+    std::vector<mVEdgePoint> chain = cuts.front();
+    mVToothRefPrivateAccess::RemoveRootPoint(tooth->GetToothRef(), chain);
+    // The chain runs from its buccal end; the fit points are those up to the occlusal-most
+    // buccal one.
+    if (chain.front().point[1] < 0.0)
+        std::reverse(chain.begin(), chain.end());
+    size_t f = 0;
+    for (size_t i = 0; i < chain.size(); ++i)
+        if (chain[i].point[1] >= 0.0 && chain[i].point[2] < chain[f].point[2])
+            f = i;
+    ASSERT_LT(f + 1, 5u);
+    ASSERT_GE(f + 1, 2u);
+    ASSERT_TRUE(tooth->GetToothRef().TryFixFacc());
+    // Padded and reversed: the curve starts at the section's far (lingual) end and ends at
+    // its buccal end.
+    const mVSplineCurve* curve = tooth->GetToothRef().GetFacc()->GetCurve();
+    ASSERT_NE(curve, nullptr);
+    EXPECT_LT((curve->Evaluate(0.0) - chain.back().point).Magnitude(), 1e-6);
+    EXPECT_LT((curve->Evaluate(1.0) - chain.front().point).Magnitude(), 1e-6);
 }
 
 TEST(EllipsoidCrown, AFailedFacialAxisKeepsTheOldOne)
@@ -482,8 +521,8 @@ TEST(FeatureOrder, PremolarSwapsIdsAndKeepsSides)
     mVToothRef& ref = tooth->GetToothRef();
     ASSERT_TRUE(ref.Initialize());
     const Quarters q = FindQuarters(*tooth);
-    ref.SetFeatureVtx({mVFeatureVtx(q.lingualMesial, mV::Buccal),
-                       mVFeatureVtx(q.buccalMesial, mV::Lingual)});
+    ref.SetFeatureVtx(
+        {mVFeatureVtx(q.lingualMesial, mV::Buccal), mVFeatureVtx(q.buccalMesial, mV::Lingual)});
     ref.Correct();
     EXPECT_EQ(ref.GetFeatureVtx()[0].GetVtxId(), q.buccalMesial);
     EXPECT_EQ(ref.GetFeatureVtx()[0].Side(), mV::Buccal);
@@ -542,7 +581,10 @@ protected:
                                {{0, 1, 2}, {1, 3, 2}});
         m_tooth.GetFace(1).SetFaceStyle(FACE_STYLE_GUM);
     }
-    mVEdgePoint OnVertex(int32_t id) const { return {&m_tooth.GetVertex(id), m_tooth.GetVertex(id).GetPos()}; }
+    mVEdgePoint OnVertex(int32_t id) const
+    {
+        return {&m_tooth.GetVertex(id), m_tooth.GetVertex(id).GetPos()};
+    }
     mVEdgePoint OnEdge(int32_t a, int32_t b, double t) const
     {
         const mVPoint pa = m_tooth.GetVertex(a).GetPos(), pb = m_tooth.GetVertex(b).GetPos();
