@@ -327,6 +327,21 @@ TEST(EllipsoidCrown, AShortBuccalRunIsPaddedWithTheWholeSection)
     EXPECT_LT((curve->Evaluate(1.0) - chain.front().point).Magnitude(), 1e-6);
 }
 
+TEST(EllipsoidCrown, AnEmptyQuarterAddsNoFeatureVertex)
+{
+    // With the centre far on the mesial side no vertex lies mesially of it.
+    const auto tooth = MakeCrown(26);
+    tooth->SetVertex(tooth->GetGumLine().GetCenterVtx(), mVPoint(100, 0, -2));
+    mVToothRef& ref = tooth->GetToothRef();
+    ref.Initialize();
+    const std::vector<mVFeatureVtx>& features = ref.GetFeatureVtx();
+    ASSERT_EQ(features.size(), 2u);
+    EXPECT_EQ(features[0].Side(), mV::Buccal);
+    EXPECT_EQ(features[1].Side(), mV::Lingual);
+    for (const mVFeatureVtx& f : features)
+        EXPECT_TRUE(tooth->IsValidVtx(f.GetVtxId()));
+}
+
 TEST(EllipsoidCrown, AFailedFacialAxisKeepsTheOldOne)
 {
     mVTooth empty;
