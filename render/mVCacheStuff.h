@@ -75,10 +75,7 @@ public:
     {
         return m_fdiStuff;
     }
-    const std::vector<std::unique_ptr<mVAstToothCross>>& GetToothCross() const
-    {
-        return m_crosses;
-    }
+    const std::vector<std::unique_ptr<mVAstToothCross>>& GetToothCross() const { return m_crosses; }
     const std::vector<std::unique_ptr<mVToothWidthStuff>>& GetToothWidthStuff() const
     {
         return m_widthStuff;
@@ -117,8 +114,7 @@ public:
 
 private:
     // Takes each shape out of the renderer's set, then deletes the list.
-    template <class Shape>
-    void RemoveShapes(std::vector<std::unique_ptr<Shape>>& shapes);
+    template <class Shape> void RemoveShapes(std::vector<std::unique_ptr<Shape>>& shapes);
     // Keeps the shape and adds it to the renderer's set.
     template <class Shape>
     void AddShape(std::vector<std::unique_ptr<Shape>>& shapes, std::unique_ptr<Shape> shape);

@@ -193,16 +193,16 @@ void mVCacheStuff::ShowOcclusalContact(const std::vector<mVGapInfo*>& gaps, bool
         return;
     for (const mVGapInfo* gap : gaps)
     {
-        const std::array<mVTooth*, 2> teeth = {
-            gap != nullptr ? AsTooth(gap->GetMesh(0)) : nullptr,
-            gap != nullptr ? AsTooth(gap->GetMesh(1)) : nullptr};
-        if (teeth[0] == nullptr || teeth[1] == nullptr || teeth[0]->IsUpper() == teeth[1]->IsUpper())
+        const std::array<mVTooth*, 2> teeth = {gap != nullptr ? AsTooth(gap->GetMesh(0)) : nullptr,
+                                               gap != nullptr ? AsTooth(gap->GetMesh(1)) : nullptr};
+        if (teeth[0] == nullptr || teeth[1] == nullptr ||
+            teeth[0]->IsUpper() == teeth[1]->IsUpper())
             continue;
         const mVVector d = (teeth[1]->Direction(2) + teeth[0]->Direction(2)) / 2.0;
         // Between the jaws there is no plane to lay the note on, and it belongs to no tooth.
         AddShape(m_contactNotes,
-                 MakeLeaderNote(mVUtility::FormatGap(SignedGap(*gap)), Magenta,
-                                gap->GetAnchorPos(), gap->GetAnchorPos() + d * NoteOffset));
+                 MakeLeaderNote(mVUtility::FormatGap(SignedGap(*gap)), Magenta, gap->GetAnchorPos(),
+                                gap->GetAnchorPos() + d * NoteOffset));
         for (int side = 0; side < 2; ++side)
             AddShape(m_contactFaces, MakeContactFace(*gap, side, teeth[side]));
     }
@@ -230,9 +230,8 @@ void mVCacheStuff::ShowIPR(mVPlanStage* stage, int step, bool show)
                 continue;
             const mVPoint anchor = centres[0] + (centres[1] - centres[0]) / 2.0;
             const mVVector d = (directions[0] + directions[1]) / 2.0;
-            auto note = MakeLeaderNote(mVUtility::FormatIPR(ipr.amount),
-                                       IPRColor(ipr.step, step), anchor,
-                                       BesideTeeth(model, teeth[0]->IsUpper(), anchor, d));
+            auto note = MakeLeaderNote(mVUtility::FormatIPR(ipr.amount), IPRColor(ipr.step, step),
+                                       anchor, BesideTeeth(model, teeth[0]->IsUpper(), anchor, d));
             note->SetShape(mVAstNote::NoteDiamond);
             note->AddAttachedEntity(teeth[0]);
             note->AddAttachedEntity(teeth[1]);
