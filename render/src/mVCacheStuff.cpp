@@ -156,7 +156,6 @@ template <class Shape>
 void mVCacheStuff::AddShape(std::vector<std::unique_ptr<Shape>>& shapes,
                             std::unique_ptr<Shape> shape)
 {
-    shape->SetRender(m_render);
     shapes.push_back(std::move(shape));
     m_render->AddAssistObject(shapes.back().get());
 }
@@ -359,7 +358,6 @@ void mVCacheStuff::ShowToothFASystem(bool show)
         mVToothHelper::GetCrossChainAtFAPoint(tooth, first, second);
         auto cross = std::make_unique<mVAstToothCross>(tooth);
         cross->SetInfo(first, second);
-        cross->SetRender(m_render);
         m_crosses.push_back(std::move(cross));
     }
 }
