@@ -1,8 +1,6 @@
 // The measurement overlays of the sample aligner plan at its first and last steps, as the
 // stage display shows them: every kind at once, drawn in a frame.
 
-#include "render/mVCacheStuff.h"
-
 #include "GLTestContext.h"
 #include "core/mesh/mVGapInfo.h"
 #include "core/mesh/mVOBBTreeMgr.h"
@@ -13,13 +11,14 @@
 #include "core/model/mVPlanStage.h"
 #include "core/model/mVStepMeasure.h"
 #include "core/model/mVTooth.h"
-#include "tools/samplecase/mVSampleCase.h"
-#include "tools/samplecase/mVSamplePlans.h"
 #include "render/mVAstColorFace.h"
 #include "render/mVAstNote.h"
+#include "render/mVCacheStuff.h"
 #include "render/mVMeasureStuff.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVRenderStatus.h"
+#include "tools/samplecase/mVSampleCase.h"
+#include "tools/samplecase/mVSamplePlans.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -123,8 +122,8 @@ TEST_P(SampleOverlayTest, EveryOverlayOfTheStep)
     for (const auto& entry : stage->GetClinicGuide().GetIPRInfo())
         reductions += entry.second.size();
     ASSERT_EQ(reductions, overlays.GetIPRNotes().size());
-    const mVColor expected = GetParam().last ? mVColor(192, 192, 192, 255)
-                                             : mVColor(255, 255, 255, 255);
+    const mVColor expected =
+        GetParam().last ? mVColor(192, 192, 192, 255) : mVColor(255, 255, 255, 255);
     for (const auto& note : overlays.GetIPRNotes())
     {
         EXPECT_EQ(expected.GetR(), note->GetColor().GetR());

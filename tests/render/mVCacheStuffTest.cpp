@@ -185,8 +185,8 @@ struct ContactRecord
         for (NewFacet& f : facets)
             sideA.push_back(&f);
         gap = std::make_unique<mVGapInfo>(a, b, std::vector<FaceFaceIntersection_s>(), sideA,
-                                          std::vector<NewFacet*>(), depths,
-                                          mVGapInfo::DepthMap(), -0.4, anchor);
+                                          std::vector<NewFacet*>(), depths, mVGapInfo::DepthMap(),
+                                          -0.4, anchor);
     }
     std::vector<NewFacet> facets;
     std::unique_ptr<mVGapInfo> gap;
@@ -206,8 +206,8 @@ TEST_F(OverlayTest, AdjacentGapNotesOfOneJawReplaceEachOther)
     mVGapInfo acrossJaws(Tooth(11), Tooth(31), 0.5, mVPoint(9, 0, 1.5));
     mVGapInfo noMesh(nullptr, Tooth(12), 0.5, mVPoint());
     mVGapInfo notTooth(&plain, Tooth(12), 0.5, mVPoint());
-    const std::vector<mVGapInfo*> gaps = {&clearance, &overlap, &acrossJaws, &noMesh, &notTooth,
-                                          nullptr};
+    const std::vector<mVGapInfo*> gaps = {&clearance, &overlap,  &acrossJaws,
+                                          &noMesh,    &notTooth, nullptr};
     overlays->ShowAdjacentGap(gaps, true);
     overlays->ShowAdjacentGap(gaps, true);
 
@@ -313,8 +313,7 @@ TEST_P(ContactColourTest, ContactFacesAreColouredByDepth)
     render->RenderScene();
     const std::array<int, 3>& rgb = GetParam().rgb;
     const auto c = At(mVPoint(9.2, 0.1, 3.5));
-    EXPECT_TRUE(ColorNear(c, rgb[0], rgb[1], rgb[2], 1))
-        << c[0] << ", " << c[1] << ", " << c[2];
+    EXPECT_TRUE(ColorNear(c, rgb[0], rgb[1], rgb[2], 1)) << c[0] << ", " << c[1] << ", " << c[2];
 }
 
 // green + trunc((other - green) x t) per channel (mVColor::GetGradualColor).
@@ -365,8 +364,7 @@ TEST_F(OverlayTest, IPRNotesAreColouredByTheirStepAgainstTheShownOne)
     const auto& notes = overlays->GetIPRNotes();
     ASSERT_EQ(3u, notes.size());
     const std::array<const char*, 3> texts = {".3", ".2", ".1"};
-    const std::array<mVColor, 3> colours = {mVColor(192, 192, 192, 255),
-                                            mVColor(255, 255, 0, 255),
+    const std::array<mVColor, 3> colours = {mVColor(192, 192, 192, 255), mVColor(255, 255, 0, 255),
                                             mVColor(255, 255, 255, 255)};
     for (size_t i = 0; i < notes.size(); ++i)
     {
