@@ -27,6 +27,8 @@
 #include "render/mVView.h"
 
 #include <array>
+#include <map>
+#include <optional>
 
 namespace
 {
@@ -52,16 +54,39 @@ double SignedGap(const mVGapInfo& gap)
     return gap.IsCollision() ? -gap.GetValue() : gap.GetValue();
 }
 
-// The note point beside the teeth: the anchor and the offset along d flattened onto the
-// bottom plane of the jaw's gum; without a gum the offset is taken as it is.
-mVPoint BesideTeeth(const mVModel* model, bool upper, const mVPoint& anchor, const mVVector& d)
+// Places the notes of one request beside the teeth: the anchor and the offset along d
+// flattened onto the bottom plane of the jaw's gum; without a gum the offset is taken as it
+// is. Each jaw's plane is found once per request (it runs over every gum vertex).
+class NotePlacer
 {
-    const mVGum* gum = model != nullptr ? model->GetGum(upper) : nullptr;
-    if (gum == nullptr)
-        return anchor + d * NoteOffset;
-    const mVPlane plane = gum->GetBottomPlane();
-    return plane.ProjectPoint(anchor) + plane.ProjectVector(d) * NoteOffset;
-}
+public:
+    explicit NotePlacer(const mVModel* model) : m_model(model) {}
+
+    mVPoint Place(bool upper, const mVPoint& anchor, const mVVector& d)
+    {
+        const mVPlane* plane = BottomPlane(upper);
+        if (plane == nullptr)
+            return anchor + d * NoteOffset;
+        return plane->ProjectPoint(anchor) + plane->ProjectVector(d) * NoteOffset;
+    }
+
+private:
+    const mVPlane* BottomPlane(bool upper)
+    {
+        std::optional<mVPlane>& plane = m_planes[upper ? 0 : 1];
+        if (!plane.has_value())
+        {
+            const mVGum* gum = m_model != nullptr ? m_model->GetGum(upper) : nullptr;
+            if (gum == nullptr)
+                return nullptr;
+            plane = gum->GetBottomPlane();
+        }
+        return &*plane;
+    }
+
+    const mVModel* m_model;
+    std::array<std::optional<mVPlane>, 2> m_planes;
+};
 
 std::unique_ptr<mVAstNote> MakeLeaderNote(const std::string& text, const mVColor& color,
                                           const mVPoint& anchor, const mVPoint& at)
@@ -98,20 +123,35 @@ std::unique_ptr<mVAstColorFace> MakeContactFace(const mVGapInfo& gap, int side, 
     return face;
 }
 
-// Where a tooth stands at the shown step of the stage; false without a tooth step.
-bool ToothAtStep(const mVPlanStage& stage, const mVTooth* tooth, int step, mVPoint& centre,
-                 mVVector& direction)
+// Where the teeth stand at the shown step of a stage. A tooth's crown centre runs over all
+// its faces, so each tooth's is found once per request (a tooth often has two reductions).
+class TeethAtStep
 {
-    const mVToothStep* toothStep = stage.GetToothStep(tooth, step, true);
-    if (toothStep == nullptr)
-        return false;
-    const mVMatrix m = stage.IsNeedConvertMatrix(toothStep, step)
-                           ? stage.JumpMatrixConvert(toothStep->GetTransform())
-                           : toothStep->GetTransform();
-    centre = m * tooth->GetBaryCentre(true);
-    direction = m * tooth->Direction(2);
-    return true;
-}
+public:
+    TeethAtStep(const mVPlanStage& stage, int step) : m_stage(stage), m_step(step) {}
+
+    // False without a tooth step.
+    bool Find(const mVTooth* tooth, mVPoint& centre, mVVector& direction)
+    {
+        const mVToothStep* toothStep = m_stage.GetToothStep(tooth, m_step, true);
+        if (toothStep == nullptr)
+            return false;
+        const mVMatrix m = m_stage.IsNeedConvertMatrix(toothStep, m_step)
+                               ? m_stage.JumpMatrixConvert(toothStep->GetTransform())
+                               : toothStep->GetTransform();
+        auto known = m_crownCentres.find(tooth);
+        if (known == m_crownCentres.end())
+            known = m_crownCentres.emplace(tooth, tooth->GetBaryCentre(true)).first;
+        centre = m * known->second;
+        direction = m * tooth->Direction(2);
+        return true;
+    }
+
+private:
+    const mVPlanStage& m_stage;
+    int m_step;
+    std::map<const mVTooth*, mVPoint> m_crownCentres;
+};
 
 const mVColor& IPRColor(int recordStep, int shownStep)
 {
@@ -165,7 +205,7 @@ void mVCacheStuff::ShowAdjacentGap(const std::vector<mVGapInfo*>& gaps, bool sho
     RemoveShapes(m_gapNotes);
     if (!show || m_render == nullptr)
         return;
-    const mVModel* model = m_render->GetModel();
+    NotePlacer placer(m_render->GetModel());
     for (const mVGapInfo* gap : gaps)
     {
         mVTooth* a = gap != nullptr ? AsTooth(gap->GetMesh(0)) : nullptr;
@@ -174,9 +214,9 @@ void mVCacheStuff::ShowAdjacentGap(const std::vector<mVGapInfo*>& gaps, bool sho
             continue;
         const mVVector d = (b->Direction(2) + a->Direction(2)) / 2.0;
         const double value = SignedGap(*gap);
-        auto note = MakeLeaderNote(mVUtility::FormatGap(value), value < 0.0 ? Yellow : Green,
-                                   gap->GetAnchorPos(),
-                                   BesideTeeth(model, a->IsUpper(), gap->GetAnchorPos(), d));
+        auto note =
+            MakeLeaderNote(mVUtility::FormatGap(value), value < 0.0 ? Yellow : Green,
+                           gap->GetAnchorPos(), placer.Place(a->IsUpper(), gap->GetAnchorPos(), d));
         // The note hides with either tooth.
         note->AddAttachedEntity(a);
         note->AddAttachedEntity(b);
@@ -213,6 +253,8 @@ void mVCacheStuff::ShowIPR(mVPlanStage* stage, int step, bool show)
     if (!show || stage == nullptr || m_render == nullptr || m_render->GetModel() == nullptr)
         return;
     const mVModel* model = m_render->GetModel();
+    NotePlacer placer(model);
+    TeethAtStep placed(*stage, step);
     for (const auto& [recordStep, records] : stage->GetClinicGuide().GetIPRInfo())
     {
         for (const mVClinicGuide::IPR& ipr : records)
@@ -224,13 +266,13 @@ void mVCacheStuff::ShowIPR(mVPlanStage* stage, int step, bool show)
                 continue;
             std::array<mVPoint, 2> centres;
             std::array<mVVector, 2> directions;
-            if (!ToothAtStep(*stage, teeth[0], step, centres[0], directions[0]) ||
-                !ToothAtStep(*stage, teeth[1], step, centres[1], directions[1]))
+            if (!placed.Find(teeth[0], centres[0], directions[0]) ||
+                !placed.Find(teeth[1], centres[1], directions[1]))
                 continue;
             const mVPoint anchor = centres[0] + (centres[1] - centres[0]) / 2.0;
             const mVVector d = (directions[0] + directions[1]) / 2.0;
             auto note = MakeLeaderNote(mVUtility::FormatIPR(ipr.amount), IPRColor(ipr.step, step),
-                                       anchor, BesideTeeth(model, teeth[0]->IsUpper(), anchor, d));
+                                       anchor, placer.Place(teeth[0]->IsUpper(), anchor, d));
             note->SetShape(mVAstNote::NoteDiamond);
             note->AddAttachedEntity(teeth[0]);
             note->AddAttachedEntity(teeth[1]);
