@@ -255,9 +255,10 @@ void mVCacheStuff::ShowIPR(mVPlanStage* stage, int step, bool show)
     const mVModel* model = m_render->GetModel();
     NotePlacer placer(model);
     TeethAtStep placed(*stage, step);
-    for (const auto& [recordStep, records] : stage->GetClinicGuide().GetIPRInfo())
+    // Every step's reductions, in step order; each record carries its own step.
+    for (const auto& stepRecords : stage->GetClinicGuide().GetIPRInfo())
     {
-        for (const mVClinicGuide::IPR& ipr : records)
+        for (const mVClinicGuide::IPR& ipr : stepRecords.second)
         {
             const std::array<mVTooth*, 2> teeth = {model->GetTooth(ipr.firstTooth),
                                                    model->GetTooth(ipr.secondTooth)};
