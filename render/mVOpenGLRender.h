@@ -12,6 +12,7 @@
 #include "kit/mVScreenPoint.h"
 #include "math/mVPoint.h"
 #include "render/mVAstObject.h"
+#include "render/mVCacheStuff.h"
 #include "render/mVRenderExport.h"
 #include "render/mVRenderProp.h"
 #include "render/mVVBOHandleMgr.h"
@@ -34,8 +35,9 @@ public:
 
     // model is borrowed and must outlive the renderer.
     explicit mVOpenGLRender(mVModel* model);
-    // Releases the views, the vertex buffers (its own and the process-wide manager's) and the
-    // background texture (the shapes stay alive); the GL context must be current.
+    // Deletes the measurement overlays first (their shapes leave the set), then releases the
+    // views, the vertex buffers (its own and the process-wide manager's) and the background
+    // texture (the other shapes stay alive); the GL context must be current.
     virtual ~mVOpenGLRender();
     mVOpenGLRender(const mVOpenGLRender&) = delete;
     mVOpenGLRender& operator=(const mVOpenGLRender&) = delete;
@@ -109,6 +111,9 @@ public:
     const mVRenderProp& GetRenderProp() const { return m_renderProp; }
     void SetRenderProp(const mVRenderProp& prop) { m_renderProp = prop; }
     mVVBOHandleMgr& GetVBOHandleMgr() { return m_vboMgr; }
+    // The measurement overlays, drawn at the end of each view of the scene pass.
+    mVCacheStuff& GetCacheStuff() { return *m_cacheStuff; }
+    const mVCacheStuff& GetCacheStuff() const { return *m_cacheStuff; }
     mVAstObject* GetHitAstObject() const { return m_hitObject; }
     double GetDevicePixelRatio() const { return m_pixelRatio; }
     void SetDevicePixelRatio(double ratio) { m_pixelRatio = ratio; }
@@ -143,5 +148,7 @@ private:
     double m_pixelRatio = 1.0;
     mVViewMgr m_viewMgr;
     mVRenderProp m_renderProp;
+    // Held by pointer so the destructor can delete it first, before the set and the views.
+    std::unique_ptr<mVCacheStuff> m_cacheStuff;
     mVVBOHandleMgr m_vboMgr;
 };

@@ -44,13 +44,18 @@ void PopOverlayMatrices()
 }
 } // namespace
 
-mVOpenGLRender::mVOpenGLRender(mVModel* model) : m_model(model)
+mVOpenGLRender::mVOpenGLRender(mVModel* model)
+    : m_model(model), m_cacheStuff(std::make_unique<mVCacheStuff>())
 {
     m_viewMgr.SetRender(this);
+    m_cacheStuff->SetRender(this);
 }
 
 mVOpenGLRender::~mVOpenGLRender()
 {
+    // Overlays first, while the set they leave and the GL context their texts and the CBCT
+    // image release are still there.
+    m_cacheStuff.reset();
     // Views first: their replacement gums release their buffers in the cache below.
     m_viewMgr.Clear();
     m_vboMgr.Clear();
@@ -290,6 +295,7 @@ bool mVOpenGLRender::DrawModel()
         }
         if (m_hitObject != nullptr && !info.IsHideAstObject(m_hitObject))
             m_hitObject->DrawHighlight(view);
+        m_cacheStuff->Draw(view);
         for (int i = 0; i < planeCount; ++i)
             glDisable(GL_CLIP_PLANE0 + i);
         glMatrixMode(GL_MODELVIEW);
