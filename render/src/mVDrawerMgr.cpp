@@ -2,6 +2,7 @@
 
 #include "mVAttachDrawer.h"
 #include "mVBracketDrawer.h"
+#include "mVCbctDrawer.h"
 #include "mVGumDrawer.h"
 #include "mVHingeAxisDrawer.h"
 #include "mVJawBoneDrawer.h"
@@ -29,6 +30,7 @@ mVDrawerMgr::mVDrawerMgr()
     m_drawers[TEXTURE_MESH_TYPE] = std::make_unique<mVTextureDrawer>();
     m_drawers[STAGE_MESH_TYPE] = std::make_unique<mVStageDrawer>();
     m_drawers[JAW_DISCREPANCY_TYPE] = std::make_unique<mVJawDiscrepancyDrawer>();
+    m_drawers[CBCT_VOLUME_TYPE] = std::make_unique<mVCbctDrawer>();
     m_drawers[HINGE_AXIS_TYPE] = std::make_unique<mVHingeAxisDrawer>();
     m_drawers[JAW_BONE_TYPE] = std::make_unique<mVJawBoneDrawer>();
 }

@@ -499,8 +499,8 @@ std::string mVSampleCase::WriteCaseFolder(const mVModel& model, const std::strin
               model.SaveMeasureFile(MeasurePath(folder)) &&
               WriteJawStl(model, true, folder + "/upperJaw.stl") &&
               WriteJawStl(model, false, folder + "/lowerJaw.stl") &&
-              mVSamplePhotos::Write(folder, kLateral, kFrontal) && mVSampleTrackJaw::Write(folder) &&
-              WriteFollowUp(model, folder);
+              mVSamplePhotos::Write(folder, kLateral, kFrontal) &&
+              mVSampleTrackJaw::Write(folder) && WriteFollowUp(model, folder);
     for (const mVPlan* plan : model.GetPlanMgr().GetPlanList())
         ok = ok && model.SavePlanFile(mVSamplePlans::PlanPath(folder, plan->GetId()), *plan);
     return ok ? folder : std::string();
