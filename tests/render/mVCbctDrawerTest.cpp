@@ -56,8 +56,8 @@ TEST_F(CbctDrawerTest, RenderRequestShowsTheImageOnceAndResetsTheType)
     // Corners (left, bottom), (left, top), (right, top), (right, bottom).
     const mVOrientRect::Corners& rect = Shape().GetScreenRect().GetCornerPoint();
     EXPECT_EQ(rect[1], origin);
-    EXPECT_EQ(rect[3], origin + mVScreenPoint(worker.GetImage()->Width(),
-                                              worker.GetImage()->Height()));
+    EXPECT_EQ(rect[3],
+              origin + mVScreenPoint(worker.GetImage()->Width(), worker.GetImage()->Height()));
     EXPECT_TRUE(Lit(Centre()));
     // Nothing requested: the shape is drawn as it was.
     Paint();
