@@ -18,7 +18,8 @@
 
 namespace
 {
-const QString kHeaderStyle = QStringLiteral("QHeaderView::section { background-color: lightblue; }");
+const QString kHeaderStyle =
+    QStringLiteral("QHeaderView::section { background-color: lightblue; }");
 
 QStandardItemModel* SetUpTable(QTableView* table, const QStringList& headers)
 {
@@ -146,28 +147,31 @@ void ClinicGuidePane::FillAttachTable(mVPlanStage* stage, int)
         }
         const int first = m_attachModel->rowCount();
         if (!removed.empty())
-            AppendTextRow(m_attachModel, QStringLiteral("在该步矫治之前，请去除%1牙位上的附件")
-                                             .arg(FormatFdiList(removed)));
+            AppendTextRow(
+                m_attachModel,
+                QStringLiteral("在该步矫治之前，请去除%1牙位上的附件").arg(FormatFdiList(removed)));
         const QString buttonText = QStringLiteral("在该步矫治之前，在%1牙位上粘舌侧扣或挂牵引钩");
         if (!upperTemplate.empty())
-            AppendTextRow(m_attachModel,
-                          QStringLiteral("在该步矫治之前，请使用上颌附件模板T%1，在%2牙位上粘接附件")
-                              .arg(step)
-                              .arg(FormatFdiList(upperTemplate)));
+            AppendTextRow(
+                m_attachModel,
+                QStringLiteral("在该步矫治之前，请使用上颌附件模板T%1，在%2牙位上粘接附件")
+                    .arg(step)
+                    .arg(FormatFdiList(upperTemplate)));
         if (!upperButton.empty())
             AppendTextRow(m_attachModel, buttonText.arg(FormatFdiList(upperButton)));
         if (!lowerTemplate.empty())
-            AppendTextRow(m_attachModel,
-                          QStringLiteral("在该步矫治之前，请使用下颌附件模板T%1，在%2牙位上粘接附件")
-                              .arg(step)
-                              .arg(FormatFdiList(lowerTemplate)));
+            AppendTextRow(
+                m_attachModel,
+                QStringLiteral("在该步矫治之前，请使用下颌附件模板T%1，在%2牙位上粘接附件")
+                    .arg(step)
+                    .arg(FormatFdiList(lowerTemplate)));
         if (!lowerButton.empty())
             AppendTextRow(m_attachModel, buttonText.arg(FormatFdiList(lowerButton)));
         const int added = m_attachModel->rowCount() - first;
         if (added == 0)
             continue;
-        m_attachModel->setItem(first, 0,
-                               CentredItem(step >= last ? QStringLiteral("矫治完成") : StepLabel(step)));
+        m_attachModel->setItem(
+            first, 0, CentredItem(step >= last ? QStringLiteral("矫治完成") : StepLabel(step)));
         if (added > 1)
             m_ui->tableViewAttach->setSpan(first, 0, added, 1);
     }

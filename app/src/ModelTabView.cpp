@@ -121,8 +121,7 @@ ModelTabView::ModelTabView(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
         if (info.id == BtnBrackets)
         {
             button->EnableArchWirePopup(true);
-            connect(button, &mVImageButton::sigWireSelected, this,
-                    &ModelTabView::OnWireSelected);
+            connect(button, &mVImageButton::sigWireSelected, this, &ModelTabView::OnWireSelected);
         }
     }
 }
@@ -250,14 +249,20 @@ void ModelTabView::RemoveTrackJawButton()
 {
     if (mVCurrentCase::GetInstance()->IsShowTrackBtn())
         return;
-    if (mVImageButton* button = FindTabButton(BtnTrackJaw))
+    mVImageButton* button = FindTabButton(BtnTrackJaw);
+    if (!button)
+        return;
+    m_tabButtons.removeOne(button);
+    // The main window's tab widget may show this tab's buttons already: it gets the list
+    // without the button before the button goes.
+    mVTabWidget* tabs = MainTabWidget();
+    if (tabs && tabs->GetCurrentView() == this)
     {
-        m_tabButtons.removeOne(button);
-        if (button->parent())
-            button->deleteLater();
-        else
-            delete button;
+        tabs->Reset();
+        tabs->AddToolBtn(m_tabButtons);
+        tabs->UpdateButtonPosition();
     }
+    delete button;
 }
 
 bool ModelTabView::IsSecondPlanShown() const
@@ -270,7 +275,8 @@ void ModelTabView::OnTabButtonClicked(int id)
     const bool checked = IsChecked(id);
     const int step = m_firstView->GetCurrentStep();
     const bool second = IsSecondPlanShown();
-    const auto both = [this, second](const std::function<void(ModelView*)>& call) {
+    const auto both = [this, second](const std::function<void(ModelView*)>& call)
+    {
         call(m_firstView);
         if (second)
             call(m_secondView);

@@ -126,34 +126,36 @@ void ModelView::SetStageStep(int stageIndex, int step)
 
 void ModelView::ShowStep(int step)
 {
-    RunWhenReady(Deferred::Step, [this, step] {
-        mVPlan* plan = m_model->GetPlanMgr().GetActivePlan();
-        mVPlanStage* stage = plan ? plan->GetActiveStage() : nullptr;
-        if (!stage)
-            return;
-        HideExtracted(*plan);
-        mVViewMgr& manager = m_render->GetViewMgr();
-        for (mVTooth* tooth : plan->GetValidTooth())
-        {
-            if (const std::unique_ptr<mVMatrix> m = DisplayMatrix(*stage, tooth, step))
-                manager.UpdateTransform(tooth, *m, false);
-            else
-                manager.RemoveTransform(tooth, false);
-        }
-        ShowBrackets(step);
-        ShowAttaches(step);
-        ShowGapResult(step, true, IsToolShown(kBtnAdjacentGaps));
-        ShowGapResult(step, false, IsToolShown(kBtnOcclusalContact));
-        ShowIPR(step);
-        update();
-        if (plan->GetStageIndex(stage) != 0 || step != 0)
-        {
-            stage->UpdateGum(step, true);
-            stage->UpdateGum(step, false);
-        }
-        else
-            m_model->RestoreRawGum();
-    });
+    RunWhenReady(Deferred::Step,
+                 [this, step]
+                 {
+                     mVPlan* plan = m_model->GetPlanMgr().GetActivePlan();
+                     mVPlanStage* stage = plan ? plan->GetActiveStage() : nullptr;
+                     if (!stage)
+                         return;
+                     HideExtracted(*plan);
+                     mVViewMgr& manager = m_render->GetViewMgr();
+                     for (mVTooth* tooth : plan->GetValidTooth())
+                     {
+                         if (const std::unique_ptr<mVMatrix> m = DisplayMatrix(*stage, tooth, step))
+                             manager.UpdateTransform(tooth, *m, false);
+                         else
+                             manager.RemoveTransform(tooth, false);
+                     }
+                     ShowBrackets(step);
+                     ShowAttaches(step);
+                     ShowGapResult(step, true, IsToolShown(kBtnAdjacentGaps));
+                     ShowGapResult(step, false, IsToolShown(kBtnOcclusalContact));
+                     ShowIPR(step);
+                     update();
+                     if (plan->GetStageIndex(stage) != 0 || step != 0)
+                     {
+                         stage->UpdateGum(step, true);
+                         stage->UpdateGum(step, false);
+                     }
+                     else
+                         m_model->RestoreRawGum();
+                 });
 }
 
 void ModelView::ShowBrackets(int step)
@@ -184,9 +186,8 @@ void ModelView::ShowBrackets(int step)
         m_model->AddEntity(bracket);
         (bracket->IsUpper() ? m_upperWire : m_lowerWire)->AddAttachedEntity(bracket);
         const std::unique_ptr<mVMatrix> tooth = DisplayMatrix(*stage, bracket->GetTooth(), step);
-        manager.UpdateTransform(bracket, tooth ? *tooth * bracket->GetTransform()
-                                               : bracket->GetTransform(),
-                                false);
+        manager.UpdateTransform(
+            bracket, tooth ? *tooth * bracket->GetTransform() : bracket->GetTransform(), false);
     }
     for (mVView* view : manager.GetAllViews())
         SyncApplianceVisibility(view);
@@ -235,9 +236,8 @@ void ModelView::ShowAttaches(int step)
             continue;
         m_model->AddEntity(attach);
         const std::unique_ptr<mVMatrix> tooth = DisplayMatrix(*stage, attach->GetTooth(), step);
-        manager.UpdateTransform(attach, tooth ? *tooth * attach->GetTransform()
-                                              : attach->GetTransform(),
-                                false);
+        manager.UpdateTransform(
+            attach, tooth ? *tooth * attach->GetTransform() : attach->GetTransform(), false);
     }
     for (mVView* view : manager.GetAllViews())
         SyncApplianceVisibility(view);
@@ -463,7 +463,8 @@ void ModelView::ResetReviewForm(bool primary)
     if (!tab || !plan)
         return;
     QList<StageStep> records;
-    const auto add = [&records, plan](int index) {
+    const auto add = [&records, plan](int index)
+    {
         const mVPlanStage* stage = plan->GetStage(index);
         StageStep record;
         record.upperLastStep = stage->GetStepCount(true) - 1;

@@ -82,8 +82,7 @@ void QItemDelegateEx::paint(QPainter* painter, const QStyleOptionViewItem& optio
         return;
     const int row = index.row();
     const int column = index.column();
-    const bool missing =
-        index.model()->index(row, 0).data(StepTable::kMissingRole).toBool();
+    const bool missing = index.model()->index(row, 0).data(StepTable::kMissingRole).toBool();
     const int current = table->GetCurrentStep();
     const QRect cell = option.rect;
     const mVPlanStage* stage = table->GetStage();
