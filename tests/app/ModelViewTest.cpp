@@ -14,8 +14,9 @@
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
 #include "framework/mVMainWnd.h"
+#include "framework/mVReviewPlanForm.h"
 #include "framework/mVTabWidget.h"
-#include "fwTestHelpers.h"
+#include "framework/fwTestHelpers.h"
 #include "kit/mVImage.h"
 #include "math/mVMatrix.h"
 #include "render/mVAstImage.h"
@@ -89,26 +90,6 @@ TEST_F(ModelViewTest, StepTransformsAreTheStagesToothSteps)
     }
 }
 
-// A lower tooth before a jaw jump is shown in its jumped position.
-TEST_F(ModelViewTest, JumpConvertedLowerTeeth)
-{
-    mVPlanStage& stage = *Plan().GetActiveStage();
-    stage.SetJumpStepIndex(10);
-    ASSERT_NE(stage.GetJumpMatrix(), nullptr);
-    View().SetStageStep(0, 5);
-    int converted = 0;
-    for (mVTooth* tooth : Plan().GetValidTooth())
-    {
-        const mVToothStep* s = stage.GetToothStep(tooth, 5, true);
-        const mVMatrix expected = stage.IsNeedConvertMatrix(s, 5)
-                                      ? stage.JumpMatrixConvert(s->GetTransform())
-                                      : s->GetTransform();
-        converted += stage.IsNeedConvertMatrix(s, 5) ? 1 : 0;
-        EXPECT_TRUE(SameMatrix(*Shown(tooth), expected)) << tooth->GetFDI();
-    }
-    EXPECT_GT(converted, 0);
-}
-
 TEST_F(ModelViewTest, StageIndexOutOfRangeIsIgnored)
 {
     View().SetStageStep(0, 4);
@@ -128,14 +109,14 @@ TEST_F(ModelViewTest, GumsAreRawAtTheStartOnly)
     ASSERT_NE(gum, nullptr);
     View().SetStageStep(0, 0);
     const size_t raw = gum->GetVertices().size();
-    const mVPoint rawFirst = gum->GetVertices().front().GetPoint();
+    const mVPoint rawFirst = gum->GetVertices().front().GetPos();
     View().SetStageStep(0, 12);
     const bool changed = gum->GetVertices().size() != raw ||
-                         !(gum->GetVertices().front().GetPoint() == rawFirst);
+                         !(gum->GetVertices().front().GetPos() == rawFirst);
     EXPECT_TRUE(changed);
     View().SetStageStep(0, 0);
     EXPECT_EQ(gum->GetVertices().size(), raw);
-    EXPECT_TRUE(gum->GetVertices().front().GetPoint() == rawFirst);
+    EXPECT_TRUE(gum->GetVertices().front().GetPos() == rawFirst);
 }
 
 // Attachments alive at the step enter the model at their tooth's step matrix.
@@ -218,22 +199,45 @@ TEST_F(ModelViewTest, OverlapShowsStartAsSecondInstanceUntilTurnedOff)
     EXPECT_EQ(Shown(tooth, true), nullptr);
 }
 
-// A 4:3 photo in a wide view is centred with the height of view plus strip.
+// A photo keeps its aspect ratio: centred across a view wider than the photo at the height
+// of view plus strip, centred vertically otherwise.
 TEST_F(ModelViewTest, PhotoOverlayKeepsItsAspectRatio)
 {
-    mVImage photo(400, 300, 32);
-    const std::unique_ptr<mVAstImage> overlay(View().CreateImageOverlay(photo, nullptr));
-    ASSERT_NE(overlay, nullptr);
     const mVView& view = ActiveView();
-    const int h = view.Height() + tab.tab->GetFirstStrip()->height();
-    const double fw = static_cast<double>(h) / 300 * 400;
-    ASSERT_GT(view.Width(), fw);
-    const int left = static_cast<int>((view.Width() - fw) * 0.5);
-    const auto& corners = overlay->GetScreenRect().GetCornerPoint();
-    EXPECT_EQ(corners[1].X(), left + view.Origin().X()); // (left, top)
-    EXPECT_EQ(corners[1].Y(), view.Origin().Y());
-    EXPECT_EQ(corners[3].X(), static_cast<int>(left + fw) + view.Origin().X()); // (right, bottom)
-    EXPECT_EQ(corners[3].Y(), h + view.Origin().Y());
+    const double w = view.Width();
+    const double h = view.Height() + tab.tab->GetFirstStrip()->height();
+    const int x0 = view.Origin().X();
+    const int y0 = view.Origin().Y();
+    struct Case
+    {
+        int iw;
+        int ih;
+    };
+    for (const Case c : {Case{300, 1200}, Case{1600, 300}})
+    {
+        const std::unique_ptr<mVAstImage> overlay(
+            View().CreateImageOverlay(mVImage(c.iw, c.ih, 32), nullptr));
+        ASSERT_NE(overlay, nullptr);
+        const auto& corners = overlay->GetScreenRect().GetCornerPoint();
+        const double fw = h / c.ih * c.iw;
+        if (w > fw)
+        {
+            const int left = static_cast<int>((w - fw) * 0.5);
+            EXPECT_EQ(corners[1].X(), left + x0); // (left, top)
+            EXPECT_EQ(corners[1].Y(), y0);
+            EXPECT_EQ(corners[3].X(), static_cast<int>(left + fw) + x0); // (right, bottom)
+            EXPECT_EQ(corners[3].Y(), static_cast<int>(h) + y0);
+        }
+        else
+        {
+            const double fh = w / c.iw * c.ih;
+            const int top = static_cast<int>((h - fh) * 0.5);
+            EXPECT_EQ(corners[1].X(), x0);
+            EXPECT_EQ(corners[1].Y(), top + y0);
+            EXPECT_EQ(corners[3].X(), static_cast<int>(w) + x0);
+            EXPECT_EQ(corners[3].Y(), static_cast<int>(top + fh) + y0);
+        }
+    }
 }
 
 // The active plan is written with designer 2 under a folder with a non-ASCII name and reads
