@@ -39,8 +39,8 @@ struct SampleFiles
         const std::string unpacked = root + "/mvb-unpacked";
         if (std::system(("unzip -q '" + zip + "' -d '" + unpacked + "'").c_str()) != 0)
             return;
-        mVBracketKit::GetInstance()->LoadBracket(
-            mVSampleAppliances::SystemName, unpacked + "/" + mVSampleAppliances::SystemName);
+        mVBracketKit::GetInstance()->LoadBracket(mVSampleAppliances::SystemName,
+                                                 unpacked + "/" + mVSampleAppliances::SystemName);
         folder = root + "/" + mVSampleCase::PatientNo + "-" + mVSampleCase::PatientName + "/" +
                  mVSampleCase::CaseNo;
     }

@@ -1,8 +1,9 @@
 // The case stage display: the transforms of a step, the appliances, the gums, the
 // superimposition, the photo overlay and saving the active plan.
+#include "app/ModelView.h"
+
 #include "AppTestCase.h"
 #include "app/ModelTabView.h"
-#include "app/ModelView.h"
 #include "common/ScratchDir.h"
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVAttach.h"
@@ -13,10 +14,10 @@
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
+#include "framework/fwTestHelpers.h"
 #include "framework/mVMainWnd.h"
 #include "framework/mVReviewPlanForm.h"
 #include "framework/mVTabWidget.h"
-#include "framework/fwTestHelpers.h"
 #include "kit/mVImage.h"
 #include "math/mVMatrix.h"
 #include "render/mVAstImage.h"
@@ -111,8 +112,8 @@ TEST_F(ModelViewTest, GumsAreRawAtTheStartOnly)
     const size_t raw = gum->GetVertices().size();
     const mVPoint rawFirst = gum->GetVertices().front().GetPos();
     View().SetStageStep(0, 12);
-    const bool changed = gum->GetVertices().size() != raw ||
-                         !(gum->GetVertices().front().GetPos() == rawFirst);
+    const bool changed =
+        gum->GetVertices().size() != raw || !(gum->GetVertices().front().GetPos() == rawFirst);
     EXPECT_TRUE(changed);
     View().SetStageStep(0, 0);
     EXPECT_EQ(gum->GetVertices().size(), raw);
@@ -152,8 +153,10 @@ TEST_F(BracketPlanTest, BracketsAndWiresFollowTheButton)
     EXPECT_TRUE(View().GetWire(true)->IsVisible());
     EXPECT_TRUE(View().GetWire(false)->IsVisible());
     const mVBracket* bracket = stage.GetBrackets().front();
-    EXPECT_EQ(View().GetWire(bracket->IsUpper())->GetAttachedEntity().count(
-                  const_cast<mVBracket*>(bracket)),
+    EXPECT_EQ(View()
+                  .GetWire(bracket->IsUpper())
+                  ->GetAttachedEntity()
+                  .count(const_cast<mVBracket*>(bracket)),
               1u);
 
     Check(4004, false);
