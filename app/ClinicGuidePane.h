@@ -36,7 +36,6 @@ public:
     QStandardItemModel* GetAttachModel() const { return m_attachModel; }
     QStandardItemModel* GetWireModel() const { return m_wireModel; }
     QStandardItemModel* GetIPRModel() const { return m_iprModel; }
-    const Ui::ClinicGuidePane& GetForm() const { return *m_ui; }
 
 private:
     std::unique_ptr<Ui::ClinicGuidePane> m_ui;
