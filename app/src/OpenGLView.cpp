@@ -569,12 +569,11 @@ int OpenGLView::GetCurrentStep() const
 
 void OpenGLView::FitView()
 {
-    RunWhenReady(Deferred::Layout,
-                 [this]
-                 {
-                     m_render->GetViewMgr().ZoomFit();
-                     update();
-                 });
+    // Before the first initializeGL there is nothing to fit; resizeGL fits the first views.
+    if (!m_glReady)
+        return;
+    m_render->GetViewMgr().ZoomFit();
+    update();
 }
 
 void OpenGLView::SetActivePage(mVPage* page)
