@@ -3,6 +3,7 @@
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
 #include "common/ScratchDir.h"
+#include "core/mesh/mVOBBTreeMgr.h"
 #include "core/model/mVAttachGeoKit.h"
 #include "core/model/mVBracket.h"
 #include "core/model/mVBracketKit.h"
@@ -10,6 +11,7 @@
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanMgr.h"
+#include "core/model/mVTooth.h"
 #include "framework/mVCurrentCase.h"
 #include "framework/mVMainWnd.h"
 #include "framework/mVTabWidget.h"
@@ -96,6 +98,9 @@ CaseTab::CaseTab(bool aligner, bool open) : mainWnd(std::make_unique<mVMainWnd>(
     tab = new ModelTabView(mainWnd->GetTabWidget());
     if (open && !OpenSampleCase(*tab->GetFirstView()->GetModel(), aligner))
         ADD_FAILURE() << "the sample case did not open";
+    // The main window registers the teeth for the gap measures; the view unregisters them.
+    for (mVTooth* tooth : tab->GetFirstView()->GetModel()->GetTeeth())
+        mVOBBTreeMgr::GetInstance()->AddItem(tooth);
     mainWnd->GetTabWidget()->addTab(tab, tab->GetTitle());
     mainWnd->GetTabWidget()->setCurrentWidget(tab);
     if (open)
