@@ -549,7 +549,11 @@ void OpenGLView::ClearSelection()
 void OpenGLView::RemoveEntity(mVEntity* entity)
 {
     if (auto* mesh = dynamic_cast<mVMesh*>(entity))
+    {
+        // The mesh's buffers belong to this view's context.
+        makeCurrent();
         m_render->GetVBOHandleMgr().Remove(mesh);
+    }
     m_render->GetViewMgr().RemoveEntity(entity);
     m_model->DeleteEntity(entity);
 }
