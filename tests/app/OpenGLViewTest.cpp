@@ -14,6 +14,7 @@
 #include "framework/mVTabWidget.h"
 #include "math/mVMatrix.h"
 #include "render/mVOpenGLRender.h"
+#include "render/mVRenderProp.h"
 #include "render/mVView.h"
 #include "render/mVViewMgr.h"
 
@@ -226,4 +227,24 @@ TEST(OpenGLViewBeforeFirstPaint, LayoutAskedEarlyIsApplied)
         QTest::qWait(10);
     ASSERT_TRUE(second.IsGLReady());
     EXPECT_EQ(second.GetRender()->GetViewMgr().GetAllViews().size(), 2u);
+}
+
+// Select type 0 turns double clicks off; 128 keeps the selection; a tooth type picks anew.
+TEST_F(OpenGLViewTest, DoubleClickFollowsTheSelectType)
+{
+    mVTooth* marked = View().GetModel()->GetTooth(47);
+    mVRenderProp& prop = View().GetRender()->GetRenderProp();
+    struct Case
+    {
+        int selectType;
+        bool keepsMark;
+    };
+    for (const Case c : {Case{0, true}, Case{128, true}, Case{16, false}})
+    {
+        marked->SetSelected(true);
+        prop.SetSelectType(c.selectType);
+        Mouse(View(), QEvent::MouseButtonDblClick, Centre(), Qt::LeftButton, Qt::LeftButton);
+        EXPECT_EQ(marked->IsSelected(), c.keepsMark) << c.selectType;
+    }
+    prop.SetSelectType(0);
 }
