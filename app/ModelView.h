@@ -5,6 +5,7 @@
 class QString;
 class mVAstImage;
 class mVAstThickCurve;
+class mVCacheStuff;
 class mVImage;
 class mVPlanStage;
 
@@ -44,6 +45,9 @@ public:
 
 private:
     mVPlanStage* ActiveStage() const;
+    // The renderer's overlays with this view's context current; null before the first
+    // initializeGL.
+    mVCacheStuff* Overlays();
     bool IsToolShown(int id) const;
     void PlaceWires(int step, bool visible);
     // Builds the virtual gums of both jaws from the stage's start or target steps; into the

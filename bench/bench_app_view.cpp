@@ -65,8 +65,8 @@ struct CaseView
 {
     explicit CaseView(bool heavy)
     {
-        const std::unique_ptr<mVModel> built = mVSampleCase::Build(
-            heavy ? mVSampleCaseOptions::Heavy() : mVSampleCaseOptions());
+        const std::unique_ptr<mVModel> built =
+            mVSampleCase::Build(heavy ? mVSampleCaseOptions::Heavy() : mVSampleCaseOptions());
         const std::string folder =
             mVSampleCase::WriteCaseFolder(*built, folderRoot.path().toStdString());
         if (folder.empty())
@@ -119,16 +119,16 @@ struct CaseView
 };
 
 // The workbench window whose tab widget holds the tool buttons the view reads: attachments,
-// gaps, contacts and reductions shown, as on an opened aligner case.
+// occlusal contacts and reductions shown (adjacent gaps have no button).
 struct Workbench
 {
     Workbench()
     {
         QList<mVImageButton*> buttons;
-        for (const int id : {4003, 4008, 4009, 4010})
+        for (const int id : {4003, 4009, 4010})
             buttons.append(new mVImageButton(id, QString(), true, QString()));
         mainWnd.GetTabWidget()->AddToolBtn(buttons);
-        for (const int id : {4003, 4008, 4009, 4010})
+        for (const int id : {4003, 4009, 4010})
             mainWnd.GetTabWidget()->CheckToolBtn(id, true);
     }
     mVMainWnd mainWnd;
@@ -237,7 +237,8 @@ void BM_StepGums(benchmark::State& state)
     }
 }
 
-// The attachments of the step (the aligner plan's appliances) and the overlays.
+// The attachments of the step (the aligner plan's appliances) and the overlays: notes of the
+// gaps and contacts (measured once per step by the solver, then kept) and of the reductions.
 void BM_StepOverlays(benchmark::State& state)
 {
     CaseView& c = Case(state.range(0) != 0);
@@ -247,8 +248,8 @@ void BM_StepOverlays(benchmark::State& state)
         step = NextStep(step);
         c.view.ShowBrackets(step);
         c.view.ShowAttaches(step);
-        c.view.ShowGapResult(step, true, false);
-        c.view.ShowGapResult(step, false, false);
+        c.view.ShowGapResult(step, true, true);
+        c.view.ShowGapResult(step, false, true);
         c.view.ShowIPR(step);
     }
 }

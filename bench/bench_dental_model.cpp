@@ -61,7 +61,8 @@ mVPlanStage* Stage()
 
 std::string Folder()
 {
-    static const std::string folder = [] {
+    static const std::string folder = []
+    {
         const auto path = std::filesystem::temp_directory_path() / "molvex_bench_dental_model";
         std::filesystem::create_directories(path);
         return path.string();
@@ -78,7 +79,8 @@ struct Jaw
 
 const Jaw& UpperJaw()
 {
-    static const Jaw jaw = [] {
+    static const Jaw jaw = []
+    {
         Jaw j;
         for (mVTooth* tooth : Stage()->GetParentPlan()->GetValidTooth())
             if (tooth->IsUpper())
@@ -128,7 +130,8 @@ struct WeldInput
 
 const WeldInput& Weld()
 {
-    static const WeldInput input = [] {
+    static const WeldInput input = []
+    {
         WeldInput in{BuildGum(), PlacedCrowns(), {}};
         std::vector<std::vector<int32_t>> gumLoops;
         in.gum->FindHoles(gumLoops);
@@ -195,7 +198,8 @@ constexpr const char* WeldWork = "weld crowns into the gum (heavy upper jaw)";
 void BM_StepWeld(benchmark::State& state)
 {
     const WeldInput& in = Weld();
-    const auto weld = [&in] {
+    const auto weld = [&in]
+    {
         auto model = std::make_unique<mVMesh>();
         model->CopyGeometry(*in.gum);
         for (size_t i = 0; i < in.crowns.size(); ++i)
@@ -219,7 +223,8 @@ void BM_StepWeldCgal(benchmark::State& state)
     const WeldInput& in = Weld();
     std::vector<Kernel::Point_3> points;
     std::vector<std::array<std::size_t, 3>> faces;
-    const auto add = [&](const mVMesh& mesh) {
+    const auto add = [&](const mVMesh& mesh)
+    {
         const std::size_t base = points.size();
         for (const mVVertex& v : mesh.GetVertices())
             points.emplace_back(v.GetPos()[0], v.GetPos()[1], v.GetPos()[2]);
@@ -238,7 +243,8 @@ void BM_StepWeldCgal(benchmark::State& state)
             f.Set3VtxId(f.VtxId(0), f.VtxId(2), f.VtxId(1));
         add(turned);
     }
-    const auto stitch = [&] {
+    const auto stitch = [&]
+    {
         SurfaceMesh mesh;
         PMP::polygon_soup_to_polygon_mesh(points, faces, mesh);
         PMP::stitch_borders(mesh);
@@ -256,7 +262,8 @@ void BM_StepLabelText(benchmark::State& state)
 {
     mVCommonCache::GetInstance()->SetFontFile(MOLVEX_TEXT_FONT);
     const std::string text = std::string(mVSampleCase::PatientNo) + "U12-A";
-    const auto build = [&text] {
+    const auto build = [&text]
+    {
         mVCreateTextMeshCommand command(text, 6.0);
         if (!command.Execute())
             Fail("no label text");
@@ -276,7 +283,8 @@ void BM_StepWriteStl(benchmark::State& state)
     const WeldInput& in = Weld();
     const std::string path = Folder() + "/ours.stl";
     if (!in.gum->SaveAsStlFile(path) ||
-        std::filesystem::file_size(path) != 84u + 50u * static_cast<unsigned>(in.gum->GetFaceCount()))
+        std::filesystem::file_size(path) !=
+            84u + 50u * static_cast<unsigned>(in.gum->GetFaceCount()))
         Fail("STL size");
     for (auto _ : state)
         benchmark::DoNotOptimize(in.gum->SaveAsStlFile(path));
@@ -295,9 +303,8 @@ void BM_StepWriteStlCgal(benchmark::State& state)
         faces.push_back({static_cast<std::size_t>(f.VtxId(0)), static_cast<std::size_t>(f.VtxId(1)),
                          static_cast<std::size_t>(f.VtxId(2))});
     const std::string path = Folder() + "/cgal.stl";
-    const auto write = [&] {
-        return CGAL::IO::write_STL(path, points, faces, CGAL::parameters::use_binary_mode(true));
-    };
+    const auto write = [&]
+    { return CGAL::IO::write_STL(path, points, faces, CGAL::parameters::use_binary_mode(true)); };
     if (!write() ||
         std::filesystem::file_size(path) != 84u + 50u * static_cast<unsigned>(faces.size()))
         Fail("CGAL STL size");

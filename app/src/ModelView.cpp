@@ -25,6 +25,7 @@
 #include "math/mVSplineCurve.h"
 #include "render/mVAstImage.h"
 #include "render/mVAstThickCurve.h"
+#include "render/mVCacheStuff.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVView.h"
 #include "render/mVViewMgr.h"
@@ -252,23 +253,52 @@ void ModelView::ShowArchWire(bool visible)
     PlaceWires(GetCurrentStep(), visible);
 }
 
-void ModelView::ShowToothFDI(bool)
+mVCacheStuff* ModelView::Overlays()
 {
+    // The overlays upload textures: they are built in this view's context, which exists from
+    // the first initializeGL on; the step display refreshes them after it.
+    if (!IsGLReady())
+        return nullptr;
+    makeCurrent();
+    return &m_render->GetCacheStuff();
+}
+
+void ModelView::ShowToothFDI(bool on)
+{
+    if (mVCacheStuff* overlays = Overlays())
+        overlays->ShowToothFDI(on);
     update();
 }
 
-void ModelView::ShowGrid(bool)
+void ModelView::ShowGrid(bool on)
 {
+    if (mVCacheStuff* overlays = Overlays())
+        overlays->ShowGrid(on);
     update();
 }
 
-void ModelView::ShowIPR(int)
+void ModelView::ShowIPR(int step)
 {
+    mVPlanStage* stage = ActiveStage();
+    mVCacheStuff* overlays = Overlays();
+    if (stage && overlays)
+        overlays->ShowIPR(stage, step, IsToolShown(kBtnIPR));
     update();
 }
 
-void ModelView::ShowGapResult(int, bool, bool)
+void ModelView::ShowGapResult(int step, bool adjacent, bool show)
 {
+    std::vector<mVGapInfo*> results;
+    mVPlanStage* stage = ActiveStage();
+    if (show && stage)
+        stage->GetGapSolver().GetStepResult(step, adjacent, results);
+    if (mVCacheStuff* overlays = Overlays())
+    {
+        if (adjacent)
+            overlays->ShowAdjacentGap(results, show);
+        else
+            overlays->ShowOcclusalContact(results, show);
+    }
     update();
 }
 

@@ -5,6 +5,7 @@
 #include "AppTestCase.h"
 #include "app/ModelTabView.h"
 #include "common/ScratchDir.h"
+#include "core/mesh/mVGapInfo.h"
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVAttach.h"
 #include "core/model/mVBracket.h"
@@ -22,6 +23,7 @@
 #include "math/mVMatrix.h"
 #include "render/mVAstImage.h"
 #include "render/mVAstThickCurve.h"
+#include "render/mVCacheStuff.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVTransformEntity.h"
 #include "render/mVView.h"
@@ -274,4 +276,57 @@ TEST_F(ModelViewTest, SaveFailuresAreReported)
     ModalAnswerer none({PressButton(QMessageBox::Ok)});
     EXPECT_FALSE(empty.SavePlan("/tmp/never.mvp"));
     EXPECT_EQ(none.Texts(), QStringList{"Select a solution to save"});
+}
+
+// The overlays of a step follow the tool buttons: the six reductions of the sample plan
+// while 4010 is on, the gaps measured at the shown step while 4008 is on, tooth numbers and
+// grid on request.
+TEST_F(ModelViewTest, OverlaysOfAStep)
+{
+    const mVCacheStuff& overlays = View().GetRender()->GetCacheStuff();
+    ASSERT_TRUE(tab.mainWnd->IsShow(4010));
+    View().SetStageStep(0, 8);
+    EXPECT_EQ(overlays.GetIPRNotes().size(), 6u);
+    Check(4010, false);
+    View().SetStageStep(0, 10);
+    EXPECT_TRUE(overlays.GetIPRNotes().empty());
+
+    // Adjacent gaps (4008 has no button: a modified step asks for them) and occlusal
+    // contacts (4009) of the shown step.
+    const int step = 1;
+    std::vector<mVGapInfo*> gaps;
+    std::vector<mVGapInfo*> contacts;
+    Plan().GetActiveStage()->GetGapSolver().GetStepResult(step, true, gaps);
+    Plan().GetActiveStage()->GetGapSolver().GetStepResult(step, false, contacts);
+    const auto count = [](const std::vector<mVGapInfo*>& records, bool sameJaw)
+    {
+        size_t n = 0;
+        for (const mVGapInfo* gap : records)
+            n += (static_cast<const mVTooth*>(gap->GetMesh(0))->IsUpper() ==
+                  static_cast<const mVTooth*>(gap->GetMesh(1))->IsUpper()) == sameJaw;
+        return n;
+    };
+    ASSERT_GT(count(gaps, true), 0u);
+    View().SetStageStep(0, step);
+    View().OnStepModified(step);
+    EXPECT_EQ(overlays.GetAdjacentGapNotes().size(), count(gaps, true));
+    View().ShowGapResult(step, true, false);
+    EXPECT_TRUE(overlays.GetAdjacentGapNotes().empty());
+
+    Check(4009, true);
+    View().SetStageStep(0, step);
+    EXPECT_EQ(overlays.GetOcclusalContactNotes().size(), count(contacts, false));
+    EXPECT_EQ(overlays.IsExistOcclusalContact(), count(contacts, false) > 0);
+    Check(4009, false);
+    View().SetStageStep(0, step + 1);
+    EXPECT_FALSE(overlays.IsExistOcclusalContact());
+
+    View().ShowToothFDI(true);
+    EXPECT_EQ(overlays.GetToothFDIStuff().size(), Model().GetTeeth().size());
+    View().ShowToothFDI(false);
+    EXPECT_TRUE(overlays.GetToothFDIStuff().empty());
+    View().ShowGrid(true);
+    EXPECT_NE(overlays.GetGrid(), nullptr);
+    View().ShowGrid(false);
+    EXPECT_EQ(overlays.GetGrid(), nullptr);
 }
