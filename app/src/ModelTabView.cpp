@@ -243,6 +243,10 @@ void ModelTabView::CheckAlignerButtons()
 {
     CheckButton(BtnAttaches, true);
     CheckButton(BtnIPR, true);
+    // The first view may have drawn its first step already (the side panes' layout resizes
+    // it): the attachments and reductions of the shown step join it now.
+    m_firstView->ShowAttaches(-1);
+    m_firstView->ShowIPR(m_firstView->GetCurrentStep());
 }
 
 void ModelTabView::RemoveTrackJawButton()
