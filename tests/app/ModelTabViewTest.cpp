@@ -201,7 +201,6 @@ TEST_F(ModelTabViewTest, SnapshotHasEvenSizes)
     const std::unique_ptr<mVImage> image = Tab().GetViewSnapshot();
     ASSERT_NE(image, nullptr);
     const int w = Tab().GetFirstView()->width();
-    const int h = Tab().GetFirstView()->height();
     EXPECT_EQ(image->Width(), w - 80 - (w - 80) % 2);
     EXPECT_EQ(image->Height() % 2, 0);
 }
