@@ -1,37 +1,619 @@
 #include "app/OpenGLView.h"
 
+#include "app/ModelTabView.h"
+#include "core/mesh/mVMesh.h"
+#include "core/model/mVAttach.h"
+#include "core/model/mVBracket.h"
+#include "core/model/mVBracketStage.h"
+#include "core/model/mVGum.h"
+#include "core/model/mVJaw.h"
 #include "core/model/mVModel.h"
+#include "core/model/mVPlan.h"
+#include "core/model/mVTooth.h"
+#include "framework/mVForm.h"
+#include "framework/mVImageButton.h"
+#include "framework/mVMainWnd.h"
+#include "framework/mVPage.h"
+#include "framework/mVReviewPlanForm.h"
+#include "framework/mVTabView.h"
+#include "framework/mVTabWidget.h"
+#include "framework/mVUtilityTool.h"
+#include "framework/mVWaitCursor.h"
+#include "kit/mVImage.h"
+#include "kit/mVScreenPoint.h"
+#include "math/mVBox.h"
+#include "math/mVFrame.h"
+#include "math/mVMatrix.h"
+#include "render/mVAstImage.h"
+#include "render/mVAstTransform.h"
 #include "render/mVOpenGLRender.h"
+#include "render/mVRenderStatus.h"
+#include "render/mVView.h"
+#include "render/mVViewMgr.h"
 
-OpenGLView::OpenGLView(QWidget* parent) : QOpenGLWidget(parent)
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace
 {
+constexpr int kViewBarButtonWidth = 40;
+constexpr int kViewBarButtonHeight = 32;
+// The render property's select type that makes hovering report model objects to the page.
+constexpr int kSelectVertexPicking = 128;
+// The zoom factor of one wheel event never falls below this, whatever the delta.
+constexpr double kMinWheelFactor = 0.1;
+
+const QString kMultiViewIcon = QStringLiteral("://res/PNG/multi_view.png");
+const QString kSingleViewIcon = QStringLiteral("://res/PNG/single_view.png");
+
+struct ViewBarButton
+{
+    int id;
+    const char* icon;
+};
+constexpr ViewBarButton kViewBarButtons[] = {
+    {101, "://res/PNG/upper_jaw.png"},  {102, "://res/PNG/face_upper_jaw.png"},
+    {103, "://res/PNG/right_side.png"}, {104, "://res/PNG/upward_side.png"},
+    {105, "://res/PNG/front_side.png"}, {106, "://res/PNG/back_side.png"},
+    {107, "://res/PNG/left_side.png"},  {108, "://res/PNG/face_lower_jaw.png"},
+    {109, "://res/PNG/lower_jaw.png"},
+};
+
+mVScreenPoint PointOf(const QMouseEvent* event)
+{
+    return {event->pos().x(), event->pos().y()};
+}
+
+// The orientation's screen axes in the model's view frame, and the jaws it shows.
+struct Orientation
+{
+    mVVector right;
+    mVVector up;
+    bool upper;
+    bool lower;
+};
+
+Orientation OrientationOf(int orient, const mVFrame& frame)
+{
+    const mVVector& x = frame.DirX();
+    const mVVector& y = frame.DirY();
+    const mVVector& z = frame.DirZ();
+    switch (orient)
+    {
+    case 1:
+        return {-x, z, true, true};
+    case 2:
+        return {x, z, true, true};
+    case 3:
+        return {y, mVMatrix::s_GetRotationMatrix(y, 0.7853981633975001) * z, true, true};
+    case 4:
+        return {y, z, true, true};
+    case 5:
+        return {-y, z, true, true};
+    case 6:
+        return {y, x, true, false};
+    default:
+        return {-y, -x, false, true};
+    }
+}
+} // namespace
+
+ViewOpBar::ViewOpBar(OpenGLView* owner)
+    : mVToolbar(kViewBarButtonWidth, kViewBarButtonHeight, false, owner), m_owner(owner)
+{
+    for (const ViewBarButton& button : kViewBarButtons)
+        AddButton(button.id, QString::fromLatin1(button.icon), false, false);
+}
+
+bool ViewOpBar::Process(int id)
+{
+    mVViewMgr& manager = m_owner->GetRender()->GetViewMgr();
+    std::vector<mVView*> views;
+    if (manager.GetSynViewType() & SynOrient)
+        views = manager.GetAllViews();
+    else if (mVView* active = manager.GetActiveView())
+        views.push_back(active);
+    for (mVView* view : views)
+    {
+        if (id == 101)
+            m_owner->SetJawVisible(view, true, false);
+        else if (id == 109)
+            m_owner->SetJawVisible(view, false, true);
+        else if (id >= 102 && id <= 108)
+        {
+            static constexpr int kOrients[] = {6, 2, 3, 4, 5, 1, 7};
+            m_owner->SetViewOrient(view, kOrients[id - 102]);
+        }
+    }
+    return false;
+}
+
+OpenGLView::OpenGLView(QWidget* parent)
+    : QOpenGLWidget(parent), m_bkgResource(QStringLiteral("://res/PNG/bkg-black.png"))
+{
+    m_viewBar = new ViewOpBar(this);
+    m_switchBtn = new mVImageButton(0, kMultiViewIcon, false, this, false);
+    connect(m_switchBtn, &QPushButton::clicked, this, &OpenGLView::OnBtnClickedSwitchView);
     m_model = new mVModel();
     m_render = new mVOpenGLRender(m_model);
+    m_render->SetDevicePixelRatio(devicePixelRatioF());
+    m_render->GetRenderProp().SetViewType(mV::ViewType4);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::WheelFocus);
 }
 
 OpenGLView::~OpenGLView()
 {
+    // The page, the renderer and the model's buffers live in this view's context.
     makeCurrent();
+    delete m_activePage;
+    m_activePage = nullptr;
+    if (m_manipulator)
+        m_render->RemoveAssistObject(m_manipulator, false);
     delete m_render;
     delete m_model;
+    delete m_viewBar;
+    delete m_manipulator;
     doneCurrent();
+}
+
+void OpenGLView::UpdateAppliances() {}
+
+void OpenGLView::OnStepModified(int) {}
+
+void OpenGLView::RunWhenReady(Deferred kind, std::function<void()> work)
+{
+    if (m_glReady)
+        work();
+    else
+        m_deferred[kind] = std::move(work);
 }
 
 void OpenGLView::initializeGL()
 {
-    if (m_render->Initialize())
-        m_render->GetViewMgr().CreateSingleView();
-}
-
-void OpenGLView::resizeGL(int w, int h)
-{
-    m_render->ResizeViewport(w, h);
-    m_render->GetViewMgr().SetTotalViewSize(w, h);
-    m_render->GetViewMgr().AdjustSingleView();
+    QTemporaryDir folder;
+    if (folder.isValid())
+    {
+        if (const std::unique_ptr<mVImage> image =
+                mVUtilityTool::LoadImageFromResource(folder, m_bkgResource))
+            m_render->SetBkgImage(*image);
+    }
+    mVRenderStatus::GetInstance()->SetSmoothVertex(true);
+    mVRenderStatus::GetInstance()->SetFontPath(mVUtilityTool::GetFontDir().toStdString());
+    if (!m_render->Initialize())
+        return;
+    m_manipulator = new mVAstTransform(false);
+    m_manipulator->SetVisible(false);
+    m_render->AddAssistObject(m_manipulator);
+    m_render->GetViewMgr().CreateSingleView();
+    if (mVPlan* plan = m_model->GetPlanMgr().GetActivePlan())
+    {
+        m_bracketStage = dynamic_cast<mVBracketStage*>(plan->GetActiveStage());
+        for (mVTooth* tooth : plan->GetExtractedTooth())
+            tooth->SetVisible(false);
+    }
+    m_glReady = true;
+    // The first picture shows what was asked before the views existed.
+    auto deferred = std::move(m_deferred);
+    m_deferred.clear();
+    for (auto& entry : deferred)
+        entry.second();
 }
 
 void OpenGLView::paintGL()
 {
     m_render->RenderScene();
+    if (m_activePage)
+        m_activePage->Draw();
     m_render->Flush();
+}
+
+void OpenGLView::resizeGL(int w, int h)
+{
+    m_render->ResizeViewport(w, h);
+    mVViewMgr& manager = m_render->GetViewMgr();
+    manager.SetTotalViewSize(w, h);
+    if (manager.IsMultiView())
+        manager.AdjustMultiView();
+    else
+        manager.AdjustSingleView();
+    LayoutOverlayWidgets();
+    if (m_activePage)
+        m_activePage->UpdateLocation();
+    manager.ZoomFit();
+    update();
+}
+
+mVView* OpenGLView::ActiveView() const
+{
+    return m_render->GetViewMgr().GetActiveView();
+}
+
+void OpenGLView::mousePressEvent(QMouseEvent* event)
+{
+    const mVScreenPoint point = PointOf(event);
+    mVViewMgr& manager = m_render->GetViewMgr();
+    if (mVView* view = manager.GetView(point))
+    {
+        manager.SetActiveView(view);
+        LayoutOverlayWidgets();
+    }
+    if (m_activePage)
+        m_activePage->MousePressCallback(point, event->button());
+    if (event->button() == Qt::LeftButton && (m_selectedBracket || m_selectedTooth) &&
+        m_manipulator)
+        m_manipulator->EnterDrag();
+    mVRenderStatus::GetInstance()->SetLastCursorPoint(point);
+    update();
+}
+
+void OpenGLView::mouseMoveEvent(QMouseEvent* event)
+{
+    makeCurrent();
+    const mVScreenPoint point = PointOf(event);
+    const mVScreenPoint last = mVRenderStatus::GetInstance()->GetLastCursorPoint();
+    mVAstObject* hit = m_render->GetHitAstObject();
+    const Qt::MouseButtons buttons = event->buttons();
+    if (buttons & Qt::LeftButton)
+    {
+        if (!hit)
+            ArcballRotate(point);
+    }
+    else if (buttons & Qt::MiddleButton)
+    {
+    }
+    else if (buttons & Qt::RightButton)
+    {
+        if (auto* image = dynamic_cast<mVAstImage*>(hit))
+            image->Translate(point.X() - last.X(), point.Y() - last.Y());
+        else if (mVView* view = ActiveView())
+        {
+            const mVPoint from = view->MapScreenPointToModel(last, 0.0);
+            const mVPoint to = view->MapScreenPointToModel(point, 0.0);
+            m_render->GetViewMgr().TranslateView(view, to - from);
+        }
+    }
+    else if (mVObject* found = m_render->SelectAstObject(point))
+        found->SetHighLight(true);
+    if (m_render->GetRenderProp().GetSelectType() == kSelectVertexPicking && m_activePage)
+        m_activePage->SelectObjectCallback(m_render->SelectModelObject(point));
+    if (m_activePage)
+        m_activePage->MouseMoveCallback(point, buttons, event->modifiers() == Qt::ShiftModifier);
+    mVRenderStatus::GetInstance()->SetLastCursorPoint(point);
+    update();
+}
+
+void OpenGLView::mouseReleaseEvent(QMouseEvent* event)
+{
+    makeCurrent();
+    if (m_activePage)
+        m_activePage->MouseReleaseCallback(PointOf(event), event->button());
+    if (event->button() == Qt::LeftButton && m_manipulator)
+        m_manipulator->ExitDrag();
+    update();
+}
+
+void OpenGLView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const int selectType = m_render->GetRenderProp().GetSelectType();
+    if (selectType == 0)
+        return;
+    makeCurrent();
+    const mVScreenPoint point = PointOf(event);
+    if (selectType != kSelectVertexPicking)
+    {
+        DeselectAll();
+        mVObject* found = m_render->SelectModelObject(point);
+        if (found)
+            found->SetSelected(true);
+        if (m_activePage)
+            m_activePage->SelectObjectCallback(found);
+    }
+    if (m_activePage && m_render->GetHitAstObject())
+        m_activePage->MouseDoubleClickCallback(point, event->button());
+    update();
+}
+
+void OpenGLView::ArcballRotate(const mVScreenPoint& point)
+{
+    mVView* view = ActiveView();
+    if (!view)
+        return;
+    const mVPoint origin(0.0, 0.0, 0.0);
+    const mVVector a =
+        m_render->MapScreenPointToSphere(mVRenderStatus::GetInstance()->GetLastCursorPoint()) -
+        origin;
+    const mVVector b = m_render->MapScreenPointToSphere(point) - origin;
+    const double angle = a.AngleWith(b);
+    const mVVector axis = a * b;
+    mVViewMgr& manager = m_render->GetViewMgr();
+    manager.RotateView(view, mVMatrix::s_GetRotationMatrix(axis, 2.0 * angle));
+
+    // The box centre keeps its screen position while the model turns about it.
+    const mVPoint centre = m_model->GetBox().Center();
+    double depth = 0.0;
+    const mVScreenPoint screen = view->Origin().Y() != 0
+                                     ? view->MapModelPointToScreenOfHalf(centre, depth)
+                                     : view->MapModelPointToScreen(centre, depth);
+    const mVPoint moved = m_render->MapScreenPointTemp(screen, depth);
+    manager.TranslateView(view, moved - centre);
+}
+
+void OpenGLView::wheelEvent(QWheelEvent* event)
+{
+    if (!rect().contains(event->position().toPoint()))
+        return;
+    makeCurrent();
+    mVView* view = ActiveView();
+    if (!view)
+        return;
+    const int delta = event->angleDelta().y();
+    if (auto* image = dynamic_cast<mVAstImage*>(m_render->GetHitAstObject()))
+        image->Scale(delta >= 0 ? 1.1 : 1.0 / 1.1);
+    else
+        m_render->GetViewMgr().ScaleView(view, std::max(kMinWheelFactor, 1.0 + delta / 1000.0));
+    update();
+}
+
+void OpenGLView::keyPressEvent(QKeyEvent*) {}
+
+void OpenGLView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_Z && m_activePage)
+    {
+        m_activePage->UndoOneStep();
+        update();
+    }
+}
+
+void OpenGLView::SetViewOrient(mVView* view, int orient)
+{
+    mVFrame frame;
+    if (!view || !m_model->TryGetViewFrame(static_cast<mV::ViewOrient>(orient), frame))
+        return;
+    if (orient >= 1 && orient <= 7)
+    {
+        const Orientation o = OrientationOf(orient, frame);
+        view->LookAt(frame.GetOrigin(), o.right, o.up);
+        SetJawVisible(view, o.upper, o.lower);
+    }
+    m_render->GetViewMgr().ZoomFit();
+    update();
+}
+
+void OpenGLView::SetJawVisible(mVView* view, bool upper, bool lower)
+{
+    if (!view)
+        return;
+    mVViewDrawInfo& info = view->GetDrawInfos();
+    info.ClearHideEntity();
+    const auto hideJaw = [&](bool jawUpper)
+    {
+        if (mVJaw* jaw = m_model->GetJaw(jawUpper))
+            info.AddHideEntity(jaw);
+        if (mVGum* gum = m_model->GetGum(jawUpper))
+            info.AddHideEntity(gum);
+        for (mVTooth* tooth : m_model->GetTeeth())
+        {
+            if (tooth->IsUpper() == jawUpper)
+                info.AddHideEntity(tooth);
+        }
+    };
+    if (!upper)
+        hideJaw(true);
+    if (!lower)
+        hideJaw(false);
+    UpdateAppliances();
+    if (m_activePage)
+        m_activePage->ChangeEntityVisibleCallback(view);
+    update();
+}
+
+void OpenGLView::AfterLayoutChange()
+{
+    for (mVView* view : m_render->GetViewMgr().GetAllViews())
+    {
+        SyncApplianceVisibility(view);
+        if (m_activePage)
+            m_activePage->ChangeEntityVisibleCallback(view);
+    }
+    LayoutOverlayWidgets();
+}
+
+void OpenGLView::SwitchSingleOrDoubleView(bool single)
+{
+    RunWhenReady(Deferred::Layout,
+                 [this, single]
+                 {
+                     mVViewMgr& manager = m_render->GetViewMgr();
+                     if (single)
+                         manager.SwitchToSingleView();
+                     else
+                     {
+                         manager.SwitchToDoubleView();
+                         SetViewOrient(manager.GetView(0), 6);
+                         SetViewOrient(manager.GetView(1), 7);
+                     }
+                     AfterLayoutChange();
+                     update();
+                 });
+}
+
+void OpenGLView::SwitchMultiView(bool on)
+{
+    RunWhenReady(Deferred::Layout,
+                 [this, on]
+                 {
+                     mVViewMgr& manager = m_render->GetViewMgr();
+                     manager.SwitchToSingleView();
+                     if (on)
+                     {
+                         manager.SwitchToMultiView();
+                         static constexpr int kOrients[] = {2, 4, 1, 6, 7};
+                         for (int i = 0; i < 5; ++i)
+                             SetViewOrient(manager.GetView(i), kOrients[i]);
+                     }
+                     AfterLayoutChange();
+                     ShowSwitchViewButton(!on);
+                     ShowModifyButton(!on);
+                     update();
+                 });
+}
+
+void OpenGLView::OnBtnClickedSwitchView()
+{
+    SwitchSingleOrDoubleView(m_render->GetViewMgr().IsMultiView());
+}
+
+void OpenGLView::ShowSwitchViewButton(bool show)
+{
+    m_switchBtn->setVisible(show);
+}
+
+void OpenGLView::ShowViewOpBar(bool show)
+{
+    m_viewBar->setVisible(show);
+}
+
+void OpenGLView::ShowModifyButton(bool show)
+{
+    if (m_modifyBtn)
+        m_modifyBtn->setVisible(show);
+}
+
+void OpenGLView::LayoutOverlayWidgets()
+{
+    mVView* view = ActiveView();
+    if (!view)
+        return;
+    const int x = view->Origin().X();
+    const int y = view->Origin().Y();
+    const int w = view->Width();
+    const int h = view->Height();
+    m_viewBar->SetPosition(mVScreenPoint(x + (w - m_viewBar->width()) / 2, height() - h - y + 10));
+    m_switchBtn->move(x + 30, 10);
+    m_switchBtn->raise();
+    m_switchBtn->SwitchIcon(m_render->GetViewMgr().IsMultiView() ? kSingleViewIcon
+                                                                 : kMultiViewIcon);
+    if (m_modifyBtn)
+    {
+        m_instructionsBtn->move(w - 300, h - 60);
+        m_modifyBtn->move(w - 200, h - 60);
+        m_savePlanBtn->move(w - 100, h - 60);
+    }
+}
+
+void OpenGLView::SyncApplianceVisibility(mVView* view)
+{
+    if (!view)
+        return;
+    mVViewDrawInfo& info = view->GetDrawInfos();
+    const auto follow = [&info](mVEntity* appliance, const mVTooth* tooth)
+    {
+        if (!tooth)
+            return;
+        appliance->SetVisible(tooth->IsVisible());
+        if (info.IsHideEntity(tooth))
+            info.AddHideEntity(appliance);
+        else
+            info.RemoveHideEntity(appliance);
+    };
+    for (mVBracket* bracket : m_model->GetBrackets())
+        follow(bracket, bracket->GetTooth());
+    for (mVAttach* attach : m_model->GetAttaches())
+        follow(attach, attach->GetTooth());
+}
+
+void OpenGLView::DeselectAll()
+{
+    std::vector<mVEntity*> entities;
+    m_model->GetEntities(entities);
+    for (mVEntity* entity : entities)
+        entity->SetSelected(false);
+}
+
+void OpenGLView::ClearSelection()
+{
+    DeselectAll();
+    m_selectedBracket = nullptr;
+    m_selectedTooth = nullptr;
+    if (m_manipulator)
+        m_manipulator->SetVisible(false);
+}
+
+void OpenGLView::RemoveEntity(mVEntity* entity)
+{
+    if (auto* mesh = dynamic_cast<mVMesh*>(entity))
+    {
+        // The mesh's buffers belong to this view's context.
+        makeCurrent();
+        m_render->GetVBOHandleMgr().Remove(mesh);
+    }
+    m_render->GetViewMgr().RemoveEntity(entity);
+    m_model->DeleteEntity(entity);
+}
+
+int OpenGLView::GetCurrentStep() const
+{
+    if (const auto* tab = dynamic_cast<ModelTabView*>(mVUtilityTool::GetOwnerTabView(this)))
+    {
+        const mVReviewPlanForm* strip = tab->GetFirstStrip();
+        if (strip->isVisible() && strip->IsValid())
+            return strip->GetCurrentStrip().step;
+    }
+    if (m_activePage)
+        return m_activePage->GetCurrentStep();
+    return 0;
+}
+
+void OpenGLView::FitView()
+{
+    // Before the first initializeGL there is nothing to fit; resizeGL fits the first views.
+    if (!m_glReady)
+        return;
+    m_render->GetViewMgr().ZoomFit();
+    update();
+}
+
+void OpenGLView::SetActivePage(mVPage* page)
+{
+    mVWaitCursor busy;
+    mVMainWnd* mainWnd = mVUtilityTool::GetMainWnd();
+    mVTabWidget* tabs = mainWnd ? mainWnd->GetTabWidget() : nullptr;
+    if (m_activePage)
+    {
+        if (page && page->GetTabBtnId() == m_activePage->GetTabBtnId())
+        {
+            delete page;
+            if (tabs)
+                tabs->CheckToolBtn(m_activePage->GetTabBtnId(), true);
+            return;
+        }
+        if (tabs)
+            tabs->CheckToolBtn(m_activePage->GetTabBtnId(), false);
+        makeCurrent();
+        delete m_activePage;
+        m_activePage = nullptr;
+        DeselectAll();
+    }
+    if (page)
+    {
+        m_activePage = page;
+        if (!page->IsDummy())
+            page->show();
+        page->CreateOperBar();
+        makeCurrent();
+        page->Initialize();
+        page->UpdateLocation();
+        if (mVForm* form = page->GetPropForm())
+            form->UpdateLocation();
+        if (tabs)
+            tabs->CheckToolBtn(page->GetTabBtnId(), true);
+    }
+    update();
 }

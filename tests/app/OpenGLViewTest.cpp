@@ -1,18 +1,250 @@
-#include "app/OpenGLView.h"
-
+// The 3D case view under Xvfb: first picture, wheel zoom, drags, orientations and layouts,
+// and the hosting of a function page.
+#include "AppTestCase.h"
+#include "app/ModelTabView.h"
+#include "app/ModelView.h"
+#include "core/model/mVGum.h"
+#include "core/model/mVJaw.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVTooth.h"
+#include "framework/mVForm.h"
+#include "framework/mVImageButton.h"
+#include "framework/mVMainWnd.h"
+#include "framework/mVPage.h"
+#include "framework/mVTabWidget.h"
+#include "math/mVMatrix.h"
 #include "render/mVOpenGLRender.h"
+#include "render/mVRenderProp.h"
+#include "render/mVView.h"
+#include "render/mVViewMgr.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
-TEST(OpenGLView, FirstPaintCreatesTheSingleView)
+namespace
 {
-    OpenGLView view;
-    view.resize(320, 240);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    const QImage picture = view.grabFramebuffer();
-    EXPECT_EQ(picture.width(), 320);
-    EXPECT_EQ(view.GetRender()->GetViewMgr().GetAllViews().size(), 1u);
+using app_test::CaseTab;
+
+mVViewMgr& Views(OpenGLView& view)
+{
+    return view.GetRender()->GetViewMgr();
+}
+
+double ZoomOf(OpenGLView& view)
+{
+    return Views(view).GetActiveView()->GetXForm().GetScale();
+}
+
+void Wheel(QWidget& widget, QPoint at, int delta)
+{
+    QWheelEvent event(QPointF(at), QPointF(widget.mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+}
+
+void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
+           Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(widget.mapToGlobal(at)), button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// A left or right drag in three moves, the button held throughout.
+void Drag(QWidget& widget, Qt::MouseButton button, QPoint from, QPoint to)
+{
+    Mouse(widget, QEvent::MouseButtonPress, from, button, button);
+    for (int i = 1; i <= 3; ++i)
+        Mouse(widget, QEvent::MouseMove, from + (to - from) * i / 3, Qt::NoButton, button);
+    Mouse(widget, QEvent::MouseButtonRelease, to, button, Qt::NoButton);
+}
+
+// A page that counts what the view tells it.
+class CountingPage : public mVPage
+{
+public:
+    explicit CountingPage(int id, QWidget* parent) : mVPage(id, parent) {}
+    bool IsDummy() const override { return true; }
+    void MousePressCallback(const mVScreenPoint&, Qt::MouseButton) override { ++presses; }
+    void ChangeEntityVisibleCallback(mVView*) override { ++visibility; }
+    void ChangeStepCallback() override { ++steps; }
+    int presses = 0;
+    int visibility = 0;
+    int steps = 0;
+};
+
+class OpenGLViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tab.exposed);
+        ASSERT_TRUE(View().IsGLReady());
+    }
+    ModelView& View() { return *tab.tab->GetFirstView(); }
+    QPoint Centre() { return View().rect().center(); }
+
+    CaseTab tab;
+};
+} // namespace
+
+// The strip asked for stage 0 step 0 before the first paint; the first picture shows it and
+// equals the picture drawn after asking for it again.
+TEST_F(OpenGLViewTest, FirstPictureShowsStepZero)
+{
+    const QImage first = View().grabFramebuffer();
+    mVTooth* incisor = View().GetModel()->GetTooth(11);
+    ASSERT_NE(incisor, nullptr);
+    EXPECT_NE(Views(View()).GetActiveView()->GetDrawInfos().GetTransform(incisor, false), nullptr);
+    View().SetStageStep(0, 0);
+    const QImage again = View().grabFramebuffer();
+    EXPECT_EQ(first, again);
+    View().SetStageStep(0, 20);
+    EXPECT_NE(View().grabFramebuffer(), first);
+}
+
+TEST_F(OpenGLViewTest, WheelZoomsByTwelvePercentPerNotch)
+{
+    struct Case
+    {
+        int delta;
+        double factor;
+    };
+    for (const Case& c : {Case{120, 1.12}, Case{-120, 0.88}, Case{0, 1.0}, Case{-5000, 0.1}})
+    {
+        const double before = ZoomOf(View());
+        Wheel(View(), Centre(), c.delta);
+        EXPECT_NEAR(ZoomOf(View()) / before, c.factor, 1e-9) << c.delta;
+    }
+}
+
+TEST_F(OpenGLViewTest, WheelOutsideTheWidgetIsIgnored)
+{
+    const double before = ZoomOf(View());
+    Wheel(View(), QPoint(-5, -5), 120);
+    EXPECT_EQ(ZoomOf(View()), before);
+}
+
+TEST_F(OpenGLViewTest, LeftDragRotatesAndRightDragPans)
+{
+    const mVXForm start = Views(View()).GetActiveView()->GetXForm();
+    Drag(View(), Qt::RightButton, Centre(), Centre() + QPoint(40, 0));
+    const mVXForm panned = Views(View()).GetActiveView()->GetXForm();
+    EXPECT_EQ(panned.GetRotation()[0][0], start.GetRotation()[0][0]);
+    EXPECT_NE(panned.GetTranslation(), start.GetTranslation());
+
+    Drag(View(), Qt::LeftButton, Centre(), Centre() + QPoint(60, 20));
+    const mVXForm turned = Views(View()).GetActiveView()->GetXForm();
+    EXPECT_GT(std::abs(turned.GetRotation()[0][0] - panned.GetRotation()[0][0]), 1e-3);
+}
+
+// Orientation 6 hides the lower jaw, gum and teeth in that view; 2 shows them again.
+TEST_F(OpenGLViewTest, OcclusalOrientationHidesTheOtherJaw)
+{
+    mVModel& model = *View().GetModel();
+    mVView* view = Views(View()).GetActiveView();
+    View().SetViewOrient(view, 6);
+    const mVViewDrawInfo& info = view->GetDrawInfos();
+    EXPECT_TRUE(info.IsHideEntity(model.GetJaw(false)));
+    EXPECT_TRUE(info.IsHideEntity(model.GetGum(false)));
+    EXPECT_TRUE(info.IsHideEntity(model.GetTooth(36)));
+    EXPECT_FALSE(info.IsHideEntity(model.GetTooth(16)));
+    View().SetViewOrient(view, 2);
+    EXPECT_FALSE(info.IsHideEntity(model.GetJaw(false)));
+    EXPECT_FALSE(info.IsHideEntity(model.GetTooth(36)));
+}
+
+// The bar's buttons act on the active view; the lower-jaw button hides the upper jaw.
+TEST_F(OpenGLViewTest, ViewBarButtonsApplyTheirAction)
+{
+    mVImageButton* lower = View().GetViewOpBar()->GetBtn(109);
+    ASSERT_NE(lower, nullptr);
+    lower->click();
+    const mVViewDrawInfo& info = Views(View()).GetActiveView()->GetDrawInfos();
+    EXPECT_TRUE(info.IsHideEntity(View().GetModel()->GetTooth(11)));
+    EXPECT_FALSE(info.IsHideEntity(View().GetModel()->GetTooth(41)));
+    EXPECT_EQ(lower->GetState(), mV::Normal); // Process returns false: never checked
+}
+
+TEST_F(OpenGLViewTest, SwitchButtonTogglesOneAndTwoOcclusalViews)
+{
+    View().GetSwitchViewButton()->click();
+    ASSERT_EQ(Views(View()).GetAllViews().size(), 2u);
+    const mVModel& model = *View().GetModel();
+    EXPECT_TRUE(Views(View()).GetView(0)->GetDrawInfos().IsHideEntity(model.GetTooth(31)));
+    EXPECT_TRUE(Views(View()).GetView(1)->GetDrawInfos().IsHideEntity(model.GetTooth(11)));
+    View().GetSwitchViewButton()->click();
+    EXPECT_EQ(Views(View()).GetAllViews().size(), 1u);
+}
+
+TEST_F(OpenGLViewTest, FiveViewLayoutHidesTheSwitchButton)
+{
+    View().SwitchMultiView(true);
+    EXPECT_EQ(Views(View()).GetAllViews().size(), 5u);
+    EXPECT_FALSE(View().GetSwitchViewButton()->isVisible());
+    View().SwitchMultiView(false);
+    EXPECT_EQ(Views(View()).GetAllViews().size(), 1u);
+    EXPECT_TRUE(View().GetSwitchViewButton()->isVisible());
+}
+
+TEST_F(OpenGLViewTest, PageWithTheOpenPagesIdKeepsTheOpenPage)
+{
+    auto* page = new CountingPage(4007, &View());
+    View().SetActivePage(page);
+    ASSERT_EQ(View().GetActivePage(), page);
+    EXPECT_TRUE(tab.mainWnd->IsShow(4007));
+    View().SetActivePage(new CountingPage(4007, &View()));
+    EXPECT_EQ(View().GetActivePage(), page);
+
+    Mouse(View(), QEvent::MouseButtonPress, Centre(), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(page->presses, 1);
+    View().SetStageStep(0, 3);
+    EXPECT_EQ(page->steps, 1);
+    View().SwitchSingleOrDoubleView(false);
+    EXPECT_EQ(page->visibility, 2 + 2); // each occlusal orientation, then each view's sync
+
+    View().SetActivePage(nullptr);
+    EXPECT_EQ(View().GetActivePage(), nullptr);
+    EXPECT_FALSE(tab.mainWnd->IsShow(4007));
+}
+
+// Requests made before the first initializeGL are applied when it ends.
+TEST(OpenGLViewBeforeFirstPaint, LayoutAskedEarlyIsApplied)
+{
+    CaseTab early(true, true);
+    ModelView& view = *early.tab->GetFirstView();
+    ASSERT_TRUE(view.IsGLReady());
+    ModelView& second = *early.tab->GetSecondView();
+    EXPECT_FALSE(second.IsGLReady());
+    second.SwitchSingleOrDoubleView(false);
+    second.show();
+    second.resize(300, 200);
+    for (int i = 0; i < 200 && !second.IsGLReady(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(second.IsGLReady());
+    EXPECT_EQ(second.GetRender()->GetViewMgr().GetAllViews().size(), 2u);
+}
+
+// Select type 0 turns double clicks off; 128 keeps the selection; a tooth type picks anew.
+TEST_F(OpenGLViewTest, DoubleClickFollowsTheSelectType)
+{
+    mVTooth* marked = View().GetModel()->GetTooth(47);
+    mVRenderProp& prop = View().GetRender()->GetRenderProp();
+    struct Case
+    {
+        int selectType;
+        bool keepsMark;
+    };
+    for (const Case c : {Case{0, true}, Case{128, true}, Case{16, false}})
+    {
+        marked->SetSelected(true);
+        prop.SetSelectType(c.selectType);
+        Mouse(View(), QEvent::MouseButtonDblClick, Centre(), Qt::LeftButton, Qt::LeftButton);
+        EXPECT_EQ(marked->IsSelected(), c.keepsMark) << c.selectType;
+    }
+    prop.SetSelectType(0);
 }

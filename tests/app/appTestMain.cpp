@@ -1,12 +1,16 @@
 // Test entry for the program's widget tests: one QApplication for the whole run, on the
 // virtual X server the runner starts (Mesa's llvmpipe gives the 3D views their GL context).
 #include <QApplication>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Mesa's driver keeps allocations until exit; kept mapped past its dlclose, the leak
+    // checker can still name it (lsan.supp) instead of reporting an unknown module.
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "framework/mVCaseImageType.h"
+#include "framework/mVTabView.h"
+
+#include <QList>
+#include <QSplitter>
+#include <QString>
+
+class QTabWidget;
+class ModelView;
+class mVImageButton;
+class mVPage;
+class mVReviewPlanForm;
+
+// The content of one case tab: two case views side by side (the second only while a second
+// plan is compared), a stage strip under each, and the photo gallery and side panes on the
+// right. Receives the tool-button clicks and the strips' step changes.
+class ModelTabView : public QSplitter, public mVTabView
+{
+    Q_OBJECT
+
+public:
+    explicit ModelTabView(QWidget* parent = nullptr);
+    ~ModelTabView() override;
+    ModelTabView(const ModelTabView&) = delete;
+    ModelTabView& operator=(const ModelTabView&) = delete;
+
+    QString GetTitle() const override;
+    void OnTabButtonClicked(int id) override;
+    void EnterFunction(int id) override;
+    void ExitFunction() override;
+    void SwitchStepCallback(int stage, int step, int reason) override;
+    std::unique_ptr<mVImage> GetViewSnapshot() const override;
+
+    void RefreshReviewForm();
+    void RefreshSecondReviewForm();
+    void BuildSidePanes();
+    void CheckAlignerButtons();
+    void RemoveTrackJawButton();
+    void ShowReviewForm(bool show);
+    void SetToolButtonsEnabled(bool enable);
+    void SetCompareButtonsEnabled(bool enable);
+    bool IsSecondPlanShown() const;
+    mVPage* OpenMultiPlanPage(int tabBtnId);
+
+    ModelView* GetFirstView() const { return m_firstView; }
+    ModelView* GetSecondView() const { return m_secondView; }
+    mVReviewPlanForm* GetFirstStrip() const { return m_firstStrip; }
+    mVReviewPlanForm* GetSecondStrip() const { return m_secondStrip; }
+    QTabWidget* GetSideTabs() const { return m_sideTabs; }
+
+signals:
+    void signTwoPlan(QString planFileUrl);
+
+public slots:
+    void OnImageSelected(mV::CaseImageType type);
+    void OnCloseMultiPlanView();
+
+private:
+    mVImageButton* FindTabButton(int id) const;
+    bool IsChecked(int id) const;
+    void CheckButton(int id, bool checked) const;
+    void EnableButtonState(int id, bool enable) const;
+    void OnWireSelected(bool on);
+    // The multi-view layout is left before a page or a photo opens over the first view.
+    void LeaveMultiView();
+
+    ModelView* m_firstView = nullptr;          // owned
+    mVReviewPlanForm* m_firstStrip = nullptr;  // owned
+    QTabWidget* m_sideTabs = nullptr;          // owned
+    QSplitter* m_viewsSplitter = nullptr;      // child
+    ModelView* m_secondView = nullptr;         // owned
+    mVReviewPlanForm* m_secondStrip = nullptr; // owned
+    QList<int> m_savedViewSizes;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/OpenGLView.h"
+
+class QString;
+class mVAstImage;
+class mVAstThickCurve;
+class mVCacheStuff;
+class mVImage;
+class mVPlanStage;
+
+// The 3D view of a case tab: shows the active plan's stage at a step with its appliances,
+// arch wires, overlays and deformed gums, and saves the active plan.
+class ModelView : public OpenGLView
+{
+    Q_OBJECT
+
+public:
+    explicit ModelView(QWidget* parent = nullptr);
+    ~ModelView() override;
+
+    void UpdateAppliances() override;
+    void OnStepModified(int step) override;
+
+    void SetStageStep(int stageIndex, int step);
+    void ShowStep(int step);
+    void ShowBrackets(int step);
+    void ShowAttaches(int step);
+    void ShowArchWire(bool visible);
+    void ShowToothFDI(bool on);
+    void ShowGrid(bool on);
+    void ShowIPR(int step);
+    void ShowGapResult(int step, bool adjacent, bool show);
+    void ShowOverlap(bool on);
+    void ShowTargetPosition();
+    void ShowStartPositionInView(mVView* view);
+    void ShowTargetPositionInView(mVView* view, bool replaceGum);
+    void HideModel(bool hide);
+    // A new image overlay fitted into the view (null: the active view); the caller owns it.
+    mVAstImage* CreateImageOverlay(const mVImage& image, mVView* view);
+    void ResetReviewForm(bool primary);
+    bool SavePlan(const QString& path);
+
+    mVAstThickCurve* GetWire(bool upper) const { return upper ? m_upperWire : m_lowerWire; }
+
+private:
+    mVPlanStage* ActiveStage() const;
+    // The renderer's overlays with this view's context current; null before the first
+    // initializeGL.
+    mVCacheStuff* Overlays();
+    bool IsToolShown(int id) const;
+    void PlaceWires(int step, bool visible);
+    // Builds the virtual gums of both jaws from the stage's start or target steps; into the
+    // model's gums, or as the replacement gums of one view.
+    void ShowVirtualGums(const mVPlanStage& stage, bool target, mVView* replaceIn);
+    void ShowStageEnd(mVPlanStage& stage, bool target, mVView* onlyIn);
+    void ClearToothTransforms(mVView* onlyIn);
+
+    mVAstThickCurve* m_upperWire = nullptr; // owned; handed to the renderer
+    mVAstThickCurve* m_lowerWire = nullptr;
+};

@@ -1,0 +1,498 @@
+#include "app/ModelTabView.h"
+
+#include "app/ClinicGuidePane.h"
+#include "app/ModelView.h"
+#include "app/StepInfoPane.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVPlan.h"
+#include "framework/mVCaseImageGallery.h"
+#include "framework/mVCurrentCase.h"
+#include "framework/mVImageButton.h"
+#include "framework/mVMainWnd.h"
+#include "framework/mVPage.h"
+#include "framework/mVReviewPlanForm.h"
+#include "framework/mVTabWidget.h"
+#include "framework/mVUtilityTool.h"
+#include "kit/mVImage.h"
+#include "kit/mVRect.h"
+#include "render/mVOpenGLRender.h"
+
+#include <QHBoxLayout>
+#include <QTabWidget>
+
+namespace
+{
+enum ToolButton
+{
+    BtnToothFdi = 4001,
+    BtnGrid = 4002,
+    BtnAttaches = 4003,
+    BtnBrackets = 4004,
+    BtnOverlap = 4005,
+    BtnCompare = 4006,
+    BtnSection = 4007,
+    BtnAdjacentGaps = 4008,
+    BtnOcclusalContact = 4009,
+    BtnIPR = 4010,
+    BtnToothMove = 4011,
+    BtnMultiPlan = 4012,
+    BtnMultiView = 4013,
+    BtnTrackJaw = 4014,
+};
+
+struct ToolButtonInfo
+{
+    int id;
+    const char* icon;
+    const char* title;
+};
+const ToolButtonInfo kToolButtons[] = {
+    {BtnToothFdi, "://res/PNG/show_fdi.png", "牙位"},
+    {BtnGrid, "://res/PNG/show_grid.png", "网格"},
+    {BtnAttaches, "://res/PNG/show_attach.png", "附件"},
+    {BtnBrackets, "://res/PNG/show_bracket.png", "托槽"},
+    {BtnOverlap, "://res/PNG/show_overlap.png", "叠加"},
+    {BtnCompare, "://res/PNG/compare_view.png", "矫治对比"},
+    {BtnSection, "://res/PNG/section_view.png", "截面查看"},
+    {BtnIPR, "://res/PNG/show_ipr.png", "邻面去釉"},
+    {BtnOcclusalContact, "://res/PNG/occlusal_contact.png", "咬合接触"},
+    {BtnToothMove, "://res/PNG/tooth_move_data.png", "牙移动"},
+    {BtnMultiPlan, "://res/PNG/multi_plan.png", "多方案"},
+    {BtnMultiView, "://res/PNG/multi_view_btn.png", "多视口"},
+    {BtnTrackJaw, "://res/PNG/track_jaw.png", "TrackJaw"},
+};
+
+mVTabWidget* MainTabWidget()
+{
+    mVMainWnd* mainWnd = mVUtilityTool::GetMainWnd();
+    return mainWnd ? mainWnd->GetTabWidget() : nullptr;
+}
+
+bool HasActivePlan(const ModelView* view)
+{
+    return view->GetModel()->GetPlanMgr().GetActivePlan() != nullptr;
+}
+} // namespace
+
+ModelTabView::ModelTabView(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
+{
+    setHandleWidth(1);
+    auto* vertical = new QSplitter(Qt::Vertical);
+    addWidget(vertical);
+    auto* container = new QWidget(vertical);
+    vertical->addWidget(container);
+    auto* layout = new QHBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_viewsSplitter = new QSplitter(Qt::Horizontal);
+    m_firstView = new ModelView(m_viewsSplitter);
+    m_secondView = new ModelView(m_viewsSplitter);
+    m_savedViewSizes = m_viewsSplitter->sizes();
+    m_secondView->hide();
+    m_viewsSplitter->setStretchFactor(0, 1);
+    m_viewsSplitter->setStretchFactor(1, 1);
+    m_viewsSplitter->setHandleWidth(1);
+    layout->addWidget(m_viewsSplitter);
+
+    m_firstStrip = new mVReviewPlanForm(vertical);
+    m_secondStrip = new mVReviewPlanForm(vertical);
+    vertical->addWidget(m_firstStrip);
+    vertical->addWidget(m_secondStrip);
+    m_firstStrip->SetSeltType(1);
+    m_secondStrip->SetSeltType(2);
+    m_secondStrip->hide();
+    vertical->setSizes({800, 100, 100});
+    vertical->setHandleWidth(0);
+    vertical->handle(1)->setEnabled(false);
+    vertical->handle(2)->setEnabled(false);
+
+    m_sideTabs = new QTabWidget(parent);
+    m_sideTabs->setTabShape(QTabWidget::Triangular);
+    m_sideTabs->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { height: 50px; width: 100px; font: 10pt 'Microsoft YaHei'; }"));
+    addWidget(m_sideTabs);
+
+    for (const ToolButtonInfo& info : kToolButtons)
+    {
+        auto* button = new mVImageButton(info.id, QString::fromLatin1(info.icon), true,
+                                         QString::fromUtf8(info.title), nullptr, false);
+        m_tabButtons.append(button);
+        if (info.id == BtnBrackets)
+        {
+            button->EnableArchWirePopup(true);
+            connect(button, &mVImageButton::sigWireSelected, this, &ModelTabView::OnWireSelected);
+        }
+    }
+}
+
+ModelTabView::~ModelTabView()
+{
+    delete m_firstView;
+    delete m_firstStrip;
+    delete m_sideTabs;
+    delete m_secondView;
+    delete m_secondStrip;
+    // Buttons the main window's tab widget adopted are its children; the others are ours.
+    for (mVImageButton* button : m_tabButtons)
+    {
+        if (button->parent())
+            button->deleteLater();
+        else
+            delete button;
+    }
+}
+
+QString ModelTabView::GetTitle() const
+{
+    const mVCurrentCase* current = mVCurrentCase::GetInstance();
+    return QStringLiteral("%1 | %2").arg(current->GetPatientName(), current->GetPatientNo());
+}
+
+mVImageButton* ModelTabView::FindTabButton(int id) const
+{
+    for (mVImageButton* button : m_tabButtons)
+    {
+        if (button->GetId() == id)
+            return button;
+    }
+    return nullptr;
+}
+
+bool ModelTabView::IsChecked(int id) const
+{
+    const mVTabWidget* tabs = MainTabWidget();
+    return tabs && tabs->IsButtonChecked(id);
+}
+
+void ModelTabView::CheckButton(int id, bool checked) const
+{
+    if (mVTabWidget* tabs = MainTabWidget())
+        tabs->CheckToolBtn(id, checked);
+}
+
+void ModelTabView::EnableButtonState(int id, bool enable) const
+{
+    if (mVTabWidget* tabs = MainTabWidget())
+        tabs->EnableButton(id, enable);
+}
+
+void ModelTabView::LeaveMultiView()
+{
+    if (IsChecked(BtnMultiView))
+    {
+        CheckButton(BtnMultiView, false);
+        m_firstView->SwitchMultiView(false);
+    }
+}
+
+void ModelTabView::RefreshReviewForm()
+{
+    const mVPage* page = m_firstView->GetActivePage();
+    if (!page || page->ShowReviewForm())
+    {
+        m_firstView->ResetReviewForm(true);
+        m_firstStrip->show();
+    }
+    else
+        m_firstStrip->hide();
+}
+
+void ModelTabView::RefreshSecondReviewForm()
+{
+    const mVPage* page = m_secondView->GetActivePage();
+    if (!page || page->ShowReviewForm())
+    {
+        m_secondView->ResetReviewForm(false);
+        m_secondStrip->show();
+    }
+    else
+        m_secondStrip->hide();
+}
+
+void ModelTabView::BuildSidePanes()
+{
+    while (m_sideTabs->count() > 0)
+    {
+        QWidget* page = m_sideTabs->widget(0);
+        m_sideTabs->removeTab(0);
+        delete page;
+    }
+    auto* gallery = new mVCaseImageGallery(this);
+    gallery->Initialize();
+    m_sideTabs->addTab(gallery, QStringLiteral("影像资料"));
+    m_sideTabs->addTab(new StepInfoPane(m_firstView, this), QStringLiteral("分步信息"));
+    m_sideTabs->addTab(new ClinicGuidePane(m_firstView, this), QStringLiteral("矫治说明"));
+    const int total = parentWidget() ? parentWidget()->width() : width();
+    const int side = gallery->GetDefaultWidth() + 30;
+    setSizes({(total - side) * 100, side * 100});
+    connect(gallery, &mVCaseImageGallery::itemClicked, this, &ModelTabView::OnImageSelected);
+}
+
+void ModelTabView::ShowReviewForm(bool show)
+{
+    m_firstStrip->setVisible(show);
+    if (show && m_firstStrip->IsValid())
+    {
+        const StepStrip& strip = m_firstStrip->GetCurrentStrip();
+        m_firstView->SetStageStep(strip.stageId, strip.step);
+    }
+}
+
+void ModelTabView::CheckAlignerButtons()
+{
+    CheckButton(BtnAttaches, true);
+    CheckButton(BtnIPR, true);
+    // The first view may have drawn its first step already (the side panes' layout resizes
+    // it): the attachments and reductions of the shown step join it now.
+    m_firstView->ShowAttaches(-1);
+    m_firstView->ShowIPR(m_firstView->GetCurrentStep());
+}
+
+void ModelTabView::RemoveTrackJawButton()
+{
+    if (mVCurrentCase::GetInstance()->IsShowTrackBtn())
+        return;
+    mVImageButton* button = FindTabButton(BtnTrackJaw);
+    if (!button)
+        return;
+    m_tabButtons.removeOne(button);
+    // The main window's tab widget may show this tab's buttons already: it gets the list
+    // without the button before the button goes.
+    mVTabWidget* tabs = MainTabWidget();
+    if (tabs && tabs->GetCurrentView() == this)
+    {
+        tabs->Reset();
+        tabs->AddToolBtn(m_tabButtons);
+        tabs->UpdateButtonPosition();
+    }
+    delete button;
+}
+
+bool ModelTabView::IsSecondPlanShown() const
+{
+    return IsChecked(BtnMultiPlan) && HasActivePlan(m_secondView);
+}
+
+void ModelTabView::OnTabButtonClicked(int id)
+{
+    const bool checked = IsChecked(id);
+    const int step = m_firstView->GetCurrentStep();
+    const bool second = IsSecondPlanShown();
+    const auto both = [this, second](const std::function<void(ModelView*)>& call)
+    {
+        call(m_firstView);
+        if (second)
+            call(m_secondView);
+    };
+    switch (id)
+    {
+    case BtnToothFdi:
+        both([checked](ModelView* v) { v->ShowToothFDI(checked); });
+        break;
+    case BtnGrid:
+        both([checked](ModelView* v) { v->ShowGrid(checked); });
+        break;
+    case BtnAttaches:
+        both([](ModelView* v) { v->ShowAttaches(-1); });
+        break;
+    case BtnBrackets:
+        m_firstView->ShowBrackets(-1);
+        if (checked)
+            FindTabButton(BtnBrackets)->SetArchWireState(true);
+        if (second)
+            m_secondView->ShowBrackets(-1);
+        break;
+    case BtnOverlap:
+        both([checked](ModelView* v) { v->ShowOverlap(checked); });
+        break;
+    case BtnCompare:
+        LeaveMultiView();
+        if (IsChecked(BtnMultiPlan))
+            CheckButton(BtnCompare, false);
+        break;
+    case BtnSection:
+        LeaveMultiView();
+        break;
+    case BtnAdjacentGaps:
+        both([step, checked](ModelView* v) { v->ShowGapResult(step, true, checked); });
+        break;
+    case BtnOcclusalContact:
+        both([step, checked](ModelView* v) { v->ShowGapResult(step, false, checked); });
+        break;
+    case BtnIPR:
+        both([step](ModelView* v) { v->ShowIPR(step); });
+        break;
+    case BtnMultiPlan:
+        if (mVPage* page = OpenMultiPlanPage(BtnMultiPlan))
+            m_firstView->SetActivePage(page);
+        break;
+    case BtnMultiView:
+        if (!IsChecked(BtnCompare) && !IsChecked(BtnSection) && !m_firstView->GetActivePage())
+            m_firstView->SwitchMultiView(checked);
+        else
+            CheckButton(BtnMultiView, false);
+        break;
+    case BtnTrackJaw:
+        if (!checked)
+            CheckButton(BtnTrackJaw, true);
+        break;
+    default:
+        break;
+    }
+}
+
+mVPage* ModelTabView::OpenMultiPlanPage(int)
+{
+    if (IsChecked(BtnCompare))
+    {
+        CheckButton(BtnMultiPlan, false);
+        return nullptr;
+    }
+    if (!IsChecked(BtnMultiPlan))
+    {
+        CheckButton(BtnMultiPlan, true);
+        return nullptr;
+    }
+    m_firstView->ShowSwitchViewButton(false);
+    m_secondView->ShowSwitchViewButton(false);
+    EnableButtonState(BtnCompare, false);
+    m_secondView->show();
+    m_secondStrip->show();
+    if (!m_secondView->isVisible())
+        return nullptr;
+    m_viewsSplitter->setSizes(m_savedViewSizes);
+    return nullptr;
+}
+
+void ModelTabView::OnCloseMultiPlanView()
+{
+    m_secondView->hide();
+    m_secondStrip->hide();
+    m_firstView->ShowSwitchViewButton(true);
+}
+
+void ModelTabView::OnImageSelected(mV::CaseImageType)
+{
+    LeaveMultiView();
+}
+
+void ModelTabView::EnterFunction(int id)
+{
+    if (mVPage* page = m_firstView->GetActivePage())
+        page->ProcessOperation(id);
+}
+
+void ModelTabView::ExitFunction()
+{
+    m_firstView->SetActivePage(nullptr);
+    mVPlan* plan = m_firstView->GetModel()->GetPlanMgr().GetActivePlan();
+    const int index = plan ? plan->GetActiveStageIndex() : -1;
+    m_firstView->ResetReviewForm(true);
+    m_firstStrip->show();
+    m_firstStrip->SwitchToStage(index);
+}
+
+void ModelTabView::SetToolButtonsEnabled(bool enable)
+{
+    m_firstStrip->setEnabled(enable);
+    if (!enable)
+    {
+        LeaveMultiView();
+        const int step = m_firstView->GetCurrentStep();
+        if (IsChecked(BtnOcclusalContact))
+        {
+            CheckButton(BtnOcclusalContact, false);
+            m_firstView->ShowGapResult(step, false, false);
+        }
+        if (IsChecked(BtnIPR))
+        {
+            CheckButton(BtnIPR, false);
+            m_firstView->ShowIPR(step);
+        }
+        if (IsChecked(BtnOverlap))
+        {
+            CheckButton(BtnOverlap, false);
+            m_firstView->ShowOverlap(false);
+        }
+    }
+    for (mVImageButton* button : m_tabButtons)
+    {
+        const int id = button->GetId();
+        if (id >= BtnOverlap && id <= BtnMultiView && id != BtnAdjacentGaps)
+            button->setEnabled(enable);
+    }
+}
+
+void ModelTabView::SetCompareButtonsEnabled(bool enable)
+{
+    for (mVImageButton* button : m_tabButtons)
+    {
+        const int id = button->GetId();
+        if (id == BtnOverlap || id == BtnCompare || id == BtnSection || id == BtnMultiPlan)
+            button->setEnabled(enable);
+    }
+}
+
+void ModelTabView::SwitchStepCallback(int stage, int step, int reason)
+{
+    if (reason == 1)
+        m_firstView->SetStageStep(stage, step);
+    else if (reason == 2)
+    {
+        if (HasActivePlan(m_secondView))
+            m_secondView->SetStageStep(stage, step);
+    }
+    else if (reason == mVReviewPlanForm::kReasonPlayback)
+    {
+        if (m_firstStrip->m_timerId != -1)
+        {
+            m_firstView->SetStageStep(stage, step);
+            if (HasActivePlan(m_secondView))
+                m_secondStrip->SetCurrentStrip(m_firstStrip->m_currentIndex, 2);
+        }
+        else if (m_secondStrip->m_timerId != -1)
+        {
+            if (HasActivePlan(m_secondView))
+                m_secondView->SetStageStep(stage, step);
+            m_firstStrip->SetCurrentStrip(m_secondStrip->m_currentIndex, 1);
+        }
+    }
+    const mVImageButton* brackets = FindTabButton(BtnBrackets);
+    if (brackets && !brackets->GetArchWireState())
+        m_firstView->ShowArchWire(false);
+    if (reason == 1)
+    {
+        if (auto* info = dynamic_cast<StepInfoPane*>(m_sideTabs->widget(1)))
+            info->UpdateStep(step);
+        if (auto* guide = dynamic_cast<ClinicGuidePane*>(m_sideTabs->widget(2)))
+            guide->UpdateGuide(step);
+    }
+}
+
+void ModelTabView::OnWireSelected(bool on)
+{
+    m_firstView->ShowArchWire(on && IsChecked(BtnBrackets));
+    m_firstView->update();
+}
+
+std::unique_ptr<mVImage> ModelTabView::GetViewSnapshot() const
+{
+    const int w1 = m_firstView->width();
+    const int w2 = m_secondView->isVisible() ? m_secondView->width() : 0;
+    const int h = m_firstView->height();
+    int right = w1 + w2 - 40;
+    int bottom = h;
+    if ((w1 + w2 - 80) % 2 != 0)
+        --right;
+    if ((h - 60) % 2 != 0)
+        --bottom;
+    int row = m_firstStrip->height();
+    if (w2 != 0)
+        row *= 2;
+    m_firstView->makeCurrent();
+    std::unique_ptr<mVImage> image =
+        m_firstView->GetRender()->CreateSnapshotOnModelView(mVRect(40, 60, right, bottom), row);
+    m_firstView->doneCurrent();
+    return image;
+}

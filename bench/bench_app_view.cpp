@@ -1,0 +1,312 @@
+// The time of a step change in the case view (ShowStep on a 40-step aligner plan), on the
+// sample case and on the heavy case (jaws of 300k faces, crowns of 20k), split into its parts:
+// the teeth's transforms, the gap and contact measures, the two virtual gums, the appliances
+// and overlays, and the drawing; beside the floor of the transforms, copying 28 matrices.
+// The view is a real QOpenGLWidget on Mesa's llvmpipe: without a display the program runs
+// itself again under xvfb-run.
+#include "app/ModelView.h"
+#include "core/mesh/mVGapInfo.h"
+#include "core/mesh/mVOBBTreeMgr.h"
+#include "core/model/mVAttachGeoKit.h"
+#include "core/model/mVGum.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVPlan.h"
+#include "core/model/mVPlanStage.h"
+#include "core/model/mVTooth.h"
+#include "core/model/mVToothStep.h"
+#include "framework/mVImageButton.h"
+#include "framework/mVMainWnd.h"
+#include "framework/mVTabWidget.h"
+#include "math/mVMatrix.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVTransformEntity.h"
+#include "render/mVView.h"
+#include "render/mVViewMgr.h"
+#include "tools/samplecase/mVSampleAppliances.h"
+#include "tools/samplecase/mVSampleCase.h"
+#include "tools/samplecase/mVSamplePlans.h"
+
+#include <GL/gl.h>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "bench_app_view: wrong result: %s\n", what);
+    std::abort();
+}
+
+// Two steps far apart, so every change moves every tooth.
+constexpr int kStepA = 12;
+constexpr int kStepB = 27;
+
+class BenchView : public ModelView
+{
+public:
+    void Draw()
+    {
+        makeCurrent();
+        paintGL();
+        glFinish();
+    }
+};
+
+struct CaseView
+{
+    explicit CaseView(bool heavy)
+    {
+        const std::unique_ptr<mVModel> built =
+            mVSampleCase::Build(heavy ? mVSampleCaseOptions::Heavy() : mVSampleCaseOptions());
+        const std::string folder =
+            mVSampleCase::WriteCaseFolder(*built, folderRoot.path().toStdString());
+        if (folder.empty())
+            Fail("the sample case was not written");
+        mVModel& model = *view.GetModel();
+        if (!model.OpenModelFile(mVSampleCase::ModelPath(folder)) ||
+            !model.OpenPlanFile(mVSamplePlans::PlanPath(folder, mVSamplePlans::AlignerPlanId)))
+            Fail("the sample case did not open");
+        plan = model.GetPlanMgr().GetActivePlan();
+        plan->SetActiveStage(0);
+        stage = plan->GetActiveStage();
+        for (mVTooth* tooth : model.GetTeeth())
+            mVOBBTreeMgr::GetInstance()->AddItem(tooth);
+        view.resize(1024, 768);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            Fail("the view was not exposed");
+        for (int i = 0; i < 500 && !view.IsGLReady(); ++i)
+            QTest::qWait(10);
+        if (!view.IsGLReady())
+            Fail("the view has no GL context");
+        Check();
+    }
+
+    // The step change shows the stage's tooth steps and deformed gums.
+    void Check()
+    {
+        mVGum* gum = view.GetModel()->GetGum(true);
+        view.SetStageStep(0, 0);
+        const mVPoint raw = gum->GetVertices().front().GetPos();
+        view.SetStageStep(0, kStepA);
+        const mVView* active = view.GetRender()->GetViewMgr().GetActiveView();
+        for (mVTooth* tooth : plan->GetValidTooth())
+        {
+            const mVTransformEntity* shown = active->GetDrawInfos().GetTransform(tooth, false);
+            const mVToothStep* expected = stage->GetToothStep(tooth, kStepA, true);
+            if (!shown || !expected || shown->GetMatrix()[0][3] != expected->GetTransform()[0][3])
+                Fail("a tooth is not at its step");
+        }
+        if (gum->GetVertices().front().GetPos() == raw)
+            Fail("the gum was not deformed");
+        if (view.GetModel()->GetAttaches().empty())
+            Fail("the step shows no attachments");
+    }
+
+    QTemporaryDir folderRoot;
+    BenchView view;
+    mVPlan* plan = nullptr;
+    mVPlanStage* stage = nullptr;
+};
+
+// The workbench window whose tab widget holds the tool buttons the view reads: attachments,
+// occlusal contacts and reductions shown (adjacent gaps have no button).
+struct Workbench
+{
+    Workbench()
+    {
+        QList<mVImageButton*> buttons;
+        for (const int id : {4003, 4009, 4010})
+            buttons.append(new mVImageButton(id, QString(), true, QString()));
+        mainWnd.GetTabWidget()->AddToolBtn(buttons);
+        for (const int id : {4003, 4009, 4010})
+            mainWnd.GetTabWidget()->CheckToolBtn(id, true);
+    }
+    mVMainWnd mainWnd;
+};
+
+// Both go before the application does.
+std::unique_ptr<Workbench> g_workbench;
+std::map<bool, std::unique_ptr<CaseView>> g_cases;
+
+CaseView& Case(bool heavy)
+{
+    std::unique_ptr<CaseView>& c = g_cases[heavy];
+    if (!c)
+    {
+        if (!g_workbench)
+            g_workbench = std::make_unique<Workbench>();
+        mVSampleAppliances::LoadAttachmentKit();
+        c = std::make_unique<CaseView>(heavy);
+    }
+    return *c;
+}
+
+const char* CaseName(const benchmark::State& state)
+{
+    return state.range(0) != 0 ? "heavy case" : "sample case";
+}
+
+int NextStep(int step)
+{
+    return step == kStepA ? kStepB : kStepA;
+}
+
+void BM_StepTransforms(benchmark::State& state)
+{
+    CaseView& c = Case(state.range(0) != 0);
+    mVViewMgr& views = c.view.GetRender()->GetViewMgr();
+    const std::vector<mVTooth*> teeth = c.plan->GetValidTooth();
+    int step = kStepA;
+    for (auto _ : state)
+    {
+        step = NextStep(step);
+        for (mVTooth* tooth : teeth)
+        {
+            const mVToothStep* s = c.stage->GetToothStep(tooth, step, true);
+            mVMatrix m = s->GetTransform();
+            if (c.stage->IsNeedConvertMatrix(s, step))
+                m = c.stage->JumpMatrixConvert(m);
+            views.UpdateTransform(tooth, m, false);
+        }
+    }
+    state.SetLabel(std::string(CaseName(state)) + " transforms|ours");
+}
+
+// The floor: the 28 matrices of a step copied into place.
+void BM_StepTransformsFloor(benchmark::State& state)
+{
+    CaseView& c = Case(state.range(0) != 0);
+    std::vector<mVMatrix> a;
+    std::vector<mVMatrix> b;
+    for (mVTooth* tooth : c.plan->GetValidTooth())
+    {
+        a.push_back(c.stage->GetToothStep(tooth, kStepA, true)->GetTransform());
+        b.push_back(c.stage->GetToothStep(tooth, kStepB, true)->GetTransform());
+    }
+    if (a.size() != 28)
+        Fail("the sample plan moves 28 teeth");
+    std::vector<mVMatrix> shown = a;
+    bool flip = false;
+    for (auto _ : state)
+    {
+        flip = !flip;
+        const std::vector<mVMatrix>& from = flip ? b : a;
+        for (size_t i = 0; i < from.size(); ++i)
+            shown[i] = from[i];
+        benchmark::DoNotOptimize(shown.data());
+    }
+    state.SetLabel(std::string(CaseName(state)) + " transforms|28 matrix copies");
+}
+
+// Neighbour gaps and occlusal contacts of a step not measured before.
+void BM_StepGaps(benchmark::State& state)
+{
+    CaseView& c = Case(state.range(0) != 0);
+    mVPlanGapSolver& solver = c.stage->GetGapSolver();
+    int step = kStepA;
+    for (auto _ : state)
+    {
+        step = NextStep(step);
+        solver.Reset(step);
+        std::vector<mVGapInfo*> out;
+        solver.GetStepResult(step, true, out);
+        solver.GetStepResult(step, false, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void BM_StepGums(benchmark::State& state)
+{
+    CaseView& c = Case(state.range(0) != 0);
+    int step = kStepA;
+    for (auto _ : state)
+    {
+        step = NextStep(step);
+        c.stage->UpdateGum(step, true);
+        c.stage->UpdateGum(step, false);
+    }
+}
+
+// The attachments of the step (the aligner plan's appliances) and the overlays: notes of the
+// gaps and contacts (measured once per step by the solver, then kept) and of the reductions.
+void BM_StepOverlays(benchmark::State& state)
+{
+    CaseView& c = Case(state.range(0) != 0);
+    int step = kStepA;
+    for (auto _ : state)
+    {
+        step = NextStep(step);
+        c.view.ShowBrackets(step);
+        c.view.ShowAttaches(step);
+        c.view.ShowGapResult(step, true, true);
+        c.view.ShowGapResult(step, false, true);
+        c.view.ShowIPR(step);
+    }
+}
+
+void BM_StepDrawing(benchmark::State& state)
+{
+    CaseView& c = Case(state.range(0) != 0);
+    for (auto _ : state)
+        c.view.Draw();
+}
+
+// The whole step change as the strip asks for it, drawing included.
+void BM_ShowStep(benchmark::State& state)
+{
+    CaseView& c = Case(state.range(0) != 0);
+    int step = kStepA;
+    for (auto _ : state)
+    {
+        step = NextStep(step);
+        c.stage->GetGapSolver().Reset(step);
+        c.view.SetStageStep(0, step);
+        c.view.Draw();
+    }
+}
+
+#define CASES Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_StepTransforms)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepTransformsFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepGaps)->CASES;
+BENCHMARK(BM_StepGums)->CASES;
+BENCHMARK(BM_StepOverlays)->CASES;
+BENCHMARK(BM_StepDrawing)->CASES;
+BENCHMARK(BM_ShowStep)->CASES;
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The view needs an X display with GL; without one, run again under a virtual one.
+    if (!qEnvironmentVariableIsSet("DISPLAY"))
+    {
+        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                                   const_cast<char*>("-s"),
+                                   const_cast<char*>("-screen 0 1280x1024x24")};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp("xvfb-run", args.data());
+        std::perror("bench_app_view: xvfb-run");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_cases.clear();
+    g_workbench.reset();
+    return 0;
+}

@@ -1,0 +1,33 @@
+// The program's compiled-in resources: every icon under its resource name with four equal
+// frames where it is a button strip, and the Chinese catalogue.
+#include <QCoreApplication>
+#include <QPixmap>
+#include <QTranslator>
+#include <gtest/gtest.h>
+
+TEST(AppResources, ButtonStripsHaveFourSquareFrames)
+{
+    for (const char* name :
+         {"upper_jaw",       "face_upper_jaw", "right_side",     "upward_side", "front_side",
+          "back_side",       "left_side",      "face_lower_jaw", "lower_jaw",   "multi_view",
+          "single_view",     "show_fdi",       "show_grid",      "show_attach", "show_bracket",
+          "show_overlap",    "compare_view",   "section_view",   "show_ipr",    "occlusal_contact",
+          "tooth_move_data", "multi_plan",     "multi_view_btn", "track_jaw"})
+    {
+        const QPixmap strip(QStringLiteral("://res/PNG/%1.png").arg(name));
+        ASSERT_FALSE(strip.isNull()) << name;
+        EXPECT_EQ(strip.width(), 4 * strip.height()) << name;
+    }
+    for (const char* name : {"bkg-black", "tooth_lost", "ipr", "add_attach", "remove_attach"})
+        EXPECT_FALSE(QPixmap(QStringLiteral("://res/PNG/%1.png").arg(name)).isNull()) << name;
+}
+
+TEST(AppResources, CatalogueTranslatesTheProgramsKeys)
+{
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/translations/MolvexCheck_zh_CN.qm")));
+    EXPECT_EQ(translator.translate("ClinicGuidePane", "Other operating instructions"),
+              QStringLiteral("其他操作说明"));
+    // Keys without a translation are shown as they are.
+    EXPECT_TRUE(translator.translate("ModelView", "Scheme saving failure").isEmpty());
+}

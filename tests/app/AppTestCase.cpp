@@ -1,0 +1,124 @@
+#include "AppTestCase.h"
+
+#include "app/ModelTabView.h"
+#include "app/ModelView.h"
+#include "common/ScratchDir.h"
+#include "core/mesh/mVOBBTreeMgr.h"
+#include "core/model/mVAttachGeoKit.h"
+#include "core/model/mVBracket.h"
+#include "core/model/mVBracketKit.h"
+#include "core/model/mVBracketStage.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVPlan.h"
+#include "core/model/mVPlanMgr.h"
+#include "core/model/mVTooth.h"
+#include "framework/mVCurrentCase.h"
+#include "framework/mVMainWnd.h"
+#include "framework/mVTabWidget.h"
+#include "tools/samplecase/mVSampleAppliances.h"
+#include "tools/samplecase/mVSampleCase.h"
+#include "tools/samplecase/mVSamplePlans.h"
+
+#include <QTest>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace app_test
+{
+namespace
+{
+struct SampleFiles
+{
+    SampleFiles()
+    {
+        const std::string root = scratch.File("sample");
+        const std::string command =
+            std::string(MOLVEX_TEST_SAMPLECASE) + " --out '" + root + "' > /dev/null";
+        if (std::system(command.c_str()) != 0)
+            return;
+        mVAttachGeoKit::GetInstance()->Load(root + "/mva");
+        const std::string zip = root + "/mvb/" + mVSampleAppliances::SystemName;
+        const std::string unpacked = root + "/mvb-unpacked";
+        if (std::system(("unzip -q '" + zip + "' -d '" + unpacked + "'").c_str()) != 0)
+            return;
+        mVBracketKit::GetInstance()->LoadBracket(mVSampleAppliances::SystemName,
+                                                 unpacked + "/" + mVSampleAppliances::SystemName);
+        folder = root + "/" + mVSampleCase::PatientNo + "-" + mVSampleCase::PatientName + "/" +
+                 mVSampleCase::CaseNo;
+    }
+    test_common::ScratchDir scratch;
+    std::string folder;
+};
+} // namespace
+
+const std::string& SampleCaseFolder()
+{
+    static SampleFiles files;
+    return files.folder;
+}
+
+bool OpenSampleCase(mVModel& model, bool aligner)
+{
+    const std::string& folder = SampleCaseFolder();
+    if (folder.empty() || !model.OpenModelFile(mVSampleCase::ModelPath(folder)))
+        return false;
+    for (const char* id : {mVSamplePlans::AlignerPlanId, mVSamplePlans::BracketPlanId})
+    {
+        mVPlan* plan = model.OpenPlanFile(mVSamplePlans::PlanPath(folder, id));
+        if (!plan)
+            return false;
+        for (mVPlanStage* stage : plan->GetStages())
+        {
+            if (auto* brackets = dynamic_cast<mVBracketStage*>(stage))
+            {
+                for (mVBracket* bracket : brackets->GetBrackets())
+                    bracket->AttachBracketGeo(brackets->GetBracketId());
+            }
+        }
+    }
+    mVPlanMgr& plans = model.GetPlanMgr();
+    plans.SetActivePlan(
+        plans.FindPlan(aligner ? mVSamplePlans::AlignerPlanId : mVSamplePlans::BracketPlanId));
+    mVPlan* active = plans.GetActivePlan();
+    if (!active)
+        return false;
+    active->SetActiveStage(0);
+    return true;
+}
+
+CaseTab::CaseTab(bool aligner, bool open) : mainWnd(std::make_unique<mVMainWnd>())
+{
+    mVCurrentCase::GetInstance()->SetPatientName(QString::fromLatin1(mVSampleCase::PatientName));
+    mVCurrentCase::GetInstance()->SetPatientNo(QString::fromLatin1(mVSampleCase::PatientNo));
+    // The workbench window is up before a case opens into a new tab.
+    mainWnd->setWindowState(Qt::WindowNoState);
+    mainWnd->resize(1200, 800);
+    mainWnd->show();
+    exposed = QTest::qWaitForWindowExposed(mainWnd.get());
+    tab = new ModelTabView(mainWnd->GetTabWidget());
+    if (open && !OpenSampleCase(*tab->GetFirstView()->GetModel(), aligner))
+        ADD_FAILURE() << "the sample case did not open";
+    // The main window registers the teeth for the gap measures; the view unregisters them.
+    for (mVTooth* tooth : tab->GetFirstView()->GetModel()->GetTeeth())
+        mVOBBTreeMgr::GetInstance()->AddItem(tooth);
+    mainWnd->GetTabWidget()->addTab(tab, tab->GetTitle());
+    mainWnd->GetTabWidget()->setCurrentWidget(tab);
+    if (open)
+    {
+        tab->RemoveTrackJawButton();
+        tab->RefreshReviewForm();
+        tab->BuildSidePanes();
+        if (aligner)
+            tab->CheckAlignerButtons();
+    }
+    WaitForPaint(*tab);
+}
+
+CaseTab::~CaseTab() = default;
+
+void WaitForPaint(ModelTabView& tab)
+{
+    for (int i = 0; i < 200 && !tab.GetFirstView()->IsGLReady(); ++i)
+        QTest::qWait(10);
+}
+} // namespace app_test

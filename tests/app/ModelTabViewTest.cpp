@@ -1,0 +1,242 @@
+// The case tab: its buttons and title, the refusals between functions, the step road of both
+// strips, the arch-wire state, the snapshot and the exported video.
+#include "app/ModelTabView.h"
+
+#include "AppTestCase.h"
+#include "app/ModelView.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVPlan.h"
+#include "framework/fwTestHelpers.h"
+#include "framework/mVImageButton.h"
+#include "framework/mVMainWnd.h"
+#include "framework/mVPage.h"
+#include "framework/mVReviewPlanForm.h"
+#include "framework/mVTabWidget.h"
+#include "kit/mVImage.h"
+#include "render/mVAstThickCurve.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVViewMgr.h"
+#include "tools/samplecase/mVSamplePlans.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimerEvent>
+#include <gtest/gtest.h>
+
+namespace
+{
+using app_test::CaseTab;
+
+class DummyPage : public mVPage
+{
+public:
+    explicit DummyPage(int id, QWidget* parent) : mVPage(id, parent) {}
+    bool IsDummy() const override { return true; }
+};
+
+class ModelTabViewTest : public ::testing::Test
+{
+protected:
+    explicit ModelTabViewTest(bool aligner = true) : tab(aligner) {}
+    void SetUp() override { ASSERT_TRUE(tab.exposed); }
+
+    ModelTabView& Tab() { return *tab.tab; }
+    mVTabWidget& Tabs() { return *tab.mainWnd->GetTabWidget(); }
+    bool Checked(int id) { return Tabs().IsButtonChecked(id); }
+    mVImageButton* Button(int id)
+    {
+        for (mVImageButton* button : Tab().GetTabButtons())
+            if (button->GetId() == id)
+                return button;
+        return nullptr;
+    }
+    // A click as the tab widget delivers it: the state toggles, then the tab hears of it.
+    void Click(int id)
+    {
+        Button(id)->SwitchState();
+        Tab().OnTabButtonClicked(id);
+    }
+    size_t ViewCount()
+    {
+        return Tab().GetFirstView()->GetRender()->GetViewMgr().GetAllViews().size();
+    }
+
+    CaseTab tab;
+};
+
+class BracketTabTest : public ModelTabViewTest
+{
+protected:
+    BracketTabTest() : ModelTabViewTest(false) {}
+};
+} // namespace
+
+TEST_F(ModelTabViewTest, TitleAndToolButtons)
+{
+    EXPECT_EQ(Tab().GetTitle(), QStringLiteral("Sample | 20240917"));
+    const QList<mVImageButton*>& buttons = Tab().GetTabButtons();
+    // No jaw-motion record in the current case: 4014 is gone.
+    const int ids[] = {4001, 4002, 4003, 4004, 4005, 4006, 4007, 4010, 4009, 4011, 4012, 4013};
+    ASSERT_EQ(buttons.size(), 12);
+    for (int i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(buttons[i]->GetId(), ids[i]);
+    EXPECT_EQ(buttons[0]->GetTitle(), QStringLiteral("牙位"));
+    EXPECT_EQ(buttons[7]->GetTitle(), QStringLiteral("邻面去釉"));
+    // An aligner stage starts with attachments and reductions shown.
+    EXPECT_TRUE(Checked(4003));
+    EXPECT_TRUE(Checked(4010));
+    ASSERT_EQ(Tab().GetSideTabs()->count(), 3);
+    EXPECT_EQ(Tab().GetSideTabs()->tabText(1), QStringLiteral("分步信息"));
+    EXPECT_EQ(Tab().GetSideTabs()->tabText(2), QStringLiteral("矫治说明"));
+}
+
+TEST_F(ModelTabViewTest, FiveViewsAreRefusedWhileAPageIsOpen)
+{
+    Click(4013);
+    EXPECT_EQ(ViewCount(), 5u);
+    Click(4013);
+    EXPECT_EQ(ViewCount(), 1u);
+
+    Tab().GetFirstView()->SetActivePage(new DummyPage(4007, Tab().GetFirstView()));
+    Click(4013);
+    EXPECT_EQ(ViewCount(), 1u);
+    EXPECT_FALSE(Checked(4013));
+}
+
+TEST_F(ModelTabViewTest, CompareLeavesFiveViewsAndIsRefusedWithMultiPlan)
+{
+    Click(4013);
+    ASSERT_EQ(ViewCount(), 5u);
+    Click(4006);
+    EXPECT_EQ(ViewCount(), 1u);
+    EXPECT_FALSE(Checked(4013));
+
+    Tabs().CheckToolBtn(4006, false);
+    Tabs().CheckToolBtn(4012, true);
+    Click(4006);
+    EXPECT_FALSE(Checked(4006));
+}
+
+TEST_F(ModelTabViewTest, MultiPlanCannotBeTurnedOffFromItsButton)
+{
+    Click(4012);
+    EXPECT_TRUE(Tab().GetSecondView()->isVisible());
+    EXPECT_TRUE(Tab().GetSecondStrip()->isVisible());
+    EXPECT_FALSE(Tab().GetFirstView()->GetSwitchViewButton()->isVisible());
+    Click(4012);
+    EXPECT_TRUE(Checked(4012));
+    Tab().OnCloseMultiPlanView();
+    EXPECT_FALSE(Tab().GetSecondView()->isVisible());
+    EXPECT_TRUE(Tab().GetFirstView()->GetSwitchViewButton()->isVisible());
+}
+
+TEST_F(ModelTabViewTest, PhotoLeavesTheFiveViewLayout)
+{
+    Click(4013);
+    ASSERT_EQ(ViewCount(), 5u);
+    Tab().OnImageSelected(mV::CaseImageType(3));
+    EXPECT_EQ(ViewCount(), 1u);
+    EXPECT_FALSE(Checked(4013));
+}
+
+// Reason 1 shows the step in the first view and moves the panes; out-of-range stages do not.
+TEST_F(ModelTabViewTest, FirstStripStepsTheFirstView)
+{
+    mVPlan* plan = Tab().GetFirstView()->GetModel()->GetPlanMgr().GetActivePlan();
+    Tab().GetFirstStrip()->SetCurrentStrip(7, 1);
+    EXPECT_EQ(Tab().GetFirstView()->GetCurrentStep(), 7);
+    EXPECT_EQ(plan->GetActiveStageIndex(), 0);
+}
+
+// During playback of the first strip the second strip follows only when its view holds a
+// plan.
+TEST_F(ModelTabViewTest, PlaybackMovesTheSecondStripWithAPlanOnly)
+{
+    mVReviewPlanForm& first = *Tab().GetFirstStrip();
+    mVReviewPlanForm& second = *Tab().GetSecondStrip();
+    Click(4012);
+    first.m_timerId = 1; // playing
+    first.SetCurrentStrip(4, mVReviewPlanForm::kReasonPlayback);
+    EXPECT_EQ(second.m_currentIndex, -1);
+
+    ASSERT_TRUE(app_test::OpenSampleCase(*Tab().GetSecondView()->GetModel()));
+    Tab().RefreshSecondReviewForm();
+    first.SetCurrentStrip(6, mVReviewPlanForm::kReasonPlayback);
+    EXPECT_EQ(second.m_currentIndex, 6);
+    first.m_timerId = -1;
+}
+
+// With the popup's wire state off, each step change hides the wires ShowBrackets placed.
+TEST_F(BracketTabTest, WireStateOffHidesWiresOnEveryStep)
+{
+    Click(4004);
+    ASSERT_TRUE(Checked(4004));
+    ModelView& view = *Tab().GetFirstView();
+    Button(4004)->SetArchWireState(false);
+    Tab().SwitchStepCallback(0, 3, 1);
+    EXPECT_FALSE(view.GetWire(true)->IsVisible());
+    EXPECT_FALSE(view.GetModel()->GetBrackets().empty());
+    Button(4004)->SetArchWireState(true);
+    Tab().SwitchStepCallback(0, 4, 1);
+    EXPECT_TRUE(view.GetWire(true)->IsVisible());
+}
+
+TEST_F(ModelTabViewTest, JawMotionPageDisablesTheToolButtons)
+{
+    Tab().SetToolButtonsEnabled(false);
+    EXPECT_FALSE(Tab().GetFirstStrip()->isEnabled());
+    EXPECT_FALSE(Checked(4010));
+    EXPECT_FALSE(Button(4005)->isEnabled());
+    EXPECT_TRUE(Button(4001)->isEnabled());
+    Tab().SetToolButtonsEnabled(true);
+    EXPECT_TRUE(Button(4013)->isEnabled());
+}
+
+// Both sizes of the video frame are even.
+TEST_F(ModelTabViewTest, SnapshotHasEvenSizes)
+{
+    const std::unique_ptr<mVImage> image = Tab().GetViewSnapshot();
+    ASSERT_NE(image, nullptr);
+    const int w = Tab().GetFirstView()->width();
+    EXPECT_EQ(image->Width(), w - 80 - (w - 80) % 2);
+    EXPECT_EQ(image->Height() % 2, 0);
+}
+
+namespace
+{
+int FrameCount(const QString& file)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                            "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        return -1;
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt();
+}
+} // namespace
+
+// The exported video holds one frame per shown step of the aligner plan.
+TEST_F(ModelTabViewTest, ExportedVideoHasAFramePerStep)
+{
+    mVReviewPlanForm& strip = *Tab().GetFirstStrip();
+    strip.SetCurrentStrip(mVSamplePlans::AlignerSteps - 4, 1);
+    QTemporaryDir folder;
+    const QString file = folder.path() + "/plan.mp4";
+    mVImageButton* exportButton = nullptr;
+    for (mVImageButton* button : strip.findChildren<mVImageButton*>())
+        if (button->GetId() == 5)
+            exportButton = button;
+    ASSERT_NE(exportButton, nullptr);
+    ModalAnswerer answer({ChooseFile(file), PressButton(QMessageBox::Ok)});
+    exportButton->click();
+    for (int i = 0; i < 10 && strip.IsPlaying(); ++i)
+    {
+        QTimerEvent tick(strip.m_timerId);
+        QApplication::sendEvent(&strip, &tick);
+    }
+    EXPECT_EQ(answer.Texts(), QStringList{"AninimationExportFinish"});
+    EXPECT_EQ(FrameCount(file), 4); // the current step, then the three after it
+}
