@@ -3,14 +3,31 @@
 // buffers with the same matrices, depth and stencil tests (the floor), and pick latency for
 // select types 16 and 128. Runs headless on an EGL pbuffer. The floor is checked once,
 // before it is timed, to cover exactly the pixels of the renderer's frame.
+//
+// The measurement overlays on the heavy sample case: a step change that re-creates its 40
+// notes (26 neighbour gaps, 8 occlusal contacts with their colour faces, 6 reductions) beside
+// a bare loop making the same notes and faces, and the pick of a tooth with the overlays
+// shown beside the same pick without them.
+#include "core/mesh/mVFace.h"
+#include "core/mesh/mVGapInfo.h"
 #include "core/mesh/mVMesh.h"
 #include "core/model/mVGum.h"
 #include "core/model/mVJaw.h"
 #include "core/model/mVModel.h"
+#include "core/model/mVPlan.h"
+#include "core/model/mVPlanMgr.h"
+#include "core/model/mVPlanStage.h"
 #include "core/model/mVTooth.h"
+#include "render/mVAstColorFace.h"
+#include "render/mVAstNote.h"
+#include "render/mVAstText.h"
+#include "render/mVCacheStuff.h"
 #include "render/mVOpenGLRender.h"
+#include "render/mVRenderStatus.h"
 #include "render/mVVBOHandle.h"
 #include "render/mVView.h"
+#include "tools/samplecase/mVSampleCase.h"
+#include "tools/samplecase/mVSamplePlans.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -19,6 +36,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -279,4 +297,281 @@ void BM_Pick(benchmark::State& state)
         benchmark::DoNotOptimize(scene.render->SelectModelObject(p));
 }
 BENCHMARK(BM_Pick)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+
+// --- measurement overlays on the heavy sample case ---
+
+const char* const kStepWork = "re-create the 40 notes of a step change on the heavy case";
+const char* const kPickWork = "pick a tooth on the heavy case";
+constexpr size_t kNotes = 40;
+constexpr size_t kContactFaces = 16;
+
+// Neighbours in arch order, and the upper and lower teeth that meet.
+const int kUpperArch[] = {17, 16, 15, 14, 13, 12, 11, 21, 22, 23, 24, 25, 26, 27};
+const int kLowerArch[] = {47, 46, 45, 44, 43, 42, 41, 31, 32, 33, 34, 35, 36, 37};
+const int kOcclusal[][2] = {{16, 46}, {15, 45}, {14, 44}, {13, 43},
+                            {26, 36}, {25, 35}, {24, 34}, {23, 33}};
+
+struct OverlayCase
+{
+    OverlayCase() : model(mVSampleCase::Build(mVSampleCaseOptions::Heavy()))
+    {
+        mVPlan* plan = model->GetPlanMgr().FindPlan(mVSamplePlans::AlignerPlanId);
+        Check(plan != nullptr && plan->GetStage(0) != nullptr,
+              "the sample case has no aligner plan");
+        stage = plan->GetStage(0);
+        lastStep = stage->GetStepCount() - 1;
+        MakeRecords();
+        mVRenderStatus::GetInstance()->SetFontPath(MOLVEX_BENCH_FONT);
+        render = std::make_unique<mVOpenGLRender>(model.get());
+        render->Initialize();
+        render->ResizeViewport(Size, Size);
+        render->GetViewMgr().SetTotalViewSize(Size, Size);
+        render->GetViewMgr().CreateSingleView();
+        render->GetViewMgr().ZoomFit();
+        render->RenderScene();
+        glFinish();
+    }
+
+    // Clearance records between neighbours (the value's sign alternating) and contact
+    // records between the teeth that meet, each with the first 200 faces of both teeth at
+    // depths running from 0 to 1.2.
+    void MakeRecords()
+    {
+        for (const int* arch : {kUpperArch, kLowerArch})
+            for (int i = 0; i + 1 < 14; ++i)
+            {
+                mVTooth* a = model->GetTooth(arch[i]);
+                mVTooth* b = model->GetTooth(arch[i + 1]);
+                Check(a != nullptr && b != nullptr, "the sample case lacks a tooth");
+                const mVPoint mid = a->GetBaryCentre(true) +
+                                    (b->GetBaryCentre(true) - a->GetBaryCentre(true)) / 2.0;
+                records.push_back(
+                    std::make_unique<mVGapInfo>(a, b, (i % 2 == 0 ? 0.2 : -0.15), mid));
+                adjacent.push_back(records.back().get());
+            }
+        for (const auto& pair : kOcclusal)
+        {
+            mVTooth* teeth[2] = {model->GetTooth(pair[0]), model->GetTooth(pair[1])};
+            Check(teeth[0] != nullptr && teeth[1] != nullptr, "the sample case lacks a tooth");
+            std::vector<NewFacet*> sides[2];
+            mVGapInfo::DepthMap depths[2];
+            for (int s = 0; s < 2; ++s)
+                for (int f = 0; f < 200; ++f)
+                {
+                    facets.push_back(std::make_unique<NewFacet>());
+                    facets.back()->face = &teeth[s]->GetFace(f);
+                    facets.back()->mesh = teeth[s];
+                    facets.back()->index = f;
+                    sides[s].push_back(facets.back().get());
+                    for (int k = 0; k < 3; ++k)
+                        depths[s][&teeth[s]->GetVertex(teeth[s]->GetFace(f).VtxId(k))] = 0.006 * f;
+                }
+            const mVPoint mid =
+                teeth[0]->GetBaryCentre(true) +
+                (teeth[1]->GetBaryCentre(true) - teeth[0]->GetBaryCentre(true)) / 2.0;
+            records.push_back(std::make_unique<mVGapInfo>(
+                teeth[0], teeth[1], std::vector<FaceFaceIntersection_s>(), sides[0], sides[1],
+                depths[0], depths[1], -0.3, mid));
+            occlusal.push_back(records.back().get());
+        }
+    }
+
+    // What the stage display does after every step change.
+    void ShowStep(int step)
+    {
+        mVCacheStuff& overlays = render->GetCacheStuff();
+        overlays.ShowAdjacentGap(adjacent, true);
+        overlays.ShowOcclusalContact(occlusal, true);
+        overlays.ShowIPR(stage, step, true);
+    }
+
+    void HideAll()
+    {
+        mVCacheStuff& overlays = render->GetCacheStuff();
+        overlays.ShowAdjacentGap(adjacent, false);
+        overlays.ShowOcclusalContact(occlusal, false);
+        overlays.ShowIPR(stage, 0, false);
+        overlays.ShowToothFDI(false);
+        overlays.ShowToothWidth(false);
+    }
+
+    size_t NoteCount() const
+    {
+        const mVCacheStuff& overlays = render->GetCacheStuff();
+        return overlays.GetAdjacentGapNotes().size() + overlays.GetOcclusalContactNotes().size() +
+               overlays.GetIPRNotes().size();
+    }
+
+    std::unique_ptr<mVModel> model;
+    mVPlanStage* stage = nullptr;
+    int lastStep = 0;
+    std::vector<std::unique_ptr<NewFacet>> facets;
+    std::vector<std::unique_ptr<mVGapInfo>> records;
+    std::vector<mVGapInfo*> adjacent;
+    std::vector<mVGapInfo*> occlusal;
+    std::unique_ptr<mVOpenGLRender> render;
+};
+
+OverlayCase& TheOverlayCase()
+{
+    static OverlayCase c;
+    return c;
+}
+
+void BM_OverlayStepChange(benchmark::State& state)
+{
+    if (!MakeContext())
+    {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    OverlayCase& c = TheOverlayCase();
+    c.HideAll();
+    c.ShowStep(0);
+    Check(c.NoteCount() == kNotes, "a step change does not make the 40 notes");
+    Check(c.render->GetAssistObjects().size() == kNotes + kContactFaces,
+          "the notes and contact faces are not all in the renderer's set");
+    int step = 0;
+    for (auto _ : state)
+    {
+        step = step == 0 ? c.lastStep : 0;
+        c.ShowStep(step);
+    }
+    c.HideAll();
+    state.SetLabel(std::string(kStepWork) + "|ours");
+}
+BENCHMARK(BM_OverlayStepChange)->Unit(benchmark::kMillisecond);
+
+// The floor: the same 40 notes and 16 colour faces, their texts, colours, points and face
+// lists worked out once beforehand, made and swapped in the renderer's set.
+struct BareNotes
+{
+    struct Note
+    {
+        std::string text;
+        mVColor color;
+        mVPoint anchor;
+        mVPoint at;
+    };
+    struct Face
+    {
+        mVMesh* mesh;
+        std::vector<int> faces;
+        std::map<int, mVColor> colors;
+    };
+
+    explicit BareNotes(OverlayCase& c) : render(*c.render)
+    {
+        c.ShowStep(0);
+        const mVCacheStuff& overlays = c.render->GetCacheStuff();
+        for (const auto* list : {&overlays.GetAdjacentGapNotes(),
+                                 &overlays.GetOcclusalContactNotes(), &overlays.GetIPRNotes()})
+            for (const auto& note : *list)
+                notes.push_back({note->GetText()->GetInfo(), note->GetColor(), mVPoint(),
+                                 note->GetNotePoint()});
+        for (const mVGapInfo* gap : c.occlusal)
+            for (int s = 0; s < 2; ++s)
+            {
+                Face face{gap->GetMesh(s), {}, {}};
+                for (const mVFace* f : gap->GetFaces(s))
+                    face.faces.push_back(f->GetFaceId());
+                for (const auto& [vertex, depth] : gap->GetVertexDepth(s))
+                    face.colors[vertex->GetVtxId()] = mVColor(0, 255, 0, 255);
+                faces.push_back(std::move(face));
+            }
+        c.HideAll();
+    }
+
+    void Swap()
+    {
+        for (mVAstObject* shape : made)
+            render.RemoveAssistObject(shape, true);
+        made.clear();
+        for (const Note& n : notes)
+        {
+            auto* note = new mVAstNote(mVAstNote::NoteLeader);
+            note->SetText(n.text);
+            note->SetColor(n.color);
+            note->SetAnchorPoint(n.anchor);
+            note->SetNotePoint(n.at);
+            render.AddAssistObject(note);
+            made.push_back(note);
+        }
+        for (const Face& f : faces)
+        {
+            auto* face = new mVAstColorFace(f.mesh);
+            face->SetFaces(f.faces);
+            for (const auto& [id, color] : f.colors)
+                face->AddVtxColor(id, color);
+            render.AddAssistObject(face);
+            made.push_back(face);
+        }
+    }
+
+    ~BareNotes()
+    {
+        for (mVAstObject* shape : made)
+            render.RemoveAssistObject(shape, true);
+    }
+
+    mVOpenGLRender& render;
+    std::vector<Note> notes;
+    std::vector<Face> faces;
+    std::vector<mVAstObject*> made;
+};
+
+void BM_BareNoteLoop(benchmark::State& state)
+{
+    if (!MakeContext())
+    {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    BareNotes bare(TheOverlayCase());
+    Check(bare.notes.size() == kNotes && bare.faces.size() == kContactFaces,
+          "the bare loop does not make the notes of a step change");
+    for (auto _ : state)
+        bare.Swap();
+    state.SetLabel(std::string(kStepWork) + "|bare note loop");
+}
+BENCHMARK(BM_BareNoteLoop)->Unit(benchmark::kMillisecond);
+
+// Tooth 11 under the cursor, picked with select type 16.
+mVObject* PickTooth(OverlayCase& c)
+{
+    mVTooth* tooth = c.model->GetTooth(11);
+    double depth = 0.0;
+    const mVScreenPoint p = c.render->GetViewMgr().GetActiveView()->MapModelPointToScreen(
+        tooth->GetBaryCentre(true), depth);
+    return c.render->SelectModelObject(p);
+}
+
+void BM_PickWithOverlays(benchmark::State& state)
+{
+    if (!MakeContext())
+    {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    OverlayCase& c = TheOverlayCase();
+    const bool shown = state.range(0) != 0;
+    c.HideAll();
+    if (shown)
+    {
+        c.ShowStep(0);
+        c.render->GetCacheStuff().ShowToothFDI(true);
+        c.render->GetCacheStuff().ShowToothWidth(true);
+    }
+    c.render->GetRenderProp().SetSelectType(16);
+    c.render->RenderScene();
+    glFinish();
+    const mVObject* picked = PickTooth(c);
+    Check(picked != nullptr && picked->GetObjectType() == TOOTH_TYPE,
+          "the pick does not find a tooth");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PickTooth(c));
+    c.HideAll();
+    state.SetLabel(std::string(kPickWork) + (shown ? "|ours" : "|renderer core without overlays"));
+}
+BENCHMARK(BM_PickWithOverlays)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -12,6 +12,7 @@
 #include "kit/mVScreenPoint.h"
 #include "math/mVPoint.h"
 #include "render/mVAstObject.h"
+#include "render/mVCacheStuff.h"
 #include "render/mVRenderExport.h"
 #include "render/mVRenderProp.h"
 #include "render/mVVBOHandleMgr.h"
@@ -34,8 +35,9 @@ public:
 
     // model is borrowed and must outlive the renderer.
     explicit mVOpenGLRender(mVModel* model);
-    // Releases the views, the vertex buffers (its own and the process-wide manager's) and the
-    // background texture (the shapes stay alive); the GL context must be current.
+    // Deletes the measurement overlays first (their shapes leave the set), then releases the
+    // views, the vertex buffers (its own and the process-wide manager's) and the background
+    // texture (the other shapes stay alive); the GL context must be current.
     virtual ~mVOpenGLRender();
     mVOpenGLRender(const mVOpenGLRender&) = delete;
     mVOpenGLRender& operator=(const mVOpenGLRender&) = delete;
@@ -89,8 +91,9 @@ public:
     // Projection of the 8 x 8 pixels around p and the name stack.
     void PrepareSelect(mVView* view, const mVScreenPoint& p);
     void RenderSelect(mVView* view, const std::vector<mVEntity*>& candidates);
-    // The entity of the nearest hit record of a 512-word selection buffer; records naming no
-    // entity, and records reaching past the buffer, are skipped. Null when none.
+    // The entity of the nearest hit record of a 512-word selection buffer, its id looked up
+    // among the scene's entities (the model's, then the progress monitor's); records naming
+    // no entity, and records reaching past the buffer, are skipped. Null when none.
     mVObject* ProcessHits(int hitCount, const unsigned int buffer[]) const;
     // The candidate vertex nearest the surface point under p, when its squared distance is
     // below 0.2; null otherwise.
@@ -108,6 +111,9 @@ public:
     const mVRenderProp& GetRenderProp() const { return m_renderProp; }
     void SetRenderProp(const mVRenderProp& prop) { m_renderProp = prop; }
     mVVBOHandleMgr& GetVBOHandleMgr() { return m_vboMgr; }
+    // The measurement overlays, drawn at the end of each view of the scene pass.
+    mVCacheStuff& GetCacheStuff() { return *m_cacheStuff; }
+    const mVCacheStuff& GetCacheStuff() const { return *m_cacheStuff; }
     mVAstObject* GetHitAstObject() const { return m_hitObject; }
     double GetDevicePixelRatio() const { return m_pixelRatio; }
     void SetDevicePixelRatio(double ratio) { m_pixelRatio = ratio; }
@@ -123,8 +129,11 @@ private:
     void DrawTextureBackgroud();
     void DrawViewBorder();
     bool LoadBkTexture();
-    // The model's entities in scene order.
+    // The model's entities in scene order, then its progress monitor's.
     std::vector<mVEntity*> CollectEntities() const;
+    // ProcessHits with each record's id looked up among entities (the first with that id).
+    mVObject* ResolveHits(int hitCount, const unsigned int buffer[],
+                          const std::vector<mVEntity*>& entities) const;
     bool IsSelectable(const mVEntity* entity) const;
     std::unique_ptr<mVImage> ReadPixels(int x, int y, int width, int height) const;
 
@@ -139,5 +148,7 @@ private:
     double m_pixelRatio = 1.0;
     mVViewMgr m_viewMgr;
     mVRenderProp m_renderProp;
+    // Held by pointer so the destructor can delete it first, before the set and the views.
+    std::unique_ptr<mVCacheStuff> m_cacheStuff;
     mVVBOHandleMgr m_vboMgr;
 };

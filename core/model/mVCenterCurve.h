@@ -9,6 +9,8 @@
 #include <memory>
 
 class mVSplineCurve;
+class mVTooth;
+class mVToothCrown;
 
 class MV_CORE_EXPORT mVCenterCurve
 {
@@ -33,6 +35,15 @@ public:
     // Takes ownership of curve (may be null); the curve held before is deleted unless it is
     // the same one.
     void SetCurve(mVSplineCurve* curve);
+
+    // Swaps the mesial and distal ids (and reverses the curve) when the distal vertex lies
+    // further along the tooth's first axis. Nothing for a null tooth or ids that are not its
+    // vertices.
+    void Correct(const mVTooth* tooth);
+    // Replaces the curve by the open curve over the crown through the three vertices
+    // (crown registered with mVParameterizedMeshMgr). False, with no curve, when an id has no
+    // crown partner or the curve command fails.
+    bool CreateCurve(mVToothCrown* crown);
 
     // int32 mesial, middle, distal, a uint8 flag, then the spline record when the flag is 1.
     // The version tag is not used.

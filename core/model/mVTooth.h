@@ -98,6 +98,9 @@ public:
     // changes nothing.
     void SetToothRef(const mVToothRef* ref);
 
+    // Runs the reference set's Initialize and returns its result.
+    bool TryFixToothRef();
+
     std::vector<mVFace> GetToothFaces() const { return GetFaces(); }
     std::vector<mVVertex> GetToothVertices() const { return GetVertices(); }
 

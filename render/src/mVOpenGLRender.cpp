@@ -44,13 +44,18 @@ void PopOverlayMatrices()
 }
 } // namespace
 
-mVOpenGLRender::mVOpenGLRender(mVModel* model) : m_model(model)
+mVOpenGLRender::mVOpenGLRender(mVModel* model)
+    : m_model(model), m_cacheStuff(std::make_unique<mVCacheStuff>())
 {
     m_viewMgr.SetRender(this);
+    m_cacheStuff->SetRender(this);
 }
 
 mVOpenGLRender::~mVOpenGLRender()
 {
+    // Overlays first, while the set they leave and the GL context their texts and the CBCT
+    // image release are still there.
+    m_cacheStuff.reset();
     // Views first: their replacement gums release their buffers in the cache below.
     m_viewMgr.Clear();
     m_vboMgr.Clear();
@@ -245,7 +250,10 @@ std::vector<mVEntity*> mVOpenGLRender::CollectEntities() const
 {
     std::vector<mVEntity*> entities;
     if (m_model != nullptr)
+    {
         m_model->GetEntities(entities);
+        m_model->GetProcEntities(entities);
+    }
     return entities;
 }
 
@@ -287,6 +295,7 @@ bool mVOpenGLRender::DrawModel()
         }
         if (m_hitObject != nullptr && !info.IsHideAstObject(m_hitObject))
             m_hitObject->DrawHighlight(view);
+        m_cacheStuff->Draw(view);
         for (int i = 0; i < planeCount; ++i)
             glDisable(GL_CLIP_PLANE0 + i);
         glMatrixMode(GL_MODELVIEW);
@@ -514,7 +523,13 @@ void mVOpenGLRender::RenderSelect(mVView* view, const std::vector<mVEntity*>& ca
 
 mVObject* mVOpenGLRender::ProcessHits(int hitCount, const unsigned int buffer[]) const
 {
-    if (m_model == nullptr || buffer == nullptr)
+    return ResolveHits(hitCount, buffer, CollectEntities());
+}
+
+mVObject* mVOpenGLRender::ResolveHits(int hitCount, const unsigned int buffer[],
+                                      const std::vector<mVEntity*>& entities) const
+{
+    if (buffer == nullptr)
         return nullptr;
     mVEntity* best = nullptr;
     unsigned int bestDepth = 0;
@@ -530,7 +545,11 @@ mVObject* mVOpenGLRender::ProcessHits(int hitCount, const unsigned int buffer[])
         {
             const unsigned int depth = buffer[index + 1];
             const auto id = static_cast<int32_t>(buffer[index + 2 + names]);
-            mVEntity* entity = m_model->GetEntityByID(id);
+            // A follow-up scan's ids may repeat the case's: the id is looked up among the
+            // entities drawn, the case's first.
+            const auto named = std::find_if(entities.begin(), entities.end(),
+                                            [id](const mVEntity* e) { return e->GetID() == id; });
+            mVEntity* entity = named != entities.end() ? *named : nullptr;
             if (entity != nullptr && (best == nullptr || depth <= bestDepth))
             {
                 best = entity;
@@ -593,7 +612,7 @@ mVObject* mVOpenGLRender::SelectModelObject(const mVScreenPoint& p)
     glMatrixMode(GL_MODELVIEW);
     if (hits <= 0)
         return nullptr;
-    return ProcessHits(hits, buffer);
+    return ResolveHits(hits, buffer, candidates);
 }
 
 mVObject* mVOpenGLRender::SelectAstObject(const mVScreenPoint& p)

@@ -3,7 +3,9 @@
 #include "DrawerCommon.h"
 #include "core/model/mVTooth.h"
 #include "render/mVMaterial.h"
+#include "render/mVOpenGLRender.h"
 #include "render/mVVBOHandle.h"
+#include "render/mVView.h"
 
 #include <GL/glew.h>
 
@@ -18,7 +20,10 @@ constexpr int SecondAlpha = 36;
 void mVToothDrawer::Draw(mVView* view, mVEntity* entity)
 {
     auto* tooth = static_cast<mVTooth*>(entity);
-    m_bTranslucent = tooth->IsAlpha();
+    // Contact colouring lies on the teeth's surfaces: the teeth step back to let it through.
+    const mVOpenGLRender* render = view->GetRender();
+    m_bTranslucent =
+        tooth->IsAlpha() || (render != nullptr && render->GetCacheStuff().IsExistOcclusalContact());
     const mVVBOHandle* handle = PrepareBuffers(view, tooth);
     if (handle == nullptr)
         return;

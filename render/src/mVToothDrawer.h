@@ -1,6 +1,6 @@
 #pragma once
-// Teeth: the material of their kind, translucent with state bit 16, a translucent
-// limited-colour second instance.
+// Teeth: the material of their kind, translucent with state bit 16 or while occlusal
+// contacts are shown, a translucent limited-colour second instance.
 
 #include "render/mVDrawer.h"
 

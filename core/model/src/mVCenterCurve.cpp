@@ -1,11 +1,16 @@
 #include "core/model/mVCenterCurve.h"
 
+#include "core/mesh/mVMeshCurveCommand.h"
 #include "core/model/mVFileGuard.h"
+#include "core/model/mVTooth.h"
+#include "core/model/mVToothCrown.h"
 #include "math/mVSplineCurve.h"
 #include "math/mVStreamIO.h"
 
 #include <istream>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 mVCenterCurve::mVCenterCurve() = default;
 
@@ -44,6 +49,35 @@ void mVCenterCurve::SetCurve(mVSplineCurve* curve)
 {
     if (curve != m_curve.get())
         m_curve.reset(curve);
+}
+
+void mVCenterCurve::Correct(const mVTooth* tooth)
+{
+    if (tooth == nullptr || !tooth->IsValidVtx(m_vtx[0]) || !tooth->IsValidVtx(m_vtx[2]))
+        return;
+    const mVVector span = tooth->GetVertex(m_vtx[2]).GetPos() - tooth->GetVertex(m_vtx[0]).GetPos();
+    if (span.Dot(tooth->Direction(1)) <= 0.0)
+        return;
+    std::swap(m_vtx[0], m_vtx[2]);
+    if (m_curve)
+        m_curve->Reverse();
+}
+
+bool mVCenterCurve::CreateCurve(mVToothCrown* crown)
+{
+    m_curve.reset();
+    if (crown == nullptr)
+        return false;
+    const std::vector<int32_t> ids = crown->GetCrownVtxIds({m_vtx[0], m_vtx[1], m_vtx[2]});
+    // An id without a crown partner would be used as an index into the crown.
+    for (const int32_t id : ids)
+        if (!crown->IsValidVtx(id))
+            return false;
+    mVMeshCurveCommand command(crown, ids, false);
+    if (!command.Execute())
+        return false;
+    m_curve = std::make_unique<mVSplineCurve>(*command.GetCurve());
+    return true;
 }
 
 void mVCenterCurve::Write(std::ostream& out, int32_t /*version*/) const

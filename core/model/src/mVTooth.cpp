@@ -115,6 +115,11 @@ void mVTooth::SetToothRef(const mVToothRef* ref)
         m_ref = *ref;
 }
 
+bool mVTooth::TryFixToothRef()
+{
+    return m_ref.Initialize();
+}
+
 void mVTooth::Transform(const mVMatrix& m)
 {
     mVMesh::Transform(m);

@@ -1,0 +1,309 @@
+// The printable model of the upper jaw of the heavy case at one production step, whole and in
+// its steps: the virtual gum, the crowns cut and placed, their welding into the gum (beside
+// CGAL's border stitching of the same soup), the label text, and the binary STL file (beside
+// CGAL's STL writer).
+#include "core/fabrication/mVExtractCrownCommand.h"
+#include "core/fabrication/mVProduceDentalCommand.h"
+#include "core/fabrication/mVProduceStep.h"
+#include "core/fabrication/mVVirtualGumCommand.h"
+#include "core/mesh/mVCreateTextMeshCommand.h"
+#include "core/mesh/mVMesh.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVPlan.h"
+#include "core/model/mVPlanMgr.h"
+#include "core/model/mVPlanStage.h"
+#include "core/model/mVTooth.h"
+#include "core/model/mVToothCrown.h"
+#include "core/model/mVToothStep.h"
+#include "kit/mVCommonCache.h"
+#include "tools/samplecase/mVSampleCase.h"
+#include "tools/samplecase/mVSamplePlans.h"
+
+#include <CGAL/IO/STL.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Polygon_mesh_processing/stitch_borders.h>
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/Surface_mesh.h>
+#include <array>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Kernel = CGAL::Simple_cartesian<double>;
+using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+constexpr int Step = 12;
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "bench_dental_model: wrong result: %s\n", what);
+    std::abort();
+}
+
+mVModel& HeavyCase()
+{
+    static std::unique_ptr<mVModel> model = mVSampleCase::Build(mVSampleCaseOptions::Heavy());
+    return *model;
+}
+
+mVPlanStage* Stage()
+{
+    return HeavyCase().GetPlanMgr().FindPlan(mVSamplePlans::AlignerPlanId)->GetStage(0);
+}
+
+std::string Folder()
+{
+    static const std::string folder = [] {
+        const auto path = std::filesystem::temp_directory_path() / "molvex_bench_dental_model";
+        std::filesystem::create_directories(path);
+        return path.string();
+    }();
+    return folder;
+}
+
+// The upper teeth and their matrices at the step.
+struct Jaw
+{
+    std::vector<mVTooth*> teeth;
+    std::vector<mVMatrix> matrices;
+};
+
+const Jaw& UpperJaw()
+{
+    static const Jaw jaw = [] {
+        Jaw j;
+        for (mVTooth* tooth : Stage()->GetParentPlan()->GetValidTooth())
+            if (tooth->IsUpper())
+            {
+                j.teeth.push_back(tooth);
+                j.matrices.push_back(Stage()->GetToothStep(tooth, Step, true)->GetTransform());
+            }
+        return j;
+    }();
+    return jaw;
+}
+
+std::unique_ptr<mVMesh> BuildGum()
+{
+    mVVirtualGumCommand gum(UpperJaw().teeth, UpperJaw().matrices);
+    gum.EnableRefine(true);
+    gum.EnableThinBase(true);
+    if (!gum.Execute())
+        Fail("no gum");
+    auto mesh = std::make_unique<mVMesh>();
+    mesh->CopyGeometry(*gum.GetMesh());
+    return mesh;
+}
+
+std::vector<std::unique_ptr<mVToothCrown>> PlacedCrowns()
+{
+    std::vector<std::unique_ptr<mVToothCrown>> crowns;
+    for (size_t i = 0; i < UpperJaw().teeth.size(); ++i)
+    {
+        mVExtractCrownCommand extract(UpperJaw().teeth[i], true);
+        if (!extract.Execute())
+            Fail("no crown");
+        crowns.emplace_back(extract.GetCrownMesh());
+        crowns.back()->Transform(UpperJaw().matrices[i]);
+    }
+    return crowns;
+}
+
+// The gum, the placed crowns and the weld map of each crown (crown boundary vertex to the gum
+// boundary vertex at the same place), computed once.
+struct WeldInput
+{
+    std::unique_ptr<mVMesh> gum;
+    std::vector<std::unique_ptr<mVToothCrown>> crowns;
+    std::vector<std::map<int32_t, int32_t>> maps;
+};
+
+const WeldInput& Weld()
+{
+    static const WeldInput input = [] {
+        WeldInput in{BuildGum(), PlacedCrowns(), {}};
+        std::vector<std::vector<int32_t>> gumLoops;
+        in.gum->FindHoles(gumLoops);
+        for (const auto& crown : in.crowns)
+        {
+            std::map<int32_t, int32_t> map;
+            std::vector<std::vector<int32_t>> loops;
+            crown->FindHoles(loops);
+            for (const auto& loop : loops)
+                for (const int32_t v : loop)
+                    for (const auto& gumLoop : gumLoops)
+                        for (const int32_t g : gumLoop)
+                            if ((in.gum->GetVertex(g).GetPos() - crown->GetVertex(v).GetPos())
+                                    .Length2() < 1e-14)
+                                map.emplace(v, g);
+            in.maps.push_back(map);
+        }
+        return in;
+    }();
+    return input;
+}
+
+void BM_PrintableJaw(benchmark::State& state)
+{
+    mVCommonCache::GetInstance()->SetFontFile(MOLVEX_TEXT_FONT);
+    const mVProduceStep step(true, Step, mVProduceStep::StepAttach);
+    {
+        mVProduceDentalCommand check(Stage(), step);
+        check.SetPatientNo(mVSampleCase::PatientNo);
+        check.SetExportDir(Folder());
+        if (!check.Execute() || !check.GetResultMesh()->IsClosure())
+            Fail("printable model not closed");
+    }
+    for (auto _ : state)
+    {
+        mVProduceDentalCommand command(Stage(), step);
+        command.SetPatientNo(mVSampleCase::PatientNo);
+        command.SetExportDir(Folder());
+        benchmark::DoNotOptimize(command.Execute());
+    }
+}
+BENCHMARK(BM_PrintableJaw)->Unit(benchmark::kMillisecond);
+
+void BM_StepGum(benchmark::State& state)
+{
+    if (BuildGum()->GetFaceCount() == 0)
+        Fail("empty gum");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildGum());
+}
+BENCHMARK(BM_StepGum)->Unit(benchmark::kMillisecond);
+
+void BM_StepCrowns(benchmark::State& state)
+{
+    if (PlacedCrowns().size() != UpperJaw().teeth.size())
+        Fail("crowns missing");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PlacedCrowns());
+}
+BENCHMARK(BM_StepCrowns)->Unit(benchmark::kMillisecond);
+
+constexpr const char* WeldWork = "weld crowns into the gum (heavy upper jaw)";
+
+void BM_StepWeld(benchmark::State& state)
+{
+    const WeldInput& in = Weld();
+    const auto weld = [&in] {
+        auto model = std::make_unique<mVMesh>();
+        model->CopyGeometry(*in.gum);
+        for (size_t i = 0; i < in.crowns.size(); ++i)
+        {
+            std::map<int32_t, int32_t> map = in.maps[i];
+            model->MergeMesh(in.crowns[i].get(), map);
+        }
+        return model;
+    };
+    if (!weld()->IsClosure())
+        Fail("welded model has holes");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(weld());
+    state.SetLabel(std::string(WeldWork) + "|ours");
+}
+BENCHMARK(BM_StepWeld)->Unit(benchmark::kMillisecond);
+
+// The same parts as one soup whose coincident borders CGAL stitches.
+void BM_StepWeldCgal(benchmark::State& state)
+{
+    const WeldInput& in = Weld();
+    std::vector<Kernel::Point_3> points;
+    std::vector<std::array<std::size_t, 3>> faces;
+    const auto add = [&](const mVMesh& mesh) {
+        const std::size_t base = points.size();
+        for (const mVVertex& v : mesh.GetVertices())
+            points.emplace_back(v.GetPos()[0], v.GetPos()[1], v.GetPos()[2]);
+        for (const mVFace& f : mesh.GetFaces())
+            faces.push_back({base + static_cast<std::size_t>(f.VtxId(0)),
+                             base + static_cast<std::size_t>(f.VtxId(1)),
+                             base + static_cast<std::size_t>(f.VtxId(2))});
+    };
+    add(*in.gum);
+    for (const auto& crown : in.crowns)
+    {
+        // Wound like the gum, as our weld makes them.
+        mVMesh turned;
+        turned.CopyGeometry(*crown);
+        for (mVFace& f : turned.GetFaces())
+            f.Set3VtxId(f.VtxId(0), f.VtxId(2), f.VtxId(1));
+        add(turned);
+    }
+    const auto stitch = [&] {
+        SurfaceMesh mesh;
+        PMP::polygon_soup_to_polygon_mesh(points, faces, mesh);
+        PMP::stitch_borders(mesh);
+        return mesh;
+    };
+    if (!CGAL::is_closed(stitch()))
+        Fail("CGAL stitched model has holes");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stitch());
+    state.SetLabel(std::string(WeldWork) + "|CGAL");
+}
+BENCHMARK(BM_StepWeldCgal)->Unit(benchmark::kMillisecond);
+
+void BM_StepLabelText(benchmark::State& state)
+{
+    mVCommonCache::GetInstance()->SetFontFile(MOLVEX_TEXT_FONT);
+    const std::string text = std::string(mVSampleCase::PatientNo) + "U12-A";
+    const auto build = [&text] {
+        mVCreateTextMeshCommand command(text, 6.0);
+        if (!command.Execute())
+            Fail("no label text");
+        return std::unique_ptr<mVMesh>(command.GetResultMesh());
+    };
+    if (build()->GetFaceCount() == 0)
+        Fail("empty label text");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(build());
+}
+BENCHMARK(BM_StepLabelText)->Unit(benchmark::kMillisecond);
+
+constexpr const char* StlWork = "write the model as binary STL (heavy upper jaw)";
+
+void BM_StepWriteStl(benchmark::State& state)
+{
+    const WeldInput& in = Weld();
+    const std::string path = Folder() + "/ours.stl";
+    if (!in.gum->SaveAsStlFile(path) ||
+        std::filesystem::file_size(path) != 84u + 50u * static_cast<unsigned>(in.gum->GetFaceCount()))
+        Fail("STL size");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(in.gum->SaveAsStlFile(path));
+    state.SetLabel(std::string(StlWork) + "|ours");
+}
+BENCHMARK(BM_StepWriteStl)->Unit(benchmark::kMillisecond);
+
+void BM_StepWriteStlCgal(benchmark::State& state)
+{
+    const WeldInput& in = Weld();
+    std::vector<Kernel::Point_3> points;
+    std::vector<std::array<std::size_t, 3>> faces;
+    for (const mVVertex& v : in.gum->GetVertices())
+        points.emplace_back(v.GetPos()[0], v.GetPos()[1], v.GetPos()[2]);
+    for (const mVFace& f : in.gum->GetFaces())
+        faces.push_back({static_cast<std::size_t>(f.VtxId(0)), static_cast<std::size_t>(f.VtxId(1)),
+                         static_cast<std::size_t>(f.VtxId(2))});
+    const std::string path = Folder() + "/cgal.stl";
+    const auto write = [&] {
+        return CGAL::IO::write_STL(path, points, faces, CGAL::parameters::use_binary_mode(true));
+    };
+    if (!write() ||
+        std::filesystem::file_size(path) != 84u + 50u * static_cast<unsigned>(faces.size()))
+        Fail("CGAL STL size");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(write());
+    state.SetLabel(std::string(StlWork) + "|CGAL");
+}
+BENCHMARK(BM_StepWriteStlCgal)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,464 @@
+#include "render/mVCacheStuff.h"
+
+#include "core/mesh/mVFace.h"
+#include "core/mesh/mVGapInfo.h"
+#include "core/mesh/mVVertex.h"
+#include "core/model/mVCbct.h"
+#include "core/model/mVClinicGuide.h"
+#include "core/model/mVGum.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVPlanStage.h"
+#include "core/model/mVTooth.h"
+#include "core/model/mVToothHelper.h"
+#include "core/model/mVToothStep.h"
+#include "kit/mVColor.h"
+#include "kit/mVUtility.h"
+#include "math/mVMatrix.h"
+#include "math/mVPlane.h"
+#include "render/mVAstColorFace.h"
+#include "render/mVAstGrid.h"
+#include "render/mVAstImage.h"
+#include "render/mVAstNote.h"
+#include "render/mVAstToothCross.h"
+#include "render/mVDrawer.h"
+#include "render/mVDrawerMgr.h"
+#include "render/mVMeasureStuff.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVView.h"
+
+#include <array>
+#include <map>
+#include <optional>
+
+namespace
+{
+// How far a note's box stands off its anchor, model units.
+constexpr double NoteOffset = 15.0;
+
+const mVColor Yellow(255, 255, 0, 255);
+const mVColor Green(0, 255, 0, 255);
+const mVColor Blue(0, 0, 255, 255);
+const mVColor Red(255, 0, 0, 255);
+const mVColor Magenta(255, 0, 255, 255);
+const mVColor Grey(192, 192, 192, 255);
+const mVColor White(255, 255, 255, 255);
+
+mVTooth* AsTooth(mVMesh* mesh)
+{
+    return dynamic_cast<mVTooth*>(mesh);
+}
+
+// The gap's value with its sign back: below 0 where the teeth overlap.
+double SignedGap(const mVGapInfo& gap)
+{
+    return gap.IsCollision() ? -gap.GetValue() : gap.GetValue();
+}
+
+// Places the notes of one request beside the teeth: the anchor and the offset along d
+// flattened onto the bottom plane of the jaw's gum; without a gum the offset is taken as it
+// is. Each jaw's plane is found once per request (it runs over every gum vertex).
+class NotePlacer
+{
+public:
+    explicit NotePlacer(const mVModel* model) : m_model(model) {}
+
+    mVPoint Place(bool upper, const mVPoint& anchor, const mVVector& d)
+    {
+        const mVPlane* plane = BottomPlane(upper);
+        if (plane == nullptr)
+            return anchor + d * NoteOffset;
+        return plane->ProjectPoint(anchor) + plane->ProjectVector(d) * NoteOffset;
+    }
+
+private:
+    const mVPlane* BottomPlane(bool upper)
+    {
+        std::optional<mVPlane>& plane = m_planes[upper ? 0 : 1];
+        if (!plane.has_value())
+        {
+            const mVGum* gum = m_model != nullptr ? m_model->GetGum(upper) : nullptr;
+            if (gum == nullptr)
+                return nullptr;
+            plane = gum->GetBottomPlane();
+        }
+        return &*plane;
+    }
+
+    const mVModel* m_model;
+    std::array<std::optional<mVPlane>, 2> m_planes;
+};
+
+std::unique_ptr<mVAstNote> MakeLeaderNote(const std::string& text, const mVColor& color,
+                                          const mVPoint& anchor, const mVPoint& at)
+{
+    auto note = std::make_unique<mVAstNote>(mVAstNote::NoteLeader);
+    note->SetText(text);
+    note->SetColor(color);
+    note->SetAnchorPoint(anchor);
+    note->SetNotePoint(at);
+    return note;
+}
+
+// Green through blue at depth 0.5 to red at depth 1 and beyond.
+mVColor DepthColor(double depth)
+{
+    if (depth <= 0.5)
+        return mVColor::GetGradualColor(Green, Blue, 2.0 * depth);
+    if (depth < 1.0)
+        return mVColor::GetGradualColor(Blue, Red, 2.0 * (depth - 0.5));
+    return Red;
+}
+
+std::unique_ptr<mVAstColorFace> MakeContactFace(const mVGapInfo& gap, int side, mVTooth* tooth)
+{
+    auto face = std::make_unique<mVAstColorFace>(tooth);
+    std::vector<int> faces;
+    faces.reserve(gap.GetFaces(side).size());
+    for (const mVFace* f : gap.GetFaces(side))
+        faces.push_back(f->GetFaceId());
+    face->SetFaces(faces);
+    for (const auto& [vertex, depth] : gap.GetVertexDepth(side))
+        face->AddVtxColor(vertex->GetVtxId(), DepthColor(depth));
+    face->SetAttachedEntity(tooth);
+    return face;
+}
+
+// Where the teeth stand at the shown step of a stage. A tooth's crown centre runs over all
+// its faces, so each tooth's is found once per request (a tooth often has two reductions).
+class TeethAtStep
+{
+public:
+    TeethAtStep(const mVPlanStage& stage, int step) : m_stage(stage), m_step(step) {}
+
+    // False without a tooth step.
+    bool Find(const mVTooth* tooth, mVPoint& centre, mVVector& direction)
+    {
+        const mVToothStep* toothStep = m_stage.GetToothStep(tooth, m_step, true);
+        if (toothStep == nullptr)
+            return false;
+        const mVMatrix m = m_stage.IsNeedConvertMatrix(toothStep, m_step)
+                               ? m_stage.JumpMatrixConvert(toothStep->GetTransform())
+                               : toothStep->GetTransform();
+        auto known = m_crownCentres.find(tooth);
+        if (known == m_crownCentres.end())
+            known = m_crownCentres.emplace(tooth, tooth->GetBaryCentre(true)).first;
+        centre = m * known->second;
+        direction = m * tooth->Direction(2);
+        return true;
+    }
+
+private:
+    const mVPlanStage& m_stage;
+    int m_step;
+    std::map<const mVTooth*, mVPoint> m_crownCentres;
+};
+
+const mVColor& IPRColor(int recordStep, int shownStep)
+{
+    if (recordStep == shownStep)
+        return Yellow;
+    return recordStep < shownStep ? Grey : White;
+}
+} // namespace
+
+mVCacheStuff::mVCacheStuff() : m_cbctImage(std::make_unique<mVAstImage>())
+{
+    m_cbctImage->SetHitable(false);
+    m_cbctImage->SetFrontMost();
+}
+
+mVCacheStuff::~mVCacheStuff()
+{
+    // The shapes shared with the renderer's set leave it before they die.
+    RemoveShapes(m_gapNotes);
+    RemoveShapes(m_contactNotes);
+    RemoveShapes(m_contactFaces);
+    RemoveShapes(m_iprNotes);
+}
+
+void mVCacheStuff::SetRender(mVOpenGLRender* render)
+{
+    m_render = render;
+    m_cbctImage->SetRender(render);
+}
+
+template <class Shape> void mVCacheStuff::RemoveShapes(std::vector<std::unique_ptr<Shape>>& shapes)
+{
+    if (m_render != nullptr)
+    {
+        for (const std::unique_ptr<Shape>& shape : shapes)
+            m_render->RemoveAssistObject(shape.get(), false);
+    }
+    shapes.clear();
+}
+
+template <class Shape>
+void mVCacheStuff::AddShape(std::vector<std::unique_ptr<Shape>>& shapes,
+                            std::unique_ptr<Shape> shape)
+{
+    shapes.push_back(std::move(shape));
+    m_render->AddAssistObject(shapes.back().get());
+}
+
+void mVCacheStuff::ShowAdjacentGap(const std::vector<mVGapInfo*>& gaps, bool show)
+{
+    RemoveShapes(m_gapNotes);
+    if (!show || m_render == nullptr)
+        return;
+    NotePlacer placer(m_render->GetModel());
+    for (const mVGapInfo* gap : gaps)
+    {
+        mVTooth* a = gap != nullptr ? AsTooth(gap->GetMesh(0)) : nullptr;
+        mVTooth* b = gap != nullptr ? AsTooth(gap->GetMesh(1)) : nullptr;
+        if (a == nullptr || b == nullptr || a->IsUpper() != b->IsUpper())
+            continue;
+        const mVVector d = (b->Direction(2) + a->Direction(2)) / 2.0;
+        const double value = SignedGap(*gap);
+        auto note =
+            MakeLeaderNote(mVUtility::FormatGap(value), value < 0.0 ? Yellow : Green,
+                           gap->GetAnchorPos(), placer.Place(a->IsUpper(), gap->GetAnchorPos(), d));
+        // The note hides with either tooth.
+        note->AddAttachedEntity(a);
+        note->AddAttachedEntity(b);
+        AddShape(m_gapNotes, std::move(note));
+    }
+}
+
+void mVCacheStuff::ShowOcclusalContact(const std::vector<mVGapInfo*>& gaps, bool show)
+{
+    RemoveShapes(m_contactNotes);
+    RemoveShapes(m_contactFaces);
+    if (!show || m_render == nullptr)
+        return;
+    for (const mVGapInfo* gap : gaps)
+    {
+        const std::array<mVTooth*, 2> teeth = {gap != nullptr ? AsTooth(gap->GetMesh(0)) : nullptr,
+                                               gap != nullptr ? AsTooth(gap->GetMesh(1)) : nullptr};
+        if (teeth[0] == nullptr || teeth[1] == nullptr ||
+            teeth[0]->IsUpper() == teeth[1]->IsUpper())
+            continue;
+        const mVVector d = (teeth[1]->Direction(2) + teeth[0]->Direction(2)) / 2.0;
+        // Between the jaws there is no plane to lay the note on, and it belongs to no tooth.
+        AddShape(m_contactNotes,
+                 MakeLeaderNote(mVUtility::FormatGap(SignedGap(*gap)), Magenta, gap->GetAnchorPos(),
+                                gap->GetAnchorPos() + d * NoteOffset));
+        for (int side = 0; side < 2; ++side)
+            AddShape(m_contactFaces, MakeContactFace(*gap, side, teeth[side]));
+    }
+}
+
+void mVCacheStuff::ShowIPR(mVPlanStage* stage, int step, bool show)
+{
+    RemoveShapes(m_iprNotes);
+    if (!show || stage == nullptr || m_render == nullptr || m_render->GetModel() == nullptr)
+        return;
+    const mVModel* model = m_render->GetModel();
+    NotePlacer placer(model);
+    TeethAtStep placed(*stage, step);
+    // Every step's reductions, in step order; each record carries its own step.
+    for (const auto& stepRecords : stage->GetClinicGuide().GetIPRInfo())
+    {
+        for (const mVClinicGuide::IPR& ipr : stepRecords.second)
+        {
+            const std::array<mVTooth*, 2> teeth = {model->GetTooth(ipr.firstTooth),
+                                                   model->GetTooth(ipr.secondTooth)};
+            if (teeth[0] == nullptr || teeth[1] == nullptr ||
+                teeth[0]->IsUpper() != teeth[1]->IsUpper())
+                continue;
+            std::array<mVPoint, 2> centres;
+            std::array<mVVector, 2> directions;
+            if (!placed.Find(teeth[0], centres[0], directions[0]) ||
+                !placed.Find(teeth[1], centres[1], directions[1]))
+                continue;
+            const mVPoint anchor = centres[0] + (centres[1] - centres[0]) / 2.0;
+            const mVVector d = (directions[0] + directions[1]) / 2.0;
+            auto note = MakeLeaderNote(mVUtility::FormatIPR(ipr.amount), IPRColor(ipr.step, step),
+                                       anchor, placer.Place(teeth[0]->IsUpper(), anchor, d));
+            note->SetShape(mVAstNote::NoteDiamond);
+            note->AddAttachedEntity(teeth[0]);
+            note->AddAttachedEntity(teeth[1]);
+            AddShape(m_iprNotes, std::move(note));
+        }
+    }
+}
+
+void mVCacheStuff::ShowToothTip(mVPlanStage* stage, int step, bool show)
+{
+    m_tipStuff.clear();
+    if (!show || stage == nullptr || m_render == nullptr || m_render->GetModel() == nullptr)
+        return;
+    for (mVTooth* tooth : m_render->GetModel()->GetTeeth())
+    {
+        m_tipStuff.push_back(std::make_unique<mVToothTipStuff>(tooth, stage, step));
+        m_tipStuff.back()->AddRelatedEntity(tooth);
+    }
+}
+
+void mVCacheStuff::ShowToothTorque(mVPlanStage* stage, int step, bool show)
+{
+    m_torqueStuff.clear();
+    if (!show || stage == nullptr || m_render == nullptr || m_render->GetModel() == nullptr)
+        return;
+    for (mVTooth* tooth : m_render->GetModel()->GetTeeth())
+    {
+        m_torqueStuff.push_back(std::make_unique<mVToothTorqueStuff>(tooth, stage, step));
+        m_torqueStuff.back()->AddRelatedEntity(tooth);
+    }
+}
+
+void mVCacheStuff::ShowToothFDI(bool show)
+{
+    if (!show)
+    {
+        m_fdiStuff.clear();
+        return;
+    }
+    if (m_render == nullptr || m_render->GetModel() == nullptr)
+        return;
+    for (mVTooth* tooth : m_render->GetModel()->GetTeeth())
+    {
+        m_fdiStuff.push_back(std::make_unique<mVToothFDIStuff>(tooth));
+        m_fdiStuff.back()->AddRelatedEntity(tooth);
+    }
+}
+
+void mVCacheStuff::ShowToothWidth(bool show)
+{
+    if (!show)
+    {
+        m_widthStuff.clear();
+        return;
+    }
+    if (m_render == nullptr || m_render->GetModel() == nullptr)
+        return;
+    for (mVTooth* tooth : m_render->GetModel()->GetTeeth())
+    {
+        m_widthStuff.push_back(std::make_unique<mVToothWidthStuff>(tooth));
+        m_widthStuff.back()->AddRelatedEntity(tooth);
+    }
+}
+
+void mVCacheStuff::ShowArchDepth(bool show)
+{
+    if (!show)
+    {
+        m_archDepthStuff.clear();
+        return;
+    }
+    if (m_render == nullptr || m_render->GetModel() == nullptr)
+        return;
+    const mVModel* model = m_render->GetModel();
+    for (int fdi : {16, 26, 36, 46})
+    {
+        mVTooth* tooth = model->GetTooth(fdi);
+        mVPoint mid;
+        if (tooth == nullptr || !model->GetIncisorMidPoint(tooth->IsUpper(), mid))
+            continue;
+        m_archDepthStuff.push_back(std::make_unique<mVArchDepthStuff>(tooth, mid));
+        m_archDepthStuff.back()->AddRelatedEntity(tooth);
+    }
+}
+
+void mVCacheStuff::ShowArchWidth(bool show)
+{
+    if (!show)
+    {
+        m_archWidthStuff.clear();
+        return;
+    }
+    if (m_render == nullptr || m_render->GetModel() == nullptr)
+        return;
+    const mVModel* model = m_render->GetModel();
+    for (int fdi : {13, 14, 15, 16, 33, 34, 35, 36})
+    {
+        mVTooth* first = model->GetTooth(fdi);
+        mVTooth* second = model->GetTooth(fdi + 10);
+        mVPoint mid;
+        if (first == nullptr || second == nullptr ||
+            !model->GetIncisorMidPoint(first->IsUpper(), mid))
+            continue;
+        m_archWidthStuff.push_back(std::make_unique<mVArchWidthStuff>(first, second, mid));
+        m_archWidthStuff.back()->AddRelatedEntity(first);
+        m_archWidthStuff.back()->AddRelatedEntity(second);
+    }
+}
+
+void mVCacheStuff::ShowToothFASystem(bool show)
+{
+    if (!show)
+    {
+        m_crosses.clear();
+        return;
+    }
+    if (m_render == nullptr || m_render->GetModel() == nullptr)
+        return;
+    for (mVTooth* tooth : m_render->GetModel()->GetTeeth())
+    {
+        if (tooth->GetToothRef().GetFacc() == nullptr)
+            continue;
+        std::vector<mVPoint> first;
+        std::vector<mVPoint> second;
+        mVToothHelper::GetCrossChainAtFAPoint(tooth, first, second);
+        auto cross = std::make_unique<mVAstToothCross>(tooth);
+        cross->SetInfo(first, second);
+        m_crosses.push_back(std::move(cross));
+    }
+}
+
+void mVCacheStuff::ShowGrid(bool show)
+{
+    m_grid.reset();
+    if (!show)
+        return;
+    m_grid = std::make_unique<mVAstGrid>();
+    m_grid->SetRender(m_render);
+}
+
+bool mVCacheStuff::IsExistOcclusalContact() const
+{
+    return !m_contactNotes.empty() || !m_contactFaces.empty();
+}
+
+void mVCacheStuff::Draw(mVView* view)
+{
+    if (view == nullptr)
+        return;
+    for (const auto& label : m_fdiStuff)
+        label->Draw(view);
+    for (const auto& label : m_widthStuff)
+        label->Draw(view);
+    for (const auto& label : m_torqueStuff)
+        label->Draw(view);
+    for (const auto& label : m_tipStuff)
+        label->Draw(view);
+    for (const auto& cross : m_crosses)
+        cross->Draw(view);
+    if (m_grid)
+        m_grid->Draw(view);
+    for (const auto& label : m_archWidthStuff)
+        label->Draw(view);
+    for (const auto& label : m_archDepthStuff)
+        label->Draw(view);
+    DrawReplacedGums(view);
+    DrawCbctImage(view);
+}
+
+void mVCacheStuff::DrawReplacedGums(mVView* view) const
+{
+    const mVViewDrawInfo& info = view->GetDrawInfos();
+    for (const auto& [gum, replacement] : info.GetReplaceGum())
+    {
+        if (replacement == nullptr || info.IsHideEntity(gum))
+            continue;
+        if (mVDrawer* drawer = mVDrawerMgr::GetInstance()->GetDrawer(replacement->GetObjectType()))
+            drawer->Draw(view, replacement.get());
+    }
+}
+
+void mVCacheStuff::DrawCbctImage(mVView* view) const
+{
+    const mVModel* model = m_render != nullptr ? m_render->GetModel() : nullptr;
+    const mVCbct* cbct = model != nullptr ? model->GetCbct() : nullptr;
+    if (cbct != nullptr && cbct->IsVisible())
+        m_cbctImage->Draw(view);
+}
