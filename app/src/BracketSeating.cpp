@@ -45,8 +45,7 @@ std::optional<std::pair<int32_t, mVPoint>> NearestHit(const mVMesh& mesh, const 
 
 bool SeatBracket(mVBracket* bracket, const std::string& systemName)
 {
-    if (bracket == nullptr || bracket->GetBracketGeo() == nullptr ||
-        bracket->GetTooth() == nullptr)
+    if (bracket == nullptr || bracket->GetBracketGeo() == nullptr || bracket->GetTooth() == nullptr)
         return false;
     const mVBracketGeo& shape = *bracket->GetBracketGeo();
     const mVMesh& tooth = *bracket->GetTooth();

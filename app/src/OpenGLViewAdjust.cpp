@@ -298,8 +298,7 @@ void OpenGLView::ToothFollowsManipulator()
     m_render->GetViewMgr().UpdateTransform(m_selectedTooth, target->GetTransform(), false);
 }
 
-void OpenGLView::DragAdjust(const mVScreenPoint& last, const mVScreenPoint& point,
-                            bool constrain)
+void OpenGLView::DragAdjust(const mVScreenPoint& last, const mVScreenPoint& point, bool constrain)
 {
     if (m_selectedBracket)
     {
@@ -320,10 +319,10 @@ void OpenGLView::EndDragAdjust()
     {
         SeatBracket(m_selectedBracket);
         UpdateTransformHandle();
-        m_render->GetViewMgr().UpdateTransform(
-            m_selectedBracket,
-            GetToothStepMatrix(m_selectedBracket->GetTooth()) * m_selectedBracket->GetTransform(),
-            false);
+        m_render->GetViewMgr().UpdateTransform(m_selectedBracket,
+                                               GetToothStepMatrix(m_selectedBracket->GetTooth()) *
+                                                   m_selectedBracket->GetTransform(),
+                                               false);
         if (m_bracketForm)
             m_bracketForm->show();
         ShowBracketOffset();
@@ -365,10 +364,10 @@ void OpenGLView::UpdateBracketSlot(int index, bool translate, bool positive, dou
     update();
     SeatBracket(m_selectedBracket);
     UpdateTransformHandle();
-    m_render->GetViewMgr().UpdateTransform(
-        m_selectedBracket,
-        GetToothStepMatrix(m_selectedBracket->GetTooth()) * m_selectedBracket->GetTransform(),
-        false);
+    m_render->GetViewMgr().UpdateTransform(m_selectedBracket,
+                                           GetToothStepMatrix(m_selectedBracket->GetTooth()) *
+                                               m_selectedBracket->GetTransform(),
+                                           false);
     ShowBracketOffset();
     update();
 }

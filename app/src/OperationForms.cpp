@@ -85,14 +85,38 @@ void BracketOperationForm::Step(int index, bool translate, bool positive)
     emit UpdateBracketSign(index, translate, positive, amount);
 }
 
-void BracketOperationForm::on_j_transMoveBtn_clicked() { Step(0, true, false); }
-void BracketOperationForm::on_y_transMoveBtn_clicked() { Step(0, true, true); }
-void BracketOperationForm::on_yin_transMoveBtn_clicked() { Step(1, true, true); }
-void BracketOperationForm::on_h_transMoveBtn_clicked() { Step(1, true, false); }
-void BracketOperationForm::on_j_rotateBtn_clicked() { Step(4, false, true); }
-void BracketOperationForm::on_y_rotateBtn_clicked() { Step(5, false, false); }
-void BracketOperationForm::on_s_rotateBtn_clicked() { Step(0, false, false); }
-void BracketOperationForm::on_c_rotateBtn_clicked() { Step(1, false, true); }
+void BracketOperationForm::on_j_transMoveBtn_clicked()
+{
+    Step(0, true, false);
+}
+void BracketOperationForm::on_y_transMoveBtn_clicked()
+{
+    Step(0, true, true);
+}
+void BracketOperationForm::on_yin_transMoveBtn_clicked()
+{
+    Step(1, true, true);
+}
+void BracketOperationForm::on_h_transMoveBtn_clicked()
+{
+    Step(1, true, false);
+}
+void BracketOperationForm::on_j_rotateBtn_clicked()
+{
+    Step(4, false, true);
+}
+void BracketOperationForm::on_y_rotateBtn_clicked()
+{
+    Step(5, false, false);
+}
+void BracketOperationForm::on_s_rotateBtn_clicked()
+{
+    Step(0, false, false);
+}
+void BracketOperationForm::on_c_rotateBtn_clicked()
+{
+    Step(1, false, true);
+}
 
 // --- ToothOperationForm ---
 
@@ -128,15 +152,51 @@ void ToothOperationForm::Step(int index, bool translate, bool positive)
     emit UpdateToothSlot(index, translate, positive, amount);
 }
 
-void ToothOperationForm::on_j_transMoveBtn_clicked() { Step(0, true, false); }
-void ToothOperationForm::on_j_rotateBtn_clicked() { Step(2, false, true); }
-void ToothOperationForm::on_y_transMoveBtn_clicked() { Step(0, true, true); }
-void ToothOperationForm::on_yin_transMoveBtn_clicked() { Step(2, true, true); }
-void ToothOperationForm::on_h_transMoveBtn_clicked() { Step(2, true, false); }
-void ToothOperationForm::on_y_rotateBtn_clicked() { Step(3, false, false); }
-void ToothOperationForm::on_s_rotateBtn_clicked() { Step(1, false, false); }
-void ToothOperationForm::on_c_rotateBtn_clicked() { Step(0, false, true); }
-void ToothOperationForm::on_s_transMoveBtn_clicked() { Step(1, true, false); }
-void ToothOperationForm::on_cj_transMoveBtn_clicked() { Step(1, true, true); }
-void ToothOperationForm::on_jz_rotateBtn_clicked() { Step(5, false, true); }
-void ToothOperationForm::on_yz_rotateBtn_clicked() { Step(4, false, false); }
+void ToothOperationForm::on_j_transMoveBtn_clicked()
+{
+    Step(0, true, false);
+}
+void ToothOperationForm::on_j_rotateBtn_clicked()
+{
+    Step(2, false, true);
+}
+void ToothOperationForm::on_y_transMoveBtn_clicked()
+{
+    Step(0, true, true);
+}
+void ToothOperationForm::on_yin_transMoveBtn_clicked()
+{
+    Step(2, true, true);
+}
+void ToothOperationForm::on_h_transMoveBtn_clicked()
+{
+    Step(2, true, false);
+}
+void ToothOperationForm::on_y_rotateBtn_clicked()
+{
+    Step(3, false, false);
+}
+void ToothOperationForm::on_s_rotateBtn_clicked()
+{
+    Step(1, false, false);
+}
+void ToothOperationForm::on_c_rotateBtn_clicked()
+{
+    Step(0, false, true);
+}
+void ToothOperationForm::on_s_transMoveBtn_clicked()
+{
+    Step(1, true, false);
+}
+void ToothOperationForm::on_cj_transMoveBtn_clicked()
+{
+    Step(1, true, true);
+}
+void ToothOperationForm::on_jz_rotateBtn_clicked()
+{
+    Step(5, false, true);
+}
+void ToothOperationForm::on_yz_rotateBtn_clicked()
+{
+    Step(4, false, false);
+}

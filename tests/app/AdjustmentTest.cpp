@@ -13,6 +13,7 @@
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
+#include "core/model/mVToothStep.h"
 #include "framework/mVMainWnd.h"
 #include "framework/mVTabWidget.h"
 #include "kit/mVScreenPoint.h"
@@ -23,10 +24,11 @@
 #include "render/mVView.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDoubleSpinBox>
-#include <QMouseEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QWidget>
@@ -102,8 +104,7 @@ TEST_P(EulerTable, MatchesScipy)
 {
     const auto& a = GetParam().axes;
     // The constants of the conversion are rounded: 1e-9 degrees is their reach.
-    ExpectNear(RelativeEulerAngles(a[0], a[1], a[2], a[3], a[4], a[5]), GetParam().expected,
-               1e-6);
+    ExpectNear(RelativeEulerAngles(a[0], a[1], a[2], a[3], a[4], a[5]), GetParam().expected, 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adjust, EulerTable, ::testing::ValuesIn(kEulerCases),
@@ -186,8 +187,7 @@ TEST_P(ButtonTable, SendsItsCommand)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Adjust, ButtonTable, ::testing::ValuesIn(kButtons),
-                         test_common::ByName());
+INSTANTIATE_TEST_SUITE_P(Adjust, ButtonTable, ::testing::ValuesIn(kButtons), test_common::ByName());
 
 // Under a German locale the spin box shows "0,50"; the amount is still 0.5.
 TEST(AdjustForms, GermanLocaleStepIsHalfMillimetre)
@@ -271,14 +271,14 @@ struct MirrorCase
 };
 
 const MirrorCase kMirror[] = {
-    {"trans0_13", 13, 0, true, true},    {"trans0_23", 23, 0, true, false},
-    {"trans0_33", 33, 0, true, true},    {"trans0_43", 43, 0, true, false},
-    {"trans1_13", 13, 1, true, false},   {"trans2_33", 33, 2, true, false},
-    {"rot0_17", 17, 0, false, false},    {"rot1_27", 27, 1, false, false},
-    {"rot0_31", 31, 0, false, true},     {"rot1_46", 46, 1, false, true},
-    {"rot4_11", 11, 4, false, true},     {"rot5_39", 39, 5, false, true},
-    {"rot4_21", 21, 4, false, false},    {"rot5_41", 41, 5, false, false},
-    {"rot2_13", 13, 2, false, false},    {"rot3_33", 33, 3, false, false},
+    {"trans0_13", 13, 0, true, true},  {"trans0_23", 23, 0, true, false},
+    {"trans0_33", 33, 0, true, true},  {"trans0_43", 43, 0, true, false},
+    {"trans1_13", 13, 1, true, false}, {"trans2_33", 33, 2, true, false},
+    {"rot0_17", 17, 0, false, false},  {"rot1_27", 27, 1, false, false},
+    {"rot0_31", 31, 0, false, true},   {"rot1_46", 46, 1, false, true},
+    {"rot4_11", 11, 4, false, true},   {"rot5_39", 39, 5, false, true},
+    {"rot4_21", 21, 4, false, false},  {"rot5_41", 41, 5, false, false},
+    {"rot2_13", 13, 2, false, false},  {"rot3_33", 33, 3, false, false},
 };
 
 class MirrorTable : public ::testing::TestWithParam<MirrorCase>
@@ -292,8 +292,7 @@ TEST_P(MirrorTable, InvertsOnItsSide)
         EXPECT_EQ(MirrorPositive(c.fdi, c.index, c.translate, positive), positive != c.inverted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Adjust, MirrorTable, ::testing::ValuesIn(kMirror),
-                         test_common::ByName());
+INSTANTIATE_TEST_SUITE_P(Adjust, MirrorTable, ::testing::ValuesIn(kMirror), test_common::ByName());
 
 // --- placing a frame on a surface (numpy's SVD, fixtures/adjust_literals.py) ---
 
@@ -430,7 +429,8 @@ TEST(AdjustSeating, SampleBracketsSeat)
 {
     mVModel model;
     ASSERT_TRUE(app_test::OpenSampleCase(model, false));
-    auto* stage = dynamic_cast<mVBracketStage*>(model.GetPlanMgr().GetActivePlan()->GetActiveStage());
+    auto* stage =
+        dynamic_cast<mVBracketStage*>(model.GetPlanMgr().GetActivePlan()->GetActiveStage());
     ASSERT_NE(stage, nullptr);
     EXPECT_EQ(stage->GetBracketId(), "SampleMBT");
     ASSERT_FALSE(stage->GetBrackets().empty());
@@ -539,5 +539,67 @@ TEST_F(AdjustViewTest, StepAndRestoreABracket)
     EXPECT_EQ(View().GetSelectedBracket(), nullptr);
     EXPECT_FALSE(View().GetBracketForm()->isVisible());
     EXPECT_FALSE(View().GetManipulator()->IsVisible());
+}
+// The mode popup: two exclusive checkable buttons, bracket mode first and checked.
+TEST_F(AdjustViewTest, PopupOffersBothModes)
+{
+    View().ShowAdjustPopup();
+    QButtonGroup* group = View().GetAdjustGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->exclusive());
+    EXPECT_EQ(group->button(0)->objectName(), "btnBracketModify");
+    EXPECT_EQ(group->button(1)->objectName(), "btnFinalPosition");
+    EXPECT_EQ(group->checkedId(), 0);
+    group->button(0)->window()->close();
+}
+
+// Final positions: a picked tooth takes the tooth form's steps into its target step, and
+// the form shows the offset from the saved target.
+TEST_F(AdjustViewTest, ToothStepMovesTheTarget)
+{
+    View().GetRender()->GetRenderProp().SetSelectType(16);
+    View().SaveTargetStepBackup();
+    ASSERT_FALSE(View().GetSavedTargetSteps().empty());
+    View().makeCurrent();
+    mVPlanStage& stage = Stage();
+    mVView& view = *View().GetRender()->GetViewMgr().GetActiveView();
+    mVTooth* picked = nullptr;
+    QPoint at;
+    for (int fdi : {11, 21, 12, 22})
+    {
+        mVTooth* tooth = View().GetModel()->GetTooth(fdi);
+        const mVToothStep* target = tooth ? stage.GetTargetStep(tooth) : nullptr;
+        if (!target)
+            continue;
+        double depth = 0.0;
+        const mVScreenPoint s =
+            view.MapModelPointToScreen(target->GetTransform() * tooth->GetBox().Center(), depth);
+        if (View().GetRender()->SelectModelObject(s) == tooth)
+        {
+            picked = tooth;
+            at = QPoint(s.X(), s.Y());
+            break;
+        }
+    }
+    ASSERT_NE(picked, nullptr);
+    const mVMatrix before = stage.GetTargetStep(picked)->GetTransform();
+
+    Mouse(View(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(View(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(View().GetSelectedTooth(), picked);
+    EXPECT_TRUE(View().GetToothForm()->isVisible());
+    View().GetToothForm()->findChild<QPushButton*>("yin_transMoveBtn")->click();
+    const mVMatrix after = stage.GetTargetStep(picked)->GetTransform();
+    double moved = 0.0;
+    for (int r = 0; r < 3; ++r)
+        moved += std::pow(after[r][3] - before[r][3], 2);
+    EXPECT_NEAR(std::sqrt(moved), 0.1, 1e-6);
+    EXPECT_EQ(View().GetToothForm()->findChild<QLineEdit*>("jz_rotate_lineEdit")->text(), "0.0");
+
+    // A press on empty space leaves the tooth form as it was.
+    Mouse(View(), QEvent::MouseButtonPress, QPoint(2, View().height() - 2), Qt::LeftButton,
+          Qt::LeftButton);
+    EXPECT_EQ(View().GetSelectedTooth(), nullptr);
+    EXPECT_TRUE(View().GetToothForm()->isVisible());
 }
 } // namespace
