@@ -25,6 +25,8 @@ public:
     void SetStageStep(int stageIndex, int step);
     void ShowStep(int step);
     void ShowBrackets(int step);
+    // Shows the stage's brackets again with the saved poses (a cancelled bracket change).
+    void RestoreBrackets();
     void ShowAttaches(int step);
     void ShowArchWire(bool visible);
     void ShowToothFDI(bool on);

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "framework/mVToolbar.h"
+#include "math/mVMatrix.h"
 
 #include <QOpenGLWidget>
 #include <QString>
 #include <functional>
 #include <map>
+#include <vector>
 
+class BracketOperationForm;
+class QButtonGroup;
 class QPushButton;
 class mVAstTransform;
 class mVBracket;
@@ -18,6 +22,8 @@ class mVOpenGLRender;
 class mVPage;
 class mVScreenPoint;
 class mVTooth;
+class mVToothStep;
+class ToothOperationForm;
 class mVView;
 class OpenGLView;
 
@@ -79,8 +85,31 @@ public:
     // True once initializeGL has set up the renderer and its first view.
     bool IsGLReady() const { return m_glReady; }
 
+    // Plan modification: the buttons, the forms, the saved poses and the manipulator.
+    void CreatePlanModifyBar();
+    void ShowAdjustPopup();
+    void ShowOperationForms(bool show);
+    void SaveBracketBackup();
+    void SaveTargetStepBackup();
+    void UpdateTransformHandle();
+    // The tooth's step matrix at the current step of the active stage; identity without one.
+    mVMatrix GetToothStepMatrix(mVTooth* tooth) const;
+    // Seats the bracket on its tooth under the bracket stage's system.
+    bool SeatBracket(mVBracket* bracket) const;
+    QPushButton* GetSavePlanButton() const { return m_savePlanBtn; }
+    QPushButton* GetInstructionsButton() const { return m_instructionsBtn; }
+    QButtonGroup* GetAdjustGroup() const { return m_adjustGroup; }
+    BracketOperationForm* GetBracketForm() const { return m_bracketForm; }
+    ToothOperationForm* GetToothForm() const { return m_toothForm; }
+    mVBracket* GetSelectedBracket() const { return m_selectedBracket; }
+    mVTooth* GetSelectedTooth() const { return m_selectedTooth; }
+    const std::vector<mVBracket>& GetSavedBrackets() const { return m_savedBrackets; }
+    const std::vector<mVToothStep>& GetSavedTargetSteps() const { return m_savedTargetSteps; }
+
 public slots:
     void OnBtnClickedSwitchView();
+    void UpdateBracketSlot(int index, bool translate, bool positive, double amount);
+    void UpdateToothSlot(int index, bool translate, bool positive, double amount);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -103,6 +132,16 @@ protected:
     };
     void RunWhenReady(Deferred kind, std::function<void()> work);
 
+    // The steps of plan modification run by the input handlers.
+    void ModificationPick(const mVScreenPoint& point);
+    void DragAdjust(const mVScreenPoint& last, const mVScreenPoint& point, bool constrain);
+    void EndDragAdjust();
+    void NudgeBracket(int key);
+    void PlaceBracketsAutomatically();
+    // The saved copy with the FDI number; null when none.
+    const mVBracket* SavedBracket(int fdi) const;
+    const mVToothStep* SavedTargetStep(int fdi) const;
+
     QPushButton* m_modifyBtn = nullptr; // plan modification; null until it is created
     QPushButton* m_savePlanBtn = nullptr;
     QPushButton* m_instructionsBtn = nullptr;
@@ -110,6 +149,14 @@ protected:
     mVBracket* m_selectedBracket = nullptr;
     mVTooth* m_selectedTooth = nullptr;
     mVBracketStage* m_bracketStage = nullptr;
+    std::vector<mVBracket> m_savedBrackets;
+    std::vector<mVToothStep> m_savedTargetSteps;
+    QWidget* m_adjustPopup = nullptr; // child; the latest popup
+    QPushButton* m_btnBracketModify = nullptr;
+    QPushButton* m_btnFinalPosition = nullptr;
+    QButtonGroup* m_adjustGroup = nullptr;         // child
+    BracketOperationForm* m_bracketForm = nullptr; // child
+    ToothOperationForm* m_toothForm = nullptr;     // child
     QString m_bkgResource;
     mVOpenGLRender* m_render = nullptr;   // owned; borrows the model
     mVModel* m_model = nullptr;           // owned
@@ -119,6 +166,9 @@ protected:
 
 private:
     void ArcballRotate(const mVScreenPoint& point);
+    void BracketFollowsManipulator();
+    void ToothFollowsManipulator();
+    void ShowBracketOffset();
     void AfterLayoutChange();
     mVView* ActiveView() const;
 

@@ -196,6 +196,30 @@ void ModelView::ShowBrackets(int step)
     update();
 }
 
+void ModelView::RestoreBrackets()
+{
+    const std::vector<mVBracket*> shown = m_model->GetBrackets();
+    for (mVBracket* bracket : shown)
+        RemoveEntity(bracket);
+    const int step = GetCurrentStep();
+    mVPlan* plan = m_model->GetPlanMgr().GetActivePlan();
+    auto* stage = plan ? dynamic_cast<mVBracketStage*>(plan->GetActiveStage()) : nullptr;
+    if (!stage)
+        return;
+    mVViewMgr& manager = m_render->GetViewMgr();
+    for (mVBracket* bracket : stage->GetBrackets())
+    {
+        if (plan->IsToothExtracted(bracket->GetTooth()))
+            continue;
+        m_model->AddEntity(bracket);
+        if (const mVBracket* saved = SavedBracket(bracket->GetFDI()))
+            bracket->UpdateBaseFrame(saved->GetFrame(true));
+        const std::unique_ptr<mVMatrix> tooth = DisplayMatrix(*stage, bracket->GetTooth(), step);
+        manager.UpdateTransform(
+            bracket, tooth ? *tooth * bracket->GetTransform() : bracket->GetTransform(), false);
+    }
+}
+
 void ModelView::PlaceWires(int step, bool visible)
 {
     const auto* stage = dynamic_cast<const mVBracketStage*>(ActiveStage());

@@ -1,6 +1,7 @@
 #include "app/OpenGLView.h"
 
 #include "app/ModelTabView.h"
+#include "app/OperationForms.h"
 #include "core/mesh/mVMesh.h"
 #include "core/model/mVAttach.h"
 #include "core/model/mVBracket.h"
@@ -10,6 +11,7 @@
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
+#include "core/model/mVToothStep.h"
 #include "framework/mVForm.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVMainWnd.h"
@@ -196,6 +198,7 @@ void OpenGLView::initializeGL()
         m_bracketStage = dynamic_cast<mVBracketStage*>(plan->GetActiveStage());
         for (mVTooth* tooth : plan->GetExtractedTooth())
             tooth->SetVisible(false);
+        PlaceBracketsAutomatically();
     }
     m_glReady = true;
     // The first picture shows what was asked before the views existed.
@@ -245,6 +248,8 @@ void OpenGLView::mousePressEvent(QMouseEvent* event)
     }
     if (m_activePage)
         m_activePage->MousePressCallback(point, event->button());
+    if (m_modifyBtn && m_modifyBtn->isChecked())
+        ModificationPick(point);
     if (event->button() == Qt::LeftButton && (m_selectedBracket || m_selectedTooth) &&
         m_manipulator)
         m_manipulator->EnterDrag();
@@ -284,6 +289,10 @@ void OpenGLView::mouseMoveEvent(QMouseEvent* event)
         m_activePage->SelectObjectCallback(m_render->SelectModelObject(point));
     if (m_activePage)
         m_activePage->MouseMoveCallback(point, buttons, event->modifiers() == Qt::ShiftModifier);
+    if (m_manipulator && m_manipulator->IsDragging())
+        DragAdjust(last, point,
+                   event->modifiers() == Qt::ShiftModifier ||
+                       event->modifiers() == Qt::ControlModifier);
     mVRenderStatus::GetInstance()->SetLastCursorPoint(point);
     update();
 }
@@ -294,7 +303,11 @@ void OpenGLView::mouseReleaseEvent(QMouseEvent* event)
     if (m_activePage)
         m_activePage->MouseReleaseCallback(PointOf(event), event->button());
     if (event->button() == Qt::LeftButton && m_manipulator)
+    {
+        if (m_manipulator->IsDragging())
+            EndDragAdjust();
         m_manipulator->ExitDrag();
+    }
     update();
 }
 
@@ -360,7 +373,14 @@ void OpenGLView::wheelEvent(QWheelEvent* event)
     update();
 }
 
-void OpenGLView::keyPressEvent(QKeyEvent*) {}
+void OpenGLView::keyPressEvent(QKeyEvent* event)
+{
+    if (m_manipulator && m_manipulator->IsDragging() && m_selectedBracket)
+    {
+        makeCurrent();
+        NudgeBracket(event->key());
+    }
+}
 
 void OpenGLView::keyReleaseEvent(QKeyEvent* event)
 {
@@ -506,6 +526,9 @@ void OpenGLView::LayoutOverlayWidgets()
         m_modifyBtn->move(w - 200, h - 60);
         m_savePlanBtn->move(w - 100, h - 60);
     }
+    for (QWidget* form : {static_cast<QWidget*>(m_bracketForm), static_cast<QWidget*>(m_toothForm)})
+        if (form)
+            PlaceAtTopRight(form);
 }
 
 void OpenGLView::SyncApplianceVisibility(mVView* view)
@@ -542,8 +565,7 @@ void OpenGLView::ClearSelection()
     DeselectAll();
     m_selectedBracket = nullptr;
     m_selectedTooth = nullptr;
-    if (m_manipulator)
-        m_manipulator->SetVisible(false);
+    UpdateTransformHandle();
 }
 
 void OpenGLView::RemoveEntity(mVEntity* entity)

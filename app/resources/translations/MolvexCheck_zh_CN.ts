@@ -35,6 +35,17 @@
     </message>
 </context>
 <context>
+    <name>OpenGLView</name>
+    <message>
+        <source>AdjustBracket</source>
+        <translation>调整托槽</translation>
+    </message>
+    <message>
+        <source>AdjustFinalPosition</source>
+        <translation>调整目标位</translation>
+    </message>
+</context>
+<context>
     <name>StepInfoPane</name>
     <message>
         <source>Form</source>
