@@ -42,6 +42,7 @@ const std::map<std::string, std::vector<std::string>> kTargets = {
     {"mvj", {"fuzz_track_jaw"}},
     {"mva", {"fuzz_attachment_shape"}},
     {"mvb", {"fuzz_bracket_shape"}},
+    {"dcm", {"fuzz_dicom_file"}},
 };
 
 class Corpus
