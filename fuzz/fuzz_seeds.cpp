@@ -39,6 +39,7 @@ const std::map<std::string, std::vector<std::string>> kTargets = {
     {"mvd", {"fuzz_model_string"}},
     {"mvm", {"fuzz_measure_string"}},
     {"mvp", {"fuzz_plan_string"}},
+    {"mvj", {"fuzz_track_jaw"}},
     {"mva", {"fuzz_attachment_shape"}},
     {"mvb", {"fuzz_bracket_shape"}},
 };

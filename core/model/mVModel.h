@@ -35,6 +35,7 @@ class mVPlan;
 class mVStageMesh;
 class mVTextureMesh;
 class mVTooth;
+class mVTrackJaw;
 class mVVertex;
 
 class MV_CORE_EXPORT mVModel
@@ -46,9 +47,10 @@ public:
     mVModel(const mVModel&) = delete;
     mVModel& operator=(const mVModel&) = delete;
 
-    // Deletes the jaws, gums, teeth, meshes, CBCT volume, hinge axis and jaw bones (shadow
-    // entities are only dropped from the lists), clears the case record, the box and the id
-    // index. Texture meshes, stage meshes and jaw discrepancies stay listed and owned.
+    // Deletes the jaws, gums, teeth, meshes, CBCT volume, hinge axis, jaw bones and the
+    // jaw-motion record (shadow entities are only dropped from the lists), clears the case
+    // record, the box and the id index. Texture meshes, stage meshes and jaw discrepancies stay
+    // listed and owned.
     void Clear();
     void ClearCaseInfo() { m_caseInfo.Clear(); }
 
@@ -128,6 +130,8 @@ public:
     // The model's CBCT volume and hinge axis; null when none.
     mVCbct* GetCbct() const { return m_cbct; }
     mVHingeAxis* GetHingeAxis() const { return m_hingeAxis; }
+    // The model's jaw-motion record; null when none.
+    mVTrackJaw* GetTrackJaw() const { return m_trackJaw.get(); }
 
     // --- model ("mvd") and measure ("mvm") files; the extension is compared in lower case ---
     // Reads a version "1.0" or "2.0" model file. The jaws, teeth and gums held before are
@@ -173,6 +177,33 @@ public:
     std::unique_ptr<BinaryData> SavePlanFileToJs();
     // The plan version tag of the last plan image read or written.
     int32_t GetPlanTag() const { return m_planTag; }
+
+    // --- CBCT ("mvt") and jaw-motion ("mvj") files ---
+    // Reads the CBCT volume of a guarded file; it replaces the model's volume and the box is
+    // recomputed. False for another extension or a refused frame (the model unchanged), or a
+    // failed volume record (the model is then left without a volume).
+    bool OpenCbctFile(const std::string& path);
+    // Writes the model's volume (record written with versionTag) under version "1.0" through a
+    // temporary file that replaces path only when complete. False without a volume, for another
+    // extension or when the file cannot be written.
+    bool SaveCbctFile(const std::string& path, int32_t versionTag) const;
+    // A whole CBCT file image in memory: the header's fourth "#" part gives the version number
+    // (its leading digits; 1 when the header has fewer parts). The volume read replaces the
+    // model's; on failure (a cut frame or record, a version number beyond int32) the model is
+    // left without a volume. The box is recomputed either way.
+    bool ReadMvtString(const std::string& bytes);
+    // Deletes the jaw-motion record, then reads the plain (unframed) jaw-motion file into a new
+    // one. False, the model then without a record, when the file cannot be opened or the record
+    // is refused (see mVTrackJaw::Read).
+    bool OpenTrackJaw(const std::string& path);
+    // The same from the bytes of a whole jaw-motion file.
+    bool ReadTrackJawString(const std::string& bytes);
+
+    // The rotation carrying the axes of frame a onto those of b as three angles in degrees
+    // (alpha, beta, gamma); beta is -90 or 90 (alpha 0) when the rotation is at its pole.
+    std::vector<double> computeEulerAngles(const mVFrame& a, const mVFrame& b) const;
+    // b's origin minus a's origin, (dx, dy, dz).
+    std::vector<double> computeTranslationDistance(const mVFrame& a, const mVFrame& b) const;
 
     // The image measures of the case, owned by the model.
     mVMeasureData& GetMeasureData() { return m_measureData; }
@@ -224,6 +255,7 @@ private:
     mVCbct* m_cbct = nullptr;
     mVHingeAxis* m_hingeAxis = nullptr;
     std::vector<mVJawBone*> m_jawBones;
+    std::unique_ptr<mVTrackJaw> m_trackJaw;
     // Shadow entities: listed while their stage is shown, never owned or deleted here.
     std::vector<mVBracket*> m_brackets;
     std::vector<mVAttach*> m_attaches;

@@ -7,7 +7,9 @@
 Listens on 127.0.0.1 (port 0: a free one) and prints the port on the first line of its
 output once it accepts connections. Each --case maps a numeric case id to a case folder
 written by mvsamplecase (FOLDER is the case folder itself, holding the .mvd). Files are
-served under /dl/<random>/<name>, so their addresses are known only from the replies.
+served under /dl/<random>/<name>, so their addresses are known only from the replies. Both
+addresses of the jaw-motion entity ("jawUpperUrl", "jawLowerTrackUrl") name the case's
+jaw-motion file (.mvj) when the folder holds one.
 
 Endpoint replies come in the two styles of the client: style A
 {"resultCode": 200, "message": ..., "data": ...} and style B {"success": true, "data": ...};
@@ -91,6 +93,7 @@ class Case:
         self.model = next((n for n in names if n.endswith(".mvd")), "")
         self.measure = next((n for n in names if n.endswith(".mvm")), "")
         self.plans = [n for n in names if n.endswith(".mvp")]
+        self.track = next((n for n in names if n.endswith(".mvj")), "")
         self.treatments = {case_id * 100 + i + 1: plan for i, plan in enumerate(self.plans)}
         self.patient = os.path.basename(os.path.dirname(self.folder)).rsplit("-", 1)[-1]
         self.case_no = os.path.basename(self.folder)
@@ -143,6 +146,12 @@ class Replies:
         name = f"{prefix}{'upper' if upper else 'lower'}Jaw.stl"
         return self.url(case, name) if os.path.isfile(os.path.join(case.folder, name)) else ""
 
+    def track_jaw(self, case):
+        # Both addresses of the jaw-motion entity name the case's jaw-motion file.
+        track = self.url(case, case.track)
+        return {"modelUpperUrl": "", "modelLowerUrl": "", "jawUpperUrl": track,
+                "jawLowerTrackUrl": track}
+
     def photos(self, case):
         return {f"photo{k}": self.url(case, v) if os.path.isfile(os.path.join(case.folder, v))
                 else "" for k, v in PHOTO_FILES.items()}
@@ -182,8 +191,7 @@ class Replies:
             "dentalInitialEntity": {"modelUpper": self.jaw(case, True, "raw_"),
                                     "modelLower": self.jaw(case, False, "raw_"),
                                     "caseCurrentStage": 1},
-            "trackJawEntity": {"modelUpperUrl": "", "modelLowerUrl": "", "jawUpperUrl": "",
-                               "jawLowerTrackUrl": ""},
+            "trackJawEntity": self.track_jaw(case),
         }
 
     def raw_data(self, case):
@@ -202,8 +210,7 @@ class Replies:
                                 "caseCurrentStage": 1},
             "diagnosisEntity": {"diagnosisFile": self.url(case, case.measure),
                                 "caseCurrentStage": 1},
-            "trackJawEntity": {"modelUpperUrl": "", "modelLowerUrl": "", "jawUpperUrl": "",
-                               "jawLowerTrackUrl": ""},
+            "trackJawEntity": self.track_jaw(case),
         }
 
     def tree(self, case):

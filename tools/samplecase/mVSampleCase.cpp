@@ -17,6 +17,7 @@
 #include "math/mVSplineCurve.h"
 #include "tools/samplecase/mVSamplePhotos.h"
 #include "tools/samplecase/mVSamplePlans.h"
+#include "tools/samplecase/mVSampleTrackJaw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -429,7 +430,7 @@ std::string mVSampleCase::WriteCaseFolder(const mVModel& model, const std::strin
               model.SaveMeasureFile(MeasurePath(folder)) &&
               WriteJawStl(model, true, folder + "/upperJaw.stl") &&
               WriteJawStl(model, false, folder + "/lowerJaw.stl") &&
-              mVSamplePhotos::Write(folder, kLateral, kFrontal);
+              mVSamplePhotos::Write(folder, kLateral, kFrontal) && mVSampleTrackJaw::Write(folder);
     for (const mVPlan* plan : model.GetPlanMgr().GetPlanList())
         ok = ok && model.SavePlanFile(mVSamplePlans::PlanPath(folder, plan->GetId()), *plan);
     return ok ? folder : std::string();

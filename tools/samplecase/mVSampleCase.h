@@ -40,7 +40,8 @@ public:
 
     // Writes the local case folder root/<PatientNo>-<PatientName>/<CaseNo>/ with
     // "<PatientNo>-<CaseNo>.mvd" and ".mvm", the jaw scans "upperJaw.stl" and
-    // "lowerJaw.stl", the eleven photos (mVSamplePhotos), and every plan as
+    // "lowerJaw.stl", the eleven photos (mVSamplePhotos), the jaw-motion file
+    // "<PatientNo>-<CaseNo>.mvj" (mVSampleTrackJaw), and every plan as
     // "<PatientNo>-<CaseNo>-<plan id>.mvp". Returns the case folder, empty when any file could not
     // be written.
     static std::string WriteCaseFolder(const mVModel& model, const std::string& root);

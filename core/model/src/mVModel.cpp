@@ -14,6 +14,7 @@
 #include "core/model/mVPlan.h"
 #include "core/model/mVStageMesh.h"
 #include "core/model/mVTooth.h"
+#include "core/model/mVTrackJaw.h"
 #include "math/mVFrame.h"
 #include "math/mVLine.h"
 #include "math/mVPlane.h"
@@ -145,6 +146,7 @@ void mVModel::Clear()
     Destroy(m_hingeAxis);
     m_hingeAxis = nullptr;
     DestroyAll(m_jawBones);
+    m_trackJaw.reset();
     m_caseInfo.Clear();
     m_box.Clear();
     m_idIndex.clear();
