@@ -43,6 +43,7 @@ public:
     const std::vector<mVAstColorFace*>& GetContactShapes() const { return m_contactShapes; }
     mVAstTrajectory* GetTrajectory() const { return m_trajectory; }
     mVAstLine* GetCondyleLine() const { return m_condyleLine; }
+    const mVGapInfo* GetGapInfo() const { return m_gapInfo.get(); }
     QComboBox* GetCombo() const;
     QSlider* GetSlider() const;
 
