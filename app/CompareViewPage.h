@@ -39,8 +39,7 @@ private:
     mVPlanStage* ViewStage(int i) const;
     int ViewStep(int i) const;
     void ShowStages();
-    template <typename Stage, typename Item>
-    void PlaceAppliances();
+    template <typename Stage, typename Item> void PlaceAppliances();
 
     std::unique_ptr<Form> m_form;
     ModelView* m_view;

@@ -38,7 +38,7 @@ signals:
     void signCloseMultiPlanView();
 
 private:
-    QLabel* m_planName = nullptr;             // child
-    std::unique_ptr<QMenuBar> m_menuBar;      // placed in the page's row
-    QMenu* m_planMenu = nullptr;              // child of the menu bar
+    QLabel* m_planName = nullptr;        // child
+    std::unique_ptr<QMenuBar> m_menuBar; // placed in the page's row
+    QMenu* m_planMenu = nullptr;         // child of the menu bar
 };

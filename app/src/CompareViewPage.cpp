@@ -180,8 +180,7 @@ void CompareViewPage::slotComboxIndexChanged(int)
     ShowStages();
 }
 
-template <typename Stage, typename Item>
-void CompareViewPage::PlaceAppliances()
+template <typename Stage, typename Item> void CompareViewPage::PlaceAppliances()
 {
     mVViewMgr& manager = m_view->GetRender()->GetViewMgr();
     mVView* views[2] = {manager.GetView(0), manager.GetView(1)};
@@ -200,8 +199,8 @@ void CompareViewPage::PlaceAppliances()
         {
             const mVToothStep* toothStep = stage->GetToothStep(item->GetTooth(), step, true);
             views[i]->GetDrawInfos().UpdateTransform(
-                item, toothStep ? toothStep->GetTransform() * item->GetTransform()
-                                : item->GetTransform(),
+                item,
+                toothStep ? toothStep->GetTransform() * item->GetTransform() : item->GetTransform(),
                 false);
             if (std::find(all.begin(), all.end(), item) == all.end())
                 all.push_back(item);

@@ -61,12 +61,12 @@ void MultiPlanPage::FillPlanMenus(QString caseId, QString currentPlanName)
         mVRestfulApi::GetInstance()->GetPlanListInfo(caseId);
     for (size_t g = 0; g < plans.size(); ++g)
     {
-        QMenu* submenu = m_planMenu->addMenu(tr("Plan") +
-                                             QString::number(plans[g].treatmentVersionMain));
+        QMenu* submenu =
+            m_planMenu->addMenu(tr("Plan") + QString::number(plans[g].treatmentVersionMain));
         for (size_t e = 0; e < plans[g].treatmentEntityList.size(); ++e)
         {
-            QAction* action = submenu->addAction(
-                QStringLiteral("V") + plans[g].treatmentEntityList[e].treatmentVersion);
+            QAction* action = submenu->addAction(QStringLiteral("V") +
+                                                 plans[g].treatmentEntityList[e].treatmentVersion);
             connect(action, &QAction::triggered, this,
                     [this, plans, g, e]
                     {

@@ -200,8 +200,8 @@ void SectionViewPage::UpdateSection()
         if (!tooth->IsVisible())
             continue;
         mVPoint centre = tooth->GetBox().Center();
-        const mVTransformEntity* placed = view ? view->GetDrawInfos().GetTransform(tooth, false)
-                                               : nullptr;
+        const mVTransformEntity* placed =
+            view ? view->GetDrawInfos().GetTransform(tooth, false) : nullptr;
         if (placed)
             centre = placed->GetMatrix() * centre;
         if ((centre - arch).Magnitude() > kCutRadius)

@@ -62,8 +62,7 @@ ToothMoveDataPage::ToothMoveDataPage(OpenGLView* view, int tabBtnId, QWidget* pa
     outer->addWidget(container);
 
     QHeaderView* columns = m_table->horizontalHeader();
-    columns->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: lightblue; }"));
+    columns->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: lightblue; }"));
     columns->setSectionResizeMode(QHeaderView::Stretch);
     columns->setMinimumSectionSize(50);
     QHeaderView* rows = m_table->verticalHeader();
@@ -101,7 +100,8 @@ void ToothMoveDataPage::FillMovementTable()
                 teeth.push_back(tooth);
         }
     }
-    std::stable_sort(teeth.begin(), teeth.end(), [](const mVTooth* a, const mVTooth* b)
+    std::stable_sort(teeth.begin(), teeth.end(),
+                     [](const mVTooth* a, const mVTooth* b)
                      { return ArchKey(a->GetFDI()) < ArchKey(b->GetFDI()); });
     if (!m_upper)
         std::reverse(teeth.begin(), teeth.end());

@@ -98,8 +98,8 @@ struct TrackJawPage::Form
         condyle = Check(widget_3, QStringLiteral("checkBox_3"), TrackJawPage::tr("CondyleLine"));
         trajectory =
             Check(widget_3, QStringLiteral("checkBox"), TrackJawPage::tr("ShowTrajectoryLine"));
-        contact = Check(widget_3, QStringLiteral("checkBox_2"),
-                        TrackJawPage::tr("ShowOcclusalContact"));
+        contact =
+            Check(widget_3, QStringLiteral("checkBox_2"), TrackJawPage::tr("ShowOcclusalContact"));
         for (QCheckBox* box : {condyle, trajectory, contact})
             verticalLayout_4->addWidget(box);
         verticalLayout_2->addWidget(widget_3);
@@ -162,8 +162,7 @@ TrackJawPage::TrackJawPage(int tabBtnId, QWidget* parent)
 {
     connect(m_form->condyle, &QCheckBox::toggled, this, &TrackJawPage::on_ShowCondyleSlot);
     connect(m_form->trajectory, &QCheckBox::toggled, this, &TrackJawPage::on_ShowLineSlot);
-    connect(m_form->contact, &QCheckBox::toggled, this,
-            &TrackJawPage::on_ShowOcclusalContactSlot);
+    connect(m_form->contact, &QCheckBox::toggled, this, &TrackJawPage::on_ShowOcclusalContactSlot);
     connect(m_form->combo, SIGNAL(currentTextChanged(QString)), this,
             SLOT(slotComboxTextChanged(QString)));
     connect(m_form->slider, SIGNAL(valueChanged(int)), this, SLOT(slotSliderValueChanged(int)));
@@ -231,8 +230,7 @@ void TrackJawPage::Initialize()
     const QString url = mVCurrentCase::GetInstance()->GetJawLowerTrackUrl();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("track.mvj"));
-    if (url.isEmpty() || !folder.isValid() ||
-        !mVRestfulApi::GetInstance()->DownloadFile(url, path))
+    if (url.isEmpty() || !folder.isValid() || !mVRestfulApi::GetInstance()->DownloadFile(url, path))
     {
         QMessageBox::warning(this, QString(), tr("Failed to download the Mvj file"),
                              QMessageBox::Ok);
@@ -240,8 +238,7 @@ void TrackJawPage::Initialize()
     }
     if (!model->OpenTrackJaw(path.toStdString()))
     {
-        QMessageBox::warning(this, QString(), tr("Failed to read the Mvj file"),
-                             QMessageBox::Ok);
+        QMessageBox::warning(this, QString(), tr("Failed to read the Mvj file"), QMessageBox::Ok);
         return;
     }
     slotComboxTextChanged(tr(kMotions[0].comboKey));

@@ -92,8 +92,8 @@ protected:
         ASSERT_TRUE(tab.exposed);
         // The sample case's jaw-motion file as the stand-in serves it; the page saves it under
         // its own name whatever the address ends in (here nothing).
-        QFile file(QString::fromStdString(
-            mVSampleTrackJaw::Path(s_server->CaseFolder().toStdString())));
+        QFile file(
+            QString::fromStdString(mVSampleTrackJaw::Path(s_server->CaseFolder().toStdString())));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         s_server->CannedBytes(QStringLiteral("/jaw/"), file.readAll(), 200,
                               QStringLiteral("application/octet-stream"));
@@ -141,8 +141,7 @@ TEST_F(TrackJawPageTest, PlaysTheDownloadedRecordAndRecoversEachRigidMotion)
 
     // Closing the page takes the jaw's transform away again.
     First().SetActivePage(nullptr);
-    EXPECT_EQ(View(First(), 0)->GetDrawInfos().GetTransform(Model().GetJaw(false), false),
-              nullptr);
+    EXPECT_EQ(View(First(), 0)->GetDrawInfos().GetTransform(Model().GetJaw(false), false), nullptr);
 }
 
 TEST_F(TrackJawPageTest, RepeatedComboChangesGiveIdenticalTransforms)
@@ -329,9 +328,9 @@ TEST_P(TriangulateLoopTest, FillHasTheShoelaceAreaAndLiesInThePlane)
         int32_t a, b, c;
         mesh->GetFace(f).Get3VtxId(a, b, c);
         const mVPoint& pa = mesh->GetVertex(a).GetPos();
-        area += ((mesh->GetVertex(b).GetPos() - pa) * (mesh->GetVertex(c).GetPos() - pa))
-                    .Magnitude() /
-                2.0;
+        area +=
+            ((mesh->GetVertex(b).GetPos() - pa) * (mesh->GetVertex(c).GetPos() - pa)).Magnitude() /
+            2.0;
     }
     EXPECT_NEAR(area, Shoelace(GetParam().points), 1e-9);
     for (int i = 0; i < mesh->GetVertexCount(); ++i)
@@ -342,8 +341,19 @@ INSTANTIATE_TEST_SUITE_P(
     Loops, TriangulateLoopTest,
     ::testing::Values(LoopCase{"Square", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}},
                       LoopCase{"LShape", {{0, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 5}, {0, 5}}},
-                      LoopCase{"Comb", {{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1}, {3, 3},
-                                        {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}}),
+                      LoopCase{"Comb",
+                               {{0, 0},
+                                {5, 0},
+                                {5, 3},
+                                {4, 3},
+                                {4, 1},
+                                {3, 1},
+                                {3, 3},
+                                {2, 3},
+                                {2, 1},
+                                {1, 1},
+                                {1, 3},
+                                {0, 3}}}),
     [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
 TEST(TriangulateLoop, FewerThanThreePointsGiveNothing)
@@ -362,6 +372,9 @@ protected:
 
 TEST_F(SectionViewPageTest, SliderRecomputesTheSectionAndClosingClearsIt)
 {
+    // The mid plane comes with the case's measures.
+    ASSERT_TRUE(First().GetModel()->OpenMeasureFile(
+        mVSampleCase::MeasurePath(app_test::SampleCaseFolder())));
     First().SetActivePage(new SectionViewPage(4007, &First()));
     auto* page = dynamic_cast<SectionViewPage*>(First().GetActivePage());
     ASSERT_NE(page, nullptr);
