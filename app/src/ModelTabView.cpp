@@ -1,8 +1,13 @@
 #include "app/ModelTabView.h"
 
 #include "app/ClinicGuidePane.h"
+#include "app/CompareViewPage.h"
 #include "app/ModelView.h"
+#include "app/MultiPlanPage.h"
+#include "app/SectionViewPage.h"
 #include "app/StepInfoPane.h"
+#include "app/ToothMoveDataPage.h"
+#include "app/TrackJawPage.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "framework/mVCaseImageGallery.h"
@@ -309,10 +314,16 @@ void ModelTabView::OnTabButtonClicked(int id)
     case BtnCompare:
         LeaveMultiView();
         if (IsChecked(BtnMultiPlan))
+        {
             CheckButton(BtnCompare, false);
+            break;
+        }
+        m_firstView->SetActivePage(new CompareViewPage(BtnCompare, m_firstView));
+        EnableButtonState(BtnMultiPlan, false);
         break;
     case BtnSection:
         LeaveMultiView();
+        m_firstView->SetActivePage(new SectionViewPage(BtnSection, m_firstView));
         break;
     case BtnAdjacentGaps:
         both([step, checked](ModelView* v) { v->ShowGapResult(step, true, checked); });
@@ -322,6 +333,10 @@ void ModelTabView::OnTabButtonClicked(int id)
         break;
     case BtnIPR:
         both([step](ModelView* v) { v->ShowIPR(step); });
+        break;
+    case BtnToothMove:
+        m_firstView->SetActivePage(new ToothMoveDataPage(
+            m_firstView, BtnToothMove, m_firstView->parentWidget()->parentWidget()));
         break;
     case BtnMultiPlan:
         if (mVPage* page = OpenMultiPlanPage(BtnMultiPlan))
@@ -335,14 +350,19 @@ void ModelTabView::OnTabButtonClicked(int id)
         break;
     case BtnTrackJaw:
         if (!checked)
+        {
             CheckButton(BtnTrackJaw, true);
+            break;
+        }
+        SetToolButtonsEnabled(false);
+        m_firstView->SetActivePage(new TrackJawPage(BtnTrackJaw, m_firstView));
         break;
     default:
         break;
     }
 }
 
-mVPage* ModelTabView::OpenMultiPlanPage(int)
+mVPage* ModelTabView::OpenMultiPlanPage(int tabBtnId)
 {
     if (IsChecked(BtnCompare))
     {
@@ -362,7 +382,14 @@ mVPage* ModelTabView::OpenMultiPlanPage(int)
     if (!m_secondView->isVisible())
         return nullptr;
     m_viewsSplitter->setSizes(m_savedViewSizes);
-    return nullptr;
+    auto* page = new MultiPlanPage(tabBtnId, m_firstView->parentWidget()->parentWidget());
+    connect(page, &MultiPlanPage::signLoadMultiPlan, this, &ModelTabView::signTwoPlan);
+    connect(page, &MultiPlanPage::signCloseMultiPlanView, this,
+            &ModelTabView::OnCloseMultiPlanView);
+    const mVPlan* plan = m_firstView->GetModel()->GetPlanMgr().GetActivePlan();
+    page->FillPlanMenus(mVCurrentCase::GetInstance()->GetCaseNo(),
+                        plan ? QString::fromLocal8Bit(plan->GetName().c_str()) : QString());
+    return page;
 }
 
 void ModelTabView::OnCloseMultiPlanView()
@@ -385,6 +412,8 @@ void ModelTabView::EnterFunction(int id)
 
 void ModelTabView::ExitFunction()
 {
+    if (dynamic_cast<TrackJawPage*>(m_firstView->GetActivePage()))
+        SetToolButtonsEnabled(true);
     m_firstView->SetActivePage(nullptr);
     mVPlan* plan = m_firstView->GetModel()->GetPlanMgr().GetActivePlan();
     const int index = plan ? plan->GetActiveStageIndex() : -1;

@@ -1,5 +1,6 @@
 #include "app/ModelView.h"
 
+#include "app/CompareViewPage.h"
 #include "app/ModelTabView.h"
 #include "core/fabrication/mVVirtualGumCommand.h"
 #include "core/mesh/mVGapInfo.h"
@@ -171,6 +172,12 @@ void ModelView::ShowBrackets(int step)
         update();
         return;
     }
+    if (auto* compare = dynamic_cast<CompareViewPage*>(m_activePage))
+    {
+        compare->ShowBrackets();
+        update();
+        return;
+    }
     if (step == -1)
         step = GetCurrentStep();
     mVPlan* plan = m_model->GetPlanMgr().GetActivePlan();
@@ -245,6 +252,12 @@ void ModelView::ShowAttaches(int step)
         RemoveEntity(attach);
     if (!IsToolShown(kBtnAttaches))
     {
+        update();
+        return;
+    }
+    if (auto* compare = dynamic_cast<CompareViewPage*>(m_activePage))
+    {
+        compare->ShowAttaches();
         update();
         return;
     }

@@ -111,7 +111,8 @@ TEST_F(ModelTabViewTest, CompareLeavesFiveViewsAndIsRefusedWithMultiPlan)
     Click(4013);
     ASSERT_EQ(ViewCount(), 5u);
     Click(4006);
-    EXPECT_EQ(ViewCount(), 1u);
+    // The five views are gone; the compare page shows its two.
+    EXPECT_EQ(ViewCount(), 2u);
     EXPECT_FALSE(Checked(4013));
 
     Tabs().CheckToolBtn(4006, false);

@@ -41,6 +41,9 @@ GLYPHS = {
     "multi_plan": [("stroke", "M4 5h11v9H4zM9 10h11v9H9z")],
     "multi_view_btn": [("stroke", "M3 5h18v14H3zM3 12h18M9 5v14M15 5v14")],
     "track_jaw": [("stroke", LOWER_ARCH), ("stroke", "M3 4c4 2 14 2 18 0")],
+    # The tooth movement page's jaw switch (the jaw shown now).
+    "switch_jaw_upper": [("stroke", UPPER_ARCH), ("stroke", "M12 21v-6M9 18l3 3 3-3")],
+    "switch_jaw_lower": [("stroke", LOWER_ARCH), ("stroke", "M12 3v6M9 6l3-3 3 3")],
 }
 
 FRAME = {name: 32 for name in GLYPHS}

@@ -52,4 +52,119 @@
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>CompareViewPage</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>init position</source>
+        <translation>初始位</translation>
+    </message>
+    <message>
+        <source>target position</source>
+        <translation>目标位</translation>
+    </message>
+</context>
+<context>
+    <name>MultiPlanPage</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PlanSelect</source>
+        <translation>方案选择</translation>
+    </message>
+    <message>
+        <source>Plan</source>
+        <translation>方案</translation>
+    </message>
+    <message>
+        <source>leftPlan</source>
+        <translation>左侧</translation>
+    </message>
+    <message>
+        <source>planName</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>rightPlan</source>
+        <translation>右侧</translation>
+    </message>
+</context>
+<context>
+    <name>SectionViewPage</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The occlusal plane cannot be fitted!</source>
+        <translation>无法拟合咬合平面!</translation>
+    </message>
+</context>
+<context>
+    <name>ToothMoveDataPage</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TrackJawPage</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Function</source>
+        <translation>功能</translation>
+    </message>
+    <message>
+        <source>CondyleLine</source>
+        <translation>髁突线</translation>
+    </message>
+    <message>
+        <source>ShowTrajectoryLine</source>
+        <translation>下颌运动轨迹</translation>
+    </message>
+    <message>
+        <source>ShowOcclusalContact</source>
+        <translation>咬合碰撞</translation>
+    </message>
+    <message>
+        <source>Motion</source>
+        <translation>运动</translation>
+    </message>
+    <message>
+        <source>Measure_left</source>
+        <translation>左侧运动</translation>
+    </message>
+    <message>
+        <source>Measure_right</source>
+        <translation>右侧运动</translation>
+    </message>
+    <message>
+        <source>Measure_front</source>
+        <translation>前伸运动</translation>
+    </message>
+    <message>
+        <source>Measure_Retraction</source>
+        <translation>后缩运动</translation>
+    </message>
+    <message>
+        <source>Measure_Open</source>
+        <translation>张口运动</translation>
+    </message>
+    <message>
+        <source>Failed to download the Mvj file</source>
+        <translation>Mvj文件下载失败</translation>
+    </message>
+    <message>
+        <source>Failed to read the Mvj file</source>
+        <translation>Mvj文件读取失败</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "framework/mVForm.h"
+#include "framework/mVPage.h"
+
+#include <memory>
+#include <vector>
+
+class QSlider;
+class ModelView;
+class mVArchCurve;
+class mVAstObject;
+class mVAstPlane;
+class mVMesh;
+class mVPlane;
+class mVPoint;
+
+// A cross section of the teeth perpendicular to the upper dental arch: the slider moves the
+// section along the arch; the teeth near the arch point are cut, their outlines drawn and
+// filled per jaw, and the view clipped at the section and turned to look along the arch.
+class SectionViewPage : public mVPage
+{
+    Q_OBJECT
+
+public:
+    static constexpr double kCutRadius = 25.0;
+    static constexpr double kPlaneSize = 25.0;
+    static constexpr int kSliderMax = 200;
+
+    SectionViewPage(int tabBtnId, QWidget* parent);
+    ~SectionViewPage() override;
+    SectionViewPage(const SectionViewPage&) = delete;
+    SectionViewPage& operator=(const SectionViewPage&) = delete;
+
+    void Initialize() override;
+    void SetPosition() override;
+    bool ShowReviewForm() const override { return true; }
+
+    // The least-squares plane of every tooth's feature vertices (mesh coordinates); null
+    // when fewer than three points or no fit.
+    std::unique_ptr<mVPlane> FitOcclusalPlane() const;
+    // Fills the closed loop (its last point not repeating the first) lying in plane; null
+    // for fewer than three points or when the loop cannot be triangulated.
+    static std::unique_ptr<mVMesh> TriangulateLoop(const mVPlane& plane,
+                                                   const std::vector<mVPoint>& points);
+    void ClearSections();
+    void UpdateSection();
+
+    QSlider* GetSlider() const { return m_slider; }
+    const mVArchCurve* GetArchCurve() const { return m_archCurve.get(); }
+    const mVAstPlane* GetPlaneShape() const { return m_planeShape; }
+    const std::vector<mVAstObject*>& GetSections() const { return m_sections; }
+
+public slots:
+    void slotSliderValueChanged(int value);
+
+private:
+    QSlider* m_slider = nullptr; // child
+    ModelView* m_view;
+    std::unique_ptr<mVArchCurve> m_archCurve;
+    mVAstPlane* m_planeShape = nullptr; // handed to the renderer
+    std::vector<mVAstObject*> m_sections;
+};

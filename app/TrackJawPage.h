@@ -1,0 +1,72 @@
+#pragma once
+
+#include "framework/mVForm.h"
+#include "framework/mVPage.h"
+#include "math/mVMatrix.h"
+
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QSlider;
+class ModelView;
+class mVAstColorFace;
+class mVAstLine;
+class mVAstTrajectory;
+class mVGapInfo;
+
+// Replays a recorded jaw motion on the jaw scans: a combo chooses the motion, a slider moves
+// the lower jaw through its samples, check boxes show the motion's path, the condyle line and
+// the occlusal contacts at the current sample.
+class TrackJawPage : public mVPage
+{
+    Q_OBJECT
+
+public:
+    TrackJawPage(int tabBtnId, QWidget* parent);
+    ~TrackJawPage() override;
+    TrackJawPage(const TrackJawPage&) = delete;
+    TrackJawPage& operator=(const TrackJawPage&) = delete;
+
+    void Initialize() override;
+
+    // The record's motion name for a combo text; empty for an unknown text.
+    static std::string MotionKey(const QString& text);
+    void UpdateContacts();
+    void RestoreView();
+
+    const std::vector<mVMatrix>& GetFrames() const { return m_frames; }
+    const std::vector<mVAstColorFace*>& GetContactShapes() const { return m_contactShapes; }
+    mVAstTrajectory* GetTrajectory() const { return m_trajectory; }
+    mVAstLine* GetCondyleLine() const { return m_condyleLine; }
+    const mVGapInfo* GetGapInfo() const { return m_gapInfo.get(); }
+    QComboBox* GetCombo() const;
+    QSlider* GetSlider() const;
+
+public slots:
+    void slotComboxTextChanged(QString text);
+    void slotSliderValueChanged(int index);
+    void on_ShowLineSlot(bool on);
+    void on_ShowOcclusalContactSlot(bool on);
+    void on_ShowCondyleSlot(bool on);
+
+private:
+    struct Form;
+    void ResetRecordTransform();
+    void ClearContacts();
+    void RemoveShape(mVAstLine*& line);
+    void RemoveShape(mVAstTrajectory*& trajectory);
+
+    std::unique_ptr<Form> m_form;
+    ModelView* m_view;
+    mVAstLine* m_condyleLine = nullptr;
+    mVAstTrajectory* m_trajectory = nullptr;
+    std::vector<mVMatrix> m_frames;
+    bool m_showContact = false;
+    std::vector<mVAstColorFace*> m_contactShapes;
+    std::unique_ptr<mVGapInfo> m_gapInfo;
+};

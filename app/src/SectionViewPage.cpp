@@ -1,0 +1,250 @@
+#include "app/SectionViewPage.h"
+
+#include "app/ModelView.h"
+#include "core/mesh/mVEdgePoint.h"
+#include "core/mesh/mVMesh.h"
+#include "core/mesh/mVTriangleCommand.h"
+#include "core/mesh/mVVertex.h"
+#include "core/model/mVArchCurve.h"
+#include "core/model/mVFeatureVtx.h"
+#include "core/model/mVMeasureData.h"
+#include "core/model/mVMidPlane.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVTooth.h"
+#include "core/model/mVToothRef.h"
+#include "kit/mVColor.h"
+#include "math/mVFrame.h"
+#include "math/mVLine.h"
+#include "math/mVMatrix.h"
+#include "math/mVPlane.h"
+#include "math/mVSplineCurve.h"
+#include "render/mVAstMesh.h"
+#include "render/mVAstPlane.h"
+#include "render/mVAstPolyline.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVView.h"
+#include "render/mVViewDrawInfo.h"
+#include "render/mVViewMgr.h"
+
+#include <QMessageBox>
+#include <QSlider>
+#include <algorithm>
+
+namespace
+{
+const mVColor kOutline(64, 64, 64, 255);
+const mVColor kUpperFill(200, 100, 150, 255);
+const mVColor kLowerFill(100, 150, 100, 255);
+const mVColor kPlaneColor(255, 255, 255, 255);
+} // namespace
+
+SectionViewPage::SectionViewPage(int tabBtnId, QWidget* parent)
+    : mVPage(tabBtnId, parent), m_view(qobject_cast<ModelView*>(parent))
+{
+    setObjectName(QStringLiteral("SectionViewPage"));
+    setWindowTitle(tr("Form"));
+    resize(600, 60);
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setObjectName(QStringLiteral("horizontalSlider"));
+    m_slider->setGeometry(20, 20, 560, 20);
+    m_slider->setRange(0, kSliderMax);
+    m_slider->setTickPosition(QSlider::NoTicks);
+    m_slider->setStyleSheet(
+        QStringLiteral("QSlider::handle {background: rgb(0,0,224);border-radius: 4px;}"));
+    connect(m_slider, &QSlider::valueChanged, this, &SectionViewPage::slotSliderValueChanged);
+}
+
+SectionViewPage::~SectionViewPage()
+{
+    m_archCurve.reset();
+    if (!m_view)
+        return;
+    // The shapes free GL buffers when deleted.
+    m_view->makeCurrent();
+    if (mVView* view = m_view->GetRender()->GetViewMgr().GetActiveView())
+        view->GetDrawInfos().ClearClipPlane();
+    ClearSections();
+    if (m_planeShape)
+        m_view->GetRender()->RemoveAssistObject(m_planeShape, true);
+    m_view->update();
+}
+
+std::unique_ptr<mVPlane> SectionViewPage::FitOcclusalPlane() const
+{
+    if (!m_view)
+        return nullptr;
+    std::vector<mVPoint> points;
+    for (const mVTooth* tooth : m_view->GetModel()->GetTeeth())
+    {
+        for (const mVFeatureVtx& feature : tooth->GetToothRef().GetFeatureVtx())
+        {
+            if (tooth->IsValidVtx(feature.GetVtxId()))
+                points.push_back(tooth->GetVertex(feature.GetVtxId()).GetPos());
+        }
+    }
+    if (points.size() < 3)
+        return nullptr;
+    return mVPlane::LeastSquareFit(points);
+}
+
+void SectionViewPage::Initialize()
+{
+    if (!m_view)
+        return;
+    const std::unique_ptr<mVPlane> occlusal = FitOcclusalPlane();
+    if (!occlusal)
+    {
+        QMessageBox::warning(this, QString(), tr("The occlusal plane cannot be fitted!"),
+                             QMessageBox::Ok);
+        return;
+    }
+    mVModel* model = m_view->GetModel();
+    const auto* mid =
+        dynamic_cast<const mVMidPlane*>(model->GetMeasureData().GetImageMeasure(MidPlaneMeasure));
+    if (!mid)
+    {
+        QMessageBox::warning(this, QString(), QStringLiteral("请先测量中平面!"), QMessageBox::Ok);
+        return;
+    }
+    mVLine line;
+    if (!occlusal->Intersect(mid->GetPlane(), line))
+        return;
+    auto arch = std::make_unique<mVArchCurve>(true, model, *occlusal);
+    if (!arch->CreateByDefault(line) || !arch->GetCurve())
+        return;
+    m_archCurve = std::move(arch);
+    m_view->makeCurrent();
+    m_planeShape = new mVAstPlane();
+    m_planeShape->SetColor(kPlaneColor);
+    m_planeShape->SetHitable(false);
+    m_view->GetRender()->AddAssistObject(m_planeShape);
+    UpdateSection();
+}
+
+void SectionViewPage::slotSliderValueChanged(int)
+{
+    UpdateSection();
+}
+
+void SectionViewPage::ClearSections()
+{
+    if (m_view)
+    {
+        for (mVAstObject* shape : m_sections)
+            m_view->GetRender()->RemoveAssistObject(shape, true);
+    }
+    m_sections.clear();
+}
+
+std::unique_ptr<mVMesh> SectionViewPage::TriangulateLoop(const mVPlane& plane,
+                                                         const std::vector<mVPoint>& points)
+{
+    if (points.size() < 3)
+        return nullptr;
+    mVMatrix rotation = mVMatrix::s_GetRotationMatrix(plane.Normal(), mVVector(0, 0, 1));
+    std::vector<mVPoint> flat;
+    flat.reserve(points.size());
+    for (const mVPoint& p : points)
+        flat.push_back(rotation * p);
+    const double z = flat.back()[2];
+    const int n = static_cast<int>(points.size());
+    std::vector<int> segments;
+    segments.reserve(2 * points.size());
+    for (int i = 0; i < n; ++i)
+    {
+        segments.push_back(i);
+        segments.push_back((i + 1) % n);
+    }
+    mVTriangleCommand command;
+    command.SetPointList(flat);
+    command.SetSegmentList(segments);
+    if (!command.Execute() || !command.GetResultMesh())
+        return nullptr;
+    std::unique_ptr<mVMesh> mesh(command.GetResultMesh());
+    if (!rotation.Inverse())
+        return nullptr;
+    for (int i = 0; i < mesh->GetVertexCount(); ++i)
+    {
+        mVVertex& vertex = mesh->GetVertex(i);
+        mVPoint p = vertex.GetPos();
+        p[2] = z;
+        vertex.SetPos(rotation * p);
+    }
+    mesh->CalculateBox();
+    return mesh;
+}
+
+void SectionViewPage::UpdateSection()
+{
+    if (!m_view || !m_archCurve || !m_planeShape)
+        return;
+    m_view->makeCurrent();
+    ClearSections();
+    const mVSplineCurve& curve = *m_archCurve->GetCurve();
+    const double t = std::min(1.0, static_cast<double>(m_slider->value()) / kSliderMax);
+    const std::vector<double>& knots = curve.KnotVec();
+    const double u = knots.empty() ? t : knots.front() + t * (knots.back() - knots.front());
+    mVPoint arch;
+    std::vector<mVVector> ders;
+    curve.Evaluate(u, 1, arch, ders);
+    if (ders.empty())
+        return;
+    const mVVector tangent = ders[0];
+    const mVVector normal = m_archCurve->GetBasePlane().Normal();
+    const mVPlane section(arch, tangent);
+    m_planeShape->SetInfo(mVFrame(arch, normal * tangent, normal), kPlaneSize);
+
+    mVView* view = m_view->GetRender()->GetViewMgr().GetActiveView();
+    for (mVTooth* tooth : m_view->GetModel()->GetTeeth())
+    {
+        if (!tooth->IsVisible())
+            continue;
+        mVPoint centre = tooth->GetBox().Center();
+        const mVTransformEntity* placed =
+            view ? view->GetDrawInfos().GetTransform(tooth, false) : nullptr;
+        if (placed)
+            centre = placed->GetMatrix() * centre;
+        if ((centre - arch).Magnitude() > kCutRadius)
+            continue;
+        std::vector<std::vector<mVEdgePoint>> loops;
+        tooth->Intersect(section, loops);
+        for (const std::vector<mVEdgePoint>& loop : loops)
+        {
+            if (loop.size() < 2 || loop.front().element != loop.back().element)
+                continue;
+            std::vector<mVPoint> points;
+            points.reserve(loop.size());
+            for (const mVEdgePoint& e : loop)
+                points.push_back(e.point);
+            auto* outline = new mVAstPolyline();
+            outline->SetInfo(points);
+            outline->SetColor(kOutline);
+            m_view->GetRender()->AddAssistObject(outline);
+            m_sections.push_back(outline);
+            points.pop_back();
+            if (const std::unique_ptr<mVMesh> fill = TriangulateLoop(section, points))
+            {
+                auto* shape = new mVAstMesh();
+                shape->SetInfo(*fill);
+                shape->SetColor(tooth->IsUpper() ? kUpperFill : kLowerFill);
+                m_view->GetRender()->AddAssistObject(shape);
+                m_sections.push_back(shape);
+            }
+        }
+        if (!loops.empty() && view)
+            view->GetDrawInfos().SetClipPlane(section);
+    }
+    if (view)
+    {
+        mVVector down = normal;
+        down.Flip();
+        view->LookAt(arch, normal * tangent, down);
+    }
+    m_view->update();
+}
+
+void SectionViewPage::SetPosition()
+{
+    if (QWidget* parent = parentWidget())
+        move(parent->width() - width() - 50, parent->height() - height() - 50);
+}

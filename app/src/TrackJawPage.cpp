@@ -1,0 +1,485 @@
+#include "app/TrackJawPage.h"
+
+#include "app/ModelView.h"
+#include "core/mesh/mVDetectGapCommand.h"
+#include "core/mesh/mVFace.h"
+#include "core/mesh/mVGapInfo.h"
+#include "core/mesh/mVOBBTree.h"
+#include "core/mesh/mVOBBTreeMgr.h"
+#include "core/mesh/mVVertex.h"
+#include "core/model/mVJaw.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVTrackJaw.h"
+#include "framework/mVCurrentCase.h"
+#include "framework/mVRestfulApi.h"
+#include "kit/mVColor.h"
+#include "math/mVFrame.h"
+#include "render/mVAstColorFace.h"
+#include "render/mVAstLine.h"
+#include "render/mVAstTrajectory.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVView.h"
+#include "render/mVViewDrawInfo.h"
+#include "render/mVViewMgr.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSlider>
+#include <QSpacerItem>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace
+{
+// The display of a contact: below this depth or clearance (mm) nothing is shown.
+constexpr double kMinContact = 0.05;
+const mVColor kGreen(0, 255, 0, 255);
+const mVColor kBlue(0, 0, 255, 255);
+const mVColor kRed(255, 0, 0, 255);
+
+struct Motion
+{
+    const char* comboKey;
+    const char* recordName;
+};
+const Motion kMotions[] = {{"Measure_left", "Left"},
+                           {"Measure_right", "Right"},
+                           {"Measure_front", "Front"},
+                           {"Measure_Retraction", "Retraction"},
+                           {"Measure_Open", "Open"}};
+
+mVColor DepthColor(double d)
+{
+    if (d <= 0.5)
+        return mVColor::GetGradualColor(kGreen, kBlue, 2.0 * d);
+    if (d < 1.0)
+        return mVColor::GetGradualColor(kBlue, kRed, 2.0 * (d - 0.5));
+    return kRed;
+}
+
+mVMatrix Identity4()
+{
+    mVMatrix m(4, 4);
+    m.SetIdentity();
+    return m;
+}
+
+QFont YaHei()
+{
+    return QFont(QStringLiteral("Microsoft YaHei"));
+}
+} // namespace
+
+struct TrackJawPage::Form
+{
+    explicit Form(QWidget* page)
+    {
+        page->setObjectName(QStringLiteral("TrackJawPage"));
+        page->setWindowTitle(TrackJawPage::tr("Form"));
+        page->resize(300, 251);
+        auto* verticalLayout = new QVBoxLayout(page);
+        verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+        verticalLayout->setContentsMargins(2, 2, 2, 2);
+
+        auto* widget = new QWidget(page);
+        widget->setObjectName(QStringLiteral("widget"));
+        auto* verticalLayout_2 = new QVBoxLayout(widget);
+        verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
+        auto* label_2 = Label(widget, QStringLiteral("label_2"), TrackJawPage::tr("Function"));
+        verticalLayout_2->addWidget(label_2);
+        auto* widget_3 = new QWidget(widget);
+        widget_3->setObjectName(QStringLiteral("widget_3"));
+        auto* verticalLayout_4 = new QVBoxLayout(widget_3);
+        verticalLayout_4->setObjectName(QStringLiteral("verticalLayout_4"));
+        verticalLayout_4->setContentsMargins(20, 0, 0, 0);
+        condyle = Check(widget_3, QStringLiteral("checkBox_3"), TrackJawPage::tr("CondyleLine"));
+        trajectory =
+            Check(widget_3, QStringLiteral("checkBox"), TrackJawPage::tr("ShowTrajectoryLine"));
+        contact =
+            Check(widget_3, QStringLiteral("checkBox_2"), TrackJawPage::tr("ShowOcclusalContact"));
+        for (QCheckBox* box : {condyle, trajectory, contact})
+            verticalLayout_4->addWidget(box);
+        verticalLayout_2->addWidget(widget_3);
+        verticalLayout->addWidget(widget);
+
+        auto* widget_2 = new QWidget(page);
+        widget_2->setObjectName(QStringLiteral("widget_2"));
+        auto* verticalLayout_3 = new QVBoxLayout(widget_2);
+        verticalLayout_3->setObjectName(QStringLiteral("verticalLayout_3"));
+        verticalLayout_3->setContentsMargins(0, 0, 0, 0);
+        verticalLayout_3->addWidget(
+            Label(widget_2, QStringLiteral("label"), TrackJawPage::tr("Motion")));
+        auto* widget_4 = new QWidget(widget_2);
+        widget_4->setObjectName(QStringLiteral("widget_4"));
+        auto* verticalLayout_5 = new QVBoxLayout(widget_4);
+        verticalLayout_5->setObjectName(QStringLiteral("verticalLayout_5"));
+        verticalLayout_5->setContentsMargins(20, 10, 0, 0);
+        combo = new QComboBox(widget_4);
+        combo->setObjectName(QStringLiteral("comboBox"));
+        combo->setFont(YaHei());
+        for (const Motion& motion : kMotions)
+            combo->addItem(TrackJawPage::tr(motion.comboKey));
+        slider = new QSlider(Qt::Horizontal, widget_4);
+        slider->setObjectName(QStringLiteral("horizontalSlider"));
+        slider->setRange(0, 100);
+        verticalLayout_5->addWidget(combo);
+        verticalLayout_5->addWidget(slider);
+        verticalLayout_5->addItem(
+            new QSpacerItem(20, 40, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        verticalLayout_3->addWidget(widget_4);
+        verticalLayout->addWidget(widget_2);
+    }
+
+    static QLabel* Label(QWidget* parent, const QString& name, const QString& text)
+    {
+        auto* label = new QLabel(text, parent);
+        label->setObjectName(name);
+        label->setFont(YaHei());
+        label->setMaximumHeight(20);
+        return label;
+    }
+    static QCheckBox* Check(QWidget* parent, const QString& name, const QString& text)
+    {
+        auto* box = new QCheckBox(text, parent);
+        box->setObjectName(name);
+        box->setFont(YaHei());
+        return box;
+    }
+
+    QCheckBox* condyle = nullptr;
+    QCheckBox* trajectory = nullptr;
+    QCheckBox* contact = nullptr;
+    QComboBox* combo = nullptr;
+    QSlider* slider = nullptr;
+};
+
+TrackJawPage::TrackJawPage(int tabBtnId, QWidget* parent)
+    : mVPage(tabBtnId, parent), m_form(std::make_unique<Form>(this)),
+      m_view(qobject_cast<ModelView*>(parent))
+{
+    connect(m_form->condyle, &QCheckBox::toggled, this, &TrackJawPage::on_ShowCondyleSlot);
+    connect(m_form->trajectory, &QCheckBox::toggled, this, &TrackJawPage::on_ShowLineSlot);
+    connect(m_form->contact, &QCheckBox::toggled, this, &TrackJawPage::on_ShowOcclusalContactSlot);
+    connect(m_form->combo, SIGNAL(currentTextChanged(QString)), this,
+            SLOT(slotComboxTextChanged(QString)));
+    connect(m_form->slider, SIGNAL(valueChanged(int)), this, SLOT(slotSliderValueChanged(int)));
+    m_form->contact->hide();
+    m_form->condyle->hide();
+}
+
+TrackJawPage::~TrackJawPage()
+{
+    // The shapes free GL buffers when deleted.
+    if (m_view)
+        m_view->makeCurrent();
+    RestoreView();
+    ClearContacts();
+}
+
+QComboBox* TrackJawPage::GetCombo() const
+{
+    return m_form->combo;
+}
+
+QSlider* TrackJawPage::GetSlider() const
+{
+    return m_form->slider;
+}
+
+std::string TrackJawPage::MotionKey(const QString& text)
+{
+    for (const Motion& motion : kMotions)
+    {
+        if (text == tr(motion.comboKey))
+            return motion.recordName;
+    }
+    return {};
+}
+
+void TrackJawPage::Initialize()
+{
+    if (!m_view)
+        return;
+    m_view->ShowModifyButton(false);
+    m_view->ShowViewOpBar(false);
+    m_view->ShowSwitchViewButton(false);
+    mVModel* model = m_view->GetModel();
+    mVView* view0 = m_view->GetRender()->GetViewMgr().GetView(0);
+    std::vector<mVEntity*> entities;
+    model->GetEntities(entities);
+    if (view0)
+    {
+        for (mVEntity* entity : entities)
+            view0->GetDrawInfos().AddHideEntity(entity);
+    }
+    for (const bool upper : {true, false})
+    {
+        mVJaw* jaw = model->GetJaw(upper);
+        if (!jaw)
+            continue;
+        mVOBBTreeMgr::GetInstance()->AddItem(jaw);
+        if (view0)
+            view0->GetDrawInfos().RemoveHideEntity(jaw);
+        jaw->SetVisible(true);
+    }
+
+    // The server's file name never forms a path: the record is saved under a fixed name.
+    const QString url = mVCurrentCase::GetInstance()->GetJawLowerTrackUrl();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("track.mvj"));
+    if (url.isEmpty() || !folder.isValid() || !mVRestfulApi::GetInstance()->DownloadFile(url, path))
+    {
+        QMessageBox::warning(this, QString(), tr("Failed to download the Mvj file"),
+                             QMessageBox::Ok);
+        return;
+    }
+    if (!model->OpenTrackJaw(path.toStdString()))
+    {
+        QMessageBox::warning(this, QString(), tr("Failed to read the Mvj file"), QMessageBox::Ok);
+        return;
+    }
+    slotComboxTextChanged(tr(kMotions[0].comboKey));
+}
+
+void TrackJawPage::ResetRecordTransform()
+{
+    // The display transform is derived from the file's move matrix each time, so every
+    // action shows the same picture.
+    mVTrackJaw* record = m_view ? m_view->GetModel()->GetTrackJaw() : nullptr;
+    if (!record)
+        return;
+    mVMatrix display = Identity4();
+    mVMatrix move = record->GetMoveMatrix();
+    if (!move.IsIdentity() && move.HasValue() && move.Inverse())
+        display = move;
+    record->SetTransform(display);
+}
+
+void TrackJawPage::slotComboxTextChanged(QString text)
+{
+    const mVTrackJaw* record = m_view ? m_view->GetModel()->GetTrackJaw() : nullptr;
+    if (!record)
+        return;
+    ResetRecordTransform();
+    const std::vector<std::vector<mVPoint>> samples = record->GetTrack(MotionKey(text));
+    if (samples.size() < 2)
+        return;
+    const auto frameOf = [](const std::vector<mVPoint>& p) -> std::unique_ptr<mVFrame>
+    {
+        if (p.size() < 4)
+            return nullptr;
+        return mVFrame::ThreePoint(p[0], p[1] + (p[2] - p[1]) / 2.0, p[3]);
+    };
+    m_frames.clear();
+    const std::unique_ptr<mVFrame> first = frameOf(samples.front());
+    for (const std::vector<mVPoint>& sample : samples)
+    {
+        const std::unique_ptr<mVFrame> frame = frameOf(sample);
+        if (first && frame)
+            m_frames.push_back(first->GetTransformToFrame(*frame).ToMatrix());
+    }
+    m_form->slider->setRange(0, std::max(0, static_cast<int>(m_frames.size()) - 1));
+    m_form->slider->setSingleStep(1);
+    on_ShowLineSlot(m_form->trajectory->isChecked());
+}
+
+void TrackJawPage::slotSliderValueChanged(int index)
+{
+    if (!m_view || index < 0 || static_cast<size_t>(index) >= m_frames.size())
+        return;
+    m_view->makeCurrent();
+    mVJaw* lower = m_view->GetModel()->GetJaw(false);
+    mVView* view0 = m_view->GetRender()->GetViewMgr().GetView(0);
+    if (lower && view0)
+        view0->GetDrawInfos().UpdateTransform(lower, m_frames[static_cast<size_t>(index)], false);
+    if (m_trajectory)
+        m_trajectory->SetIndex(index);
+    UpdateContacts();
+    m_view->update();
+}
+
+void TrackJawPage::on_ShowLineSlot(bool on)
+{
+    const mVTrackJaw* record = m_view ? m_view->GetModel()->GetTrackJaw() : nullptr;
+    if (!record)
+        return;
+    m_view->makeCurrent();
+    ResetRecordTransform();
+    if (on)
+    {
+        const bool created = !m_trajectory;
+        if (created)
+        {
+            m_trajectory = new mVAstTrajectory();
+            m_trajectory->SetColor(kGreen);
+        }
+        else
+            m_trajectory->clear();
+        for (const std::vector<mVPoint>& sample :
+             record->GetTrack(MotionKey(m_form->combo->currentText())))
+        {
+            if (sample.size() > 2)
+                m_trajectory->addPoint(sample[2]);
+        }
+        if (created)
+            m_view->GetRender()->AddAssistObject(m_trajectory);
+        m_form->slider->setValue(0);
+        m_trajectory->SetIndex(0);
+    }
+    else
+        RemoveShape(m_trajectory);
+    m_view->update();
+}
+
+void TrackJawPage::on_ShowCondyleSlot(bool on)
+{
+    if (!m_view)
+        return;
+    m_view->makeCurrent();
+    if (on && !m_condyleLine)
+    {
+        const mVTrackJaw* record = m_view->GetModel()->GetTrackJaw();
+        if (record)
+        {
+            ResetRecordTransform();
+            const std::vector<mVPoint> points = record->GetCondylePts();
+            if (points.size() >= 2)
+            {
+                m_condyleLine = new mVAstLine();
+                m_condyleLine->SetLineWidth(5);
+                m_condyleLine->SetColor(kRed);
+                m_condyleLine->SetInfo(points[0], points[1]);
+                m_view->GetRender()->AddAssistObject(m_condyleLine);
+            }
+        }
+    }
+    else if (!on)
+        RemoveShape(m_condyleLine);
+    m_view->update();
+}
+
+void TrackJawPage::on_ShowOcclusalContactSlot(bool on)
+{
+    m_showContact = on;
+    if (on || !m_view)
+        return;
+    m_view->makeCurrent();
+    ClearContacts();
+    m_view->update();
+}
+
+void TrackJawPage::ClearContacts()
+{
+    if (m_view)
+    {
+        for (mVAstColorFace* shape : m_contactShapes)
+            m_view->GetRender()->RemoveAssistObject(shape, true);
+    }
+    m_contactShapes.clear();
+}
+
+void TrackJawPage::UpdateContacts()
+{
+    if (!m_view)
+        return;
+    if (!m_showContact)
+    {
+        m_view->update();
+        return;
+    }
+    m_view->makeCurrent();
+    ClearContacts();
+    mVModel* model = m_view->GetModel();
+    mVJaw* upper = model->GetJaw(true);
+    mVJaw* lower = model->GetJaw(false);
+    mVOBBTreeMgr* trees = mVOBBTreeMgr::GetInstance();
+    mVOBBTree* upperTree = upper ? trees->GetOBBTree(upper) : nullptr;
+    mVOBBTree* lowerTree = lower ? trees->GetOBBTree(lower) : nullptr;
+    if (!upperTree || !lowerTree)
+        return;
+    upperTree->SetTransform(Identity4());
+    const mVView* view0 = m_view->GetRender()->GetViewMgr().GetView(0);
+    const mVTransformEntity* placed =
+        view0 ? view0->GetDrawInfos().GetTransform(lower, false) : nullptr;
+    lowerTree->SetTransform(placed ? placed->GetMatrix() : Identity4());
+
+    mVDetectGapCommand command(upperTree, lowerTree, false);
+    const bool cut = command.Execute();
+    m_gapInfo.reset();
+    const mVGapInfo* result = command.GetResult();
+    if (cut && result && std::abs(result->GetValue()) >= kMinContact)
+    {
+        m_gapInfo = std::make_unique<mVGapInfo>(*result);
+        for (const int side : {0, 1})
+        {
+            mVMesh* mesh = m_gapInfo->GetMesh(side);
+            auto* shape = new mVAstColorFace(mesh);
+            std::vector<int> faces;
+            for (const mVFace* face : m_gapInfo->GetFaces(side))
+                faces.push_back(face->GetFaceId());
+            shape->SetFaces(faces);
+            for (const auto& [vertex, depth] : m_gapInfo->GetVertexDepth(side))
+                shape->AddVtxColor(vertex->GetVtxId(), DepthColor(depth));
+            shape->SetAttachedEntity(mesh);
+            m_view->GetRender()->AddAssistObject(shape);
+            m_contactShapes.push_back(shape);
+        }
+    }
+    m_view->update();
+}
+
+void TrackJawPage::RemoveShape(mVAstLine*& line)
+{
+    if (line && m_view)
+        m_view->GetRender()->RemoveAssistObject(line, true);
+    line = nullptr;
+}
+
+void TrackJawPage::RemoveShape(mVAstTrajectory*& trajectory)
+{
+    if (trajectory && m_view)
+        m_view->GetRender()->RemoveAssistObject(trajectory, true);
+    trajectory = nullptr;
+}
+
+void TrackJawPage::RestoreView()
+{
+    if (!m_view)
+        return;
+    mVModel* model = m_view->GetModel();
+    mVJaw* upper = model->GetJaw(true);
+    mVJaw* lower = model->GetJaw(false);
+    for (mVJaw* jaw : {upper, lower})
+    {
+        if (jaw)
+            mVOBBTreeMgr::GetInstance()->RemoveItem(jaw);
+    }
+    mVViewMgr& manager = m_view->GetRender()->GetViewMgr();
+    std::vector<mVEntity*> entities;
+    model->GetEntities(entities);
+    for (mVView* view : manager.GetAllViews())
+    {
+        for (mVEntity* entity : entities)
+            view->GetDrawInfos().RemoveHideEntity(entity);
+    }
+    for (mVJaw* jaw : {upper, lower})
+    {
+        if (jaw)
+            jaw->SetVisible(false);
+    }
+    if (mVView* first = manager.GetView(0))
+        manager.SetActiveView(first);
+    m_view->SwitchSingleOrDoubleView(true);
+    m_view->ShowModifyButton(true);
+    m_view->ShowViewOpBar(true);
+    m_view->ShowSwitchViewButton(true);
+    if (mVView* view0 = manager.GetView(0); view0 && lower)
+        view0->GetDrawInfos().RemoveTransform(lower, false);
+    RemoveShape(m_condyleLine);
+    RemoveShape(m_trajectory);
+    model->CalculateBox();
+    m_view->update();
+}

@@ -1,0 +1,512 @@
+// The case view's tool pages: jaw motion replayed from a record downloaded from the stand-in,
+// its registration and contacts; the section page's cuts and fills; the compare page's
+// stages; the tooth movement table; the Euler angles of two frames.
+#include "AppTestCase.h"
+#include "app/CompareViewPage.h"
+#include "app/ModelTabView.h"
+#include "app/ModelView.h"
+#include "app/SectionViewPage.h"
+#include "app/ToothMoveDataPage.h"
+#include "app/TrackJawPage.h"
+#include "common/MeshBuilders.h"
+#include "common/ScratchDir.h"
+#include "core/mesh/mVFace.h"
+#include "core/mesh/mVGapInfo.h"
+#include "core/mesh/mVMesh.h"
+#include "core/model/mVJaw.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVPlan.h"
+#include "core/model/mVPlanMgr.h"
+#include "core/model/mVPlanStage.h"
+#include "core/model/mVTooth.h"
+#include "core/model/mVToothStep.h"
+#include "core/model/mVTrackJaw.h"
+#include "fixtures/euler_angles.h"
+#include "framework/CaseStandIn.h"
+#include "framework/fwTestHelpers.h"
+#include "framework/mVCurrentCase.h"
+#include "framework/mVImageButton.h"
+#include "math/mVFrame.h"
+#include "math/mVMatrix.h"
+#include "math/mVPlane.h"
+#include "render/mVAstColorFace.h"
+#include "render/mVAstTrajectory.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVTransformEntity.h"
+#include "render/mVView.h"
+#include "render/mVViewDrawInfo.h"
+#include "render/mVViewMgr.h"
+#include "tools/samplecase/mVSampleCase.h"
+#include "tools/samplecase/mVSampleTrackJaw.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+using app_test::CaseTab;
+
+constexpr double kTol = 1e-6;
+
+bool SameMatrix(const mVMatrix& a, const mVMatrix& b)
+{
+    if (a.GetRow() != b.GetRow() || a.GetCol() != b.GetCol())
+        return false;
+    for (int i = 0; i < a.GetRow(); ++i)
+        for (int j = 0; j < a.GetCol(); ++j)
+            if (std::abs(a[i][j] - b[i][j]) > 1e-9)
+                return false;
+    return true;
+}
+
+mVView* View(ModelView& view, int i)
+{
+    return view.GetRender()->GetViewMgr().GetView(i);
+}
+
+// --- the jaw-motion page ------------------------------------------------------------------
+
+class TrackJawPageTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_scratch = std::make_unique<test_common::ScratchDir>();
+        s_server = std::make_unique<test_framework::CaseStandIn>(
+            QString::fromStdString(s_scratch->File("sample")));
+    }
+    static void TearDownTestSuite()
+    {
+        s_server.reset();
+        s_scratch.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server->IsRunning());
+        ASSERT_TRUE(tab.exposed);
+        // The sample case's jaw-motion file as the stand-in serves it; the page saves it under
+        // its own name whatever the address ends in (here nothing).
+        QFile file(
+            QString::fromStdString(mVSampleTrackJaw::Path(s_server->CaseFolder().toStdString())));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        s_server->CannedBytes(QStringLiteral("/jaw/"), file.readAll(), 200,
+                              QStringLiteral("application/octet-stream"));
+    }
+    void TearDown() override { mVCurrentCase::GetInstance()->SetJawLowerTrackUrl({}); }
+
+    TrackJawPage* Open(const QString& url)
+    {
+        mVCurrentCase::GetInstance()->SetJawLowerTrackUrl(url);
+        ModelView& view = *tab.tab->GetFirstView();
+        view.SetActivePage(new TrackJawPage(4014, &view));
+        return dynamic_cast<TrackJawPage*>(view.GetActivePage());
+    }
+    ModelView& First() { return *tab.tab->GetFirstView(); }
+    mVModel& Model() { return *First().GetModel(); }
+
+    static std::unique_ptr<test_common::ScratchDir> s_scratch;
+    static std::unique_ptr<test_framework::CaseStandIn> s_server;
+    CaseTab tab;
+};
+std::unique_ptr<test_common::ScratchDir> TrackJawPageTest::s_scratch;
+std::unique_ptr<test_framework::CaseStandIn> TrackJawPageTest::s_server;
+
+TEST_F(TrackJawPageTest, PlaysTheDownloadedRecordAndRecoversEachRigidMotion)
+{
+    TrackJawPage* page = Open(s_server->Url(QStringLiteral("/jaw/")));
+    ASSERT_NE(page, nullptr);
+    const mVTrackJaw* record = Model().GetTrackJaw();
+    ASSERT_NE(record, nullptr);
+    const std::vector<mVMatrix>& frames = page->GetFrames();
+    const auto track = record->GetTrack("Left");
+    ASSERT_GE(frames.size(), 2u);
+    ASSERT_EQ(frames.size(), track.size());
+    EXPECT_EQ(page->GetSlider()->maximum(), static_cast<int>(frames.size()) - 1);
+    // Each transform carries the first sample's five points onto that sample's points.
+    for (size_t i = 0; i < frames.size(); ++i)
+        for (size_t k = 0; k < 5; ++k)
+            EXPECT_LT((frames[i] * track[0][k] - track[i][k]).Magnitude(), kTol) << i << " " << k;
+
+    page->GetSlider()->setValue(7);
+    const mVTransformEntity* placed =
+        View(First(), 0)->GetDrawInfos().GetTransform(Model().GetJaw(false), false);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_TRUE(SameMatrix(placed->GetMatrix(), frames[7]));
+
+    // Closing the page takes the jaw's transform away again.
+    First().SetActivePage(nullptr);
+    EXPECT_EQ(View(First(), 0)->GetDrawInfos().GetTransform(Model().GetJaw(false), false), nullptr);
+}
+
+TEST_F(TrackJawPageTest, RepeatedComboChangesGiveIdenticalTransforms)
+{
+    TrackJawPage* page = Open(s_server->Url(QStringLiteral("/jaw/")));
+    ASSERT_NE(page, nullptr);
+    const std::vector<mVMatrix> first = page->GetFrames();
+    const std::vector<mVPoint> condyles = Model().GetTrackJaw()->GetCondylePts();
+    for (int round = 0; round < 3; ++round)
+    {
+        page->GetCombo()->setCurrentIndex(4);
+        page->on_ShowLineSlot(true);
+        page->on_ShowCondyleSlot(true);
+        page->on_ShowCondyleSlot(false);
+        page->GetCombo()->setCurrentIndex(0);
+        ASSERT_EQ(page->GetFrames().size(), first.size());
+        for (size_t i = 0; i < first.size(); ++i)
+            EXPECT_TRUE(SameMatrix(page->GetFrames()[i], first[i])) << round << " " << i;
+        const std::vector<mVPoint> again = Model().GetTrackJaw()->GetCondylePts();
+        for (size_t i = 0; i < again.size(); ++i)
+            EXPECT_LT((again[i] - condyles[i]).Magnitude(), kTol);
+    }
+    page->on_ShowLineSlot(true);
+    ASSERT_NE(page->GetTrajectory(), nullptr);
+    EXPECT_EQ(page->GetTrajectory()->GetPoints().size(), first.size());
+}
+
+TEST_F(TrackJawPageTest, WithoutAddressNothingIsDownloadedAndThePageWarns)
+{
+    s_server->Reset();
+    ModalAnswerer answer({PressButton(QMessageBox::Ok)});
+    TrackJawPage* page = Open(QString());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(answer.Texts(), QStringList{"Failed to download the Mvj file"});
+    EXPECT_EQ(Model().GetTrackJaw(), nullptr);
+    EXPECT_TRUE(page->GetFrames().empty());
+    EXPECT_TRUE(s_server->Requests().isEmpty());
+}
+
+// A refused record leaves the model without one, and the page says so.
+TEST_F(TrackJawPageTest, TruncatedRecordIsRefused)
+{
+    const std::string bytes = mVSampleTrackJaw::Bytes();
+    s_server->CannedBytes(QStringLiteral("/jaw/cut"),
+                          QByteArray::fromStdString(bytes.substr(0, bytes.size() / 2)), 200,
+                          QStringLiteral("application/octet-stream"));
+    ModalAnswerer answer({PressButton(QMessageBox::Ok)});
+    TrackJawPage* page = Open(s_server->Url(QStringLiteral("/jaw/cut")));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(answer.Texts(), QStringList{"Failed to read the Mvj file"});
+    EXPECT_EQ(Model().GetTrackJaw(), nullptr);
+}
+
+// Closed stand-ins for the jaws, so that an overlap has a depth: two balls of radius 2, the
+// lower one turned about a skew axis and moved along a skew direction (no inside-test line
+// runs through vertices of both).
+TEST(TrackJawContacts, OverlappingJawsColourBothJawsAndApartJawsNothing)
+{
+    CaseTab tab(true, false);
+    ASSERT_TRUE(tab.exposed);
+    ModelView& view = *tab.tab->GetFirstView();
+    mVModel& model = *view.GetModel();
+    for (const bool upper : {true, false})
+    {
+        auto jaw = std::make_unique<mVJaw>();
+        jaw->CopyGeometry(*test_common::MakeSphere(2.0, mVPoint(0, 0, 0), 4));
+        jaw->SetUpper(upper);
+        jaw->CalculateBox();
+        model.AddEntity(jaw.release());
+    }
+    ModalAnswerer answer({PressButton(QMessageBox::Ok)});
+    view.SetActivePage(new TrackJawPage(4014, &view));
+    auto* page = dynamic_cast<TrackJawPage*>(view.GetActivePage());
+    ASSERT_NE(page, nullptr);
+    const auto place = [&](double distance)
+    {
+        mVMatrix m(4, 4);
+        m.SetIdentity();
+        const mVMatrix r = mVMatrix::s_GetRotationMatrix(mVVector(0.3, -0.5, 0.8), 0.7);
+        mVVector dir(1.0, 0.05, 0.03);
+        dir.Normalize();
+        for (int i = 0; i < 3; ++i)
+        {
+            for (int j = 0; j < 3; ++j)
+                m[i][j] = r[i][j];
+            m[i][3] = dir[i] * distance;
+        }
+        View(view, 0)->GetDrawInfos().UpdateTransform(model.GetJaw(false), m, false);
+        page->UpdateContacts();
+    };
+    page->on_ShowOcclusalContactSlot(true);
+    place(3.0); // a lens about 1 thick
+    ASSERT_EQ(page->GetContactShapes().size(), 2u);
+    ASSERT_NE(page->GetGapInfo(), nullptr);
+    EXPECT_GE(page->GetGapInfo()->GetValue(), 0.05);
+    for (const int side : {0, 1})
+    {
+        EXPECT_FALSE(page->GetGapInfo()->GetFaces(side).empty()) << side;
+        EXPECT_FALSE(page->GetGapInfo()->GetVertexDepth(side).empty()) << side;
+    }
+    place(5.0); // 1 apart
+    EXPECT_TRUE(page->GetContactShapes().empty());
+    EXPECT_EQ(page->GetGapInfo(), nullptr);
+    place(3.0);
+    page->on_ShowOcclusalContactSlot(false);
+    EXPECT_TRUE(page->GetContactShapes().empty());
+}
+
+TEST_F(TrackJawPageTest, LeavingThePageEnablesTheToolButtonsAgain)
+{
+    tab.tab->SetToolButtonsEnabled(false);
+    ASSERT_NE(Open(s_server->Url(QStringLiteral("/jaw/"))), nullptr);
+    tab.tab->ExitFunction();
+    EXPECT_EQ(First().GetActivePage(), nullptr);
+    for (mVImageButton* button : tab.tab->GetTabButtons())
+    {
+        if (button->GetId() == 4006)
+        {
+            EXPECT_TRUE(button->isEnabled());
+        }
+    }
+}
+
+// --- Euler angles ---------------------------------------------------------------------------
+
+TEST(EulerAngles, MatchScipyIntrinsicZYX)
+{
+    mVModel model;
+    for (const EulerCase& c : kEulerCases)
+    {
+        const auto frame = [](const double axes[3][3])
+        {
+            return mVFrame(mVPoint(0, 0, 0), mVVector(axes[0][0], axes[0][1], axes[0][2]),
+                           mVVector(axes[1][0], axes[1][1], axes[1][2]));
+        };
+        const std::vector<double> angles = model.computeEulerAngles(frame(c.a), frame(c.b));
+        ASSERT_EQ(angles.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(angles[static_cast<size_t>(i)], c.angles[i], 1e-9);
+    }
+}
+
+// --- the section page -----------------------------------------------------------------------
+
+struct LoopCase
+{
+    const char* name;
+    std::vector<std::pair<double, double>> points; // counter-clockwise in the plane
+};
+
+double Shoelace(const std::vector<std::pair<double, double>>& p)
+{
+    double twice = 0.0;
+    for (size_t i = 0; i < p.size(); ++i)
+    {
+        const auto& [x0, y0] = p[i];
+        const auto& [x1, y1] = p[(i + 1) % p.size()];
+        twice += x0 * y1 - x1 * y0;
+    }
+    return std::abs(twice) / 2.0;
+}
+
+class TriangulateLoopTest : public ::testing::TestWithParam<LoopCase>
+{
+};
+
+TEST_P(TriangulateLoopTest, FillHasTheShoelaceAreaAndLiesInThePlane)
+{
+    // A tilted plane with its own in-plane axes.
+    const mVPoint origin(3, -2, 7);
+    mVVector u(1, 2, 0.5), n(-0.3, 0.4, 1.0);
+    n.Normalize();
+    u = u - n * (u % n);
+    u.Normalize();
+    const mVVector v = n * u;
+    std::vector<mVPoint> loop;
+    for (const auto& [x, y] : GetParam().points)
+        loop.push_back(origin + u * x + v * y);
+    const std::unique_ptr<mVMesh> mesh = SectionViewPage::TriangulateLoop(mVPlane(origin, n), loop);
+    ASSERT_NE(mesh, nullptr);
+    double area = 0.0;
+    for (int f = 0; f < mesh->GetFaceCount(); ++f)
+    {
+        int32_t a, b, c;
+        mesh->GetFace(f).Get3VtxId(a, b, c);
+        const mVPoint& pa = mesh->GetVertex(a).GetPos();
+        area +=
+            ((mesh->GetVertex(b).GetPos() - pa) * (mesh->GetVertex(c).GetPos() - pa)).Magnitude() /
+            2.0;
+    }
+    EXPECT_NEAR(area, Shoelace(GetParam().points), 1e-9);
+    for (int i = 0; i < mesh->GetVertexCount(); ++i)
+        EXPECT_NEAR((mesh->GetVertex(i).GetPos() - origin) % n, 0.0, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, TriangulateLoopTest,
+    ::testing::Values(LoopCase{"Square", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}},
+                      LoopCase{"LShape", {{0, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 5}, {0, 5}}},
+                      LoopCase{"Comb",
+                               {{0, 0},
+                                {5, 0},
+                                {5, 3},
+                                {4, 3},
+                                {4, 1},
+                                {3, 1},
+                                {3, 3},
+                                {2, 3},
+                                {2, 1},
+                                {1, 1},
+                                {1, 3},
+                                {0, 3}}}),
+    [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+
+TEST(TriangulateLoop, FewerThanThreePointsGiveNothing)
+{
+    const mVPlane plane(mVPoint(0, 0, 0), mVVector(0, 0, 1));
+    EXPECT_EQ(SectionViewPage::TriangulateLoop(plane, {{0, 0, 0}, {1, 0, 0}}), nullptr);
+}
+
+class SectionViewPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(tab.exposed); }
+    ModelView& First() { return *tab.tab->GetFirstView(); }
+    CaseTab tab;
+};
+
+TEST_F(SectionViewPageTest, SliderRecomputesTheSectionAndClosingClearsIt)
+{
+    // The mid plane comes with the case's measures.
+    ASSERT_TRUE(First().GetModel()->OpenMeasureFile(
+        mVSampleCase::MeasurePath(app_test::SampleCaseFolder())));
+    First().SetActivePage(new SectionViewPage(4007, &First()));
+    auto* page = dynamic_cast<SectionViewPage*>(First().GetActivePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetArchCurve(), nullptr);
+    ASSERT_NE(page->GetPlaneShape(), nullptr);
+    mVView* view = First().GetRender()->GetViewMgr().GetActiveView();
+    size_t cut = 0;
+    for (int value = 0; value <= SectionViewPage::kSliderMax; value += 25)
+    {
+        page->GetSlider()->setValue(value);
+        // Only the shapes of the current position are handed to the renderer.
+        for (mVAstObject* shape : page->GetSections())
+            EXPECT_EQ(First().GetRender()->GetAssistObjects().count(shape), 1u);
+        cut = std::max(cut, page->GetSections().size());
+    }
+    EXPECT_GT(cut, 0u);
+    EXPECT_FALSE(view->GetDrawInfos().GetClipPlane().empty());
+    First().SetActivePage(nullptr);
+    EXPECT_TRUE(view->GetDrawInfos().GetClipPlane().empty());
+}
+
+TEST(SectionViewPageEmpty, WithoutTeethThereIsNoPlaneAndThePageSaysSo)
+{
+    CaseTab tab(true, false);
+    ASSERT_TRUE(tab.exposed);
+    ModelView& view = *tab.tab->GetFirstView();
+    ModalAnswerer answer({PressButton(QMessageBox::Ok)});
+    view.SetActivePage(new SectionViewPage(4007, &view));
+    auto* page = dynamic_cast<SectionViewPage*>(view.GetActivePage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->FitOcclusalPlane(), nullptr);
+    EXPECT_EQ(answer.Texts(), QStringList{"The occlusal plane cannot be fitted!"});
+    EXPECT_EQ(page->GetArchCurve(), nullptr);
+    page->GetSlider()->setValue(50);
+    EXPECT_TRUE(page->GetSections().empty());
+}
+
+// --- the compare page -----------------------------------------------------------------------
+
+class CompareViewPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(tab.exposed); }
+    ModelView& First() { return *tab.tab->GetFirstView(); }
+    CompareViewPage* Open()
+    {
+        First().SetActivePage(new CompareViewPage(4006, &First()));
+        return dynamic_cast<CompareViewPage*>(First().GetActivePage());
+    }
+    CaseTab tab;
+};
+
+TEST_F(CompareViewPageTest, EachViewShowsItsOwnStageEndAndRepeatsIdentically)
+{
+    mVPlan* plan = First().GetModel()->GetPlanMgr().GetActivePlan();
+    ASSERT_NE(plan, nullptr);
+    ASSERT_GE(plan->GetStages().size(), 1u);
+    CompareViewPage* page = Open();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetCombo()->count(), static_cast<int>(plan->GetStages().size()) + 1);
+    EXPECT_EQ(page->GetCombo()->itemText(0), QStringLiteral("全部"));
+    ASSERT_EQ(First().GetRender()->GetViewMgr().GetAllViews().size(), 2u);
+    const int last = static_cast<int>(plan->GetStages().size()) - 1;
+    EXPECT_EQ(plan->GetActiveStageIndex(), last);
+    mVTooth* tooth = plan->GetValidTooth().front();
+    const auto shown = [&](int i)
+    {
+        const mVTransformEntity* t = View(First(), i)->GetDrawInfos().GetTransform(tooth, false);
+        return t ? t->GetMatrix() : mVMatrix();
+    };
+    const mVPlanStage* stage = plan->GetStages().back();
+    EXPECT_TRUE(SameMatrix(shown(1), stage->GetTargetStep(tooth)->GetTransform()));
+    const mVMatrix left = shown(0);
+    const mVMatrix right = shown(1);
+    for (int round = 0; round < 2; ++round)
+    {
+        page->GetCombo()->setCurrentIndex(1);
+        EXPECT_EQ(plan->GetActiveStageIndex(), 0);
+        page->GetCombo()->setCurrentIndex(0);
+        EXPECT_TRUE(SameMatrix(shown(0), left));
+        EXPECT_TRUE(SameMatrix(shown(1), right));
+    }
+    First().SetActivePage(nullptr);
+    EXPECT_EQ(First().GetRender()->GetViewMgr().GetAllViews().size(), 1u);
+}
+
+TEST(CompareViewPageNoStages, OnlyAllWithoutPlanOrStages)
+{
+    CaseTab tab(true, false);
+    ASSERT_TRUE(tab.exposed);
+    ModelView& view = *tab.tab->GetFirstView();
+    view.SetActivePage(new CompareViewPage(4006, &view));
+    auto* page = dynamic_cast<CompareViewPage*>(view.GetActivePage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetCombo()->count(), 1);
+    view.SetActivePage(nullptr);
+
+    view.GetModel()->GetPlanMgr().CreatePlan(true);
+    view.SetActivePage(new CompareViewPage(4006, &view));
+    page = dynamic_cast<CompareViewPage*>(view.GetActivePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetCombo()->count(), 1);
+    EXPECT_EQ(page->GetCombo()->itemText(0), QStringLiteral("全部"));
+    page->slotComboxIndexChanged(0);
+}
+
+// --- the tooth movement page ----------------------------------------------------------------
+
+TEST_F(CompareViewPageTest, MovementTableFollowsTheJawAndHasOnlyLabelsWithoutStage)
+{
+    ModelView& view = First();
+    view.SetActivePage(new ToothMoveDataPage(&view, 4011, &view));
+    auto* page = dynamic_cast<ToothMoveDataPage*>(view.GetActivePage());
+    ASSERT_NE(page, nullptr);
+    QStandardItemModel* table = page->GetTableModel();
+    ASSERT_EQ(table->rowCount(), 6);
+    ASSERT_GT(table->columnCount(), 0);
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QStringLiteral("17"));
+    EXPECT_EQ(table->headerData(0, Qt::Vertical).toString(), QStringLiteral("近远中"));
+    // At the first step no tooth has moved.
+    for (int c = 0; c < table->columnCount(); ++c)
+        for (int r = 0; r < 6; ++r)
+            EXPECT_EQ(table->item(r, c)->text(), QStringLiteral("--"));
+    page->ProcessPageOperation(ToothMoveDataPage::kSwitchJawButton);
+    EXPECT_FALSE(page->IsUpperShown());
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text().at(0), QLatin1Char('4'));
+    EXPECT_EQ(table->horizontalHeaderItem(table->columnCount() - 1)->text().at(0),
+              QLatin1Char('3'));
+
+    view.GetModel()->GetPlanMgr().CreatePlan(true);
+    page->FillMovementTable();
+    EXPECT_EQ(table->rowCount(), 6);
+    EXPECT_EQ(table->columnCount(), 0);
+}
+} // namespace
