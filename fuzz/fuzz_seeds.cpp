@@ -39,6 +39,7 @@ const std::map<std::string, std::vector<std::string>> kTargets = {
     {"mvd", {"fuzz_model_string"}},
     {"mvm", {"fuzz_measure_string"}},
     {"mvp", {"fuzz_plan_string"}},
+    {"mvj", {"fuzz_track_jaw"}},
     {"mva", {"fuzz_attachment_shape"}},
     {"mvb", {"fuzz_bracket_shape"}},
 };
@@ -100,6 +101,9 @@ void AddFile(Corpus& corpus, const fs::path& path)
     std::string body;
     if (kind != kGuardKind.end() && GuardedBody(bytes, body))
         corpus.Add("fuzz_guarded_files", name, kind->second + body);
+    // The follow-up model of the progress monitor is a model file too.
+    if (extension == "mvd" && !body.empty())
+        corpus.Add("fuzz_monitor_file", name, body);
 }
 
 void AddFolder(Corpus& corpus, const fs::path& folder)

@@ -89,8 +89,9 @@ public:
     // Projection of the 8 x 8 pixels around p and the name stack.
     void PrepareSelect(mVView* view, const mVScreenPoint& p);
     void RenderSelect(mVView* view, const std::vector<mVEntity*>& candidates);
-    // The entity of the nearest hit record of a 512-word selection buffer; records naming no
-    // entity, and records reaching past the buffer, are skipped. Null when none.
+    // The entity of the nearest hit record of a 512-word selection buffer, its id looked up
+    // among the scene's entities (the model's, then the progress monitor's); records naming
+    // no entity, and records reaching past the buffer, are skipped. Null when none.
     mVObject* ProcessHits(int hitCount, const unsigned int buffer[]) const;
     // The candidate vertex nearest the surface point under p, when its squared distance is
     // below 0.2; null otherwise.
@@ -123,8 +124,11 @@ private:
     void DrawTextureBackgroud();
     void DrawViewBorder();
     bool LoadBkTexture();
-    // The model's entities in scene order.
+    // The model's entities in scene order, then its progress monitor's.
     std::vector<mVEntity*> CollectEntities() const;
+    // ProcessHits with each record's id looked up among entities (the first with that id).
+    mVObject* ResolveHits(int hitCount, const unsigned int buffer[],
+                          const std::vector<mVEntity*>& entities) const;
     bool IsSelectable(const mVEntity* entity) const;
     std::unique_ptr<mVImage> ReadPixels(int x, int y, int width, int height) const;
 

@@ -35,6 +35,8 @@ public:
     // The jaw the mesh belongs to; not owned, null when none.
     mVJaw* GetParent() const { return m_parent; }
     void SetParent(mVJaw* parent) { m_parent = parent; }
+    // The parent jaw's upper flag; false without a parent.
+    bool IsUpper() const;
 
     // Binary little-endian PLY: x y z and u v per vertex when HasUV, else x y z and the vertex
     // colours when the mesh has any (a vertex without an entry gets opaque black, which is

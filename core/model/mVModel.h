@@ -32,23 +32,27 @@ class mVJawBone;
 class mVJawDiscrepancy;
 class mVMesh;
 class mVPlan;
+class mVProcMonitor;
 class mVStageMesh;
 class mVTextureMesh;
 class mVTooth;
+class mVTrackJaw;
 class mVVertex;
 
 class MV_CORE_EXPORT mVModel
 {
 public:
     mVModel();
-    // Deletes every entity the model owns, whatever list it is in.
+    // Deletes every entity the model owns, whatever list it is in, and releases its share of
+    // the progress monitor.
     ~mVModel();
     mVModel(const mVModel&) = delete;
     mVModel& operator=(const mVModel&) = delete;
 
-    // Deletes the jaws, gums, teeth, meshes, CBCT volume, hinge axis and jaw bones (shadow
-    // entities are only dropped from the lists), clears the case record, the box and the id
-    // index. Texture meshes, stage meshes and jaw discrepancies stay listed and owned.
+    // Deletes the jaws, gums, teeth, meshes, CBCT volume, hinge axis, jaw bones and the
+    // jaw-motion record (shadow entities are only dropped from the lists), clears the case
+    // record, the box and the id index. Texture meshes, stage meshes and jaw discrepancies stay
+    // listed and owned.
     void Clear();
     void ClearCaseInfo() { m_caseInfo.Clear(); }
 
@@ -77,6 +81,10 @@ public:
     void GetEntities(std::vector<mVEntity*>& out) const;
     void GetTeethEntity(std::vector<mVEntity*>& out) const;
 
+    // Appends the progress monitor's entities (nothing without a monitor, or while it is
+    // disabled).
+    void GetProcEntities(std::vector<mVEntity*>& out) const;
+
     // Lookups: the first match in list order, null when none.
     mVEntity* GetEntityByID(int32_t id) const;
     mVTooth* GetTooth(int32_t fdi) const;
@@ -91,8 +99,8 @@ public:
     void GetShadowEntity(std::vector<mVEntity*>& out) const;
     // True when some tooth is not marked deleted.
     bool HaveTooth() const;
-    // The mesh among the listed entities whose array holds that very element at the
-    // element's own id; null when none.
+    // The mesh among the listed entities (for a vertex also the progress monitor's) whose
+    // array holds that very element at the element's own id; null when none.
     mVMesh* GetParentMesh(const mVEdge& edge) const;
     mVMesh* GetParentMesh(const mVFace& face) const;
     mVMesh* GetParentMesh(const mVVertex& vertex) const;
@@ -128,6 +136,8 @@ public:
     // The model's CBCT volume and hinge axis; null when none.
     mVCbct* GetCbct() const { return m_cbct; }
     mVHingeAxis* GetHingeAxis() const { return m_hingeAxis; }
+    // The model's jaw-motion record; null when none.
+    mVTrackJaw* GetTrackJaw() const { return m_trackJaw.get(); }
 
     // --- model ("mvd") and measure ("mvm") files; the extension is compared in lower case ---
     // Reads a version "1.0" or "2.0" model file. The jaws, teeth and gums held before are
@@ -173,6 +183,43 @@ public:
     std::unique_ptr<BinaryData> SavePlanFileToJs();
     // The plan version tag of the last plan image read or written.
     int32_t GetPlanTag() const { return m_planTag; }
+
+    // --- CBCT ("mvt") and jaw-motion ("mvj") files ---
+    // Reads the CBCT volume of a guarded file; it replaces the model's volume and the box is
+    // recomputed. False for another extension or a refused frame (the model unchanged), or a
+    // failed volume record (the model is then left without a volume).
+    bool OpenCbctFile(const std::string& path);
+    // Writes the model's volume (record written with versionTag) under version "1.0" through a
+    // temporary file that replaces path only when complete. False without a volume, for another
+    // extension or when the file cannot be written.
+    bool SaveCbctFile(const std::string& path, int32_t versionTag) const;
+    // A whole CBCT file image in memory: the header's fourth "#" part gives the version number
+    // (its leading digits; 1 when the header has fewer parts). The volume read replaces the
+    // model's; on failure (a cut frame or record, a version number beyond int32) the model is
+    // left without a volume. The box is recomputed either way.
+    bool ReadMvtString(const std::string& bytes);
+    // Deletes the jaw-motion record, then reads the plain (unframed) jaw-motion file into a new
+    // one. False, the model then without a record, when the file cannot be opened or the record
+    // is refused (see mVTrackJaw::Read).
+    bool OpenTrackJaw(const std::string& path);
+    // The same from the bytes of a whole jaw-motion file.
+    bool ReadTrackJawString(const std::string& bytes);
+
+    // The rotation carrying the axes of frame a onto those of b as three angles in degrees
+    // (alpha, beta, gamma); beta is -90 or 90 (alpha 0) when the rotation is at its pole.
+    std::vector<double> computeEulerAngles(const mVFrame& a, const mVFrame& b) const;
+    // b's origin minus a's origin, (dx, dy, dz).
+    std::vector<double> computeTranslationDistance(const mVFrame& a, const mVFrame& b) const;
+
+    // --- follow-up scans for progress monitoring ---
+    // A new monitor replaces the model's one (which the model then releases) and reads the
+    // follow-up model file; its result is the monitor's. The new monitor starts disabled and
+    // keeps what it read before a failure.
+    bool OpenMonitorFile(const std::string& path);
+    // As OpenMonitorFile, reading an upper and a lower STL scan.
+    bool OpenMonitorSTLFile(const std::string& upperPath, const std::string& lowerPath);
+    // Shared with whoever holds it; empty when none was opened.
+    const std::shared_ptr<mVProcMonitor>& GetProcMonitor() const { return m_procMonitor; }
 
     // The image measures of the case, owned by the model.
     mVMeasureData& GetMeasureData() { return m_measureData; }
@@ -224,12 +271,14 @@ private:
     mVCbct* m_cbct = nullptr;
     mVHingeAxis* m_hingeAxis = nullptr;
     std::vector<mVJawBone*> m_jawBones;
+    std::unique_ptr<mVTrackJaw> m_trackJaw;
     // Shadow entities: listed while their stage is shown, never owned or deleted here.
     std::vector<mVBracket*> m_brackets;
     std::vector<mVAttach*> m_attaches;
     mVMeasureData m_measureData;
     // Bound to this model by the constructor.
     mVPlanMgr m_planMgr;
+    std::shared_ptr<mVProcMonitor> m_procMonitor;
     int32_t m_planTag = 0;
     // Every entity the model owns, whatever list it is in; the lists above borrow from it.
     std::vector<std::unique_ptr<mVEntity>> m_owned;

@@ -245,7 +245,10 @@ std::vector<mVEntity*> mVOpenGLRender::CollectEntities() const
 {
     std::vector<mVEntity*> entities;
     if (m_model != nullptr)
+    {
         m_model->GetEntities(entities);
+        m_model->GetProcEntities(entities);
+    }
     return entities;
 }
 
@@ -514,7 +517,13 @@ void mVOpenGLRender::RenderSelect(mVView* view, const std::vector<mVEntity*>& ca
 
 mVObject* mVOpenGLRender::ProcessHits(int hitCount, const unsigned int buffer[]) const
 {
-    if (m_model == nullptr || buffer == nullptr)
+    return ResolveHits(hitCount, buffer, CollectEntities());
+}
+
+mVObject* mVOpenGLRender::ResolveHits(int hitCount, const unsigned int buffer[],
+                                      const std::vector<mVEntity*>& entities) const
+{
+    if (buffer == nullptr)
         return nullptr;
     mVEntity* best = nullptr;
     unsigned int bestDepth = 0;
@@ -530,7 +539,11 @@ mVObject* mVOpenGLRender::ProcessHits(int hitCount, const unsigned int buffer[])
         {
             const unsigned int depth = buffer[index + 1];
             const auto id = static_cast<int32_t>(buffer[index + 2 + names]);
-            mVEntity* entity = m_model->GetEntityByID(id);
+            // A follow-up scan's ids may repeat the case's: the id is looked up among the
+            // entities drawn, the case's first.
+            const auto named = std::find_if(entities.begin(), entities.end(),
+                                            [id](const mVEntity* e) { return e->GetID() == id; });
+            mVEntity* entity = named != entities.end() ? *named : nullptr;
             if (entity != nullptr && (best == nullptr || depth <= bestDepth))
             {
                 best = entity;
@@ -593,7 +606,7 @@ mVObject* mVOpenGLRender::SelectModelObject(const mVScreenPoint& p)
     glMatrixMode(GL_MODELVIEW);
     if (hits <= 0)
         return nullptr;
-    return ProcessHits(hits, buffer);
+    return ResolveHits(hits, buffer, candidates);
 }
 
 mVObject* mVOpenGLRender::SelectAstObject(const mVScreenPoint& p)

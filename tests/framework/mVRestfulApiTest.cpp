@@ -217,6 +217,8 @@ TEST_F(SampleCaseTest, WebCheckRecordLeadsToTheCaseFiles)
     EXPECT_EQ(record.caseInfo.patientName, "Sample");
     EXPECT_EQ(record.treatmentEntity.caseCurrentStage, 1);
     EXPECT_EQ(record.recipeEntity.recipeType, 1);
+    // Both addresses of the jaw-motion entity are set: the jaw-motion page is offered.
+    EXPECT_EQ(record.trackJawEntity.jawUpperUrl, record.trackJawEntity.jawLowerTrackUrl);
 
     QTemporaryDir folder;
     const struct
@@ -225,7 +227,8 @@ TEST_F(SampleCaseTest, WebCheckRecordLeadsToTheCaseFiles)
         QString file;
     } files[] = {{record.dentalSegmentationEntity.dentalPath, CaseFileName("mvd")},
                  {record.diagnosisEntity.diagnosisFile, CaseFileName("mvm")},
-                 {record.treatmentEntity.treatmentPath, CaseFileName("mvp")}};
+                 {record.treatmentEntity.treatmentPath, CaseFileName("mvp")},
+                 {record.trackJawEntity.jawLowerTrackUrl, CaseFileName("mvj")}};
     for (const auto& entry : files)
     {
         const QString local = folder.filePath(QStringLiteral("down/") + entry.file);

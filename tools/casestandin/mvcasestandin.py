@@ -2,12 +2,14 @@
 """A local stand-in for the case server: its REST paths and the case file downloads.
 
     mvcasestandin.py [--port N] [--case ID=FOLDER]... [--token TOKEN]
-                     [--tls CERT KEY] [--tls11] [--exit-on-stdin-eof]
+                     [--tls CERT KEY] [--tls11] [--update FOLDER] [--exit-on-stdin-eof]
 
 Listens on 127.0.0.1 (port 0: a free one) and prints the port on the first line of its
 output once it accepts connections. Each --case maps a numeric case id to a case folder
 written by mvsamplecase (FOLDER is the case folder itself, holding the .mvd). Files are
-served under /dl/<random>/<name>, so their addresses are known only from the replies.
+served under /dl/<random>/<name>, so their addresses are known only from the replies. Both
+addresses of the jaw-motion entity ("jawUpperUrl", "jawLowerTrackUrl") name the case's
+jaw-motion file (.mvj) when the folder holds one.
 
 Endpoint replies come in the two styles of the client: style A
 {"resultCode": 200, "message": ..., "data": ...} and style B {"success": true, "data": ...};
@@ -29,8 +31,13 @@ http://127.0.0.1:PORT/mode/silent makes every call silent):
 Control paths (not recorded): GET /__control/requests (every request so far: method,
 path, headers, body in base64), POST /__control/reset, POST /__control/canned with
 {"path": P, "status": S, "body": TEXT} or {"path": P, "status": S, "base64": BYTES}, with
-an optional "contentType" (the reply to P from then on, until reset), POST /__control/credential-life {"seconds": N} (the
+an optional "contentType" (the reply to P from then on, until reset), or {"path": P,
+"silent": true} (P reads the request and never answers, until reset), POST /__control/credential-life {"seconds": N} (the
 life of the upload credentials issued from then on; 1800 at start).
+
+The update server: with --update, GET /client/MolvexCheckUpdate/<path> serves the file at
+<path> inside FOLDER (the update list "<name>Update.xml" and the update files); a path that
+leaves the folder or names no file answers 404.
 
 "/Order/createProduceOrder" (style A) accepts an order whose "caseId" is a known case and
 refuses any other (resultCode 404); the other order paths answer only through canned replies.
@@ -77,6 +84,7 @@ STYLE_A = {
 BUCKET = "standin-bucket"
 REGION = "local-1"
 DATE_SLACK = 15 * 60
+UPDATE_PREFIX = "/client/MolvexCheckUpdate/"
 MODES = {"silent", "notjson", "array", "types", "slow", "cut", "stall", "redirect",
          "http401", "http404", "http500", "zipmodel"}
 
@@ -91,6 +99,7 @@ class Case:
         self.model = next((n for n in names if n.endswith(".mvd")), "")
         self.measure = next((n for n in names if n.endswith(".mvm")), "")
         self.plans = [n for n in names if n.endswith(".mvp")]
+        self.track = next((n for n in names if n.endswith(".mvj")), "")
         self.treatments = {case_id * 100 + i + 1: plan for i, plan in enumerate(self.plans)}
         self.patient = os.path.basename(os.path.dirname(self.folder)).rsplit("-", 1)[-1]
         self.case_no = os.path.basename(self.folder)
@@ -109,8 +118,9 @@ class Case:
 
 
 class State:
-    def __init__(self, cases, token, scheme):
+    def __init__(self, cases, token, scheme, update_folder=None):
         self.cases = cases
+        self.update_folder = update_folder
         self.token = token
         self.scheme = scheme
         self.secret = secrets.token_hex(8)
@@ -142,6 +152,12 @@ class Replies:
     def jaw(self, case, upper, prefix=""):
         name = f"{prefix}{'upper' if upper else 'lower'}Jaw.stl"
         return self.url(case, name) if os.path.isfile(os.path.join(case.folder, name)) else ""
+
+    def track_jaw(self, case):
+        # Both addresses of the jaw-motion entity name the case's jaw-motion file.
+        track = self.url(case, case.track)
+        return {"modelUpperUrl": "", "modelLowerUrl": "", "jawUpperUrl": track,
+                "jawLowerTrackUrl": track}
 
     def photos(self, case):
         return {f"photo{k}": self.url(case, v) if os.path.isfile(os.path.join(case.folder, v))
@@ -182,8 +198,7 @@ class Replies:
             "dentalInitialEntity": {"modelUpper": self.jaw(case, True, "raw_"),
                                     "modelLower": self.jaw(case, False, "raw_"),
                                     "caseCurrentStage": 1},
-            "trackJawEntity": {"modelUpperUrl": "", "modelLowerUrl": "", "jawUpperUrl": "",
-                               "jawLowerTrackUrl": ""},
+            "trackJawEntity": self.track_jaw(case),
         }
 
     def raw_data(self, case):
@@ -202,8 +217,7 @@ class Replies:
                                 "caseCurrentStage": 1},
             "diagnosisEntity": {"diagnosisFile": self.url(case, case.measure),
                                 "caseCurrentStage": 1},
-            "trackJawEntity": {"modelUpperUrl": "", "modelLowerUrl": "", "jawUpperUrl": "",
-                               "jawLowerTrackUrl": ""},
+            "trackJawEntity": self.track_jaw(case),
         }
 
     def tree(self, case):
@@ -336,7 +350,7 @@ class Handler(BaseHTTPRequestHandler):
                 "headers": [[k, v] for k, v in self.headers.items()],
                 "body": base64.b64encode(body).decode()})
             canned = self.state.canned.get(path)
-        if mode == "silent":
+        if mode == "silent" or (canned or {}).get("silent"):
             self.close_connection = True
             self.state.stop.wait()
             return
@@ -356,6 +370,8 @@ class Handler(BaseHTTPRequestHandler):
                              canned.get("contentType", "application/json"))
         if path.startswith("/dl/"):
             return self.download(path, mode)
+        if path.startswith(UPDATE_PREFIX) and self.state.update_folder:
+            return self.update_file(path[len(UPDATE_PREFIX):], mode)
         if self.command == "PUT" and path.startswith("/store/"):
             status, text = self.check_upload(self.path, path, body)
             return self.send(status, text.encode(), "text/plain")
@@ -457,6 +473,14 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(404, b"no such file", "text/plain")
         self.send(200, content, "application/octet-stream", mode=mode)
 
+    def update_file(self, relative, mode):
+        root = os.path.realpath(self.state.update_folder)
+        path = os.path.realpath(os.path.join(root, urllib.parse.unquote(relative)))
+        if not path.startswith(root + os.sep) or not os.path.isfile(path):
+            return self.send(404, b"no such file", "text/plain")
+        with open(path, "rb") as f:
+            self.send(200, f.read(), "application/octet-stream", mode=mode)
+
     def control(self, path, body):
         if path == "/__control/requests":
             with self.state.lock:
@@ -548,6 +572,7 @@ def main():
     parser.add_argument("--token")
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     parser.add_argument("--tls11", action="store_true")
+    parser.add_argument("--update", metavar="FOLDER")
     parser.add_argument("--exit-on-stdin-eof", action="store_true")
     args = parser.parse_args()
 
@@ -558,7 +583,9 @@ def main():
             parser.error(f"--case wants ID=FOLDER with a numeric id and a folder: {entry}")
         cases[int(case_id)] = Case(int(case_id), folder)
     context = tls_context(args.tls[0], args.tls[1], args.tls11) if args.tls else None
-    state = State(cases, args.token, "https" if context else "http")
+    if args.update and not os.path.isdir(args.update):
+        parser.error(f"--update wants a folder: {args.update}")
+    state = State(cases, args.token, "https" if context else "http", args.update)
     server = Server(args.port, state, context)
     print(server.server_address[1], flush=True)
     if args.exit_on_stdin_eof:

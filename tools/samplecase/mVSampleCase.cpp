@@ -14,9 +14,11 @@
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
 #include "math/mVFrame.h"
+#include "math/mVMatrix.h"
 #include "math/mVSplineCurve.h"
 #include "tools/samplecase/mVSamplePhotos.h"
 #include "tools/samplecase/mVSamplePlans.h"
+#include "tools/samplecase/mVSampleTrackJaw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -367,6 +369,13 @@ void AddMeasures(mVModel& model, uint32_t seed)
     model.AddImageMeasures(std::move(measures));
 }
 
+void AppendCorners(const mVMesh& mesh, std::vector<mVPoint>& corners)
+{
+    for (const mVFace& face : mesh.GetFaces())
+        for (int k = 0; k < 3; ++k)
+            corners.push_back(mesh.GetVertex(face.VtxId(k)).GetPos());
+}
+
 bool WriteJawStl(const mVModel& model, bool upper, const std::string& path)
 {
     const mVJaw* jaw = model.GetJaw(upper);
@@ -374,10 +383,49 @@ bool WriteJawStl(const mVModel& model, bool upper, const std::string& path)
         return false;
     std::vector<mVPoint> corners;
     corners.reserve(static_cast<size_t>(jaw->GetFaceCount()) * 3);
-    for (const mVFace& face : jaw->GetFaces())
-        for (int k = 0; k < 3; ++k)
-            corners.push_back(jaw->GetVertex(face.VtxId(k)).GetPos());
+    AppendCorners(*jaw, corners);
     return mVReadWriteFile().WriteSTL(path, corners);
+}
+
+// A scan of the arch as an intraoral scanner gives it: the jaw and its crowns in one soup.
+bool WriteScanStl(const mVModel& model, bool upper, const std::string& path)
+{
+    const mVJaw* jaw = model.GetJaw(upper);
+    if (jaw == nullptr)
+        return false;
+    std::vector<mVPoint> corners;
+    AppendCorners(*jaw, corners);
+    for (const mVTooth* tooth : model.GetTeeth())
+        if (tooth->IsUpper() == upper)
+            AppendCorners(*tooth, corners);
+    return mVReadWriteFile().WriteSTL(path, corners);
+}
+
+// The case's jaws and gums with every tooth moved; copies keep the ids of the case.
+std::unique_ptr<mVModel> BuildFollowUp(const mVModel& model)
+{
+    auto followUp = std::make_unique<mVModel>();
+    followUp->SetCaseInfo(model.GetCaseInfo());
+    for (const mVJaw* jaw : model.GetJaws())
+        followUp->AddEntity(new mVJaw(*jaw));
+    mVMatrix shift(4, 4);
+    shift.SetIdentity();
+    for (int i = 0; i < 3; ++i)
+        shift[i][3] = mVSampleCase::FollowUpShift[i];
+    for (const mVTooth* tooth : model.GetTeeth())
+    {
+        auto moved = std::make_unique<mVTooth>(*tooth);
+        moved->SetParent(followUp->GetJaw(tooth->IsUpper()));
+        moved->Transform(shift);
+        followUp->AddEntity(moved.release());
+    }
+    for (const mVGum* gum : model.GetGums())
+    {
+        auto copy = std::make_unique<mVGum>(*gum);
+        copy->SetParent(followUp->GetJaw(gum->IsUpper()));
+        followUp->AddEntity(copy.release());
+    }
+    return followUp;
 }
 } // namespace
 
@@ -418,6 +466,28 @@ std::string mVSampleCase::MeasurePath(const std::string& caseFolder)
     return caseFolder + "/" + PatientNo + "-" + CaseNo + ".mvm";
 }
 
+std::string mVSampleCase::FollowUpModelPath(const std::string& caseFolder)
+{
+    return caseFolder + "/followup/" + PatientNo + "-" + CaseNo + "-followup.mvd";
+}
+
+std::string mVSampleCase::FollowUpScanPath(const std::string& caseFolder, bool upper)
+{
+    return caseFolder + (upper ? "/followup/upperScan.stl" : "/followup/lowerScan.stl");
+}
+
+bool mVSampleCase::WriteFollowUp(const mVModel& model, const std::string& caseFolder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(caseFolder + "/followup", error);
+    if (error)
+        return false;
+    const std::unique_ptr<mVModel> followUp = BuildFollowUp(model);
+    return followUp->SaveModelFile(FollowUpModelPath(caseFolder)) &&
+           WriteScanStl(*followUp, true, FollowUpScanPath(caseFolder, true)) &&
+           WriteScanStl(*followUp, false, FollowUpScanPath(caseFolder, false));
+}
+
 std::string mVSampleCase::WriteCaseFolder(const mVModel& model, const std::string& root)
 {
     const std::string folder = root + "/" + PatientNo + "-" + PatientName + "/" + CaseNo;
@@ -429,7 +499,8 @@ std::string mVSampleCase::WriteCaseFolder(const mVModel& model, const std::strin
               model.SaveMeasureFile(MeasurePath(folder)) &&
               WriteJawStl(model, true, folder + "/upperJaw.stl") &&
               WriteJawStl(model, false, folder + "/lowerJaw.stl") &&
-              mVSamplePhotos::Write(folder, kLateral, kFrontal);
+              mVSamplePhotos::Write(folder, kLateral, kFrontal) && mVSampleTrackJaw::Write(folder) &&
+              WriteFollowUp(model, folder);
     for (const mVPlan* plan : model.GetPlanMgr().GetPlanList())
         ok = ok && model.SavePlanFile(mVSamplePlans::PlanPath(folder, plan->GetId()), *plan);
     return ok ? folder : std::string();

@@ -40,12 +40,24 @@ public:
 
     // Writes the local case folder root/<PatientNo>-<PatientName>/<CaseNo>/ with
     // "<PatientNo>-<CaseNo>.mvd" and ".mvm", the jaw scans "upperJaw.stl" and
-    // "lowerJaw.stl", the eleven photos (mVSamplePhotos), and every plan as
-    // "<PatientNo>-<CaseNo>-<plan id>.mvp". Returns the case folder, empty when any file could not
-    // be written.
+    // "lowerJaw.stl", the eleven photos (mVSamplePhotos), the jaw-motion file
+    // "<PatientNo>-<CaseNo>.mvj" (mVSampleTrackJaw), every plan as
+    // "<PatientNo>-<CaseNo>-<plan id>.mvp", and the follow-up scan (WriteFollowUp). Returns the
+    // case folder, empty when any file could not be written.
     static std::string WriteCaseFolder(const mVModel& model, const std::string& root);
 
     // The model and measure file paths inside a case folder.
     static std::string ModelPath(const std::string& caseFolder);
     static std::string MeasurePath(const std::string& caseFolder);
+
+    // A follow-up scan of the case for progress monitoring, in caseFolder/followup/: the
+    // model file "<PatientNo>-<CaseNo>-followup.mvd" (the case's jaws and gums, every tooth
+    // moved by FollowUpShift, the ids kept) and the scans "upperScan.stl" and "lowerScan.stl"
+    // (each jaw with its moved teeth). WriteCaseFolder writes it too. False when a file could
+    // not be written.
+    static bool WriteFollowUp(const mVModel& model, const std::string& caseFolder);
+    static std::string FollowUpModelPath(const std::string& caseFolder);
+    static std::string FollowUpScanPath(const std::string& caseFolder, bool upper);
+    // The translation of every tooth between the case and its follow-up, in mm.
+    static constexpr double FollowUpShift[3] = {0.2, -0.3, 0.0};
 };

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AutoUpdateForm</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MolvexCheck更新程序</source>
+        <translation>MolvexCheck更新程序</translation>
+    </message>
+</context>
+<context>
     <name>ClinicGuidePane</name>
     <message>
         <source>Form</source>

@@ -1,6 +1,7 @@
 #include "core/mesh/mVTextureMesh.h"
 
 #include "core/mesh/src/MeshFileIO.h"
+#include "core/model/mVJaw.h"
 #include "kit/mVImage.h"
 
 #include <cstring>
@@ -29,6 +30,11 @@ void mVTextureMesh::SetImage(mVImage* image)
 {
     if (image != m_image.get())
         m_image.reset(image);
+}
+
+bool mVTextureMesh::IsUpper() const
+{
+    return m_parent != nullptr && m_parent->IsUpper();
 }
 
 bool mVTextureMesh::SaveAsPlyFile(const std::string& path)

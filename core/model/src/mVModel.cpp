@@ -12,14 +12,17 @@
 #include "core/model/mVJawDiscrepancy.h"
 #include "core/model/mVMidPlane.h"
 #include "core/model/mVPlan.h"
+#include "core/model/mVProcMonitor.h"
 #include "core/model/mVStageMesh.h"
 #include "core/model/mVTooth.h"
+#include "core/model/mVTrackJaw.h"
 #include "math/mVFrame.h"
 #include "math/mVLine.h"
 #include "math/mVPlane.h"
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -145,6 +148,7 @@ void mVModel::Clear()
     Destroy(m_hingeAxis);
     m_hingeAxis = nullptr;
     DestroyAll(m_jawBones);
+    m_trackJaw.reset();
     m_caseInfo.Clear();
     m_box.Clear();
     m_idIndex.clear();
@@ -391,10 +395,19 @@ bool mVModel::HaveTooth() const
                        [](const mVTooth* tooth) { return !tooth->IsDeleted(); });
 }
 
+void mVModel::GetProcEntities(std::vector<mVEntity*>& out) const
+{
+    if (m_procMonitor)
+        m_procMonitor->GetEntities(out);
+}
+
 template <typename Element> mVMesh* mVModel::FindParentMesh(const Element& element) const
 {
     std::vector<mVEntity*> entities;
     GetEntities(entities);
+    // A picked vertex may lie on a follow-up scan.
+    if constexpr (std::is_same_v<Element, mVVertex>)
+        GetProcEntities(entities);
     for (mVEntity* entity : entities)
     {
         if (!IsMeshKind(entity->GetObjectType()))

@@ -1,6 +1,7 @@
 #include "core/mesh/mVTextureMesh.h"
 
 #include "common/ScratchDir.h"
+#include "core/model/mVJaw.h"
 #include "kit/mVImage.h"
 
 #include <cstring>
@@ -101,4 +102,19 @@ TEST(mVTextureMeshTest, OwnsItsImage)
     EXPECT_EQ(m.GetImage()->Width(), 2);
     EXPECT_EQ(m.GetParent(), nullptr);
     EXPECT_EQ(m.GetTexture(), "");
+}
+
+TEST(mVTextureMeshTest, SideFollowsTheParentJaw)
+{
+    mVTextureMesh m;
+    // Without a parent there is no side to report.
+    EXPECT_FALSE(m.IsUpper());
+    mVJaw upper;
+    upper.SetUpper(true);
+    m.SetParent(&upper);
+    EXPECT_TRUE(m.IsUpper());
+    mVJaw lower;
+    lower.SetUpper(false);
+    m.SetParent(&lower);
+    EXPECT_FALSE(m.IsUpper());
 }

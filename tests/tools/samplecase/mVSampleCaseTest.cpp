@@ -10,7 +10,9 @@
 #include "core/model/mVJaw.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVTooth.h"
+#include "core/model/mVTrackJaw.h"
 #include "math/mVFrame.h"
+#include "tools/samplecase/mVSampleTrackJaw.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -63,7 +65,10 @@ TEST(mVSampleCaseProgram, WritesACaseThatReopensIdentically)
         ASSERT_FALSE(x.empty()) << file;
         EXPECT_EQ(x, ReadAll(dir.File("b") + file.substr(dir.File("a").size()))) << file;
     }
-    for (const std::string& file : {mvd, mvm, folder + "/upperJaw.stl", folder + "/lowerJaw.stl"})
+    for (const std::string& file :
+         {mvd, mvm, folder + "/upperJaw.stl", folder + "/lowerJaw.stl",
+          mVSampleCase::FollowUpModelPath(folder), mVSampleCase::FollowUpScanPath(folder, true),
+          mVSampleCase::FollowUpScanPath(folder, false)})
     {
         const std::string other = dir.File("b") + file.substr(dir.File("a").size());
         const std::string x = ReadAll(file), y = ReadAll(other);
@@ -79,9 +84,15 @@ TEST(mVSampleCaseProgram, WritesACaseThatReopensIdentically)
         }
     }
 
+    // The jaw-motion file holds no clock.
+    const std::string mvj = mVSampleTrackJaw::Path(folder);
+    EXPECT_EQ(ReadAll(mvj), ReadAll(dir.File("b") + mvj.substr(dir.File("a").size())));
+
     mVModel model;
     ASSERT_TRUE(model.OpenModelFile(mvd));
     ASSERT_TRUE(model.OpenMeasureFile(mvm));
+    ASSERT_TRUE(model.OpenTrackJaw(mvj));
+    EXPECT_EQ(ReadAll(mvj), mVSampleTrackJaw::Bytes());
     EXPECT_EQ(model.GetJaws().size(), 2u);
     EXPECT_EQ(model.GetGums().size(), 2u);
     std::set<int32_t> fdis;
@@ -125,5 +136,24 @@ TEST(mVSampleCaseProgram, WritesACaseThatReopensIdentically)
     const std::unique_ptr<mVMesh> scan = mVReadWriteFile().ReadSTL(folder + "/upperJaw.stl");
     ASSERT_NE(scan, nullptr);
     EXPECT_EQ(scan->GetFaceCount(), model.GetJaw(true)->GetFaceCount());
+}
+// The sample's jaw-motion file reads back: its chewing gives the hinge axis it turns about,
+// its movements are offered, and its move matrix is not the identity.
+TEST(mVSampleTrackJaw, FileReadsBackWithItsHingeAxis)
+{
+    mVModel model;
+    ASSERT_TRUE(model.ReadTrackJawString(mVSampleTrackJaw::Bytes()));
+    const mVTrackJaw& record = *model.GetTrackJaw();
+    mVPoint a, b;
+    mVSampleTrackJaw::HingeCondyles(a, b);
+    const std::vector<mVPoint> condyles = record.GetCondylePts();
+    EXPECT_NEAR(condyles[0].DistanceToPoint(a), 0.0, 1e-6);
+    EXPECT_NEAR(condyles[1].DistanceToPoint(b), 0.0, 1e-6);
+    for (const char* name : {"Left", "Right", "Front", "Retraction", "Open"})
+        EXPECT_GT(record.GetTrack(name).size(), 10u) << name;
+    const mVMatrix move = record.GetMoveMatrix();
+    EXPECT_FALSE(move.IsIdentity());
+    EXPECT_TRUE(move.HasValue());
+    EXPECT_EQ(record.GetTexts()[2], mVSampleCase::CaseNo);
 }
 } // namespace

@@ -1,0 +1,92 @@
+#!/bin/bash
+# Installs an update the program downloaded, once the program has ended, and starts it again.
+#   AutoUpdate.sh PID CACHE PROGRAM
+# PID: the program's process id; CACHE: the name of the folder beside this script holding
+# the new files (at their paths relative to the program folder) and the new update list
+# "<PROGRAM>Update.xml"; PROGRAM: the program's file name beside this script.
+# Each replaced file is moved to a backup folder and the new one renamed into place, so a
+# running binary is never overwritten in place. If a rename fails, every file already
+# replaced is restored, the update list is left as it was and the program is not started
+# (it would only download the same update again); the exit status is then 1.
+set -u
+
+fail() {
+  echo "AutoUpdate.sh: $*" >&2
+  exit 1
+}
+
+[ $# -eq 3 ] || fail "usage: AutoUpdate.sh PID CACHE PROGRAM"
+pid=$1
+cache_name=$2
+program=$3
+case $pid in '' | *[!0-9]*) fail "not a process id: $pid" ;; esac
+for name in "$cache_name" "$program"; do
+  case $name in '' | . | .. | */*) fail "not a plain file name: $name" ;; esac
+done
+
+dir=$(cd "$(dirname "$0")" && pwd) || fail "cannot find the program folder"
+cache=$dir/$cache_name
+backup=$dir/updateBackup
+list=${program}Update.xml
+[ -f "$cache/$list" ] || fail "no update list in $cache"
+
+# Waits for the program to end (a process that has ended but is not yet reaped counts).
+running() {
+  [ -r "/proc/$1/stat" ] || return 1
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+while running "$pid"; do
+  sleep 0.2
+done
+
+# Every file of the cache but the update list, as paths relative to the cache, in a fixed
+# order.
+files=()
+while IFS= read -r -d '' path; do
+  rel=${path#"$cache"/}
+  [ "$rel" = "$list" ] || files+=("$rel")
+done < <(find "$cache" -type f -print0 | sort -z)
+
+rm -rf "$backup" || fail "cannot clear $backup"
+replaced=() # files moved into place, each with or without a backup
+backed=()   # "1" when the file had an earlier version in the backup folder
+
+rollback() {
+  local i rel
+  for ((i = ${#replaced[@]} - 1; i >= 0; i--)); do
+    rel=${replaced[i]}
+    if [ "${backed[i]}" = 1 ]; then
+      mv -f -T "$backup/$rel" "$dir/$rel" || echo "AutoUpdate.sh: cannot restore $rel" >&2
+    else
+      rm -f "$dir/$rel"
+    fi
+  done
+  fail "$1; the earlier files are restored"
+}
+
+for rel in "${files[@]}"; do
+  target=$dir/$rel
+  had=0
+  mkdir -p "$(dirname "$target")" || rollback "cannot create the folder of $rel"
+  if [ -e "$target" ] || [ -L "$target" ]; then
+    mkdir -p "$(dirname "$backup/$rel")" || rollback "cannot create the backup folder of $rel"
+    mv -T "$target" "$backup/$rel" || rollback "cannot move $rel to the backup folder"
+    had=1
+  fi
+  if ! mv -T "$cache/$rel" "$target"; then
+    [ $had = 1 ] && { mv -f -T "$backup/$rel" "$target" || echo "AutoUpdate.sh: cannot restore $rel" >&2; }
+    rollback "cannot move the new $rel into place"
+  fi
+  replaced+=("$rel")
+  backed+=("$had")
+done
+
+# The new list goes last: until here the installed list still names the old versions.
+mv -f -T "$cache/$list" "$dir/$list" || rollback "cannot write the new update list"
+rm -rf "$cache" "$backup"
+
+setsid "$dir/$program" </dev/null >/dev/null 2>&1 &
+exit 0

@@ -1,0 +1,94 @@
+#pragma once
+// The start-up update gate: compares the installed update list beside the program
+// ("<application name>Update.xml") with the update server's, downloads every newer file into
+// "updateCache" beside the program on a worker thread while this dialog shows the progress,
+// then hands the cache to the update script ("AutoUpdate.sh" beside the program).
+//
+// Update list: <File name="key" verId="n"/> entries, and <Folder name="f"> holding entries
+// whose keys are "f/<name>" (a folder inside a folder hands on its whole key as the prefix).
+// A key is the file's path relative to the program folder, on the server and in the cache;
+// a list with an empty or absolute key, a backslash, or an empty, "." or ".." segment is
+// unreadable. Files are fetched only over verified https, or from a loopback address.
+
+#include <QDialog>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <memory>
+
+class QDomNode;
+class QLabel;
+class QProgressBar;
+class QVBoxLayout;
+
+// Downloads the due files of its parent AutoUpdateForm into the cache folder, one after the
+// other, reporting the progress in whole percent after each file.
+class UpdateThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit UpdateThread(QObject* parent);
+
+    // After finished(): every due file arrived whole.
+    bool AllFetched() const { return m_allFetched; }
+
+signals:
+    void signalUpdateProress(int percent);
+
+protected:
+    void run() override;
+
+private:
+    bool m_allFetched = false; // written by run, read after finished()
+};
+
+class AutoUpdateForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    AutoUpdateForm(QString serverUrl, QString appName, QWidget* parent);
+    // Waits for a running download thread before the dialog goes.
+    ~AutoUpdateForm() override;
+
+    // Reads the installed list, empties the cache folder, fetches the server's list and
+    // starts the downloads of every key that is new or has a higher version. False when
+    // either list cannot be read (nothing is downloaded then).
+    bool CheckForUpdates();
+    // The installed list (remote false) or the server's, fetched into the cache folder.
+    // False when the file is missing, not well-formed XML or holds a bad key.
+    bool LoadManifest(bool remote, QMap<QString, int>* entries);
+    // Reads node and its following siblings as list entries, keys under prefix.
+    void ParseManifestNode(const QDomNode& first, QMap<QString, int>* entries,
+                           const QString& prefix);
+
+    // The folders and addresses the download thread reads (fixed while it runs).
+    const QStringList& DueFiles() const { return m_dueFiles; }
+    const QString& CacheFolder() const { return m_cacheFolder; }
+    const QString& ServerUrl() const { return m_serverUrl; }
+
+    // Escape and closing the window are ignored while the downloads run.
+    void reject() override;
+
+public slots:
+    void slotUpdateProgress(int value);
+    // Closes the dialog: accepted once the update script has started, rejected when a due
+    // file failed (nothing is installed then, and the cache folder is removed).
+    void slotFinishUpdate();
+
+private:
+    void BuildForm();
+
+    QWidget* m_form = nullptr; // child widget holding the label and the progress bar
+    QVBoxLayout* m_layout = nullptr;
+    QLabel* m_label = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QString m_appName;
+    QStringList m_dueFiles;
+    std::unique_ptr<UpdateThread> m_thread; // also the dialog's Qt child
+    QString m_cacheFolder;
+    QString m_serverUrl;
+    bool m_updating = false; // from the thread's start until slotFinishUpdate
+};

@@ -1,0 +1,259 @@
+#include "app/AutoUpdateForm.h"
+
+#include "app/src/UpdateSources.h"
+#include "framework/stHttpRequest.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFont>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+
+namespace
+{
+// A server that stops sending ends the download after this long without a byte.
+constexpr int kIdleTimeoutMs = 30000;
+
+// A key names a place under the program folder: a relative path of plain segments.
+bool IsPlainKey(const QString& key)
+{
+    if (key.isEmpty() || key.startsWith(QLatin1Char('/')) || key.contains(QLatin1Char('\\')))
+        return false;
+    const QStringList segments = key.split(QLatin1Char('/'));
+    return std::none_of(segments.cbegin(), segments.cend(),
+                        [](const QString& segment) {
+                            return segment.isEmpty() || segment == QLatin1String(".") ||
+                                   segment == QLatin1String("..");
+                        });
+}
+
+// Downloads url into path; the files are code that will run, so only from a trusted source.
+bool Fetch(const QString& url, const QString& path)
+{
+    if (!UpdateSources::IsTrusted(QUrl(url, QUrl::TolerantMode)))
+    {
+        qDebug() << "update download refused: neither https nor a loopback address";
+        return false;
+    }
+    stHttpRequest request;
+    request.SetRequestUrl(url);
+    return request.DownloadToFile(path, kIdleTimeoutMs);
+}
+} // namespace
+
+UpdateThread::UpdateThread(QObject* parent) : QThread(parent) {}
+
+void UpdateThread::run()
+{
+    m_allFetched = false;
+    const auto* form = qobject_cast<const AutoUpdateForm*>(parent());
+    Q_ASSERT(form);
+    const QStringList& due = form->DueFiles();
+    const int step = 100 / std::max(1, static_cast<int>(due.size()));
+    for (int i = 0; i < due.size(); ++i)
+    {
+        // One failure already means nothing is installed: the rest need not be fetched.
+        if (!Fetch(form->ServerUrl() + QLatin1Char('/') + due[i],
+                   form->CacheFolder() + QLatin1Char('/') + due[i]))
+            return;
+        emit signalUpdateProress(step * (i + 1));
+    }
+    m_allFetched = true;
+}
+
+AutoUpdateForm::AutoUpdateForm(QString serverUrl, QString appName, QWidget* parent)
+    : QDialog(parent), m_appName(std::move(appName)),
+      m_thread(std::make_unique<UpdateThread>(this)),
+      m_cacheFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/updateCache")),
+      m_serverUrl(std::move(serverUrl))
+{
+    BuildForm();
+    setWindowFlags(Qt::FramelessWindowHint);
+    setWindowTitle(m_appName + QStringLiteral("Update"));
+    // Both signals come from the worker thread: the automatic connections queue them.
+    connect(m_thread.get(), &UpdateThread::signalUpdateProress, this,
+            &AutoUpdateForm::slotUpdateProgress);
+    connect(m_thread.get(), &QThread::finished, this, &AutoUpdateForm::slotFinishUpdate);
+}
+
+AutoUpdateForm::~AutoUpdateForm()
+{
+    // The thread reads this dialog's fields until it ends.
+    m_thread->wait();
+    m_thread.reset();
+}
+
+void AutoUpdateForm::BuildForm()
+{
+    setObjectName(QStringLiteral("AutoUpdateForm"));
+    resize(620, 110);
+    setWindowOpacity(1.0);
+    m_form = new QWidget(this);
+    m_form->setObjectName(QStringLiteral("verticalLayoutWidget"));
+    m_form->setGeometry(10, 9, 601, 91);
+    m_layout = new QVBoxLayout(m_form);
+    m_layout->setObjectName(QStringLiteral("verticalLayout"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPointSize(12);
+    m_label = new QLabel(m_form);
+    m_label->setObjectName(QStringLiteral("label"));
+    m_label->setFont(font);
+    m_layout->addWidget(m_label);
+    m_progressBar = new QProgressBar(m_form);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setFont(font);
+    m_progressBar->setValue(0);
+    m_progressBar->setInvertedAppearance(false);
+    m_progressBar->setTextDirection(QProgressBar::TopToBottom);
+    m_layout->addWidget(m_progressBar);
+    setWindowTitle(tr("Form"));
+    m_label->setText(tr("MolvexCheck更新程序"));
+}
+
+bool AutoUpdateForm::CheckForUpdates()
+{
+    Q_ASSERT(!m_updating);
+    QMap<QString, int> installed;
+    if (!LoadManifest(false, &installed))
+        return false;
+    // Whatever an earlier run left in the cache must not reach the update script.
+    QDir cache(m_cacheFolder);
+    if (!cache.removeRecursively())
+    {
+        qDebug() << "update check: the cache folder could not be emptied";
+        return false;
+    }
+    QMap<QString, int> offered;
+    if (!LoadManifest(true, &offered))
+    {
+        cache.removeRecursively();
+        return false;
+    }
+    m_dueFiles.clear();
+    for (auto entry = offered.cbegin(); entry != offered.cend(); ++entry)
+    {
+        const auto found = installed.constFind(entry.key());
+        if (found == installed.cend() || found.value() < entry.value())
+            m_dueFiles << entry.key();
+    }
+    if (m_dueFiles.isEmpty())
+    {
+        cache.removeRecursively();
+        return true;
+    }
+    m_updating = true;
+    m_thread->start(QThread::InheritPriority);
+    return true;
+}
+
+bool AutoUpdateForm::LoadManifest(bool remote, QMap<QString, int>* entries)
+{
+    const QString name = m_appName + QStringLiteral("Update.xml");
+    QString path;
+    if (remote)
+    {
+        path = m_cacheFolder + QLatin1Char('/') + name;
+        if (!Fetch(m_serverUrl + QLatin1Char('/') + name, path))
+        {
+            qDebug() << "update check: the server's update list could not be downloaded";
+            return false;
+        }
+    }
+    else
+        path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        qDebug() << "update check: the update list cannot be opened:" << name;
+        return false;
+    }
+    QDomDocument document;
+    const bool parsed = document.setContent(&file, false);
+    file.close();
+    if (!parsed)
+    {
+        qDebug() << "update check: the update list is not well-formed XML:" << name;
+        return false;
+    }
+    QMap<QString, int> read;
+    ParseManifestNode(document.documentElement().firstChild(), &read, QString());
+    const QList<QString> keys = read.keys();
+    if (!std::all_of(keys.cbegin(), keys.cend(), IsPlainKey))
+    {
+        qDebug() << "update check: the update list holds a key that is not a plain relative "
+                    "path:"
+                 << name;
+        return false;
+    }
+    entries->insert(read);
+    return true;
+}
+
+void AutoUpdateForm::ParseManifestNode(const QDomNode& first, QMap<QString, int>* entries,
+                                       const QString& prefix)
+{
+    for (QDomNode node = first; !node.isNull(); node = node.nextSibling())
+    {
+        const QDomElement element = node.toElement();
+        if (element.isNull())
+            continue;
+        const QString name = element.attribute(QStringLiteral("name"));
+        const QString key = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
+        if (element.tagName() == QLatin1String("File"))
+            (*entries)[key] = element.attribute(QStringLiteral("verId")).toInt();
+        else if (element.tagName() == QLatin1String("Folder"))
+        {
+            // A folder with a bad name is entered under its own key, which the list check
+            // then refuses; its entries would otherwise pass for top-level ones.
+            if (IsPlainKey(key))
+                ParseManifestNode(element.firstChild(), entries, key);
+            else
+                (*entries)[key] = 0;
+        }
+    }
+}
+
+void AutoUpdateForm::slotUpdateProgress(int value)
+{
+    m_progressBar->setValue(value);
+}
+
+void AutoUpdateForm::slotFinishUpdate()
+{
+    m_updating = false;
+    if (!m_thread->AllFetched())
+    {
+        qDebug() << "update: a due file could not be downloaded; nothing is installed";
+        QDir(m_cacheFolder).removeRecursively();
+        done(Rejected);
+        return;
+    }
+    const QStringList arguments{QString::number(QCoreApplication::applicationPid()),
+                                QDir(m_cacheFolder).dirName(), m_appName};
+    const QString script =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/AutoUpdate.sh");
+    if (!QProcess::startDetached(script, arguments))
+    {
+        qDebug() << "update: the update script could not be started";
+        done(Rejected);
+        return;
+    }
+    done(Accepted);
+}
+
+void AutoUpdateForm::reject()
+{
+    if (m_updating)
+        return;
+    QDialog::reject();
+}

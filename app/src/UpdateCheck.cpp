@@ -1,0 +1,34 @@
+#include "app/UpdateCheck.h"
+
+#include "app/AutoUpdateForm.h"
+#include "app/src/UpdateSources.h"
+#include "framework/mVSystemConfig.h"
+
+#include <QDebug>
+#include <QUrl>
+#include <utility>
+
+QString UpdateServerUrl()
+{
+    const QString built = mVSystemConfig::GetInstance()->GetUpdateServerUrl();
+    const QString local = qEnvironmentVariable("MOLVEX_UPDATE_URL");
+    if (local.isEmpty())
+        return built;
+    // Only a stand-in on this machine may take the server's place.
+    if (!UpdateSources::IsLoopbackHost(QUrl(local, QUrl::StrictMode).host()))
+    {
+        qDebug() << "MOLVEX_UPDATE_URL ignored: its host is not a loopback address";
+        return built;
+    }
+    return local;
+}
+
+bool RunUpdateCheck(QString serverUrl, QString appName)
+{
+    AutoUpdateForm form(std::move(serverUrl), std::move(appName), nullptr);
+    if (!form.CheckForUpdates())
+        return false;
+    if (form.DueFiles().isEmpty())
+        return true;
+    return form.exec() == QDialog::Accepted;
+}

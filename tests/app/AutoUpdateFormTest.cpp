@@ -1,0 +1,435 @@
+// The start-up update gate against the local stand-in's update server. The test program runs
+// from its own temporary copy (the installed list, the cache folder and the update script
+// live beside the program); the script there is a stub that records its arguments.
+#include "app/AutoUpdateForm.h"
+
+#include "app/UpdateCheck.h"
+#include "common/ParamNames.h"
+#include "common/ScratchDir.h"
+#include "framework/mVSystemConfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+
+// Readable values in failure messages.
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace
+{
+const QString kAppName = QStringLiteral("MolvexCheck");
+const QString kListName = QStringLiteral("MolvexCheckUpdate.xml");
+
+QString AppDir()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+QString CacheDir()
+{
+    return AppDir() + QStringLiteral("/updateCache");
+}
+
+QString ScriptRecord()
+{
+    return AppDir() + QStringLiteral("/script-args");
+}
+
+bool WriteFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray List(const QByteArray& entries)
+{
+    return "<?xml version=\"1.0\"?>\n<Update>" + entries + "</Update>\n";
+}
+
+QStringList Sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// Every file under folder, as sorted paths relative to it.
+QStringList FilesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// The stand-in serving folder as the update server, stopped with the object.
+class UpdateServer
+{
+public:
+    explicit UpdateServer(const QString& folder)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("python3"),
+                        {QStringLiteral(MOLVEX_TEST_STANDIN), QStringLiteral("--port"),
+                         QStringLiteral("0"), QStringLiteral("--update"), folder,
+                         QStringLiteral("--exit-on-stdin-eof")});
+        if (!m_process.waitForStarted(10000))
+            return;
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000))
+        {
+        }
+        m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~UpdateServer()
+    {
+        m_process.closeWriteChannel(); // the stand-in leaves on end of input
+        if (!m_process.waitForFinished(5000))
+        {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    UpdateServer(const UpdateServer&) = delete;
+    UpdateServer& operator=(const UpdateServer&) = delete;
+
+    int Port() const { return m_port; }
+    QString Root() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    QString Url() const { return Root() + QStringLiteral("/client/MolvexCheckUpdate"); }
+
+    // The file under key never answers from now on.
+    void Silence(const QString& key) const
+    {
+        QNetworkAccessManager manager;
+        QNetworkRequest request(QUrl(Root() + QStringLiteral("/__control/canned")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        const QJsonObject canned{
+            {QStringLiteral("path"), QStringLiteral("/client/MolvexCheckUpdate/") + key},
+            {QStringLiteral("silent"), true}};
+        std::unique_ptr<QNetworkReply> reply(manager.post(request, QJsonDocument(canned).toJson()));
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+class AutoUpdate : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // A silent server ends the downloads after this long instead of the 30 s.
+        qputenv("MOLVEX_HTTP_TIMEOUT_CAP_MS", "1500");
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(CacheDir()).removeRecursively());
+        QFile::remove(AppDir() + '/' + kListName);
+        QFile::remove(ScriptRecord());
+        ASSERT_TRUE(WriteFile(AppDir() + QStringLiteral("/AutoUpdate.sh"),
+                              "#!/bin/sh\n"
+                              "echo \"$@\" > \"$(dirname \"$0\")/script-args.part\"\n"
+                              "mv \"$(dirname \"$0\")/script-args.part\" "
+                              "\"$(dirname \"$0\")/script-args\"\n"));
+        QFile::setPermissions(AppDir() + QStringLiteral("/AutoUpdate.sh"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ExeOwner);
+        ASSERT_TRUE(QDir().mkpath(ServerDir()));
+        m_server = std::make_unique<UpdateServer>(ServerDir());
+        ASSERT_GT(m_server->Port(), 0);
+    }
+
+    void Install(const QByteArray& entries) const
+    {
+        ASSERT_TRUE(WriteFile(AppDir() + '/' + kListName, List(entries)));
+    }
+    void Serve(const QByteArray& entries, const QStringList& files = {}) const
+    {
+        ASSERT_TRUE(WriteFile(ServerDir() + '/' + kListName, List(entries)));
+        for (const QString& key : files)
+            ASSERT_TRUE(WriteFile(ServerDir() + '/' + key, "new " + key.toUtf8()));
+    }
+    QString ServerDir() const { return QString::fromStdString(m_serverFolder.File("srv")); }
+
+    // The stub script's arguments, once it has run (empty after 10 s).
+    static QString ScriptArguments()
+    {
+        for (int i = 0; i < 200 && !QFile::exists(ScriptRecord()); ++i)
+            QTest::qWait(50);
+        return QString::fromUtf8(ReadFile(ScriptRecord())).trimmed();
+    }
+
+    test_common::ScratchDir m_serverFolder;
+    std::unique_ptr<UpdateServer> m_server;
+};
+
+struct ListCase
+{
+    const char* name;
+    QByteArray installed; // entries; null: no installed list
+    QByteArray served;    // entries of the server's list
+    QStringList files;    // files the server holds
+    bool passes;          // RunUpdateCheck's answer
+    QStringList due;      // the files that reach the cache (sorted)
+};
+
+class AutoUpdateLists : public AutoUpdate, public ::testing::WithParamInterface<ListCase>
+{
+};
+
+const QByteArray kBase =
+    R"(<File name="MolvexCheck" verId="3"/><File name="arial.ttf" verId="1"/>)";
+
+const ListCase kListCases[] = {
+    {"SameList", kBase, kBase, {}, true, {}},
+    {"NewKey",
+     kBase,
+     kBase + R"(<File name="lib/libnew.so" verId="1"/>)",
+     {"lib/libnew.so"},
+     true,
+     {"lib/libnew.so"}},
+    {"LowerAndEqualVersions",
+     kBase,
+     R"(<File name="MolvexCheck" verId="2"/><File name="arial.ttf" verId="1"/>)",
+     {},
+     true,
+     {}},
+    {"HigherVersion",
+     kBase,
+     R"(<File name="MolvexCheck" verId="4"/>)",
+     {"MolvexCheck"},
+     true,
+     {"MolvexCheck"}},
+    // Not a number counts as 0: above an installed "x", not above an installed 1.
+    {"NonNumericVersion",
+     R"(<File name="a.dat" verId="x"/><File name="b.dat" verId="1"/>)",
+     R"(<File name="a.dat" verId="1"/><File name="b.dat" verId="7b"/>)",
+     {"a.dat"},
+     true,
+     {"a.dat"}},
+    {"FolderEntries",
+     kBase,
+     R"(<Folder name="bin"><File name="lib.so" verId="2"/><!-- note -->)"
+     R"(<Folder name="plugins"><File name="p.so" verId="1"/></Folder></Folder>)"
+     R"(<Other name="skipped" verId="9"/>)",
+     {"bin/lib.so", "bin/plugins/p.so"},
+     true,
+     {"bin/lib.so", "bin/plugins/p.so"}},
+    {"NoInstalledList", QByteArray(), kBase, {}, false, {}},
+    {"ServerListNotXml", kBase, "<File name=", {}, false, {}},
+    {"DueFileMissing",
+     kBase,
+     kBase + R"(<File name="a.dat" verId="1"/><File name="z.dat" verId="1"/>)",
+     {"z.dat"},
+     false,
+     {}},
+    {"EmptyKey", kBase, R"(<File name="" verId="1"/>)", {}, false, {}},
+    {"AbsoluteKey", kBase, R"(<File name="/tmp/x" verId="1"/>)", {}, false, {}},
+    {"BackslashKey", kBase, R"(<File name="bin\x" verId="1"/>)", {}, false, {}},
+    {"EmptySegment", kBase, R"(<File name="bin//x" verId="1"/>)", {}, false, {}},
+    {"DotSegment", kBase, R"(<File name="./x" verId="1"/>)", {}, false, {}},
+    {"DotDotSegment", kBase, R"(<File name="bin/../../x" verId="1"/>)", {}, false, {}},
+    {"DotDotFolder",
+     kBase,
+     R"(<Folder name=".."><File name="x" verId="1"/></Folder>)",
+     {},
+     false,
+     {}},
+    {"UnnamedFolder", kBase, R"(<Folder><File name="x" verId="1"/></Folder>)", {}, false, {}},
+    {"BadInstalledKey", R"(<File name="../x" verId="1"/>)", kBase, {}, false, {}},
+};
+
+TEST_P(AutoUpdateLists, ComparesTheInstalledListWithTheServers)
+{
+    const ListCase& c = GetParam();
+    if (!c.installed.isNull())
+        Install(c.installed);
+    Serve(c.served, c.files);
+    const QByteArray installedBefore = ReadFile(AppDir() + '/' + kListName);
+
+    EXPECT_EQ(RunUpdateCheck(m_server->Url(), kAppName), c.passes);
+
+    EXPECT_EQ(ReadFile(AppDir() + '/' + kListName), installedBefore);
+    if (c.due.isEmpty())
+    {
+        // Nothing is left for the script, which is not started.
+        EXPECT_FALSE(QFileInfo::exists(CacheDir()));
+        QTest::qWait(200);
+        EXPECT_FALSE(QFile::exists(ScriptRecord()));
+        return;
+    }
+    EXPECT_EQ(FilesUnder(CacheDir()), Sorted(QStringList(c.due) << kListName));
+    for (const QString& key : c.due)
+        EXPECT_EQ(ReadFile(CacheDir() + '/' + key), "new " + key.toUtf8()) << key.toStdString();
+    EXPECT_EQ(ScriptArguments(),
+              QStringLiteral("%1 updateCache MolvexCheck").arg(QCoreApplication::applicationPid()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutoUpdateLists, ::testing::ValuesIn(kListCases),
+                         test_common::ByName());
+
+TEST_F(AutoUpdate, ProgressAdvancesInWholePercentPerFile)
+{
+    const std::map<int, QList<int>> expected{{1, {100}}, {3, {33, 66, 99}}};
+    Install(kBase);
+    for (const auto& [count, steps] : expected)
+    {
+        QByteArray entries = kBase;
+        QStringList keys;
+        for (int i = 0; i < count; ++i)
+        {
+            keys << QStringLiteral("f%1_%2.dat").arg(count).arg(i);
+            entries += "<File name=\"" + keys.last().toUtf8() + "\" verId=\"1\"/>";
+        }
+        Serve(entries, keys);
+        AutoUpdateForm form(m_server->Url(), kAppName, nullptr);
+        auto* bar = form.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+        ASSERT_NE(bar, nullptr);
+        QList<int> values;
+        QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) { values << value; });
+        ASSERT_TRUE(form.CheckForUpdates());
+        EXPECT_EQ(form.DueFiles(), keys);
+        EXPECT_EQ(form.exec(), QDialog::Accepted);
+        EXPECT_EQ(values, steps) << count << " files";
+        ASSERT_FALSE(ScriptArguments().isEmpty());
+        QFile::remove(ScriptRecord());
+    }
+}
+
+// A due file whose server stops answering: the dialog stays up through Escape and close
+// until the idle time-out, then nothing is installed and the script is not started.
+TEST_F(AutoUpdate, SilentServerEndsTheUpdateWithNothingInstalled)
+{
+    Install(kBase);
+    Serve(kBase + R"(<File name="a.dat" verId="1"/><File name="b.dat" verId="1"/>)",
+          {"a.dat", "b.dat"});
+    m_server->Silence(QStringLiteral("b.dat"));
+    AutoUpdateForm form(m_server->Url(), kAppName, nullptr);
+    ASSERT_TRUE(form.CheckForUpdates());
+    bool visibleAfterDismissal = false;
+    QTimer::singleShot(300,
+                       [&]
+                       {
+                           QTest::keyClick(&form, Qt::Key_Escape);
+                           form.close();
+                           visibleAfterDismissal = form.isVisible();
+                       });
+    EXPECT_EQ(form.exec(), QDialog::Rejected);
+    EXPECT_TRUE(visibleAfterDismissal);
+    EXPECT_FALSE(QFileInfo::exists(CacheDir()));
+    EXPECT_EQ(ReadFile(AppDir() + '/' + kListName), List(kBase));
+    QTest::qWait(200);
+    EXPECT_FALSE(QFile::exists(ScriptRecord()));
+}
+
+TEST_F(AutoUpdate, SilentServerListFailsTheCheck)
+{
+    Install(kBase);
+    Serve(kBase);
+    m_server->Silence(kListName);
+    EXPECT_FALSE(RunUpdateCheck(m_server->Url(), kAppName));
+}
+
+// The dialog goes while its thread still waits on a silent server: the destructor waits.
+TEST_F(AutoUpdate, DestroyingTheDialogWaitsForTheDownloads)
+{
+    Install(kBase);
+    Serve(kBase + R"(<File name="a.dat" verId="1"/>)", {"a.dat"});
+    m_server->Silence(QStringLiteral("a.dat"));
+    auto form = std::make_unique<AutoUpdateForm>(m_server->Url(), kAppName, nullptr);
+    ASSERT_TRUE(form->CheckForUpdates());
+    form.reset();
+    EXPECT_FALSE(QFile::exists(CacheDir() + QStringLiteral("/a.dat")));
+}
+
+// A cache left by an earlier run is emptied before the fetch, so none of it is handed on.
+TEST_F(AutoUpdate, LeftoverCacheIsEmptiedFirst)
+{
+    ASSERT_TRUE(WriteFile(CacheDir() + QStringLiteral("/bin/stale.so"), "stale"));
+    Install(kBase);
+    Serve(kBase + R"(<File name="a.dat" verId="1"/>)", {"a.dat"});
+    EXPECT_TRUE(RunUpdateCheck(m_server->Url(), kAppName));
+    EXPECT_EQ(FilesUnder(CacheDir()), Sorted({QStringLiteral("a.dat"), kListName}));
+    EXPECT_FALSE(ScriptArguments().isEmpty());
+}
+
+// Downloaded files will run: plain http only from a loopback address (nothing connects).
+TEST_F(AutoUpdate, PlainHttpToAnotherHostIsRefused)
+{
+    Install(kBase);
+    EXPECT_FALSE(RunUpdateCheck(
+        QStringLiteral("http://192.0.2.7:%1/client/MolvexCheckUpdate").arg(m_server->Port()),
+        kAppName));
+    EXPECT_FALSE(QFileInfo::exists(CacheDir()));
+}
+
+struct UrlCase
+{
+    const char* name;
+    const char* variable; // null: unset
+    bool replaces;
+};
+
+class UpdateServerAddress : public ::testing::TestWithParam<UrlCase>
+{
+};
+
+TEST_P(UpdateServerAddress, EnvironmentReplacesTheBuiltInOnlyForLoopback)
+{
+    const UrlCase& c = GetParam();
+    if (c.variable)
+        qputenv("MOLVEX_UPDATE_URL", c.variable);
+    else
+        qunsetenv("MOLVEX_UPDATE_URL");
+    const QString built = mVSystemConfig::GetInstance()->GetUpdateServerUrl();
+    EXPECT_TRUE(built.startsWith(QStringLiteral("https://")));
+    EXPECT_EQ(UpdateServerUrl(), c.replaces ? QString::fromUtf8(c.variable) : built);
+    qunsetenv("MOLVEX_UPDATE_URL");
+}
+
+const UrlCase kUrlCases[] = {
+    {"Unset", nullptr, false},
+    {"Empty", "", false},
+    {"LoopbackV4", "http://127.0.0.1:8123/client/MolvexCheckUpdate", true},
+    {"LoopbackV4Other", "http://127.4.5.6:80/u", true},
+    {"LoopbackV6", "http://[::1]:8123/u", true},
+    {"Localhost", "https://localhost/u", true},
+    {"OtherHost", "https://update.elsewhere.example/u", false},
+    {"LoopbackLookalike", "http://127.0.0.1.elsewhere.example/u", false},
+    {"PrivateAddress", "http://10.0.0.1/u", false},
+    {"NotAUrl", "127.0.0.1:80", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateServerAddress, ::testing::ValuesIn(kUrlCases),
+                         test_common::ByName());
+} // namespace
