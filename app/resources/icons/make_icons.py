@@ -41,6 +41,9 @@ GLYPHS = {
     "multi_plan": [("stroke", "M4 5h11v9H4zM9 10h11v9H9z")],
     "multi_view_btn": [("stroke", "M3 5h18v14H3zM3 12h18M9 5v14M15 5v14")],
     "track_jaw": [("stroke", LOWER_ARCH), ("stroke", "M3 4c4 2 14 2 18 0")],
+    # The workbench tab's buttons.
+    "open_case": [("stroke", "M3 7h7l2 2h9v10H3z")],
+    "refresh": [("stroke", "M19 12a7 7 0 1 1-2-5"), ("fill", "M20 4v6h-6z")],
 }
 
 FRAME = {name: 32 for name in GLYPHS}
@@ -50,7 +53,7 @@ FRAME.update({name: 40 for name in GLYPHS if name.startswith(("upper", "lower", 
 FRAME.update({name: 48 for name in ("show_fdi", "show_grid", "show_attach", "show_bracket",
                                     "show_overlap", "compare_view", "section_view", "show_ipr",
                                     "occlusal_contact", "tooth_move_data", "multi_plan",
-                                    "multi_view_btn", "track_jaw")})
+                                    "multi_view_btn", "track_jaw", "open_case", "refresh")})
 
 BLUE = "#0086cd"
 # (glyph colour, background circle colour or None) per state.
