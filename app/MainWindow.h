@@ -70,8 +70,8 @@ private:
     void DropFailedTab(int key, ModelTabView* previous);
     bool OpenLocalFiles(ModelTabView& tab);
 
-    WebView* m_webView = nullptr;          // child
-    ModelTabView* m_currentTab = nullptr;  // owned (in the map or a local tab)
-    QMap<int, ModelTabView*> m_caseTabs;   // owned
+    WebView* m_webView = nullptr;         // child
+    ModelTabView* m_currentTab = nullptr; // owned (in the map or a local tab)
+    QMap<int, ModelTabView*> m_caseTabs;  // owned
     bool m_busy = false;
 };

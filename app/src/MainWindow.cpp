@@ -56,8 +56,7 @@ bool IsPlainFileName(const QString& name)
 
 QString DownloadTarget(const QTemporaryDir& folder, const QString& url)
 {
-    return QStringLiteral("%1/%2").arg(folder.path(),
-                                       QUrl(url).fileName(QUrl::FullyDecoded));
+    return QStringLiteral("%1/%2").arg(folder.path(), QUrl(url).fileName(QUrl::FullyDecoded));
 }
 
 // The single model file of a zip archive unpacked into folder; empty when the archive does
@@ -67,8 +66,7 @@ QString SingleModelFileOfZip(const QString& archive, const QTemporaryDir& folder
     if (!folder.isValid() || !mVZipWorker().UnzipFile(archive, folder.path()))
         return QString();
     return QString::fromStdString(
-        mVUtility::TryFindSingleFile(mVUtilityTool::ConvertPathName(folder.path()),
-                                     mV::ModelFile));
+        mVUtility::TryFindSingleFile(mVUtilityTool::ConvertPathName(folder.path()), mV::ModelFile));
 }
 
 bool LoadKitZip(const QString& bracketId, bool multi)
@@ -161,8 +159,7 @@ WebView::WebView(MainWindow* window) : mVWebWidget(window), mVTabView()
     if (mVSystemConfig::GetInstance()->SupportOffline())
     {
         m_tabButtons.append(new mVImageButton(1001, QStringLiteral("://res/PNG/open_case.png"),
-                                              false, QStringLiteral("打开病例"), nullptr,
-                                              false));
+                                              false, QStringLiteral("打开病例"), nullptr, false));
     }
     m_tabButtons.append(new mVImageButton(1002, QStringLiteral("://res/PNG/refresh.png"), false,
                                           QStringLiteral("刷新页面"), nullptr, false));
@@ -314,9 +311,8 @@ bool MainWindow::DownloadModelFile(const QString& url)
     const QTemporaryDir unpacked;
     if (mVUtilityTool::IsZipCompressed(mVUtilityTool::ConvertPathName(path)))
         path = SingleModelFileOfZip(path, unpacked);
-    if (path.isEmpty() ||
-        !m_currentTab->GetFirstView()->GetModel()->OpenModelFile(
-            mVUtilityTool::ConvertPathName(path)))
+    if (path.isEmpty() || !m_currentTab->GetFirstView()->GetModel()->OpenModelFile(
+                              mVUtilityTool::ConvertPathName(path)))
     {
         Warn(this, QStringLiteral("模型文件打开失败"));
         return false;
@@ -353,8 +349,8 @@ bool MainWindow::DownloadPlanFile(const QString& planId, const QString& url)
         Warn(this, QStringLiteral("方案文件下载失败"));
         return false;
     }
-    mVPlan* plan =
-        m_currentTab->GetFirstView()->GetModel()->OpenPlanFile(mVUtilityTool::ConvertPathName(path));
+    mVPlan* plan = m_currentTab->GetFirstView()->GetModel()->OpenPlanFile(
+        mVUtilityTool::ConvertPathName(path));
     if (!plan)
     {
         Warn(this, QStringLiteral("方案文件打开失败"));

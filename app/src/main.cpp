@@ -46,7 +46,8 @@ int main(int argc, char* argv[])
         // A failed update is no successful run.
         return 1;
     }
-    const auto program = InstallCatalogue(app, QStringLiteral(":/translations/MolvexCheck_zh_CN.qm"));
+    const auto program =
+        InstallCatalogue(app, QStringLiteral(":/translations/MolvexCheck_zh_CN.qm"));
     const auto framework =
         InstallCatalogue(app, QStringLiteral(":/translations/MolvexAssembly_zh_CN.qm"));
 

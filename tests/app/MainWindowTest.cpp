@@ -2,6 +2,7 @@
 // case server the way the workbench page asks for it. Message boxes are answered as they
 // appear; the texts they showed are checked.
 #include "app/MainWindow.h"
+
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
 #include "common/ScratchDir.h"
@@ -11,6 +12,7 @@
 #include "core/model/mVPlanMgr.h"
 #include "framework/CaseStandIn.h"
 #include "framework/mVCurrentCase.h"
+#include "framework/mVImageButton.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVTabWidget.h"
 #include "tools/samplecase/mVSampleCase.h"
@@ -20,6 +22,8 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSettings>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -70,10 +74,14 @@ protected:
     static void SetUpTestSuite()
     {
         s_scratch = std::make_unique<test_common::ScratchDir>();
-        StandInOptions options{QString(), {}, {}, false, {kSampleCaseId + 1},
+        StandInOptions options{QString(),
+                               {},
+                               {},
+                               false,
+                               {kSampleCaseId + 1},
                                {QStringLiteral("--stage"), kBracket + QStringLiteral("=2")}};
-        s_server = std::make_unique<CaseStandIn>(
-            QString::fromStdString(s_scratch->File("served")), options);
+        s_server = std::make_unique<CaseStandIn>(QString::fromStdString(s_scratch->File("served")),
+                                                 options);
         // The attachment library and the bracket systems are installed beside the program.
         const QString sampleRoot = QString::fromStdString(s_scratch->File("served"));
         const QString program = QCoreApplication::applicationDirPath();
@@ -102,9 +110,9 @@ protected:
     // A copy of the sample case folder under its patient folder; returns the case folder.
     QString LocalCopy(const QString& name)
     {
-        const QString patient = QString::fromStdString(s_scratch->File(name.toStdString())) +
-                                QStringLiteral("/%1-%2").arg(mVSampleCase::PatientNo,
-                                                             mVSampleCase::PatientName);
+        const QString patient =
+            QString::fromStdString(s_scratch->File(name.toStdString())) +
+            QStringLiteral("/%1-%2").arg(mVSampleCase::PatientNo, mVSampleCase::PatientName);
         QDir().mkpath(patient);
         CopyFolder(s_server->CaseFolder(), patient);
         return patient + QLatin1Char('/') + QLatin1String(mVSampleCase::CaseNo);
@@ -140,6 +148,23 @@ TEST_F(MainWindowTest, LocalFolderOpensEveryPlanOffline)
     EXPECT_EQ(window->GetTabWidget()->tabText(1), QStringLiteral("方案查看"));
     EXPECT_TRUE(window->GetCaseTabs().isEmpty());
     EXPECT_EQ(mVCurrentCase::GetInstance()->GetCaseNo(), QLatin1String(mVSampleCase::CaseNo));
+}
+
+// A local case is opened offline: the jaw-motion addresses of the server case before it go.
+TEST_F(MainWindowTest, LocalFolderAfterAServerCaseDropsItsJawMotion)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ASSERT_TRUE(mVCurrentCase::GetInstance()->IsShowTrackBtn());
+    mVCurrentCase::GetInstance()->SetCaseRoot(LocalCopy(QStringLiteral("after")));
+    const ModalAnswerer answers({PressButton(QMessageBox::Yes)});
+    window->OpenLocalCase();
+
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("当前病例将被关闭，是否继续？")});
+    EXPECT_TRUE(window->GetCaseTabs().isEmpty());
+    EXPECT_EQ(CaseTabsShown(), 1);
+    EXPECT_FALSE(mVCurrentCase::GetInstance()->IsShowTrackBtn());
+    EXPECT_TRUE(mVCurrentCase::GetInstance()->GetJawUpperUrl().isEmpty());
 }
 
 TEST_F(MainWindowTest, LocalFolderWithABrokenPlanWarnsAndOpensTheOthers)
@@ -200,8 +225,8 @@ TEST_F(MainWindowTest, ServerPlansReplaceTheSameStageAndAddOtherStages)
     // Another case asks first; No leaves everything.
     window->ViewPlan(QStringLiteral("p2"), QStringLiteral("Other"), kOtherCase,
                      QString::number((kSampleCaseId + 1) * 100 + 1), QStringLiteral("-1"));
-    EXPECT_EQ(answers.Texts(),
-              QStringList{QStringLiteral("The current case will be closed. Do you want to continue?")});
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral(
+                                   "The current case will be closed. Do you want to continue?")});
     EXPECT_EQ(CaseTabsShown(), 2);
     EXPECT_EQ(mVCurrentCase::GetInstance()->GetCaseNo(), kCase);
 }
@@ -211,17 +236,20 @@ TEST_F(MainWindowTest, ASecondOpeningDuringASlowDownloadIsRefused)
     SetApiRoot(s_server->Url(QStringLiteral("/mode/slow")));
     const ModalAnswerer answers(Ok(2));
     bool refusedWhileBusy = false;
+    bool closeRefused = false;
     QTimer::singleShot(20, window.get(),
                        [&]
                        {
                            refusedWhileBusy = window->IsBusy();
                            window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase,
                                             kBracket, QStringLiteral("-1"));
+                           closeRefused = !window->close() && window->isVisible();
                        });
     window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
                      QStringLiteral("-1"));
 
     EXPECT_TRUE(refusedWhileBusy);
+    EXPECT_TRUE(closeRefused);
     EXPECT_EQ(answers.Texts().size(), 1);
     EXPECT_EQ(window->GetCaseTabs().keys(), QList<int>{1});
     EXPECT_EQ(CaseTabsShown(), 1);
@@ -235,8 +263,7 @@ struct BadModel
     QStringList entries;
 };
 
-class MainWindowBadModelTest : public MainWindowTest,
-                               public ::testing::WithParamInterface<BadModel>
+class MainWindowBadModelTest : public MainWindowTest, public ::testing::WithParamInterface<BadModel>
 {
 };
 
@@ -249,8 +276,8 @@ TEST_P(MainWindowBadModelTest, ModelArchiveIsRefusedAndTheEarlierTabStays)
     ASSERT_NE(earlier, nullptr);
 
     const QString zip = QString::fromStdString(s_scratch->File(GetParam().name)) + ".zip";
-    const QString model = QString::fromStdString(mVSampleCase::ModelPath(
-        s_server->CaseFolder().toStdString()));
+    const QString model =
+        QString::fromStdString(mVSampleCase::ModelPath(s_server->CaseFolder().toStdString()));
     ASSERT_TRUE(WriteZip(zip, GetParam().entries, model));
     QFile file(zip);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -282,6 +309,25 @@ INSTANTIATE_TEST_SUITE_P(
                       BadModel{"TwoModels", {QStringLiteral("a.mvd"), QStringLiteral("b.mvd")}},
                       BadModel{"EntryLeavingTheFolder", {QStringLiteral("../x.mvd")}}),
     [](const ::testing::TestParamInfo<BadModel>& info) { return std::string(info.param.name); });
+
+TEST(MainWindowWorkbench, OpenCaseButtonOnlyWithOfflineSupportAndNoCloseButton)
+{
+    for (const bool offline : {true, false})
+    {
+        QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"),
+                           QSettings::IniFormat);
+        settings.setValue(QStringLiteral("supportOffline"),
+                          offline ? QStringLiteral("#1") : QStringLiteral("#0"));
+        settings.sync();
+        MainWindow window;
+        QList<int> ids;
+        for (const mVImageButton* button : window.GetWebView()->GetTabButtons())
+            ids << button->GetId();
+        EXPECT_EQ(ids, offline ? (QList<int>{1001, 1002}) : QList<int>{1002});
+        EXPECT_EQ(window.GetTabWidget()->tabBar()->tabButton(0, QTabBar::RightSide), nullptr);
+        EXPECT_EQ(window.GetTabWidget()->tabText(0), QStringLiteral("我的工作台"));
+    }
+}
 
 TEST(MainWindowBracketKit, OnlyAPlainFileNameIsLookedUp)
 {

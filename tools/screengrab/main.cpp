@@ -20,11 +20,10 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("out"), QStringLiteral("PNG file"), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("timeout"), QStringLiteral("seconds"),
+                      QStringLiteral("SECONDS"), QStringLiteral("90")});
     parser.addOption(
-        {QStringLiteral("timeout"), QStringLiteral("seconds"), QStringLiteral("SECONDS"),
-         QStringLiteral("90")});
-    parser.addOption({QStringLiteral("check"), QStringLiteral("image to look at"),
-                      QStringLiteral("FILE")});
+        {QStringLiteral("check"), QStringLiteral("image to look at"), QStringLiteral("FILE")});
     parser.process(app);
     if (parser.isSet(QStringLiteral("check")))
     {
