@@ -10,4 +10,4 @@ shot=$(printf '%s\n' "$out" | tail -n 1)
 echo "screenshot: $shot"
 [ -f "$shot" ] || { echo "no screenshot at '$shot'"; exit 1; }
 # A second look at the saved file, apart from the grabber's own decision.
-QT_QPA_PLATFORM=offscreen "$build/bin/mvscreengrab" --check "$shot"
+"$build/bin/mvscreengrab" --check "$shot"

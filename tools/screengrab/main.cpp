@@ -14,22 +14,22 @@
 #include <QScreen>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char* argv[])
 {
+    // Looking at a saved image needs no display and no application object.
+    if (argc == 3 && std::strcmp(argv[1], "--check") == 0)
+    {
+        const QImage image(QString::fromLocal8Bit(argv[2]));
+        return !image.isNull() && screen_colours::ShowsTeethAndGums(image) ? 0 : 1;
+    }
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("out"), QStringLiteral("PNG file"), QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("timeout"), QStringLiteral("seconds"),
                       QStringLiteral("SECONDS"), QStringLiteral("90")});
-    parser.addOption(
-        {QStringLiteral("check"), QStringLiteral("image to look at"), QStringLiteral("FILE")});
     parser.process(app);
-    if (parser.isSet(QStringLiteral("check")))
-    {
-        const QImage image(parser.value(QStringLiteral("check")));
-        return !image.isNull() && screen_colours::ShowsTeethAndGums(image) ? 0 : 1;
-    }
     const QString out = parser.value(QStringLiteral("out"));
     bool ok = false;
     const int seconds = parser.value(QStringLiteral("timeout")).toInt(&ok);
