@@ -97,10 +97,14 @@ void AttachBrackets(mVPlan& plan, bool multi)
         if (!brackets || brackets->GetBracketId().empty())
             continue;
         const QString id = QString::fromStdString(brackets->GetBracketId());
-        // An id that is no plain file name never reaches a path or the library.
-        if (!(multi ? MainWindow::LoadMultiBracketKitZip(id) : MainWindow::LoadBracketKitZip(id)) &&
-            !IsPlainFileName(id))
+        // An id that is no plain file name reaches neither a path nor the library.
+        if (!IsPlainFileName(id))
             continue;
+        // A missing kit leaves the brackets without shapes; they are attached all the same.
+        if (multi)
+            MainWindow::LoadMultiBracketKitZip(id);
+        else
+            MainWindow::LoadBracketKitZip(id);
         for (mVBracket* bracket : brackets->GetBrackets())
         {
             if (multi)
