@@ -4,9 +4,9 @@
 
 #include "AppTestCase.h"
 #include "app/ModelView.h"
+#include "common/fwTestHelpers.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
-#include "framework/fwTestHelpers.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVMainWnd.h"
 #include "framework/mVPage.h"

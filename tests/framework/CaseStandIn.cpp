@@ -56,6 +56,9 @@ CaseStandIn::CaseStandIn(const QString& sampleRoot, const StandInOptions& option
         arguments << QStringLiteral("--tls") << options.certificate << options.key;
     if (options.tls11Only)
         arguments << QStringLiteral("--tls11");
+    for (const int id : options.moreCaseIds)
+        arguments << QStringLiteral("--case") << QStringLiteral("%1=%2").arg(id).arg(m_caseFolder);
+    arguments << options.moreArguments;
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(QStringLiteral("python3"), arguments);
     if (!m_process->waitForStarted(10000))

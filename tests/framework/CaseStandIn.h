@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,8 @@ struct StandInOptions
     QString certificate;                              // with key: https
     QString key;
     bool tls11Only = false;
+    QList<int> moreCaseIds;    // the sample case again under these case ids
+    QStringList moreArguments; // passed on as they are ("--stage", "4202=2")
 };
 
 class CaseStandIn

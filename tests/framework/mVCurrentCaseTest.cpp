@@ -6,9 +6,9 @@
 #include "CaseStandIn.h"
 #include "PhotoCodes.h"
 #include "common/ScratchDir.h"
+#include "common/fwTestHelpers.h"
 #include "framework/mVCaseImageGallery.h"
 #include "framework/mVRestfulApi.h"
-#include "fwTestHelpers.h"
 #include "kit/mVImage.h"
 
 #include <QApplication>
@@ -104,7 +104,7 @@ protected:
     {
         s_scratch = std::make_unique<test_common::ScratchDir>();
         s_server = std::make_unique<CaseStandIn>(QString::fromStdString(s_scratch->File("sample")),
-                                                 StandInOptions{QString(), {}, {}, false});
+                                                 StandInOptions{QString(), {}, {}, false, {}, {}});
     }
     static void TearDownTestSuite()
     {

@@ -1,6 +1,7 @@
 // Image viewers and editing widgets: the image label's fit, zoom and pan, the image view's
 // fit and page hosting, hover highlighting of the graphics items, the layer form's tree and
 // the range slider's handles.
+#include "common/fwTestHelpers.h"
 #include "framework/mVForm.h"
 #include "framework/mVGraphicItem.h"
 #include "framework/mVImageLabel.h"
@@ -9,7 +10,6 @@
 #include "framework/mVPage.h"
 #include "framework/mVRangeSlider.h"
 #include "framework/mVToolbar.h"
-#include "fwTestHelpers.h"
 
 #include <QApplication>
 #include <QGraphicsPixmapItem>

@@ -3,8 +3,8 @@
 #include "framework/mVJsContext.h"
 
 #include "RecordingMainWnd.h"
+#include "common/fwTestHelpers.h"
 #include "framework/mVRestfulApi.h"
-#include "fwTestHelpers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #include "framework/mVMainWnd.h"
 
+#include "common/fwTestHelpers.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabWidget.h"
-#include "fwTestHelpers.h"
 
 #include <QCoreApplication>
 #include <QFile>

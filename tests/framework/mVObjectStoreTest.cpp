@@ -235,7 +235,8 @@ TEST_F(ObjectStoreTest, HttpsPeerOutsideTheSystemAuthoritiesIsRejected)
     ASSERT_TRUE(MakeTestCertificates(folder));
     // Qt trusts the CA (the control requests); the store client must not.
     ASSERT_TRUE(TrustTestCa(folder + "/ca.crt"));
-    StandInOptions options{QString(), folder + "/server.crt", folder + "/server.key", false};
+    StandInOptions options{QString(), folder + "/server.crt", folder + "/server.key", false, {},
+                           {}};
     CaseStandIn tls(folder + "/case", options);
     ASSERT_TRUE(tls.IsRunning());
     QString error;

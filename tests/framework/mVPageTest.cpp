@@ -1,10 +1,10 @@
 #include "framework/mVPage.h"
 
+#include "common/fwTestHelpers.h"
 #include "framework/mVForm.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVToolbar.h"
 #include "framework/mVUndoData.h"
-#include "fwTestHelpers.h"
 #include "kit/mVScreenPoint.h"
 
 #include <QApplication>

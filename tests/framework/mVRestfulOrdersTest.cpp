@@ -2,9 +2,9 @@
 // the order submission stopping at a refusal, and the spreadsheet export (the file name,
 // refused bodies, and ids that would leave the export folder).
 #include "RestTestSupport.h"
+#include "common/fwTestHelpers.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVSystemConfig.h"
-#include "fwTestHelpers.h"
 
 #include <QDate>
 #include <QDir>

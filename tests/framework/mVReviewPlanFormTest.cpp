@@ -1,7 +1,7 @@
 #include "framework/mVReviewPlanForm.h"
 
+#include "common/fwTestHelpers.h"
 #include "framework/mVImageButton.h"
-#include "fwTestHelpers.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -79,7 +79,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_scratch = std::make_unique<test_common::ScratchDir>();
-        const StandInOptions open{QString(), {}, {}, false};
+        const StandInOptions open{QString(), {}, {}, false, {}, {}};
         s_home = std::make_unique<CaseStandIn>(QString::fromStdString(s_scratch->File("a")), open);
         s_other = std::make_unique<CaseStandIn>(QString::fromStdString(s_scratch->File("b")), open);
     }

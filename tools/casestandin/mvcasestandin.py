@@ -3,13 +3,16 @@
 
     mvcasestandin.py [--port N] [--case ID=FOLDER]... [--token TOKEN]
                      [--tls CERT KEY] [--tls11] [--update FOLDER] [--exit-on-stdin-eof]
+                     [--stage TREATMENT=N]... [--workbench FILE]
 
 Listens on 127.0.0.1 (port 0: a free one) and prints the port on the first line of its
 output once it accepts connections. Each --case maps a numeric case id to a case folder
 written by mvsamplecase (FOLDER is the case folder itself, holding the .mvd). Files are
 served under /dl/<random>/<name>, so their addresses are known only from the replies. Both
 addresses of the jaw-motion entity ("jawUpperUrl", "jawLowerTrackUrl") name the case's
-jaw-motion file (.mvj) when the folder holds one.
+jaw-motion file (.mvj) when the folder holds one. A treatment belongs to stage 1 unless
+--stage gives its id another stage number. With --workbench, GET /workbench (any query)
+serves FILE as the workbench page.
 
 Endpoint replies come in the two styles of the client: style A
 {"resultCode": 200, "message": ..., "data": ...} and style B {"success": true, "data": ...};
@@ -118,8 +121,10 @@ class Case:
 
 
 class State:
-    def __init__(self, cases, token, scheme, update_folder=None):
+    def __init__(self, cases, token, scheme, update_folder=None, stages=None, workbench=None):
         self.cases = cases
+        self.stages = stages or {}
+        self.workbench = workbench
         self.update_folder = update_folder
         self.token = token
         self.scheme = scheme
@@ -176,7 +181,8 @@ class Replies:
 
     def treatment(self, case, treatment_id):
         plan = case.treatments.get(treatment_id, "")
-        return {"treatmentId": treatment_id, "caseId": case.case_id, "caseCurrentStage": 1,
+        return {"treatmentId": treatment_id, "caseId": case.case_id,
+                "caseCurrentStage": self.state.stages.get(treatment_id, 1),
                 "treatmentPath": self.url(case, plan), "treatmentVersionMain": 1,
                 "treatmentVersion": list(case.treatments).index(treatment_id) + 1
                 if plan else 0, "treatmentVersionMinor": 0, "treatmentName": plan[:-4],
@@ -370,6 +376,9 @@ class Handler(BaseHTTPRequestHandler):
                              canned.get("contentType", "application/json"))
         if path.startswith("/dl/"):
             return self.download(path, mode)
+        if path.split("?", 1)[0] == "/workbench" and self.state.workbench:
+            with open(self.state.workbench, "rb") as f:
+                return self.send(200, f.read(), "text/html; charset=utf-8")
         if path.startswith(UPDATE_PREFIX) and self.state.update_folder:
             return self.update_file(path[len(UPDATE_PREFIX):], mode)
         if self.command == "PUT" and path.startswith("/store/"):
@@ -574,6 +583,8 @@ def main():
     parser.add_argument("--tls11", action="store_true")
     parser.add_argument("--update", metavar="FOLDER")
     parser.add_argument("--exit-on-stdin-eof", action="store_true")
+    parser.add_argument("--stage", action="append", default=[], metavar="TREATMENT=N")
+    parser.add_argument("--workbench", metavar="FILE")
     args = parser.parse_args()
 
     cases = {}
@@ -585,7 +596,16 @@ def main():
     context = tls_context(args.tls[0], args.tls[1], args.tls11) if args.tls else None
     if args.update and not os.path.isdir(args.update):
         parser.error(f"--update wants a folder: {args.update}")
-    state = State(cases, args.token, "https" if context else "http", args.update)
+    stages = {}
+    for entry in args.stage:
+        treatment, _, stage = entry.partition("=")
+        if not treatment.isdigit() or not stage.isdigit():
+            parser.error(f"--stage wants TREATMENT=N with numbers: {entry}")
+        stages[int(treatment)] = int(stage)
+    if args.workbench and not os.path.isfile(args.workbench):
+        parser.error(f"--workbench wants a file: {args.workbench}")
+    state = State(cases, args.token, "https" if context else "http", args.update, stages,
+                  args.workbench)
     server = Server(args.port, state, context)
     print(server.server_address[1], flush=True)
     if args.exit_on_stdin_eof:

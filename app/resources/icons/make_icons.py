@@ -44,6 +44,9 @@ GLYPHS = {
     # The tooth movement page's jaw switch (the jaw shown now).
     "switch_jaw_upper": [("stroke", UPPER_ARCH), ("stroke", "M12 21v-6M9 18l3 3 3-3")],
     "switch_jaw_lower": [("stroke", LOWER_ARCH), ("stroke", "M12 3v6M9 6l3-3 3 3")],
+    # The workbench tab's buttons.
+    "open_case": [("stroke", "M3 7h7l2 2h9v10H3z")],
+    "refresh": [("stroke", "M19 12a7 7 0 1 1-2-5"), ("fill", "M20 4v6h-6z")],
 }
 
 FRAME = {name: 32 for name in GLYPHS}
@@ -53,7 +56,7 @@ FRAME.update({name: 40 for name in GLYPHS if name.startswith(("upper", "lower", 
 FRAME.update({name: 48 for name in ("show_fdi", "show_grid", "show_attach", "show_bracket",
                                     "show_overlap", "compare_view", "section_view", "show_ipr",
                                     "occlusal_contact", "tooth_move_data", "multi_plan",
-                                    "multi_view_btn", "track_jaw")})
+                                    "multi_view_btn", "track_jaw", "open_case", "refresh")})
 
 BLUE = "#0086cd"
 # (glyph colour, background circle colour or None) per state.

@@ -1,4 +1,4 @@
-#include "fwTestHelpers.h"
+#include "common/fwTestHelpers.h"
 
 #include "kit/mVImage.h"
 

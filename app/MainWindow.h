@@ -1,0 +1,77 @@
+#pragma once
+
+#include "framework/mVMainWnd.h"
+#include "framework/mVTabView.h"
+#include "framework/mVWebWidget.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+class MainWindow;
+class ModelTabView;
+class mVCaseInfo;
+
+// The workbench tab: the case server's workbench page, with the open-case button (when
+// offline work is configured) and the reload button.
+class WebView : public mVWebWidget, public mVTabView
+{
+    Q_OBJECT
+
+public:
+    explicit WebView(MainWindow* window);
+    ~WebView() override;
+
+    void OnTabButtonClicked(int id) override;
+};
+
+// The program's window: the workbench tab and one case tab per opened case, filled by the
+// workbench page through the web bridge or from a local case folder.
+class MainWindow : public mVMainWnd
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    void ViewPlan(const QString& patientId, const QString& patientName, const QString& caseId,
+                  const QString& treatmentId, const QString& checkTag) override;
+    void DownloadRecordRevisit(const QMap<QString, QString>& values) override;
+    void OpenLocalCase();
+
+    bool DownloadModelFile(const QString& url);
+    bool DownloadMeasureFile(const QString& url);
+    bool DownloadPlanFile(const QString& planId, const QString& url);
+    static bool LoadBracketKitZip(const QString& bracketId);
+    static bool LoadMultiBracketKitZip(const QString& bracketId);
+    void FillCaseInfo(bool toCurrentCase, mVCaseInfo* info);
+    void CloseCaseTabs();
+
+    ModelTabView* GetCurrentCaseTab() const { return m_currentTab; }
+    const QMap<int, ModelTabView*>& GetCaseTabs() const { return m_caseTabs; }
+    WebView* GetWebView() const { return m_webView; }
+    // True while an opening runs; a second one is refused meanwhile.
+    bool IsBusy() const { return m_busy; }
+
+public slots:
+    void viewMultiPlan(QString planFileUrl);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class BusyScope;
+    // Warns and answers false while another opening runs.
+    bool RefuseWhenBusy();
+    // Takes a failed server opening back: the new tab goes, the previous one is current again.
+    void DropFailedTab(int key, ModelTabView* previous);
+    bool OpenLocalFiles(ModelTabView& tab);
+
+    WebView* m_webView = nullptr;         // child
+    ModelTabView* m_currentTab = nullptr; // owned (in the map or a local tab)
+    QMap<int, ModelTabView*> m_caseTabs;  // owned
+    bool m_busy = false;
+};

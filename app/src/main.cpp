@@ -1,0 +1,58 @@
+#include "app/MainWindow.h"
+#include "app/UpdateCheck.h"
+#include "framework/mVUtilityTool.h"
+#include "kit/mVCommonCache.h"
+#include "render/mVRenderStatus.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTextCodec>
+#include <QTranslator>
+#include <memory>
+
+namespace
+{
+// Installs the catalogue on app when it loads; a missing one is skipped.
+std::unique_ptr<QTranslator> InstallCatalogue(QApplication& app, const QString& path)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(path))
+        return nullptr;
+    app.installTranslator(translator.get());
+    return translator;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QApplication app(argc, argv);
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+
+    // The 3D texts are drawn with the font shipped beside the program.
+    const std::string font = mVUtilityTool::GetFontDir().toStdString();
+    mVCommonCache::GetInstance()->SetFontFile(font);
+    mVRenderStatus::GetInstance()->SetFontPath(font);
+
+    if (!RunUpdateCheck(UpdateServerUrl(), QCoreApplication::applicationName()))
+    {
+        QMessageBox::information(nullptr, QStringLiteral("Update Failed"),
+                                 QStringLiteral("Update failed, Please go to the official "
+                                                "website to download"),
+                                 QMessageBox::Ok);
+        // A failed update is no successful run.
+        return 1;
+    }
+    const auto program =
+        InstallCatalogue(app, QStringLiteral(":/translations/MolvexCheck_zh_CN.qm"));
+    const auto framework =
+        InstallCatalogue(app, QStringLiteral(":/translations/MolvexAssembly_zh_CN.qm"));
+
+    MainWindow window;
+    window.setWindowTitle(QCoreApplication::applicationName());
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,358 @@
+// The main window's case opening: from a local case folder, and through the stand-in of the
+// case server the way the workbench page asks for it. Message boxes are answered as they
+// appear; the texts they showed are checked.
+#include "app/MainWindow.h"
+
+#include "app/ModelTabView.h"
+#include "app/ModelView.h"
+#include "common/ScratchDir.h"
+#include "common/fwTestHelpers.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVPlan.h"
+#include "core/model/mVPlanMgr.h"
+#include "framework/CaseStandIn.h"
+#include "framework/mVCurrentCase.h"
+#include "framework/mVImageButton.h"
+#include "framework/mVRestfulApi.h"
+#include "framework/mVTabWidget.h"
+#include "tools/samplecase/mVSampleCase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSettings>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace test_framework;
+
+namespace
+{
+const QString kCase = QString::number(kSampleCaseId);
+const QString kAligner = QString::number(kAlignerTreatmentId);
+const QString kBracket = QString::number(kAlignerTreatmentId + 1); // stage 2 on the stand-in
+const QString kOtherCase = QString::number(kSampleCaseId + 1);
+
+bool CopyFolder(const QString& from, const QString& to)
+{
+    return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), from, to}) == 0;
+}
+
+// Writes a zip archive with entries (name, bytes) by Python's zipfile.
+bool WriteZip(const QString& path, const QStringList& names, const QString& contentFile)
+{
+    QStringList arguments{QStringLiteral("-c"),
+                          QStringLiteral("import sys, zipfile\n"
+                                         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                         "data = open(sys.argv[2], 'rb').read()\n"
+                                         "for name in sys.argv[3:]: z.writestr(name, data)\n"
+                                         "z.close()\n"),
+                          path, contentFile};
+    arguments << names;
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"), arguments) == 0;
+}
+
+std::vector<ModalAnswerer::Handler> Ok(int count)
+{
+    return std::vector<ModalAnswerer::Handler>(static_cast<size_t>(count),
+                                               PressButton(QMessageBox::Ok));
+}
+
+int PlanCount(const ModelTabView& tab)
+{
+    return static_cast<int>(tab.GetFirstView()->GetModel()->GetPlanMgr().GetPlanList().size());
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_scratch = std::make_unique<test_common::ScratchDir>();
+        StandInOptions options{QString(),
+                               {},
+                               {},
+                               false,
+                               {kSampleCaseId + 1},
+                               {QStringLiteral("--stage"), kBracket + QStringLiteral("=2")}};
+        s_server = std::make_unique<CaseStandIn>(QString::fromStdString(s_scratch->File("served")),
+                                                 options);
+        // The attachment library and the bracket systems are installed beside the program.
+        const QString sampleRoot = QString::fromStdString(s_scratch->File("served"));
+        const QString program = QCoreApplication::applicationDirPath();
+        CopyFolder(sampleRoot + QStringLiteral("/mva"), program);
+        CopyFolder(sampleRoot + QStringLiteral("/mvb"), program);
+    }
+    static void TearDownTestSuite()
+    {
+        s_server.reset();
+        s_scratch.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server->IsRunning());
+        s_server->Reset();
+        SetApiRoot(s_server->Url());
+        mVCurrentCase::GetInstance()->SetCaseNo(QString());
+        window = std::make_unique<MainWindow>();
+        window->resize(1200, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override { window.reset(); }
+
+    // A copy of the sample case folder under its patient folder; returns the case folder.
+    QString LocalCopy(const QString& name)
+    {
+        const QString patient =
+            QString::fromStdString(s_scratch->File(name.toStdString())) +
+            QStringLiteral("/%1-%2").arg(mVSampleCase::PatientNo, mVSampleCase::PatientName);
+        QDir().mkpath(patient);
+        CopyFolder(s_server->CaseFolder(), patient);
+        return patient + QLatin1Char('/') + QLatin1String(mVSampleCase::CaseNo);
+    }
+    QStringList PlanFiles(const QString& folder) const
+    {
+        QStringList paths;
+        for (const QFileInfo& file :
+             QDir(folder).entryInfoList({QStringLiteral("*.mvp")}, QDir::Files, QDir::Name))
+            paths << file.absoluteFilePath();
+        return paths;
+    }
+    int CaseTabsShown() const { return window->GetTabWidget()->count() - 1; }
+
+    std::unique_ptr<MainWindow> window;
+    static std::unique_ptr<test_common::ScratchDir> s_scratch;
+    static std::unique_ptr<CaseStandIn> s_server;
+};
+std::unique_ptr<test_common::ScratchDir> MainWindowTest::s_scratch;
+std::unique_ptr<CaseStandIn> MainWindowTest::s_server;
+
+TEST_F(MainWindowTest, LocalFolderOpensEveryPlanOffline)
+{
+    mVCurrentCase::GetInstance()->SetCaseRoot(LocalCopy(QStringLiteral("all")));
+    const ModalAnswerer answers(Ok(3));
+    window->OpenLocalCase();
+
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+    EXPECT_EQ(PlanCount(*tab), 2);
+    EXPECT_EQ(window->GetTabWidget()->currentWidget(), tab);
+    EXPECT_EQ(window->GetTabWidget()->tabText(1), QStringLiteral("方案查看"));
+    EXPECT_TRUE(window->GetCaseTabs().isEmpty());
+    EXPECT_EQ(mVCurrentCase::GetInstance()->GetCaseNo(), QLatin1String(mVSampleCase::CaseNo));
+}
+
+// A local case is opened offline: the jaw-motion addresses of the server case before it go.
+TEST_F(MainWindowTest, LocalFolderAfterAServerCaseDropsItsJawMotion)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ASSERT_TRUE(mVCurrentCase::GetInstance()->IsShowTrackBtn());
+    mVCurrentCase::GetInstance()->SetCaseRoot(LocalCopy(QStringLiteral("after")));
+    const ModalAnswerer answers({PressButton(QMessageBox::Yes)});
+    window->OpenLocalCase();
+
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("当前病例将被关闭，是否继续？")});
+    EXPECT_TRUE(window->GetCaseTabs().isEmpty());
+    EXPECT_EQ(CaseTabsShown(), 1);
+    EXPECT_FALSE(mVCurrentCase::GetInstance()->IsShowTrackBtn());
+    EXPECT_TRUE(mVCurrentCase::GetInstance()->GetJawUpperUrl().isEmpty());
+}
+
+TEST_F(MainWindowTest, LocalFolderWithABrokenPlanWarnsAndOpensTheOthers)
+{
+    const QString folder = LocalCopy(QStringLiteral("broken"));
+    QFile broken(PlanFiles(folder).last());
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("not a plan");
+    broken.close();
+    mVCurrentCase::GetInstance()->SetCaseRoot(folder);
+    const ModalAnswerer answers(Ok(3));
+    window->OpenLocalCase();
+
+    ASSERT_NE(window->GetCurrentCaseTab(), nullptr);
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("方案文件打开失败")});
+    EXPECT_EQ(PlanCount(*window->GetCurrentCaseTab()), 1);
+    EXPECT_EQ(CaseTabsShown(), 1);
+}
+
+TEST_F(MainWindowTest, LocalFolderWithoutPlansGetsAnEmptyPlan)
+{
+    const QString folder = LocalCopy(QStringLiteral("none"));
+    for (const QString& plan : PlanFiles(folder))
+        QFile::remove(plan);
+    mVCurrentCase::GetInstance()->SetCaseRoot(folder);
+    window->OpenLocalCase();
+
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(PlanCount(*tab), 1);
+    EXPECT_NE(tab->GetFirstView()->GetModel()->GetPlanMgr().GetActivePlan(), nullptr);
+}
+
+TEST_F(MainWindowTest, ServerPlansReplaceTheSameStageAndAddOtherStages)
+{
+    const ModalAnswerer answers(
+        {PressButton(QMessageBox::Ok), PressButton(QMessageBox::Ok), PressButton(QMessageBox::No)});
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ASSERT_EQ(window->GetCaseTabs().keys(), QList<int>{1});
+    const QPointer<ModelTabView> first = window->GetCaseTabs().value(1);
+    EXPECT_EQ(window->GetTabWidget()->tabText(1), QStringLiteral("方案查看1"));
+
+    // The same plan again asks nothing and replaces the tab.
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(CaseTabsShown(), 1);
+
+    // Another stage of the same case gets a tab of its own.
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kBracket,
+                     QStringLiteral("0"));
+    EXPECT_EQ(window->GetCaseTabs().keys(), (QList<int>{1, 2}));
+    EXPECT_EQ(CaseTabsShown(), 2);
+    EXPECT_EQ(window->GetCurrentCaseTab(), window->GetCaseTabs().value(2));
+    EXPECT_EQ(mVCurrentCase::GetInstance()->GetPlanId(), kBracket);
+
+    // Another case asks first; No leaves everything.
+    window->ViewPlan(QStringLiteral("p2"), QStringLiteral("Other"), kOtherCase,
+                     QString::number((kSampleCaseId + 1) * 100 + 1), QStringLiteral("-1"));
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral(
+                                   "The current case will be closed. Do you want to continue?")});
+    EXPECT_EQ(CaseTabsShown(), 2);
+    EXPECT_EQ(mVCurrentCase::GetInstance()->GetCaseNo(), kCase);
+}
+
+TEST_F(MainWindowTest, ASecondOpeningDuringASlowDownloadIsRefused)
+{
+    SetApiRoot(s_server->Url(QStringLiteral("/mode/slow")));
+    const ModalAnswerer answers(Ok(2));
+    bool refusedWhileBusy = false;
+    bool closeRefused = false;
+    QTimer::singleShot(20, window.get(),
+                       [&]
+                       {
+                           refusedWhileBusy = window->IsBusy();
+                           window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase,
+                                            kBracket, QStringLiteral("-1"));
+                           closeRefused = !window->close() && window->isVisible();
+                       });
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+
+    EXPECT_TRUE(refusedWhileBusy);
+    EXPECT_TRUE(closeRefused);
+    EXPECT_EQ(answers.Texts().size(), 1);
+    EXPECT_EQ(window->GetCaseTabs().keys(), QList<int>{1});
+    EXPECT_EQ(CaseTabsShown(), 1);
+    EXPECT_EQ(mVCurrentCase::GetInstance()->GetPlanId(), kAligner);
+    EXPECT_FALSE(window->IsBusy());
+}
+
+struct BadModel
+{
+    const char* name;
+    QStringList entries;
+};
+
+class MainWindowBadModelTest : public MainWindowTest, public ::testing::WithParamInterface<BadModel>
+{
+};
+
+// A failed open takes its tab back: the earlier tab is current again and the record stays.
+TEST_P(MainWindowBadModelTest, ModelArchiveIsRefusedAndTheEarlierTabStays)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* earlier = window->GetCurrentCaseTab();
+    ASSERT_NE(earlier, nullptr);
+
+    const QString zip = QString::fromStdString(s_scratch->File(GetParam().name)) + ".zip";
+    const QString model =
+        QString::fromStdString(mVSampleCase::ModelPath(s_server->CaseFolder().toStdString()));
+    ASSERT_TRUE(WriteZip(zip, GetParam().entries, model));
+    QFile file(zip);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    s_server->CannedBytes(QStringLiteral("/bad/model.zip"), file.readAll(), 200,
+                          QStringLiteral("application/zip"));
+    const QByteArray record =
+        QStringLiteral(R"({"resultCode":200,"message":"ok","data":{)"
+                       R"("treatmentEntity":{"caseCurrentStage":3,"treatmentPath":""},)"
+                       R"("dentalSegmentationEntity":{"dentalPath":"%1"}}})")
+            .arg(s_server->Url(QStringLiteral("/bad/model.zip")))
+            .toUtf8();
+    s_server->Canned(QStringLiteral("/Case/queryCaseWebCheckData"), record);
+
+    const ModalAnswerer answers(Ok(2));
+    window->ViewPlan(QStringLiteral("p9"), QStringLiteral("Bad"), kCase, QStringLiteral("4299"),
+                     QStringLiteral("-1"));
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("模型文件打开失败")});
+    EXPECT_EQ(window->GetCaseTabs().keys(), QList<int>{1});
+    EXPECT_EQ(window->GetCurrentCaseTab(), earlier);
+    EXPECT_EQ(window->GetTabWidget()->currentWidget(), earlier);
+    EXPECT_EQ(CaseTabsShown(), 1);
+    EXPECT_EQ(mVCurrentCase::GetInstance()->GetPatientNo(), QStringLiteral("p1"));
+    EXPECT_EQ(mVCurrentCase::GetInstance()->GetPlanId(), kAligner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, MainWindowBadModelTest,
+    ::testing::Values(BadModel{"NoModel", {QStringLiteral("readme.txt")}},
+                      BadModel{"TwoModels", {QStringLiteral("a.mvd"), QStringLiteral("b.mvd")}},
+                      BadModel{"EntryLeavingTheFolder", {QStringLiteral("../x.mvd")}}),
+    [](const ::testing::TestParamInfo<BadModel>& info) { return std::string(info.param.name); });
+
+TEST(MainWindowWorkbench, OpenCaseButtonOnlyWithOfflineSupportAndNoCloseButton)
+{
+    for (const bool offline : {true, false})
+    {
+        QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"),
+                           QSettings::IniFormat);
+        settings.setValue(QStringLiteral("supportOffline"),
+                          offline ? QStringLiteral("#1") : QStringLiteral("#0"));
+        settings.sync();
+        MainWindow window;
+        QList<int> ids;
+        for (const mVImageButton* button : window.GetWebView()->GetTabButtons())
+            ids << button->GetId();
+        EXPECT_EQ(ids, offline ? (QList<int>{1001, 1002}) : QList<int>{1002});
+        EXPECT_EQ(window.GetTabWidget()->tabBar()->tabButton(0, QTabBar::RightSide), nullptr);
+        EXPECT_EQ(window.GetTabWidget()->tabText(0), QStringLiteral("我的工作台"));
+    }
+}
+
+TEST(MainWindowBracketKit, OnlyAPlainFileNameIsLookedUp)
+{
+    for (const char* id : {"", ".", "..", "../x", "a/b", "a\\b", "/etc/passwd"})
+        EXPECT_FALSE(MainWindow::LoadBracketKitZip(QString::fromLatin1(id))) << id;
+    for (const char* id : {"../x", ".."})
+        EXPECT_FALSE(MainWindow::LoadMultiBracketKitZip(QString::fromLatin1(id))) << id;
+}
+
+TEST_F(MainWindowTest, SecondPlanLoadsTwiceIntoTheSecondView)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    QString planUrl;
+    ASSERT_TRUE(mVRestfulApi::GetInstance()->QueryPlanFileUrl(kBracket, planUrl));
+
+    const ModalAnswerer answers(Ok(2));
+    window->viewMultiPlan(planUrl);
+    window->viewMultiPlan(planUrl);
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+    mVModel* second = tab->GetSecondView()->GetModel();
+    EXPECT_FALSE(second->GetTeeth().empty());
+    EXPECT_NE(second->GetPlanMgr().GetActivePlan(), nullptr);
+    EXPECT_FALSE(window->IsBusy());
+}
+} // namespace
