@@ -41,7 +41,6 @@ public:
     // Null when the photo did not load.
     mVCephMeasure* GetMeasure() const { return m_measure; }
     QStandardItemModel* GetResultModel() const { return m_resultModel; }
-    Ui::CephMeasurePage& GetForm() const { return *m_ui; }
 
 public slots:
     void slotComboxIndexChanged(int index);

@@ -38,7 +38,6 @@ public:
     bool GetHeadAxes(mVVector& u, mVVector& v) const;
 
     mVImageMeasure* GetMeasure() const { return m_measure; }
-    Ui::FaceProfileMeasurePage& GetForm() const { return *m_ui; }
 
 public slots:
     void slotCheckClicked();

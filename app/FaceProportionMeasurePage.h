@@ -40,7 +40,6 @@ public:
 
     mVImageMeasure* GetMeasure() const { return m_measure; }
     QStandardItemModel* GetTableModel() const { return m_tableModel; }
-    Ui::FaceProportionMeasurePage& GetForm() const { return *m_ui; }
 
 public slots:
     void slotCheckClicked();

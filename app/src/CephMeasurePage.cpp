@@ -40,9 +40,9 @@ CephMeasurePage::CephMeasurePage(int tabBtnId, QWidget* parent)
     table->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: lightblue; }"));
 
-    for (const QString& name : {tr("Jarabak"), tr("Ricketts"), tr("WCSS"), tr("Downs"),
-                                tr("Steiner"), tr("Tweed"), tr("Wits"), tr("PKU"),
-                                QStringLiteral("Shanghai Ninth People’s Hospital")})
+    for (const QString& name :
+         {tr("Jarabak"), tr("Ricketts"), tr("WCSS"), tr("Downs"), tr("Steiner"), tr("Tweed"),
+          tr("Wits"), tr("PKU"), QStringLiteral("Shanghai Ninth People’s Hospital")})
         m_ui->comboBox->addItem(QIcon(), name, QVariant());
 
     for (QSlider* slider : {m_ui->sliderBright, m_ui->sliderContrast})
@@ -116,11 +116,10 @@ void CephMeasurePage::FillResultTable()
     {
         if (!item.IsValid() || item.GetItemName() == 0)
             continue;
-        m_resultModel->appendRow(
-            {new QStandardItem(QString::fromStdString(
-                 descriptor->GetMeasureItemDesc(item.GetItemName()))),
-             new QStandardItem(QString::fromStdString(item.GetValueStr())),
-             new QStandardItem(QString::fromStdString(item.GetRangeStr()))});
+        m_resultModel->appendRow({new QStandardItem(QString::fromStdString(
+                                      descriptor->GetMeasureItemDesc(item.GetItemName()))),
+                                  new QStandardItem(QString::fromStdString(item.GetValueStr())),
+                                  new QStandardItem(QString::fromStdString(item.GetRangeStr()))});
         const QModelIndex cell = m_resultModel->index(m_resultModel->rowCount() - 1, 0);
         QMap<int, QVariant> roles = m_resultModel->itemData(cell);
         roles[kItemNameRole] = static_cast<int>(item.GetItemName());
@@ -183,8 +182,7 @@ void CephMeasurePage::MousePressCallback(const mVScreenPoint&, Qt::MouseButton)
     m_dragIndex = PressedLandmark();
 }
 
-void CephMeasurePage::MouseMoveCallback(const mVScreenPoint& point, Qt::MouseButtons buttons,
-                                        bool)
+void CephMeasurePage::MouseMoveCallback(const mVScreenPoint& point, Qt::MouseButtons buttons, bool)
 {
     if (m_measure && (buttons & Qt::LeftButton) && m_dragIndex != -1)
     {

@@ -104,8 +104,8 @@ void FaceProfileMeasurePage::MousePressCallback(const mVScreenPoint&, Qt::MouseB
     m_dragIndex = PressedLandmark();
 }
 
-void FaceProfileMeasurePage::MouseMoveCallback(const mVScreenPoint& point,
-                                               Qt::MouseButtons buttons, bool)
+void FaceProfileMeasurePage::MouseMoveCallback(const mVScreenPoint& point, Qt::MouseButtons buttons,
+                                               bool)
 {
     if (m_measure && (buttons & Qt::LeftButton) && m_dragIndex != -1)
         DragLandmark(*m_measure, m_dragIndex, point);

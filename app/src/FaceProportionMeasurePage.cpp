@@ -93,8 +93,8 @@ void FaceProportionMeasurePage::Draw()
             const int index = m_measure->TryFindPoint(tag);
             mVPoint ends[2];
             if (index < 0 ||
-                !m_imageShape->EvaluateLineRange(view, ScreenPointOf(m_measure->GetMeasurePoint(index)),
-                                                 second ? v : u, ends))
+                !m_imageShape->EvaluateLineRange(
+                    view, ScreenPointOf(m_measure->GetMeasurePoint(index)), second ? v : u, ends))
                 continue;
             mVAstLine line;
             line.SetInfo(ends[0], ends[1]);
@@ -138,10 +138,9 @@ void FaceProportionMeasurePage::FillColumn(bool second, const mVVector& dir)
     for (size_t i = 0; i < distances.size(); ++i)
     {
         // Two landmarks on one guide line leave no part to compare with: no ratio.
-        const QString text = smallest > 0.0
-                                 ? QStringLiteral("%1").arg(distances[i] / smallest, 0, 'f', 1,
-                                                            QLatin1Char(' '))
-                                 : QString();
+        const QString text = smallest > 0.0 ? QStringLiteral("%1").arg(distances[i] / smallest, 0,
+                                                                       'f', 1, QLatin1Char(' '))
+                                            : QString();
         auto* cell = new QStandardItem(text);
         cell->setTextAlignment(Qt::AlignCenter);
         m_tableModel->setItem(static_cast<int>(i), column, cell);

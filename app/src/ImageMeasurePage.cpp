@@ -69,8 +69,8 @@ void ImageMeasurePage::UpdateToolTip(const mVScreenPoint& point)
         return;
     }
     const ImagePointTag tag = m_imageShape->GetAttachedPoint(index).GetTag();
-    m_guide.ShowTooltip(point, QString::fromStdString(
-                                   mVDescriptor::GetInstance()->GetPointTagDesc(tag)));
+    m_guide.ShowTooltip(point,
+                        QString::fromStdString(mVDescriptor::GetInstance()->GetPointTagDesc(tag)));
 }
 
 void ImageMeasurePage::UpdateWizard(const mVImageMeasure* measure)
@@ -131,8 +131,7 @@ bool ImageMeasurePage::PlaceLandmark(mVImageMeasure& measure, const mVScreenPoin
     return true;
 }
 
-void ImageMeasurePage::DragLandmark(mVImageMeasure& measure, int index,
-                                    const mVScreenPoint& point)
+void ImageMeasurePage::DragLandmark(mVImageMeasure& measure, int index, const mVScreenPoint& point)
 {
     if (!m_imageShape || index < 0 ||
         index >= static_cast<int>(m_imageShape->GetAttachedPoint().size()))
