@@ -8,11 +8,11 @@
 TEST(AppResources, ButtonStripsHaveFourSquareFrames)
 {
     for (const char* name :
-         {"upper_jaw",       "face_upper_jaw", "right_side",     "upward_side", "front_side",
-          "back_side",       "left_side",      "face_lower_jaw", "lower_jaw",   "multi_view",
-          "single_view",     "show_fdi",       "show_grid",      "show_attach", "show_bracket",
-          "show_overlap",    "compare_view",   "section_view",   "show_ipr",    "occlusal_contact",
-          "tooth_move_data", "multi_plan",     "multi_view_btn", "track_jaw"})
+         {"upper_jaw", "face_upper_jaw", "right_side", "upward_side", "front_side", "back_side",
+          "left_side", "face_lower_jaw", "lower_jaw", "multi_view", "single_view", "show_fdi",
+          "show_grid", "show_attach", "show_bracket", "show_overlap", "compare_view",
+          "section_view", "show_ipr", "occlusal_contact", "tooth_move_data", "multi_plan",
+          "multi_view_btn", "track_jaw"})
     {
         const QPixmap strip(QStringLiteral("://res/PNG/%1.png").arg(name));
         ASSERT_FALSE(strip.isNull()) << name;
