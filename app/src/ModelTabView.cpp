@@ -1,7 +1,10 @@
 #include "app/ModelTabView.h"
 
+#include "app/CephMeasurePage.h"
 #include "app/ClinicGuidePane.h"
 #include "app/CompareViewPage.h"
+#include "app/FaceProfileMeasurePage.h"
+#include "app/FaceProportionMeasurePage.h"
 #include "app/ModelView.h"
 #include "app/MultiPlanPage.h"
 #include "app/SectionViewPage.h"
@@ -76,6 +79,23 @@ mVTabWidget* MainTabWidget()
 bool HasActivePlan(const ModelView* view)
 {
     return view->GetModel()->GetPlanMgr().GetActivePlan() != nullptr;
+}
+
+// The page of a picked photo: a measuring page for the three measured kinds, else the plain
+// photo page; its id is the photo kind.
+mVPage* CreateImagePage(mV::CaseImageType type, ModelView* view)
+{
+    switch (type)
+    {
+    case mV::FrontalRepose:
+        return new FaceProportionMeasurePage(type, view);
+    case mV::Profile:
+        return new FaceProfileMeasurePage(type, view);
+    case mV::Cephalometric:
+        return new CephMeasurePage(type, view);
+    default:
+        return new ImageMeasurePage(type, type, view);
+    }
 }
 } // namespace
 
@@ -399,9 +419,10 @@ void ModelTabView::OnCloseMultiPlanView()
     m_firstView->ShowSwitchViewButton(true);
 }
 
-void ModelTabView::OnImageSelected(mV::CaseImageType)
+void ModelTabView::OnImageSelected(mV::CaseImageType type)
 {
     LeaveMultiView();
+    m_firstView->SetActivePage(CreateImagePage(type, m_firstView));
 }
 
 void ModelTabView::EnterFunction(int id)

@@ -138,6 +138,8 @@ TEST_F(ModelTabViewTest, PhotoLeavesTheFiveViewLayout)
 {
     Click(4013);
     ASSERT_EQ(ViewCount(), 5u);
+    // No photos are loaded here: the photo page warns.
+    ModalAnswerer answer({PressButton(QMessageBox::Ok)});
     Tab().OnImageSelected(mV::CaseImageType(3));
     EXPECT_EQ(ViewCount(), 1u);
     EXPECT_FALSE(Checked(4013));

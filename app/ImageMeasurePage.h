@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/model/mVImageMeasureTypes.h"
+#include "framework/mVCaseImageType.h"
+#include "framework/mVForm.h"
+#include "framework/mVGuideWorker.h"
+#include "framework/mVPage.h"
+
+#include <memory>
+
+class OpenGLView;
+class mVAstImage;
+class mVImage;
+class mVImageMeasure;
+class mVImagePoint;
+class mVMeasureData;
+class mVOpenGLRender;
+class mVScreenPoint;
+class mVVector;
+class mVView;
+
+// Shows one case photo over the case view with the model hidden; the base of the measuring
+// pages, which place landmarks on the photo. Without a loaded photo the page holds no image
+// shape and every callback does nothing.
+class ImageMeasurePage : public mVPage
+{
+    Q_OBJECT
+
+public:
+    // parent: the case view.
+    ImageMeasurePage(mV::CaseImageType imageType, int tabBtnId, QWidget* parent);
+    ~ImageMeasurePage() override;
+    ImageMeasurePage(const ImageMeasurePage&) = delete;
+    ImageMeasurePage& operator=(const ImageMeasurePage&) = delete;
+
+    void Initialize() override;
+    bool IsDummy() const override;
+
+    // The description of the landmark under the cursor, or no tool tip.
+    void UpdateToolTip(const mVScreenPoint& point);
+    // "请选择：" and the next landmark to place; hidden when none is left (or no measure).
+    void UpdateWizard(const mVImageMeasure* measure);
+
+    mVAstImage* GetImageShape() const { return m_imageShape; }
+    const mVImage* GetImage() const { return m_image.get(); }
+
+protected:
+    OpenGLView* HostView() const;
+    mVOpenGLRender* Render() const;
+    mVView* ActiveView() const;
+    // The case model's measure data; null without a host view.
+    mVMeasureData* MeasureData() const;
+    // The shape's landmark under the press; -1 when the photo or no landmark is hit.
+    int PressedLandmark() const;
+    // Places the measure's next landmark at point; false outside the photo or when none is
+    // left.
+    bool PlaceLandmark(mVImageMeasure& measure, const mVScreenPoint& point);
+    // Moves the shown landmark at index and the measure's landmark of its tag to point.
+    void DragLandmark(mVImageMeasure& measure, int index, const mVScreenPoint& point);
+    // The screen point of a landmark on the photo as shown.
+    mVScreenPoint ScreenPointOf(const mVImagePoint& point) const;
+    // The screen direction from landmark first to landmark second and its perpendicular
+    // (screen y down); false unless both are placed on distinct screen points.
+    bool AxesBetween(const mVImageMeasure* measure, ImagePointTag first, ImagePointTag second,
+                     mVVector& u, mVVector& v) const;
+    // Turns the photo so that u lies level (true), or back to angle 0.
+    void LevelPhoto(bool level, const mVVector& u);
+    // OK: a complete measure goes to the model when it holds none of its kind yet (created
+    // is then handed over); else the warning, and false.
+    bool StoreMeasure(const mVImageMeasure& working, std::unique_ptr<mVImageMeasure>& created);
+    // Cancel: the model's measure of the backup's kind gets the backup's landmarks.
+    void RestoreMeasure(const mVImageMeasure& backup);
+
+    mV::CaseImageType m_imageType;
+    std::unique_ptr<mVImage> m_image;   // null until Initialize and when loading failed
+    mVAstImage* m_imageShape = nullptr; // owned; handed to the renderer
+    mVGuideWorker m_guide;
+};

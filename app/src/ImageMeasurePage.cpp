@@ -1,0 +1,206 @@
+#include "app/ImageMeasurePage.h"
+
+#include "app/ModelView.h"
+#include "core/model/mVDescriptor.h"
+#include "core/model/mVImageMeasure.h"
+#include "core/model/mVMeasureData.h"
+#include "core/model/mVModel.h"
+#include "framework/mVCurrentCase.h"
+#include "kit/mVImage.h"
+#include "kit/mVScreenPoint.h"
+#include "math/mVPoint.h"
+#include "render/mVAstImage.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVViewMgr.h"
+
+#include <QDebug>
+#include <QMessageBox>
+#include <cmath>
+
+ImageMeasurePage::ImageMeasurePage(mV::CaseImageType imageType, int tabBtnId, QWidget* parent)
+    : mVPage(tabBtnId, parent), m_imageType(imageType)
+{
+    m_guide.SetOwner(parent);
+}
+
+ImageMeasurePage::~ImageMeasurePage()
+{
+    OpenGLView* view = HostView();
+    if (!view)
+        return;
+    if (m_imageShape)
+        view->GetRender()->RemoveAssistObject(m_imageShape, true);
+    // While the view itself is torn down only its OpenGLView part is left: the model display
+    // needs no restoring then.
+    if (auto* caseView = dynamic_cast<ModelView*>(view))
+        caseView->HideModel(false);
+    view->GetRender()->GetViewMgr().ZoomFit();
+    view->update();
+}
+
+void ImageMeasurePage::Initialize()
+{
+    m_image.reset(mVCurrentCase::GetInstance()->LoadCaseImage(m_imageType));
+    auto* caseView = dynamic_cast<ModelView*>(HostView());
+    if (m_image && caseView)
+        m_imageShape = caseView->CreateImageOverlay(*m_image, nullptr);
+    if (!m_imageShape)
+    {
+        qDebug() << "photo" << static_cast<int>(m_imageType) << "did not load";
+        m_image.reset();
+        QMessageBox::warning(this, QString(), QStringLiteral("图片加载失败！"), QMessageBox::Ok);
+        return;
+    }
+    caseView->HideModel(true);
+    caseView->GetRender()->AddAssistObject(m_imageShape);
+}
+
+bool ImageMeasurePage::IsDummy() const
+{
+    return true;
+}
+
+void ImageMeasurePage::UpdateToolTip(const mVScreenPoint& point)
+{
+    const int index = m_imageShape ? m_imageShape->GetHitIndex() : -1;
+    if (index < 0 || index >= static_cast<int>(m_imageShape->GetAttachedPoint().size()))
+    {
+        m_guide.HideTooltip();
+        return;
+    }
+    const ImagePointTag tag = m_imageShape->GetAttachedPoint(index).GetTag();
+    m_guide.ShowTooltip(point,
+                        QString::fromStdString(mVDescriptor::GetInstance()->GetPointTagDesc(tag)));
+}
+
+void ImageMeasurePage::UpdateWizard(const mVImageMeasure* measure)
+{
+    const ImagePointTag tag = measure ? measure->GetNextPointTag() : 0;
+    if (tag == 0)
+    {
+        m_guide.HideWizard();
+        return;
+    }
+    m_guide.ShowWizard(QStringLiteral("请选择：") +
+                       QString::fromStdString(mVDescriptor::GetInstance()->GetPointTagDesc(tag)));
+}
+
+OpenGLView* ImageMeasurePage::HostView() const
+{
+    return dynamic_cast<OpenGLView*>(parentWidget());
+}
+
+mVOpenGLRender* ImageMeasurePage::Render() const
+{
+    OpenGLView* view = HostView();
+    return view ? view->GetRender() : nullptr;
+}
+
+mVView* ImageMeasurePage::ActiveView() const
+{
+    mVOpenGLRender* render = Render();
+    return render ? render->GetViewMgr().GetActiveView() : nullptr;
+}
+
+mVMeasureData* ImageMeasurePage::MeasureData() const
+{
+    OpenGLView* view = HostView();
+    return view ? &view->GetModel()->GetMeasureData() : nullptr;
+}
+
+int ImageMeasurePage::PressedLandmark() const
+{
+    mVOpenGLRender* render = Render();
+    if (!m_imageShape || !render || render->GetHitAstObject() != m_imageShape)
+        return -1;
+    return m_imageShape->GetHitIndex();
+}
+
+bool ImageMeasurePage::PlaceLandmark(mVImageMeasure& measure, const mVScreenPoint& point)
+{
+    const ImagePointTag tag = measure.GetNextPointTag();
+    if (!m_imageShape || tag == 0 || !m_imageShape->GetScreenRect().IsContain(point))
+        return false;
+    double x = 0.0;
+    double y = 0.0;
+    m_imageShape->GetScreenRect().MapToRatio(point, x, y);
+    mVImagePoint landmark(tag, x, y);
+    landmark.SetColor(measure.GetPointColor(tag));
+    measure.AddMeasurePoint(landmark);
+    m_imageShape->AddAttachedPoint(landmark);
+    return true;
+}
+
+void ImageMeasurePage::DragLandmark(mVImageMeasure& measure, int index, const mVScreenPoint& point)
+{
+    if (!m_imageShape || index < 0 ||
+        index >= static_cast<int>(m_imageShape->GetAttachedPoint().size()))
+        return;
+    double x = 0.0;
+    double y = 0.0;
+    m_imageShape->GetScreenRect().MapToRatio(point, x, y);
+    m_imageShape->SetAttachedPoint(index, x, y);
+    measure.SetMeasurePoint(m_imageShape->GetAttachedPoint(index).GetTag(), x, y);
+}
+
+mVScreenPoint ImageMeasurePage::ScreenPointOf(const mVImagePoint& point) const
+{
+    return m_imageShape->GetScreenRect().MapToScreenPoint(point.X(), point.Y());
+}
+
+bool ImageMeasurePage::AxesBetween(const mVImageMeasure* measure, ImagePointTag first,
+                                   ImagePointTag second, mVVector& u, mVVector& v) const
+{
+    if (!measure || !m_imageShape)
+        return false;
+    const int a = measure->TryFindPoint(first);
+    const int b = measure->TryFindPoint(second);
+    if (a < 0 || b < 0)
+        return false;
+    const mVScreenPoint from = ScreenPointOf(measure->GetMeasurePoint(a));
+    const mVScreenPoint to = ScreenPointOf(measure->GetMeasurePoint(b));
+    // One screen point gives no direction: the angles and ratios would be NaN.
+    if (from.X() == to.X() && from.Y() == to.Y())
+        return false;
+    u = mVVector(to.X() - from.X(), to.Y() - from.Y(), 0.0);
+    u.Normalize();
+    v = mVVector(-u[1], u[0], 0.0);
+    v.Normalize();
+    return true;
+}
+
+void ImageMeasurePage::LevelPhoto(bool level, const mVVector& u)
+{
+    if (!m_imageShape)
+        return;
+    double angle = 0.0;
+    if (level)
+    {
+        angle = std::acos(u[0]) * 180.0 / 3.14159265359;
+        if (u[1] > 0.0)
+            angle = -angle;
+    }
+    m_imageShape->SetRotateAngle(angle);
+    UpdateParentView();
+}
+
+bool ImageMeasurePage::StoreMeasure(const mVImageMeasure& working,
+                                    std::unique_ptr<mVImageMeasure>& created)
+{
+    if (!working.IsComplete())
+    {
+        QMessageBox::warning(this, QString(), tr("Measurement not completed!"), QMessageBox::Ok);
+        return false;
+    }
+    mVMeasureData* data = MeasureData();
+    if (data && created && !data->GetImageMeasure(working.GetMeasureType()))
+        data->AddImageMeasure(std::move(created));
+    return true;
+}
+
+void ImageMeasurePage::RestoreMeasure(const mVImageMeasure& backup)
+{
+    mVMeasureData* data = MeasureData();
+    if (mVImageMeasure* stored = data ? data->GetImageMeasure(backup.GetMeasureType()) : nullptr)
+        *stored = backup;
+}

@@ -1,0 +1,428 @@
+// The photo pages of a case tab on the sample case's photos: landmarks placed, dragged and
+// stored, the cephalometric table and its highlight, the face proportion ratios against hand
+// geometry (fixtures/face_proportion_ratios.py), and pages whose photo did not load.
+#include "AppTestCase.h"
+#include "app/CephMeasurePage.h"
+#include "app/FaceProfileMeasurePage.h"
+#include "app/FaceProportionMeasurePage.h"
+#include "app/ModelTabView.h"
+#include "app/ModelView.h"
+#include "core/model/mVDescriptor.h"
+#include "core/model/mVMeasureData.h"
+#include "core/mesh/mVEntity.h"
+#include "core/model/mVModel.h"
+#include "framework/fwTestHelpers.h"
+#include "framework/mVCurrentCase.h"
+#include "kit/mVImage.h"
+#include "kit/mVScreenPoint.h"
+#include "math/mVPoint.h"
+#include "render/mVAstImage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <gtest/gtest.h>
+#include <map>
+#include <tuple>
+
+namespace
+{
+using Landmarks = std::map<ImagePointTag, std::pair<double, double>>;
+
+// The landmarks of the proportion fixture (ratio coordinates on the 1000 x 1200 photo).
+const Landmarks kProportion = {
+    {1, {0.40, 0.40}},  {2, {0.60, 0.41}},  {3, {0.50, 0.10}},  {4, {0.50, 0.30}},
+    {5, {0.50, 0.54}},  {6, {0.50, 0.84}},  {7, {0.10, 0.40}},  {8, {0.27, 0.40}},
+    {9, {0.37, 0.40}},  {10, {0.58, 0.41}}, {11, {0.70, 0.41}}, {12, {0.88, 0.42}},
+};
+const Landmarks kProfile = {
+    {13, {0.20, 0.45}}, {14, {0.45, 0.40}}, {15, {0.75, 0.50}}, {16, {0.70, 0.80}},
+    {5, {0.72, 0.58}},
+};
+
+template <class Measure>
+std::unique_ptr<Measure> MakeMeasure(const Landmarks& landmarks)
+{
+    auto measure = std::make_unique<Measure>();
+    for (const auto& [tag, at] : landmarks)
+        measure->AddMeasurePoint(mVImagePoint(tag, at.first, at.second));
+    return measure;
+}
+
+QComboBox* Combo(const CephMeasurePage& page)
+{
+    return page.findChild<QComboBox*>("comboBox");
+}
+
+QTableView* Table(const CephMeasurePage& page)
+{
+    return page.findChild<QTableView*>("tableView");
+}
+
+std::vector<ImagePointTag> Tags(const mVImageMeasure& measure)
+{
+    std::vector<ImagePointTag> tags;
+    for (const mVImagePoint& point : measure.GetMeasurePoint())
+        tags.push_back(point.GetTag());
+    return tags;
+}
+
+class PhotoPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tab.exposed);
+        mVCurrentCase* current = mVCurrentCase::GetInstance();
+        current->SetCaseRoot(QString::fromStdString(app_test::SampleCaseFolder()));
+        ASSERT_TRUE(current->LoadCasePhoto());
+    }
+    void TearDown() override { mVCurrentCase::GetInstance()->Reset(); }
+
+    ModelTabView& Tab() { return *tab.tab; }
+    ModelView& View() { return *Tab().GetFirstView(); }
+    mVMeasureData& Data() { return View().GetModel()->GetMeasureData(); }
+
+    template <class Page>
+    Page* Open(mV::CaseImageType type)
+    {
+        Tab().OnImageSelected(type);
+        return dynamic_cast<Page*>(View().GetActivePage());
+    }
+    static QPoint At(const ImageMeasurePage& page, double x, double y)
+    {
+        const mVScreenPoint p = page.GetImageShape()->GetScreenRect().MapToScreenPoint(x, y);
+        return {p.X(), p.Y()};
+    }
+    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&View(), &event);
+    }
+    void Click(QPoint at)
+    {
+        Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    // Hover (the view finds the landmark), press, one move, release.
+    void Drag(QPoint from, QPoint to)
+    {
+        Send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+        Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        Send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+    // The wizard line's text; empty while it is hidden.
+    QString Wizard()
+    {
+        for (const QLabel* label : View().findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("请选择：")) && !label->isHidden())
+                return label->text();
+        return {};
+    }
+    static QString Desc(ImagePointTag tag)
+    {
+        return QString::fromStdString(mVDescriptor::GetInstance()->GetPointTagDesc(tag));
+    }
+    // Places every landmark the analysis still needs, spread over the photo.
+    void CompleteAnalysis(CephMeasurePage& page)
+    {
+        for (int i = 0; page.GetMeasure()->GetNextPointTag() != 0 && i < 100; ++i)
+        {
+            const int n = static_cast<int>(page.GetMeasure()->GetMeasurePoint().size());
+            Click(At(page, 0.1 + 0.8 * ((n * 37) % 41) / 41.0, 0.1 + 0.8 * ((n * 23) % 29) / 29.0));
+        }
+    }
+
+    app_test::CaseTab tab;
+};
+
+TEST_F(PhotoPageTest, ProfileLandmarksArePlacedInCandidateOrder)
+{
+    FaceProfileMeasurePage* page = Open<FaceProfileMeasurePage>(mV::Profile);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetImageShape(), nullptr);
+    EXPECT_EQ(page->GetTabBtnId(), 3);
+    EXPECT_EQ(Wizard(), QStringLiteral("请选择：") + Desc(13));
+    // Outside the photo nothing is placed.
+    Click(At(*page, 1.3, 0.5));
+    EXPECT_TRUE(page->GetMeasure()->GetMeasurePoint().empty());
+    for (const auto& [tag, at] : kProfile)
+        Click(At(*page, at.first, at.second));
+    Click(At(*page, 0.5, 0.5)); // after the last landmark
+    EXPECT_EQ(Tags(*page->GetMeasure()), (std::vector<ImagePointTag>{13, 14, 15, 16, 5}));
+    EXPECT_EQ(page->GetImageShape()->GetAttachedPoint().size(), 5u);
+    EXPECT_EQ(Wizard(), QString());
+    // Landmarks keep the colours the measure gives them.
+    const mVColor& noseTip = page->GetImageShape()->GetAttachedPoint(2).GetColor();
+    EXPECT_EQ(std::make_tuple(noseTip.GetR(), noseTip.GetG(), noseTip.GetB()),
+              std::make_tuple(0, 255, 0));
+}
+
+TEST_F(PhotoPageTest, CephTableHoldsTheValidItemsOfEachAnalysis)
+{
+    CephMeasurePage* page = Open<CephMeasurePage>(mV::Cephalometric);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetMeasure(), nullptr);
+    EXPECT_EQ(Combo(*page)->count(), 9);
+    EXPECT_EQ(page->GetResultModel()->rowCount(), 0);
+    for (int analysis = 0; analysis < 9; ++analysis)
+    {
+        SCOPED_TRACE(analysis);
+        Combo(*page)->setCurrentIndex(analysis);
+        const size_t placed = page->GetMeasure()->GetMeasurePoint().size();
+        CompleteAnalysis(*page);
+        // Switching keeps the landmarks placed for earlier analyses.
+        EXPECT_GE(page->GetMeasure()->GetMeasurePoint().size(), placed);
+        // One row per valid item, in the analysis's order, never the ruler.
+        std::vector<MeasureItemName> expected;
+        for (const mVCephItem& item : page->GetMeasure()->GetResult())
+            if (item.IsValid() && item.GetItemName() != 0)
+                expected.push_back(item.GetItemName());
+        EXPECT_GT(expected.size(), 0u);
+        std::vector<MeasureItemName> rows;
+        for (int row = 0; row < page->GetResultModel()->rowCount(); ++row)
+            rows.push_back(page->GetResultModel()->index(row, 0).data(1).toInt());
+        EXPECT_EQ(rows, expected);
+        std::vector<ImagePointTag> candidates;
+        page->GetMeasure()->GetCandidatePoints(candidates);
+        for (const mVImagePoint& point : page->GetImageShape()->GetAttachedPoint())
+            EXPECT_EQ(point.IsVisible(), std::count(candidates.begin(), candidates.end(),
+                                                    point.GetTag()) == 1);
+    }
+}
+
+TEST_F(PhotoPageTest, CephSharedPairOfASelectedItemIsBlue)
+{
+    CephMeasurePage* page = Open<CephMeasurePage>(mV::Cephalometric);
+    ASSERT_NE(page, nullptr);
+    // The jaws stay shown over a photo; hidden here so that nothing covers the lines.
+    std::vector<mVEntity*> entities;
+    View().GetModel()->GetEntities(entities);
+    for (mVEntity* entity : entities)
+        entity->SetVisible(false);
+    CompleteAnalysis(*page);
+    const mVCephMeasure& measure = *page->GetMeasure();
+    // Two rows whose items share a landmark pair.
+    int selectedRow = -1;
+    ItemSegment shared(0, 0);
+    QStandardItemModel& rows = *page->GetResultModel();
+    for (int a = 0; a < rows.rowCount() && selectedRow < 0; ++a)
+        for (int b = 0; b < rows.rowCount() && selectedRow < 0; ++b)
+        {
+            std::vector<ItemSegment> first;
+            std::vector<ItemSegment> second;
+            measure.GetMeasureSegment(rows.index(a, 0).data(1).toInt(), first);
+            measure.GetMeasureSegment(rows.index(b, 0).data(1).toInt(), second);
+            for (const ItemSegment& s : first)
+                for (const ItemSegment& t : second)
+                    if (a != b && !(s < t) && !(t < s))
+                    {
+                        selectedRow = a;
+                        shared = s;
+                    }
+        }
+    ASSERT_GE(selectedRow, 0);
+    const mVImagePoint& from = measure.GetMeasurePoint(measure.TryFindPoint(shared.GetPointTagFrom()));
+    const mVImagePoint& to = measure.GetMeasurePoint(measure.TryFindPoint(shared.GetPointTagTo()));
+    const QPoint middle = (At(*page, from.X(), from.Y()) + At(*page, to.X(), to.Y())) / 2;
+    const auto blueNear = [&]() {
+        const QImage frame = View().grabFramebuffer();
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+            {
+                const QColor c = frame.pixelColor(middle + QPoint(dx, dy));
+                if (c.blue() > 200 && c.red() < 60 && c.green() < 60)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_FALSE(blueNear());
+    Table(*page)->selectRow(selectedRow);
+    EXPECT_EQ(page->GetSelectedItems().size(), 1u);
+    EXPECT_TRUE(blueNear());
+}
+
+TEST_F(PhotoPageTest, ApplyAddsANewMeasureOnceAndKeepsAnExistingOne)
+{
+    CephMeasurePage* page = Open<CephMeasurePage>(mV::Cephalometric);
+    ASSERT_NE(page, nullptr);
+    {
+        ModalAnswerer answer({PressButton(QMessageBox::Ok)});
+        Tab().EnterFunction(mVPage::OperOk);
+        EXPECT_EQ(answer.Texts(), QStringList{"Measurement not completed!"});
+    }
+    EXPECT_EQ(View().GetActivePage(), page);
+    EXPECT_TRUE(Data().GetMeasures().empty());
+    CompleteAnalysis(*page);
+    const mVCephMeasure* working = page->GetMeasure();
+    Tab().EnterFunction(mVPage::OperOk);
+    EXPECT_EQ(View().GetActivePage(), nullptr);
+    ASSERT_EQ(Data().GetMeasures().size(), 1u);
+    EXPECT_EQ(Data().GetImageMeasure(CephalometricMeasure), working);
+
+    // Reopened: the stored measure is edited in place and shown at once, nothing to place.
+    page = Open<CephMeasurePage>(mV::Cephalometric);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetMeasure(), working);
+    EXPECT_EQ(page->GetImageShape()->GetAttachedPoint().size(), working->GetMeasurePoint().size());
+    EXPECT_EQ(Wizard(), QString());
+    EXPECT_GT(page->GetResultModel()->rowCount(), 0);
+    Tab().EnterFunction(mVPage::OperOk);
+    EXPECT_EQ(View().GetActivePage(), nullptr);
+    EXPECT_EQ(Data().GetMeasures().size(), 1u);
+    EXPECT_EQ(Data().GetImageMeasure(CephalometricMeasure), working);
+}
+
+TEST_F(PhotoPageTest, CancelAfterADragRestoresTheLandmarks)
+{
+    Data().AddImageMeasure(MakeMeasure<mVFaceProfile>(kProfile));
+    const std::vector<mVImagePoint> opening = Data().GetImageMeasure(FaceProfileMeasure)->GetMeasurePoint();
+    FaceProfileMeasurePage* page = Open<FaceProfileMeasurePage>(mV::Profile);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetImageShape()->GetAttachedPoint().size(), 5u);
+    Drag(At(*page, 0.75, 0.50), At(*page, 0.60, 0.30));
+    const mVImageMeasure& stored = *Data().GetImageMeasure(FaceProfileMeasure);
+    const mVImagePoint& moved = stored.GetMeasurePoint(stored.TryFindPoint(15));
+    EXPECT_NEAR(moved.X(), 0.60, 0.01);
+    EXPECT_NEAR(moved.Y(), 0.30, 0.01);
+    EXPECT_EQ(page->GetMeasure()->GetMeasurePoint().size(), 5u); // the drag placed nothing
+    Tab().EnterFunction(mVPage::OperCancel);
+    EXPECT_EQ(View().GetActivePage(), nullptr);
+    const std::vector<mVImagePoint>& restored = Data().GetImageMeasure(FaceProfileMeasure)->GetMeasurePoint();
+    ASSERT_EQ(restored.size(), opening.size());
+    for (size_t i = 0; i < restored.size(); ++i)
+    {
+        EXPECT_EQ(restored[i].GetTag(), opening[i].GetTag());
+        EXPECT_EQ(restored[i].X(), opening[i].X());
+        EXPECT_EQ(restored[i].Y(), opening[i].Y());
+    }
+}
+
+// Column texts of the proportion table, top to bottom.
+QStringList Column(const QStandardItemModel& model, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts << model.index(row, column).data().toString();
+    return texts;
+}
+
+struct ProportionCase
+{
+    const char* name;
+    Landmarks landmarks;
+    QStringList thirds;
+    QStringList fifths;
+};
+
+Landmarks Without(Landmarks landmarks, ImagePointTag tag)
+{
+    landmarks.erase(tag);
+    return landmarks;
+}
+
+Landmarks With(Landmarks landmarks, ImagePointTag tag, std::pair<double, double> at)
+{
+    landmarks[tag] = at;
+    return landmarks;
+}
+
+class ProportionTableTest : public PhotoPageTest,
+                            public ::testing::WithParamInterface<ProportionCase>
+{
+};
+
+TEST_P(ProportionTableTest, RatiosToTheSmallestPart)
+{
+    Data().AddImageMeasure(MakeMeasure<mVFaceProportion>(GetParam().landmarks));
+    FaceProportionMeasurePage* page = Open<FaceProportionMeasurePage>(mV::FrontalRepose);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetImage(), nullptr);
+    // The fixture's photo size.
+    EXPECT_EQ(page->GetImage()->Width(), 1000);
+    EXPECT_EQ(page->GetImage()->Height(), 1200);
+    EXPECT_EQ(Column(*page->GetTableModel(), 0), GetParam().thirds);
+    EXPECT_EQ(Column(*page->GetTableModel(), 1), GetParam().fifths);
+}
+
+const QStringList kEmpty = {"", "", "", "", ""};
+INSTANTIATE_TEST_SUITE_P(
+    Landmarks, ProportionTableTest,
+    ::testing::Values(
+        ProportionCase{"AllPlaced", kProportion, {"1.0", "1.2", "1.5", "", ""},
+                       {"1.7", "1.0", "2.1", "1.2", "1.8"}},
+        ProportionCase{"OneFifthsLandmarkMissing", Without(kProportion, 12),
+                       {"1.0", "1.2", "1.5", "", ""}, kEmpty},
+        // Hairline and glabella on one guide line: the smallest third is 0.
+        ProportionCase{"SmallestThirdIsZero", With(kProportion, 4, {0.50, 0.10}), kEmpty,
+                       {"1.7", "1.0", "2.1", "1.2", "1.8"}},
+        // Both eye centres on one point give no axes: nothing is measured.
+        ProportionCase{"EyesOnOnePoint", With(kProportion, 2, {0.40, 0.40}), kEmpty, kEmpty}),
+    [](const ::testing::TestParamInfo<ProportionCase>& info) { return info.param.name; });
+
+TEST_F(PhotoPageTest, HeadAxesNeedTwoDistinctScreenPoints)
+{
+    Data().AddImageMeasure(MakeMeasure<mVFaceProfile>(With(kProfile, 14, kProfile.at(13))));
+    FaceProfileMeasurePage* page = Open<FaceProfileMeasurePage>(mV::Profile);
+    ASSERT_NE(page, nullptr);
+    mVVector u;
+    mVVector v;
+    EXPECT_FALSE(page->GetHeadAxes(u, v));
+    page->findChild<QCheckBox*>("checkBox")->click();
+    EXPECT_EQ(page->GetImageShape()->GetRotateAngle(), 0.0);
+
+    // Moved apart, the axes are the unit screen direction and its perpendicular.
+    Drag(At(*page, 0.20, 0.45), At(*page, 0.20, 0.30));
+    ASSERT_TRUE(page->GetHeadAxes(u, v));
+    EXPECT_NEAR(u[0] * u[0] + u[1] * u[1], 1.0, 1e-12);
+    EXPECT_NEAR(u[0] * v[0] + u[1] * v[1], 0.0, 1e-12);
+    EXPECT_NEAR(v[0], -u[1], 1e-12);
+}
+
+TEST_F(PhotoPageTest, APhotoThatFailsToLoadLeavesASafePage)
+{
+    mVCurrentCase::GetInstance()->Reset();
+    for (const mV::CaseImageType type :
+         {mV::FrontalRepose, mV::Profile, mV::Cephalometric, mV::Upper})
+    {
+        SCOPED_TRACE(static_cast<int>(type));
+        ModalAnswerer answer({PressButton(QMessageBox::Ok)});
+        auto* page = Open<ImageMeasurePage>(type);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(answer.Texts(), QStringList{QStringLiteral("图片加载失败！")});
+        EXPECT_EQ(page->GetImageShape(), nullptr);
+        if (auto* ceph = dynamic_cast<CephMeasurePage*>(page))
+        {
+            EXPECT_EQ(ceph->GetMeasure(), nullptr);
+            Combo(*ceph)->setCurrentIndex(3);
+            ceph->findChild<QSlider*>("sliderBright")->setValue(40);
+            Table(*ceph)->selectAll();
+        }
+        if (auto* profile = dynamic_cast<FaceProfileMeasurePage*>(page))
+        {
+            EXPECT_EQ(profile->GetMeasure(), nullptr);
+            profile->slotCheckClicked();
+        }
+        if (auto* proportion = dynamic_cast<FaceProportionMeasurePage*>(page))
+        {
+            EXPECT_EQ(proportion->GetMeasure(), nullptr);
+            proportion->slotCheckClicked();
+            proportion->FillProportionTable();
+        }
+        Click(QPoint(300, 300));
+        Drag(QPoint(300, 300), QPoint(320, 340));
+        View().grabFramebuffer(); // paints, so the page draws
+        page->Cancel();
+        Tab().EnterFunction(mVPage::OperOk);
+        EXPECT_EQ(View().GetActivePage(), nullptr);
+        EXPECT_TRUE(Data().GetMeasures().empty());
+    }
+}
+} // namespace
