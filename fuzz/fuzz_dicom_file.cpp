@@ -7,9 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The loader reads folders; each process keeps one folder holding one slice.
-    static const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("molvex-fuzz-dicom-" + std::to_string(::getpid()));
+    static const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                                ("molvex-fuzz-dicom-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "slice.dcm", std::ios::binary | std::ios::trunc)
         << FuzzBytes(data, size);

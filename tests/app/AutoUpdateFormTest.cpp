@@ -202,7 +202,10 @@ struct ListCase
     bool passes;          // RunUpdateCheck's answer
     QStringList due;      // the files that reach the cache (sorted)
 };
-void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ListCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class AutoUpdateLists : public AutoUpdate, public ::testing::WithParamInterface<ListCase>
 {
@@ -400,7 +403,10 @@ struct UrlCase
     const char* variable; // null: unset
     bool replaces;
 };
-void PrintTo(const UrlCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const UrlCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class UpdateServerAddress : public ::testing::TestWithParam<UrlCase>
 {

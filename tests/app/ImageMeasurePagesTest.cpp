@@ -7,9 +7,9 @@
 #include "app/FaceProportionMeasurePage.h"
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
+#include "core/mesh/mVEntity.h"
 #include "core/model/mVDescriptor.h"
 #include "core/model/mVMeasureData.h"
-#include "core/mesh/mVEntity.h"
 #include "core/model/mVModel.h"
 #include "framework/fwTestHelpers.h"
 #include "framework/mVCurrentCase.h"
@@ -37,17 +37,16 @@ using Landmarks = std::map<ImagePointTag, std::pair<double, double>>;
 
 // The landmarks of the proportion fixture (ratio coordinates on the 1000 x 1200 photo).
 const Landmarks kProportion = {
-    {1, {0.40, 0.40}},  {2, {0.60, 0.41}},  {3, {0.50, 0.10}},  {4, {0.50, 0.30}},
-    {5, {0.50, 0.54}},  {6, {0.50, 0.84}},  {7, {0.10, 0.40}},  {8, {0.27, 0.40}},
-    {9, {0.37, 0.40}},  {10, {0.58, 0.41}}, {11, {0.70, 0.41}}, {12, {0.88, 0.42}},
+    {1, {0.40, 0.40}}, {2, {0.60, 0.41}},  {3, {0.50, 0.10}},  {4, {0.50, 0.30}},
+    {5, {0.50, 0.54}}, {6, {0.50, 0.84}},  {7, {0.10, 0.40}},  {8, {0.27, 0.40}},
+    {9, {0.37, 0.40}}, {10, {0.58, 0.41}}, {11, {0.70, 0.41}}, {12, {0.88, 0.42}},
 };
 const Landmarks kProfile = {
-    {13, {0.20, 0.45}}, {14, {0.45, 0.40}}, {15, {0.75, 0.50}}, {16, {0.70, 0.80}},
-    {5, {0.72, 0.58}},
+    {13, {0.20, 0.45}}, {14, {0.45, 0.40}}, {15, {0.75, 0.50}},
+    {16, {0.70, 0.80}}, {5, {0.72, 0.58}},
 };
 
-template <class Measure>
-std::unique_ptr<Measure> MakeMeasure(const Landmarks& landmarks)
+template <class Measure> std::unique_ptr<Measure> MakeMeasure(const Landmarks& landmarks)
 {
     auto measure = std::make_unique<Measure>();
     for (const auto& [tag, at] : landmarks)
@@ -89,8 +88,7 @@ protected:
     ModelView& View() { return *Tab().GetFirstView(); }
     mVMeasureData& Data() { return View().GetModel()->GetMeasureData(); }
 
-    template <class Page>
-    Page* Open(mV::CaseImageType type)
+    template <class Page> Page* Open(mV::CaseImageType type)
     {
         Tab().OnImageSelected(type);
         return dynamic_cast<Page*>(View().GetActivePage());
@@ -193,8 +191,8 @@ TEST_F(PhotoPageTest, CephTableHoldsTheValidItemsOfEachAnalysis)
         std::vector<ImagePointTag> candidates;
         page->GetMeasure()->GetCandidatePoints(candidates);
         for (const mVImagePoint& point : page->GetImageShape()->GetAttachedPoint())
-            EXPECT_EQ(point.IsVisible(), std::count(candidates.begin(), candidates.end(),
-                                                    point.GetTag()) == 1);
+            EXPECT_EQ(point.IsVisible(),
+                      std::count(candidates.begin(), candidates.end(), point.GetTag()) == 1);
     }
 }
 
@@ -229,10 +227,12 @@ TEST_F(PhotoPageTest, CephSharedPairOfASelectedItemIsBlue)
                     }
         }
     ASSERT_GE(selectedRow, 0);
-    const mVImagePoint& from = measure.GetMeasurePoint(measure.TryFindPoint(shared.GetPointTagFrom()));
+    const mVImagePoint& from =
+        measure.GetMeasurePoint(measure.TryFindPoint(shared.GetPointTagFrom()));
     const mVImagePoint& to = measure.GetMeasurePoint(measure.TryFindPoint(shared.GetPointTagTo()));
     const QPoint middle = (At(*page, from.X(), from.Y()) + At(*page, to.X(), to.Y())) / 2;
-    const auto blueNear = [&]() {
+    const auto blueNear = [&]()
+    {
         const QImage frame = View().grabFramebuffer();
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx)
@@ -283,7 +283,8 @@ TEST_F(PhotoPageTest, ApplyAddsANewMeasureOnceAndKeepsAnExistingOne)
 TEST_F(PhotoPageTest, CancelAfterADragRestoresTheLandmarks)
 {
     Data().AddImageMeasure(MakeMeasure<mVFaceProfile>(kProfile));
-    const std::vector<mVImagePoint> opening = Data().GetImageMeasure(FaceProfileMeasure)->GetMeasurePoint();
+    const std::vector<mVImagePoint> opening =
+        Data().GetImageMeasure(FaceProfileMeasure)->GetMeasurePoint();
     FaceProfileMeasurePage* page = Open<FaceProfileMeasurePage>(mV::Profile);
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->GetImageShape()->GetAttachedPoint().size(), 5u);
@@ -295,7 +296,8 @@ TEST_F(PhotoPageTest, CancelAfterADragRestoresTheLandmarks)
     EXPECT_EQ(page->GetMeasure()->GetMeasurePoint().size(), 5u); // the drag placed nothing
     Tab().EnterFunction(mVPage::OperCancel);
     EXPECT_EQ(View().GetActivePage(), nullptr);
-    const std::vector<mVImagePoint>& restored = Data().GetImageMeasure(FaceProfileMeasure)->GetMeasurePoint();
+    const std::vector<mVImagePoint>& restored =
+        Data().GetImageMeasure(FaceProfileMeasure)->GetMeasurePoint();
     ASSERT_EQ(restored.size(), opening.size());
     for (size_t i = 0; i < restored.size(); ++i)
     {
@@ -355,16 +357,22 @@ TEST_P(ProportionTableTest, RatiosToTheSmallestPart)
 const QStringList kEmpty = {"", "", "", "", ""};
 INSTANTIATE_TEST_SUITE_P(
     Landmarks, ProportionTableTest,
-    ::testing::Values(
-        ProportionCase{"AllPlaced", kProportion, {"1.0", "1.2", "1.5", "", ""},
-                       {"1.7", "1.0", "2.1", "1.2", "1.8"}},
-        ProportionCase{"OneFifthsLandmarkMissing", Without(kProportion, 12),
-                       {"1.0", "1.2", "1.5", "", ""}, kEmpty},
-        // Hairline and glabella on one guide line: the smallest third is 0.
-        ProportionCase{"SmallestThirdIsZero", With(kProportion, 4, {0.50, 0.10}), kEmpty,
-                       {"1.7", "1.0", "2.1", "1.2", "1.8"}},
-        // Both eye centres on one point give no axes: nothing is measured.
-        ProportionCase{"EyesOnOnePoint", With(kProportion, 2, {0.40, 0.40}), kEmpty, kEmpty}),
+    ::testing::Values(ProportionCase{"AllPlaced",
+                                     kProportion,
+                                     {"1.0", "1.2", "1.5", "", ""},
+                                     {"1.7", "1.0", "2.1", "1.2", "1.8"}},
+                      ProportionCase{"OneFifthsLandmarkMissing",
+                                     Without(kProportion, 12),
+                                     {"1.0", "1.2", "1.5", "", ""},
+                                     kEmpty},
+                      // Hairline and glabella on one guide line: the smallest third is 0.
+                      ProportionCase{"SmallestThirdIsZero",
+                                     With(kProportion, 4, {0.50, 0.10}),
+                                     kEmpty,
+                                     {"1.7", "1.0", "2.1", "1.2", "1.8"}},
+                      // Both eye centres on one point give no axes: nothing is measured.
+                      ProportionCase{"EyesOnOnePoint", With(kProportion, 2, {0.40, 0.40}), kEmpty,
+                                     kEmpty}),
     [](const ::testing::TestParamInfo<ProportionCase>& info) { return info.param.name; });
 
 TEST_F(PhotoPageTest, HeadAxesNeedTwoDistinctScreenPoints)

@@ -454,6 +454,16 @@ TEST(DcmFileCommand, TruncatedPixelDataCountsAsFailed)
     EXPECT_FALSE(Load(dir.File("")));
 }
 
+// A fuzzed deflated file whose element declares about 4 GiB: the decoder reserves the declared
+// length before it finds the stream short; the load fails without touching that memory.
+TEST(DcmFileCommand, DeflatedElementLongerThanTheStreamFails)
+{
+    test_common::ScratchDir dir;
+    fs::copy_file(fs::path(MOLVEX_TEST_FIXTURES) / "hostile" / "deflated-huge-element.dcm",
+                  dir.File("slice.dcm"));
+    EXPECT_FALSE(Load(dir.File("")));
+}
+
 TEST(DcmSliceReader, ReadsTheAttributesOfASlice)
 {
     DcmSliceReader reader;
