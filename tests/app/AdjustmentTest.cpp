@@ -56,6 +56,11 @@ struct EulerCase
     mVVector expected;            // degrees
 };
 
+void PrintTo(const EulerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const EulerCase kEulerCases[] = {
     {"random0",
      {{{0.92162217551289094, -0.041552883882996799, 0.38585738744242365},
@@ -121,6 +126,11 @@ struct ButtonCase
     bool translate;
     bool positive;
 };
+
+void PrintTo(const ButtonCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const ButtonCase kButtons[] = {
     {"bracket_j_trans", false, "j_transMoveBtn", 0, true, false},
@@ -270,6 +280,11 @@ struct MirrorCase
     bool inverted;
 };
 
+void PrintTo(const MirrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const MirrorCase kMirror[] = {
     {"trans0_13", 13, 0, true, true},  {"trans0_23", 23, 0, true, false},
     {"trans0_33", 33, 0, true, true},  {"trans0_43", 43, 0, true, false},
@@ -388,6 +403,11 @@ struct SeatCase
     bool seats;
     double baseZ; // the base frame's origin after the seat
 };
+
+void PrintTo(const SeatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const SeatCase kSeats[] = {
     {"nineHits", 9, "SampleMBT", false, 0.0},

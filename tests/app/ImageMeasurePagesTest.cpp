@@ -324,6 +324,11 @@ struct ProportionCase
     QStringList fifths;
 };
 
+void PrintTo(const ProportionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 Landmarks Without(Landmarks landmarks, ImagePointTag tag)
 {
     landmarks.erase(tag);

@@ -263,6 +263,11 @@ struct BadModel
     QStringList entries;
 };
 
+void PrintTo(const BadModel& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MainWindowBadModelTest : public MainWindowTest, public ::testing::WithParamInterface<BadModel>
 {
 };

@@ -292,6 +292,11 @@ struct LoopCase
     std::vector<std::pair<double, double>> points; // counter-clockwise in the plane
 };
 
+void PrintTo(const LoopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 double Shoelace(const std::vector<std::pair<double, double>>& p)
 {
     double twice = 0.0;

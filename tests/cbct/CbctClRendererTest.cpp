@@ -21,6 +21,11 @@ struct SettingCase
     CbctDeviceKind kind;
 };
 
+void PrintTo(const SettingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CbctDeviceSetting : public ::testing::TestWithParam<SettingCase>
 {
 };
@@ -45,6 +50,11 @@ struct ChoiceCase
     std::vector<CbctDeviceCandidate> candidates;
     int chosen;
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CbctDeviceChoice : public ::testing::TestWithParam<ChoiceCase>
 {
@@ -123,6 +133,11 @@ struct SlabCase
     int value;
     int first, last; // slices
 };
+
+void PrintTo(const SlabCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CbctUniformSlab : public CbctRayCast, public ::testing::WithParamInterface<SlabCase>
 {

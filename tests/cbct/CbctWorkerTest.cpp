@@ -102,6 +102,11 @@ struct BoxCase
     double rayStep;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CbctScreenBox : public CbctWorkerView, public ::testing::WithParamInterface<BoxCase>
 {
 };

@@ -15,6 +15,15 @@
 
 namespace fs = std::filesystem;
 
+// The generated table's record prints its series name (found by argument-dependent lookup).
+namespace dicom_expected
+{
+void PrintTo(const Volume& c, std::ostream* os)
+{
+    *os << c.name;
+}
+} // namespace dicom_expected
+
 namespace
 {
 const fs::path kFixtures = fs::path(MOLVEX_TEST_FIXTURES) / "dicom";
@@ -177,6 +186,11 @@ struct FileCase
     const char* file;
     bool loads;
 };
+
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DicomSingleFile : public ::testing::TestWithParam<FileCase>
 {
@@ -368,6 +382,11 @@ struct SpacingCase
     const char* thickness;
     double x, y, z;
 };
+
+void PrintTo(const SpacingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DicomSpacing : public DicomSynthetic, public ::testing::WithParamInterface<SpacingCase>
 {

@@ -139,6 +139,11 @@ struct SlabCase
     int layers; // cell layers that may hold triangles; -1 any
 };
 
+void PrintTo(const SlabCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class JawBoneSlab : public ::testing::TestWithParam<SlabCase>
 {
 };

@@ -47,6 +47,11 @@ struct StepCase
     bool last;
 };
 
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SampleOverlayTest : public testing::TestWithParam<StepCase>
 {
 protected:

@@ -234,6 +234,11 @@ struct PlacementCase
     mVPoint expected;
 };
 
+void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AdjacentGapPlacementTest : public OverlayTest,
                                  public testing::WithParamInterface<PlacementCase>
 {
@@ -300,6 +305,11 @@ struct DepthCase
     double depth;
     std::array<int, 3> rgb;
 };
+
+void PrintTo(const DepthCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ContactColourTest : public OverlayTest, public testing::WithParamInterface<DepthCase>
 {

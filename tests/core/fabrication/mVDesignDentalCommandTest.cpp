@@ -189,6 +189,11 @@ struct StampCase
     const char* path;
 };
 
+void PrintTo(const StampCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DesignFileName : public ::testing::TestWithParam<StampCase>
 {
 };

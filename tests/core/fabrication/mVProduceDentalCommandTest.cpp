@@ -96,6 +96,11 @@ struct ModelCase
     const char* file;
 };
 
+void PrintTo(const ModelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ProducedModel : public ProduceDental, public ::testing::WithParamInterface<ModelCase>
 {
 };
@@ -255,6 +260,11 @@ struct StepCase
     int relyStep;
 };
 
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StepText : public ::testing::TestWithParam<StepCase>
 {
 };
@@ -285,6 +295,11 @@ struct NameCase
     mVProduceStep step;
     const char* path;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FileName : public ::testing::TestWithParam<NameCase>
 {

@@ -205,6 +205,11 @@ struct BadScanCase
     const char* bytes;
 };
 
+void PrintTo(const BadScanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class BadScanTest : public ProcMonitorTest, public testing::WithParamInterface<BadScanCase>
 {
 };

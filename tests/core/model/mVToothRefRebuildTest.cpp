@@ -552,6 +552,11 @@ struct UnsettledList
     std::vector<int32_t> ids;
 };
 
+void PrintTo(const UnsettledList& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FeatureOrderLeaves : public ::testing::TestWithParam<UnsettledList>
 {
 };

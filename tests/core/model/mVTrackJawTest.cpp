@@ -102,6 +102,11 @@ struct ArcCase
     const double (*condyles)[3];
 };
 
+void PrintTo(const ArcCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ChewArcs : public ::testing::TestWithParam<ArcCase>
 {
 };
@@ -151,6 +156,11 @@ struct CircleCase
     double fromDegrees, toDegrees;
     int count;
 };
+
+void PrintTo(const CircleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ExactCircles : public ::testing::TestWithParam<CircleCase>
 {
@@ -407,6 +417,11 @@ struct HostileCase
     const char* name;
     std::function<void(std::string&)> patch;
 };
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HostileJawFile : public ::testing::TestWithParam<HostileCase>
 {
