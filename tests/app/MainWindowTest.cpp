@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 using namespace test_framework;
 
@@ -358,6 +360,142 @@ TEST_F(MainWindowTest, SecondPlanLoadsTwiceIntoTheSecondView)
     mVModel* second = tab->GetSecondView()->GetModel();
     EXPECT_FALSE(second->GetTeeth().empty());
     EXPECT_NE(second->GetPlanMgr().GetActivePlan(), nullptr);
+    EXPECT_FALSE(window->IsBusy());
+}
+
+// --- saving a diagnosis record ----------------------------------------------------------
+
+const QString kRecordPath = QStringLiteral("/record/diagnosis.pdf");
+
+// A small PDF with bytes outside ASCII, so that the copy is checked byte for byte.
+QByteArray RecordPdf()
+{
+    return QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj << /Type /Catalog >> endobj\n"
+                      "trailer << /Root 1 0 R >>\n%%EOF\n");
+}
+
+// The values of the workbench page's message, the record address given.
+QMap<QString, QString> RecordMessage(const QString& url)
+{
+    return {{QStringLiteral("patientId"), QStringLiteral("p1")},
+            {QStringLiteral("patientName"), QStringLiteral("Sample")},
+            {QStringLiteral("caseId"), kCase},
+            {QStringLiteral("diagnosisRecordUrl"), url}};
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(MainWindowTest, DiagnosisRecordIsSavedWhereTheUserChooses)
+{
+    s_server->CannedBytes(kRecordPath, RecordPdf(), 200, QStringLiteral("application/pdf"));
+    const test_common::ScratchDir saveDir;
+    const QString target = QString::fromStdString(saveDir.File("复诊 记录.pdf"));
+    QString caption;
+    QStringList filters;
+    const ModalAnswerer answers({[&](QWidget* modal)
+                                 {
+                                     if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+                                     {
+                                         caption = dialog->windowTitle();
+                                         filters = dialog->nameFilters();
+                                     }
+                                     ChooseFile(target)(modal);
+                                 },
+                                 PressButton(QMessageBox::Ok)});
+    window->DownloadRecordRevisit(RecordMessage(s_server->Url(kRecordPath)));
+
+    EXPECT_EQ(answers.Answered(), 1);
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+    EXPECT_EQ(caption, QStringLiteral("File save path"));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("pdf files(*.pdf)")});
+    EXPECT_EQ(FileBytes(target), RecordPdf());
+    EXPECT_EQ(saveDir.EntryCount(), 1u);
+    EXPECT_FALSE(window->IsBusy());
+}
+
+struct RecordFailure
+{
+    const char* name;
+    // The record address: a path on the stand-in, or (starting with a scheme) as it is.
+    const char* url;
+    bool choosesFile; // false: the save dialog is cancelled
+};
+
+class MainWindowRecordFailureTest : public MainWindowTest,
+                                    public ::testing::WithParamInterface<RecordFailure>
+{
+};
+
+// Every failure warns once and leaves nothing in the chosen folder, not even a part file.
+TEST_P(MainWindowRecordFailureTest, WarnsAndWritesNothing)
+{
+    s_server->CannedBytes(kRecordPath, RecordPdf(), 200, QStringLiteral("application/pdf"));
+    const QString url = QString::fromLatin1(GetParam().url);
+    const test_common::ScratchDir saveDir;
+    const QString target = QString::fromStdString(saveDir.File("record.pdf"));
+    const ModalAnswerer answers(
+        {ChooseFile(GetParam().choosesFile ? target : QString()), PressButton(QMessageBox::Ok)});
+    window->DownloadRecordRevisit(RecordMessage(
+        url.isEmpty() || url.contains(QLatin1String("://")) ? url : s_server->Url(url)));
+
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("pdf文件下载失败")})
+        << answers.Texts().join('|').toStdString();
+    EXPECT_EQ(saveDir.EntryCount(), 0u);
+    EXPECT_FALSE(window->IsBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, MainWindowRecordFailureTest,
+    ::testing::Values(RecordFailure{"ServerError", "/mode/http500/record/diagnosis.pdf", true},
+                      RecordFailure{"NoSuchRecord", "/record/other.pdf", true},
+                      RecordFailure{"CutOff", "/mode/cut/record/diagnosis.pdf", true},
+                      RecordFailure{"NotHttp", "file:///etc/hostname", true},
+                      RecordFailure{"NoAddress", "", true},
+                      RecordFailure{"DialogCancelled", "/record/diagnosis.pdf", false}),
+    [](const ::testing::TestParamInfo<RecordFailure>& info)
+    { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, ASecondRecordWhileOneDownloadsIsRefused)
+{
+    s_server->CannedBytes(kRecordPath, RecordPdf(), 200, QStringLiteral("application/pdf"));
+    const test_common::ScratchDir saveDir;
+    const QString target = QString::fromStdString(saveDir.File("record.pdf"));
+    bool busyWhileDownloading = false;
+    bool askedAgain = false;
+    // The second message arrives once the first is past its dialog and downloading slowly.
+    const auto chooseThenAskAgain = [&](QWidget* modal)
+    {
+        ChooseFile(target)(modal);
+        if (std::exchange(askedAgain, true))
+            return;
+        QTimer::singleShot(60, window.get(),
+                           [&]
+                           {
+                               busyWhileDownloading = window->IsBusy();
+                               window->DownloadRecordRevisit(
+                                   RecordMessage(s_server->Url(kRecordPath)));
+                               window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"),
+                                                kCase, kAligner, QStringLiteral("-1"));
+                           });
+    };
+    const ModalAnswerer answers(
+        {chooseThenAskAgain, PressButton(QMessageBox::Ok), PressButton(QMessageBox::Ok)});
+    window->DownloadRecordRevisit(
+        RecordMessage(s_server->Url(QStringLiteral("/mode/slow") + kRecordPath)));
+
+    EXPECT_TRUE(busyWhileDownloading);
+    const QString refusal =
+        QStringLiteral("Another case is being opened. Please wait until it is shown.");
+    EXPECT_EQ(answers.Texts(), (QStringList{refusal, refusal}))
+        << answers.Texts().join('|').toStdString();
+    EXPECT_EQ(FileBytes(target), RecordPdf());
+    EXPECT_EQ(saveDir.EntryCount(), 1u);
+    EXPECT_TRUE(window->GetCaseTabs().isEmpty());
+    EXPECT_EQ(s_server->Requests().size(), 1);
     EXPECT_FALSE(window->IsBusy());
 }
 } // namespace

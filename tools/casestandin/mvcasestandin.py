@@ -34,7 +34,8 @@ http://127.0.0.1:PORT/mode/silent makes every call silent):
 Control paths (not recorded): GET /__control/requests (every request so far: method,
 path, headers, body in base64), POST /__control/reset, POST /__control/canned with
 {"path": P, "status": S, "body": TEXT} or {"path": P, "status": S, "base64": BYTES}, with
-an optional "contentType" (the reply to P from then on, until reset), or {"path": P,
+an optional "contentType" (the reply to P from then on, until reset; the switches slow,
+cut and stall deliver it as they deliver any body), or {"path": P,
 "silent": true} (P reads the request and never answers, until reset), POST /__control/credential-life {"seconds": N} (the
 life of the upload credentials issued from then on; 1800 at start).
 
@@ -373,7 +374,7 @@ class Handler(BaseHTTPRequestHandler):
             content = (base64.b64decode(canned["base64"]) if "base64" in canned
                        else canned["body"].encode())
             return self.send(canned.get("status", 200), content,
-                             canned.get("contentType", "application/json"))
+                             canned.get("contentType", "application/json"), mode=mode)
         if path.startswith("/dl/"):
             return self.download(path, mode)
         if path.split("?", 1)[0] == "/workbench" and self.state.workbench:
