@@ -3,6 +3,7 @@
 // jaw-motion page's occlusal contacts per step beside the OBB-tree query alone, which every
 // contact computation starts with. The view is a real QOpenGLWidget on Mesa's llvmpipe:
 // without a display the program runs itself again under xvfb-run.
+#include "GuiBenchMain.h"
 #include "app/ModelView.h"
 #include "app/SectionViewPage.h"
 #include "app/TrackJawPage.h"
@@ -17,7 +18,6 @@
 #include "render/mVViewMgr.h"
 #include "tools/samplecase/mVSampleCase.h"
 
-#include <QApplication>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -185,25 +184,6 @@ BENCHMARK(BM_JawTreeQueryStep)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The view needs an X display with GL; without one, run again under a virtual one.
-    if (!qEnvironmentVariableIsSet("DISPLAY"))
-    {
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                   const_cast<char*>("-s"),
-                                   const_cast<char*>("-screen 0 1280x1024x24")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::perror("bench_app_pages: xvfb-run");
-        return 1;
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_case.reset();
-    return 0;
+    const auto release = [] { g_case.reset(); };
+    return bench_gui::RunGuiBenchmarks(argc, argv, "bench_app_pages", release);
 }

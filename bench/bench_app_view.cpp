@@ -4,6 +4,7 @@
 // and overlays, and the drawing; beside the floor of the transforms, copying 28 matrices.
 // The view is a real QOpenGLWidget on Mesa's llvmpipe: without a display the program runs
 // itself again under xvfb-run.
+#include "GuiBenchMain.h"
 #include "app/ModelView.h"
 #include "core/mesh/mVGapInfo.h"
 #include "core/mesh/mVOBBTreeMgr.h"
@@ -27,7 +28,6 @@
 #include "tools/samplecase/mVSamplePlans.h"
 
 #include <GL/gl.h>
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -35,7 +35,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -287,26 +286,10 @@ BENCHMARK(BM_ShowStep)->CASES;
 
 int main(int argc, char** argv)
 {
-    // The view needs an X display with GL; without one, run again under a virtual one.
-    if (!qEnvironmentVariableIsSet("DISPLAY"))
+    const auto release = []
     {
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                   const_cast<char*>("-s"),
-                                   const_cast<char*>("-screen 0 1280x1024x24")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::perror("bench_app_view: xvfb-run");
-        return 1;
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_cases.clear();
-    g_workbench.reset();
-    return 0;
+        g_cases.clear();
+        g_workbench.reset();
+    };
+    return bench_gui::RunGuiBenchmarks(argc, argv, "bench_app_view", release);
 }
