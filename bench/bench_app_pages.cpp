@@ -3,7 +3,7 @@
 // jaw-motion page's occlusal contacts per step beside the OBB-tree query alone, which every
 // contact computation starts with. The view is a real QOpenGLWidget on Mesa's llvmpipe:
 // without a display the program runs itself again under xvfb-run.
-#include "GuiBenchMain.h"
+#include "GuiBench.h"
 #include "app/ModelView.h"
 #include "app/SectionViewPage.h"
 #include "app/TrackJawPage.h"
@@ -46,14 +46,8 @@ struct HeavyCase
         if (folder.empty() || !model.OpenModelFile(mVSampleCase::ModelPath(folder)) ||
             !model.OpenMeasureFile(mVSampleCase::MeasurePath(folder)))
             Fail("the heavy case did not open");
-        view.resize(1024, 768);
-        view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
-            Fail("the view was not exposed");
-        for (int i = 0; i < 500 && !view.IsGLReady(); ++i)
-            QTest::qWait(10);
-        if (!view.IsGLReady())
-            Fail("the view has no GL context");
+        if (const char* failure = bench_gui::ShowWithGL(view))
+            Fail(failure);
     }
 
     QTemporaryDir folderRoot;

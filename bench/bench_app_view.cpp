@@ -4,7 +4,7 @@
 // and overlays, and the drawing; beside the floor of the transforms, copying 28 matrices.
 // The view is a real QOpenGLWidget on Mesa's llvmpipe: without a display the program runs
 // itself again under xvfb-run.
-#include "GuiBenchMain.h"
+#include "GuiBench.h"
 #include "app/ModelView.h"
 #include "core/mesh/mVGapInfo.h"
 #include "core/mesh/mVOBBTreeMgr.h"
@@ -79,14 +79,8 @@ struct CaseView
         stage = plan->GetActiveStage();
         for (mVTooth* tooth : model.GetTeeth())
             mVOBBTreeMgr::GetInstance()->AddItem(tooth);
-        view.resize(1024, 768);
-        view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
-            Fail("the view was not exposed");
-        for (int i = 0; i < 500 && !view.IsGLReady(); ++i)
-            QTest::qWait(10);
-        if (!view.IsGLReady())
-            Fail("the view has no GL context");
+        if (const char* failure = bench_gui::ShowWithGL(view))
+            Fail(failure);
         Check();
     }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The main of the benchmarks that drive a view: they need an X display with GL.
+// What the benchmarks that drive a view share: they need an X display with GL.
 
 #include <QApplication>
+#include <QTest>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
@@ -11,6 +12,18 @@
 
 namespace bench_gui
 {
+// Shows view at 1024x768 and waits for its GL context; the failure, or null once it is ready.
+template <class View> const char* ShowWithGL(View& view)
+{
+    view.resize(1024, 768);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return "the view was not exposed";
+    for (int i = 0; i < 500 && !view.IsGLReady(); ++i)
+        QTest::qWait(10);
+    return view.IsGLReady() ? nullptr : "the view has no GL context";
+}
+
 // Runs the registered benchmarks inside a QApplication; without a display, runs the program
 // again under a virtual one. release frees what the benchmarks hold while the application
 // (and its GL context) still exists.
