@@ -30,7 +30,6 @@ public:
     bool Apply() override;
     void Cancel() override;
     void Draw() override;
-    void MousePressCallback(const mVScreenPoint& point, Qt::MouseButton button) override;
     void MouseReleaseCallback(const mVScreenPoint& point, Qt::MouseButton button) override;
     void MouseMoveCallback(const mVScreenPoint& point, Qt::MouseButtons buttons,
                            bool shift) override;
@@ -57,5 +56,4 @@ private:
     mVCephMeasure* m_measure = nullptr;          // the model's, or m_created's
     std::unique_ptr<mVImageMeasure> m_created;   // a new measure until OK hands it over
     mVCephMeasure m_backup;
-    int m_dragIndex = -1;
 };

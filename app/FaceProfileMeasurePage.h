@@ -28,7 +28,6 @@ public:
     bool Apply() override;
     void Cancel() override;
     void Draw() override;
-    void MousePressCallback(const mVScreenPoint& point, Qt::MouseButton button) override;
     void MouseReleaseCallback(const mVScreenPoint& point, Qt::MouseButton button) override;
     void MouseMoveCallback(const mVScreenPoint& point, Qt::MouseButtons buttons,
                            bool shift) override;
@@ -44,7 +43,6 @@ public slots:
 
 private:
     std::unique_ptr<Ui::FaceProfileMeasurePage> m_ui;
-    int m_dragIndex = -1;
     mVImageMeasure* m_measure = nullptr;       // the model's, or m_created's
     std::unique_ptr<mVImageMeasure> m_created; // a new measure until OK hands it over
     mVFaceProfile m_backup;

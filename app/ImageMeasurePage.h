@@ -35,6 +35,8 @@ public:
 
     void Initialize() override;
     bool IsDummy() const override;
+    // A press on a landmark starts dragging it.
+    void MousePressCallback(const mVScreenPoint& point, Qt::MouseButton button) override;
 
     // The description of the landmark under the cursor, or no tool tip.
     void UpdateToolTip(const mVScreenPoint& point);
@@ -57,6 +59,26 @@ protected:
     bool PlaceLandmark(mVImageMeasure& measure, const mVScreenPoint& point);
     // Moves the shown landmark at index and the measure's landmark of its tag to point.
     void DragLandmark(mVImageMeasure& measure, int index, const mVScreenPoint& point);
+    // With the left button held during a drag, moves the pressed landmark of measure to
+    // point; false when nothing was moved.
+    bool DragPressed(mVImageMeasure* measure, const mVScreenPoint& point, Qt::MouseButtons buttons);
+    // Ends a drag on release; false when none was under way.
+    bool EndDrag();
+    // The model's measure of type, its landmarks shown on the photo; without one a new
+    // measure, held in created until OK hands it over.
+    template <class Measure>
+    Measure* FindOrCreateMeasure(ImageMeasureType type, std::unique_ptr<mVImageMeasure>& created)
+    {
+        if (auto* stored = dynamic_cast<Measure*>(StoredMeasure(type)))
+        {
+            ShowLandmarks(*stored);
+            return stored;
+        }
+        auto fresh = std::make_unique<Measure>();
+        Measure* measure = fresh.get();
+        created = std::move(fresh);
+        return measure;
+    }
     // The screen point of a landmark on the photo as shown.
     mVScreenPoint ScreenPointOf(const mVImagePoint& point) const;
     // The screen direction from landmark first to landmark second and its perpendicular
@@ -75,4 +97,10 @@ protected:
     std::unique_ptr<mVImage> m_image;   // null until Initialize and when loading failed
     mVAstImage* m_imageShape = nullptr; // owned; handed to the renderer
     mVGuideWorker m_guide;
+
+private:
+    mVImageMeasure* StoredMeasure(ImageMeasureType type) const;
+    void ShowLandmarks(const mVImageMeasure& measure);
+
+    int m_dragIndex = -1; // the shown landmark being dragged, or -1
 };

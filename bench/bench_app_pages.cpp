@@ -3,6 +3,7 @@
 // jaw-motion page's occlusal contacts per step beside the OBB-tree query alone, which every
 // contact computation starts with. The view is a real QOpenGLWidget on Mesa's llvmpipe:
 // without a display the program runs itself again under xvfb-run.
+#include "GuiBench.h"
 #include "app/ModelView.h"
 #include "app/SectionViewPage.h"
 #include "app/TrackJawPage.h"
@@ -17,7 +18,6 @@
 #include "render/mVViewMgr.h"
 #include "tools/samplecase/mVSampleCase.h"
 
-#include <QApplication>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -47,14 +46,8 @@ struct HeavyCase
         if (folder.empty() || !model.OpenModelFile(mVSampleCase::ModelPath(folder)) ||
             !model.OpenMeasureFile(mVSampleCase::MeasurePath(folder)))
             Fail("the heavy case did not open");
-        view.resize(1024, 768);
-        view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
-            Fail("the view was not exposed");
-        for (int i = 0; i < 500 && !view.IsGLReady(); ++i)
-            QTest::qWait(10);
-        if (!view.IsGLReady())
-            Fail("the view has no GL context");
+        if (const char* failure = bench_gui::ShowWithGL(view))
+            Fail(failure);
     }
 
     QTemporaryDir folderRoot;
@@ -185,25 +178,6 @@ BENCHMARK(BM_JawTreeQueryStep)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The view needs an X display with GL; without one, run again under a virtual one.
-    if (!qEnvironmentVariableIsSet("DISPLAY"))
-    {
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                   const_cast<char*>("-s"),
-                                   const_cast<char*>("-screen 0 1280x1024x24")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::perror("bench_app_pages: xvfb-run");
-        return 1;
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_case.reset();
-    return 0;
+    const auto release = [] { g_case.reset(); };
+    return bench_gui::RunGuiBenchmarks(argc, argv, "bench_app_pages", release);
 }

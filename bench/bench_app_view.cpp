@@ -4,6 +4,7 @@
 // and overlays, and the drawing; beside the floor of the transforms, copying 28 matrices.
 // The view is a real QOpenGLWidget on Mesa's llvmpipe: without a display the program runs
 // itself again under xvfb-run.
+#include "GuiBench.h"
 #include "app/ModelView.h"
 #include "core/mesh/mVGapInfo.h"
 #include "core/mesh/mVOBBTreeMgr.h"
@@ -27,7 +28,6 @@
 #include "tools/samplecase/mVSamplePlans.h"
 
 #include <GL/gl.h>
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -35,7 +35,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -80,14 +79,8 @@ struct CaseView
         stage = plan->GetActiveStage();
         for (mVTooth* tooth : model.GetTeeth())
             mVOBBTreeMgr::GetInstance()->AddItem(tooth);
-        view.resize(1024, 768);
-        view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
-            Fail("the view was not exposed");
-        for (int i = 0; i < 500 && !view.IsGLReady(); ++i)
-            QTest::qWait(10);
-        if (!view.IsGLReady())
-            Fail("the view has no GL context");
+        if (const char* failure = bench_gui::ShowWithGL(view))
+            Fail(failure);
         Check();
     }
 
@@ -287,26 +280,10 @@ BENCHMARK(BM_ShowStep)->CASES;
 
 int main(int argc, char** argv)
 {
-    // The view needs an X display with GL; without one, run again under a virtual one.
-    if (!qEnvironmentVariableIsSet("DISPLAY"))
+    const auto release = []
     {
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                   const_cast<char*>("-s"),
-                                   const_cast<char*>("-screen 0 1280x1024x24")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::perror("bench_app_view: xvfb-run");
-        return 1;
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_cases.clear();
-    g_workbench.reset();
-    return 0;
+        g_cases.clear();
+        g_workbench.reset();
+    };
+    return bench_gui::RunGuiBenchmarks(argc, argv, "bench_app_view", release);
 }

@@ -498,8 +498,8 @@ private:
     std::vector<cl_float4> m_colors;
 };
 
-// Our frame: the render service with its row bounds and quarter launches.
-void RayCastOurs(benchmark::State& state)
+// The render service on the bench volume, with its first frame drawn.
+CbctWorker& StartedWorker()
 {
     setenv("MOLVEX_OPENCL_DEVICE", "cpu", 0);
     CbctWorker& worker = *CbctWorker::GetInstance();
@@ -507,6 +507,13 @@ void RayCastOurs(benchmark::State& state)
     if (!worker.StartRender())
         Abort("the ray caster did not start");
     RenderOnce(worker);
+    return worker;
+}
+
+// Our frame: the render service with its row bounds and quarter launches.
+void RayCastOurs(benchmark::State& state)
+{
+    CbctWorker& worker = StartedWorker();
     const mVImage* ours = worker.GetImage();
     if (!ours)
         Abort("the ray caster made no image");
@@ -536,12 +543,7 @@ void RayCastOurs(benchmark::State& state)
 
 void RayCastPrototype(benchmark::State& state)
 {
-    setenv("MOLVEX_OPENCL_DEVICE", "cpu", 0);
-    CbctWorker& worker = *CbctWorker::GetInstance();
-    worker.SetTarget(&Volume());
-    if (!worker.StartRender())
-        Abort("the ray caster did not start");
-    RenderOnce(worker);
+    CbctWorker& worker = StartedWorker();
     Prototype prototype;
     std::vector<mVPixel> image;
     if (!prototype.Start(worker.GetRenderStuff(), Volume(), worker.GetImage()->Width(),

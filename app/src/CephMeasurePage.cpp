@@ -67,15 +67,7 @@ void CephMeasurePage::Initialize()
     ImageMeasurePage::Initialize();
     if (!m_imageShape)
         return;
-    mVMeasureData* data = MeasureData();
-    m_measure = dynamic_cast<mVCephMeasure*>(data->GetImageMeasure(CephalometricMeasure));
-    if (m_measure)
-        m_imageShape->SetAttachedPoint(m_measure->GetMeasurePoint());
-    else
-    {
-        m_created = std::make_unique<mVCephMeasure>();
-        m_measure = static_cast<mVCephMeasure*>(m_created.get());
-    }
+    m_measure = FindOrCreateMeasure<mVCephMeasure>(CephalometricMeasure, m_created);
     m_measure->SetImageRect(m_imageShape->GetScreenRect());
     m_backup = *m_measure;
     PrepareAnalysis(m_ui->comboBox->currentIndex());
@@ -177,16 +169,10 @@ void CephMeasurePage::Draw()
     }
 }
 
-void CephMeasurePage::MousePressCallback(const mVScreenPoint&, Qt::MouseButton)
-{
-    m_dragIndex = PressedLandmark();
-}
-
 void CephMeasurePage::MouseMoveCallback(const mVScreenPoint& point, Qt::MouseButtons buttons, bool)
 {
-    if (m_measure && (buttons & Qt::LeftButton) && m_dragIndex != -1)
+    if (DragPressed(m_measure, point, buttons))
     {
-        DragLandmark(*m_measure, m_dragIndex, point);
         m_measure->Compute();
         FillResultTable();
     }
@@ -197,11 +183,8 @@ void CephMeasurePage::MouseReleaseCallback(const mVScreenPoint& point, Qt::Mouse
 {
     if (button != Qt::LeftButton)
         return;
-    if (m_dragIndex != -1)
-    {
-        m_dragIndex = -1;
+    if (EndDrag())
         return;
-    }
     if (m_measure && PlaceLandmark(*m_measure, point))
     {
         m_measure->Compute();

@@ -32,14 +32,7 @@ void FaceProfileMeasurePage::Initialize()
     ImageMeasurePage::Initialize();
     if (!m_imageShape)
         return;
-    m_measure = dynamic_cast<mVFaceProfile*>(MeasureData()->GetImageMeasure(FaceProfileMeasure));
-    if (m_measure)
-        m_imageShape->SetAttachedPoint(m_measure->GetMeasurePoint());
-    else
-    {
-        m_created = std::make_unique<mVFaceProfile>();
-        m_measure = m_created.get();
-    }
+    m_measure = FindOrCreateMeasure<mVFaceProfile>(FaceProfileMeasure, m_created);
     static_cast<mVImageMeasure&>(m_backup) = *m_measure;
     UpdateWizard(m_measure);
 }
@@ -99,16 +92,10 @@ void FaceProfileMeasurePage::Draw()
     }
 }
 
-void FaceProfileMeasurePage::MousePressCallback(const mVScreenPoint&, Qt::MouseButton)
-{
-    m_dragIndex = PressedLandmark();
-}
-
 void FaceProfileMeasurePage::MouseMoveCallback(const mVScreenPoint& point, Qt::MouseButtons buttons,
                                                bool)
 {
-    if (m_measure && (buttons & Qt::LeftButton) && m_dragIndex != -1)
-        DragLandmark(*m_measure, m_dragIndex, point);
+    DragPressed(m_measure, point, buttons);
     UpdateToolTip(point);
 }
 
@@ -117,11 +104,8 @@ void FaceProfileMeasurePage::MouseReleaseCallback(const mVScreenPoint& point,
 {
     if (button != Qt::LeftButton)
         return;
-    if (m_dragIndex != -1)
-    {
-        m_dragIndex = -1;
+    if (EndDrag())
         return;
-    }
     if (m_measure && PlaceLandmark(*m_measure, point))
         UpdateWizard(m_measure);
 }

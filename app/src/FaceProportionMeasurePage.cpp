@@ -44,15 +44,7 @@ void FaceProportionMeasurePage::Initialize()
     ImageMeasurePage::Initialize();
     if (!m_imageShape)
         return;
-    m_measure =
-        dynamic_cast<mVFaceProportion*>(MeasureData()->GetImageMeasure(FaceProportionMeasure));
-    if (m_measure)
-        m_imageShape->SetAttachedPoint(m_measure->GetMeasurePoint());
-    else
-    {
-        m_created = std::make_unique<mVFaceProportion>();
-        m_measure = m_created.get();
-    }
+    m_measure = FindOrCreateMeasure<mVFaceProportion>(FaceProportionMeasure, m_created);
     static_cast<mVImageMeasure&>(m_backup) = *m_measure;
     FillProportionTable();
     UpdateWizard(m_measure);
@@ -147,16 +139,10 @@ void FaceProportionMeasurePage::FillColumn(bool second, const mVVector& dir)
     }
 }
 
-void FaceProportionMeasurePage::MousePressCallback(const mVScreenPoint&, Qt::MouseButton)
-{
-    m_dragIndex = PressedLandmark();
-}
-
 void FaceProportionMeasurePage::MouseMoveCallback(const mVScreenPoint& point,
                                                   Qt::MouseButtons buttons, bool)
 {
-    if (m_measure && (buttons & Qt::LeftButton) && m_dragIndex != -1)
-        DragLandmark(*m_measure, m_dragIndex, point);
+    DragPressed(m_measure, point, buttons);
     UpdateToolTip(point);
 }
 
@@ -165,9 +151,8 @@ void FaceProportionMeasurePage::MouseReleaseCallback(const mVScreenPoint& point,
 {
     if (button != Qt::LeftButton || !m_measure)
         return;
-    if (m_dragIndex != -1)
+    if (EndDrag())
     {
-        m_dragIndex = -1;
         FillProportionTable();
         return;
     }

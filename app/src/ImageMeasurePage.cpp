@@ -143,6 +143,38 @@ void ImageMeasurePage::DragLandmark(mVImageMeasure& measure, int index, const mV
     measure.SetMeasurePoint(m_imageShape->GetAttachedPoint(index).GetTag(), x, y);
 }
 
+void ImageMeasurePage::MousePressCallback(const mVScreenPoint&, Qt::MouseButton)
+{
+    m_dragIndex = PressedLandmark();
+}
+
+bool ImageMeasurePage::DragPressed(mVImageMeasure* measure, const mVScreenPoint& point,
+                                   Qt::MouseButtons buttons)
+{
+    if (!measure || !(buttons & Qt::LeftButton) || m_dragIndex == -1)
+        return false;
+    DragLandmark(*measure, m_dragIndex, point);
+    return true;
+}
+
+bool ImageMeasurePage::EndDrag()
+{
+    if (m_dragIndex == -1)
+        return false;
+    m_dragIndex = -1;
+    return true;
+}
+
+mVImageMeasure* ImageMeasurePage::StoredMeasure(ImageMeasureType type) const
+{
+    return MeasureData()->GetImageMeasure(type);
+}
+
+void ImageMeasurePage::ShowLandmarks(const mVImageMeasure& measure)
+{
+    m_imageShape->SetAttachedPoint(measure.GetMeasurePoint());
+}
+
 mVScreenPoint ImageMeasurePage::ScreenPointOf(const mVImagePoint& point) const
 {
     return m_imageShape->GetScreenRect().MapToScreenPoint(point.X(), point.Y());

@@ -1,6 +1,7 @@
 #include "DentalModelParts.h"
 
 #include "core/fabrication/mVExtractCrownCommand.h"
+#include "core/fabrication/mVVirtualGumCommand.h"
 #include "core/mesh/mVMesh.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanStage.h"
@@ -93,5 +94,16 @@ std::string FileNamePart(const std::string& text)
             c = '_';
     }
     return out;
+}
+
+bool BuildWeldedGum(mVVirtualGumCommand& gumCommand, const std::vector<mVTooth*>& teeth,
+                    const std::vector<mVMatrix>& matrices)
+{
+    if (!gumCommand.Execute())
+        return false;
+    mVMesh& gum = *gumCommand.GetMesh();
+    std::vector<int> gumBoundary;
+    AppendBoundary(gum, gumBoundary);
+    return WeldCrowns(gum, gumBoundary, teeth, matrices);
 }
 } // namespace dental_model

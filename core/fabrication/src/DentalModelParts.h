@@ -13,6 +13,7 @@ class mVMesh;
 class mVPlanStage;
 class mVToothStep;
 class mVTooth;
+class mVVirtualGumCommand;
 
 namespace dental_model
 {
@@ -32,6 +33,11 @@ void AppendBoundary(const mVMesh& mesh, std::vector<int>& out);
 // be cut (gum then holds the crowns before it).
 bool WeldCrowns(mVMesh& gum, const std::vector<int>& gumBoundary,
                 const std::vector<mVTooth*>& teeth, const std::vector<mVMatrix>& matrices);
+
+// Builds the gum of gumCommand (set up for the teeth and matrices) and welds the crowns into
+// it along its boundary, as WeldCrowns. False when the gum cannot be built or a crown cut.
+bool BuildWeldedGum(mVVirtualGumCommand& gumCommand, const std::vector<mVTooth*>& teeth,
+                    const std::vector<mVMatrix>& matrices);
 
 // The text with "/", "\", NUL and control characters replaced by "_", so that a number from
 // a file or a server cannot lead a file name out of its folder.

@@ -47,13 +47,9 @@ bool mVDesignDentalCommand::Execute()
     gumCommand.EnableRefine(true);
     gumCommand.EnableThinBase(true);
     gumCommand.EnableRemoveBottom(true);
-    if (!gumCommand.Execute())
+    if (!dental_model::BuildWeldedGum(gumCommand, teeth, matrices))
         return false;
     mVMesh& gum = *gumCommand.GetMesh();
-    std::vector<int> gumBoundary;
-    FindMeshBoundary(&gum, gumBoundary);
-    if (!dental_model::WeldCrowns(gum, gumBoundary, teeth, matrices))
-        return false;
 
     m_result = std::make_unique<mVMesh>();
     m_result->CopyGeometry(gum);

@@ -88,13 +88,9 @@ bool mVProduceDentalCommand::Execute()
     mVVirtualGumCommand gumCommand(teeth, matrices);
     gumCommand.EnableRefine(true);
     gumCommand.EnableThinBase(true);
-    if (!gumCommand.Execute())
+    if (!dental_model::BuildWeldedGum(gumCommand, teeth, matrices))
         return false;
     mVMesh& gum = *gumCommand.GetMesh();
-    std::vector<int> gumBoundary;
-    FindMeshBoundary(&gum, gumBoundary);
-    if (!dental_model::WeldCrowns(gum, gumBoundary, teeth, matrices))
-        return false;
 
     std::vector<std::vector<int32_t>> holes;
     gum.FindHoles(holes);

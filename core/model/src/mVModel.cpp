@@ -16,6 +16,7 @@
 #include "core/model/mVStageMesh.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVTrackJaw.h"
+#include "core/model/src/EntityHolding.h"
 #include "math/mVFrame.h"
 #include "math/mVLine.h"
 #include "math/mVPlane.h"
@@ -158,17 +159,8 @@ void mVModel::AddEntity(mVEntity* entity)
 {
     if (entity == nullptr)
         return;
-    // Adding twice would list the entity twice and, when owned, delete it twice.
-    const auto indexed = m_idIndex.find(entity->GetID());
-    const bool held = (indexed != m_idIndex.end() && indexed->second == entity) ||
-                      std::any_of(m_owned.begin(), m_owned.end(),
-                                  [entity](const auto& p) { return p.get() == entity; });
-    if (held)
+    if (!mVEntityHolding::Take(entity, m_idIndex, m_owned, m_box))
         return;
-    if (!entity->IsShadowEntity())
-        m_owned.emplace_back(entity);
-    entity->CalculateBox();
-    m_box.Unite(entity->GetBox());
     // The kind decides the list; the casts follow the classes that report each kind.
     switch (entity->GetObjectType())
     {

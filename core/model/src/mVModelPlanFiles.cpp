@@ -3,6 +3,7 @@
 #include "core/model/mVFileGuard.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
+#include "core/model/src/FileHeaderParts.h"
 #include "kit/mVUtility.h"
 #include "math/mVStreamIO.h"
 
@@ -14,26 +15,13 @@
 
 namespace
 {
+using mVFileHeader::SplitHeader;
+
 constexpr int32_t kPlanV2 = FILE_BASE_PLAN + 2;
 
 bool HasPlanExtension(const std::string& path)
 {
     return mVUtility::GetExtension(path) == mV::ConvertFileTypeExtension(mV::PlanFile);
-}
-
-// Every "#" ends a part, empty parts included; nothing follows a final separator.
-std::vector<std::string> SplitHeader(const std::string& header)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t at = header.find('#'); at != std::string::npos; at = header.find('#', start))
-    {
-        parts.push_back(header.substr(start, at - start));
-        start = at + 1;
-    }
-    if (start < header.size())
-        parts.push_back(header.substr(start));
-    return parts;
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "core/model/mVFileGuard.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVTrackJaw.h"
+#include "core/model/src/FileHeaderParts.h"
 #include "kit/mVUtility.h"
 #include "math/mVFrame.h"
 #include "math/mVStreamIO.h"
@@ -14,20 +15,7 @@
 
 namespace
 {
-// Every "#" ends a part, empty parts included; nothing follows a final separator.
-std::vector<std::string> SplitHeader(const std::string& header)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t at = header.find('#'); at != std::string::npos; at = header.find('#', start))
-    {
-        parts.push_back(header.substr(start, at - start));
-        start = at + 1;
-    }
-    if (start < header.size())
-        parts.push_back(header.substr(start));
-    return parts;
-}
+using mVFileHeader::SplitHeader;
 
 // The value of the leading decimal digits of text (0 without any); false when it exceeds int32.
 bool LeadingNumber(const std::string& text, int32_t& value)

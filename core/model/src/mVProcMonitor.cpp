@@ -5,6 +5,7 @@
 #include "core/model/mVGum.h"
 #include "core/model/mVJaw.h"
 #include "core/model/mVTooth.h"
+#include "core/model/src/EntityHolding.h"
 #include "math/mVStreamIO.h"
 
 #include <algorithm>
@@ -42,14 +43,8 @@ void mVProcMonitor::AddEntity(mVEntity* entity)
 {
     if (entity == nullptr)
         return;
-    // Adding twice would list the entity twice and, when owned, delete it twice.
-    if (std::any_of(m_owned.begin(), m_owned.end(),
-                    [entity](const auto& p) { return p.get() == entity; }))
+    if (!mVEntityHolding::Take(entity, m_idIndex, m_owned, m_box))
         return;
-    if (!entity->IsShadowEntity())
-        m_owned.emplace_back(entity);
-    entity->CalculateBox();
-    m_box.Unite(entity->GetBox());
     switch (entity->GetObjectType())
     {
     case JAW_TYPE:
