@@ -10,7 +10,9 @@
 
 class MainWindow;
 class ModelTabView;
+class ModelView;
 class mVCaseInfo;
+class mVPlan;
 
 // The workbench tab: the case server's workbench page, with the open-case button (when
 // offline work is configured) and the reload button.
@@ -58,6 +60,11 @@ public:
 
 public slots:
     void viewMultiPlan(QString planFileUrl);
+    // Plan modification of a server plan; each acts on the tab whose buttons were used.
+    void on_modifyPlanSlot();
+    void on_savePlanSlot();
+    void on_InstructionsSlot();
+    void on_PlanModifySelect(int id);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -69,6 +76,19 @@ private:
     // Takes a failed server opening back: the new tab goes, the previous one is current again.
     void DropFailedTab(int key, ModelTabView* previous);
     bool OpenLocalFiles(ModelTabView& tab);
+    // Downloads a plan file and opens it into view's model as the active plan; null after a
+    // warning.
+    mVPlan* OpenServerPlan(ModelView& view, const QString& planId, const QString& url);
+    // The server tab whose plan-modify buttons sent the signal; the current tab for a direct
+    // call.
+    ModelTabView* SendingTab() const;
+    void ConnectPlanModifyBar(ModelView& view);
+    void EnterModification(ModelTabView& tab);
+    void CancelModification(ModelTabView& tab);
+    // Replaces the modified plan by the server's; false (nothing changed) when it fails.
+    bool ReloadServerPlan(ModelTabView& tab);
+    // What cancelling and saving share when modification ends.
+    void EndModification(ModelTabView& tab);
 
     WebView* m_webView = nullptr;         // child
     ModelTabView* m_currentTab = nullptr; // owned (in the map or a local tab)

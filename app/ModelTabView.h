@@ -13,6 +13,16 @@ class mVImageButton;
 class mVPage;
 class mVReviewPlanForm;
 
+// The server plan a case tab shows, as it was opened: what a modified plan is saved and
+// submitted under, whichever tab was opened last.
+struct TabPlanRecord
+{
+    QString patientNo;
+    QString caseNo;
+    QString planId;
+    QString recipeType;
+};
+
 // The content of one case tab: two case views side by side (the second only while a second
 // plan is compared), a stage strip under each, and the photo gallery and side panes on the
 // right. Receives the tool-button clicks and the strips' step changes.
@@ -43,6 +53,8 @@ public:
     void SetCompareButtonsEnabled(bool enable);
     bool IsSecondPlanShown() const;
     mVPage* OpenMultiPlanPage(int tabBtnId);
+    void SetPlanRecord(const TabPlanRecord& record) { m_planRecord = record; }
+    const TabPlanRecord& GetPlanRecord() const { return m_planRecord; }
 
     ModelView* GetFirstView() const { return m_firstView; }
     ModelView* GetSecondView() const { return m_secondView; }
@@ -73,4 +85,5 @@ private:
     ModelView* m_secondView = nullptr;         // owned
     mVReviewPlanForm* m_secondStrip = nullptr; // owned
     QList<int> m_savedViewSizes;
+    TabPlanRecord m_planRecord;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/mVPlanStage.h"
 #include "framework/mVToolbar.h"
 #include "math/mVMatrix.h"
 
@@ -105,6 +106,14 @@ public:
     mVTooth* GetSelectedTooth() const { return m_selectedTooth; }
     const std::vector<mVBracket>& GetSavedBrackets() const { return m_savedBrackets; }
     const std::vector<mVToothStep>& GetSavedTargetSteps() const { return m_savedTargetSteps; }
+    // The active stage as it was when a modification began; cancelling restores it.
+    const mVPlanStage& GetBackupStage() const { return m_backupStage; }
+    void SetBackupStage(const mVPlanStage& stage) { m_backupStage = stage; }
+    // True while brackets are adjusted, false for final positions.
+    bool IsBracketMode() const { return m_bracketMode; }
+    void SetBracketMode(bool on) { m_bracketMode = on; }
+    // The bracket stage that placing and seating work on (a re-read plan brings a new one).
+    void SetBracketStage(mVBracketStage* stage) { m_bracketStage = stage; }
 
 public slots:
     void OnBtnClickedSwitchView();
@@ -151,6 +160,8 @@ protected:
     mVBracketStage* m_bracketStage = nullptr;
     std::vector<mVBracket> m_savedBrackets;
     std::vector<mVToothStep> m_savedTargetSteps;
+    mVPlanStage m_backupStage;
+    bool m_bracketMode = false;
     QWidget* m_adjustPopup = nullptr; // child; the latest popup
     QPushButton* m_btnBracketModify = nullptr;
     QPushButton* m_btnFinalPosition = nullptr;

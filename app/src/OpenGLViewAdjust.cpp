@@ -213,6 +213,9 @@ void OpenGLView::UpdateTransformHandle()
     }
     m_manipulator->SetVisible(false);
     m_manipulator->ExitDrag();
+    // The drawing asks the attached entity whether it is shown; a bracket of a replaced plan
+    // is gone by then.
+    m_manipulator->SetAttachedEntity(nullptr);
 }
 
 void OpenGLView::ShowBracketOffset()

@@ -1,17 +1,8 @@
 // The main window's case opening: from a local case folder, and through the stand-in of the
 // case server the way the workbench page asks for it. Message boxes are answered as they
 // appear; the texts they showed are checked.
-#include "app/MainWindow.h"
-
-#include "app/ModelTabView.h"
-#include "app/ModelView.h"
-#include "common/ScratchDir.h"
-#include "common/fwTestHelpers.h"
-#include "core/model/mVModel.h"
+#include "MainWindowFixture.h"
 #include "core/model/mVPlan.h"
-#include "core/model/mVPlanMgr.h"
-#include "framework/CaseStandIn.h"
-#include "framework/mVCurrentCase.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVTabWidget.h"
@@ -35,15 +26,7 @@ using namespace test_framework;
 
 namespace
 {
-const QString kCase = QString::number(kSampleCaseId);
-const QString kAligner = QString::number(kAlignerTreatmentId);
-const QString kBracket = QString::number(kAlignerTreatmentId + 1); // stage 2 on the stand-in
-const QString kOtherCase = QString::number(kSampleCaseId + 1);
-
-bool CopyFolder(const QString& from, const QString& to)
-{
-    return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), from, to}) == 0;
-}
+using namespace app_test;
 
 // Writes a zip archive with entries (name, bytes) by Python's zipfile.
 bool WriteZip(const QString& path, const QStringList& names, const QString& contentFile)
@@ -58,83 +41,6 @@ bool WriteZip(const QString& path, const QStringList& names, const QString& cont
     arguments << names;
     return QProcess::execute(QStringLiteral("/usr/bin/python3"), arguments) == 0;
 }
-
-std::vector<ModalAnswerer::Handler> Ok(int count)
-{
-    return std::vector<ModalAnswerer::Handler>(static_cast<size_t>(count),
-                                               PressButton(QMessageBox::Ok));
-}
-
-int PlanCount(const ModelTabView& tab)
-{
-    return static_cast<int>(tab.GetFirstView()->GetModel()->GetPlanMgr().GetPlanList().size());
-}
-
-class MainWindowTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        s_scratch = std::make_unique<test_common::ScratchDir>();
-        StandInOptions options{QString(),
-                               {},
-                               {},
-                               false,
-                               {kSampleCaseId + 1},
-                               {QStringLiteral("--stage"), kBracket + QStringLiteral("=2")}};
-        s_server = std::make_unique<CaseStandIn>(QString::fromStdString(s_scratch->File("served")),
-                                                 options);
-        // The attachment library and the bracket systems are installed beside the program.
-        const QString sampleRoot = QString::fromStdString(s_scratch->File("served"));
-        const QString program = QCoreApplication::applicationDirPath();
-        CopyFolder(sampleRoot + QStringLiteral("/mva"), program);
-        CopyFolder(sampleRoot + QStringLiteral("/mvb"), program);
-    }
-    static void TearDownTestSuite()
-    {
-        s_server.reset();
-        s_scratch.reset();
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_server->IsRunning());
-        s_server->Reset();
-        SetApiRoot(s_server->Url());
-        mVCurrentCase::GetInstance()->SetCaseNo(QString());
-        window = std::make_unique<MainWindow>();
-        window->resize(1200, 800);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    void TearDown() override { window.reset(); }
-
-    // A copy of the sample case folder under its patient folder; returns the case folder.
-    QString LocalCopy(const QString& name)
-    {
-        const QString patient =
-            QString::fromStdString(s_scratch->File(name.toStdString())) +
-            QStringLiteral("/%1-%2").arg(mVSampleCase::PatientNo, mVSampleCase::PatientName);
-        QDir().mkpath(patient);
-        CopyFolder(s_server->CaseFolder(), patient);
-        return patient + QLatin1Char('/') + QLatin1String(mVSampleCase::CaseNo);
-    }
-    QStringList PlanFiles(const QString& folder) const
-    {
-        QStringList paths;
-        for (const QFileInfo& file :
-             QDir(folder).entryInfoList({QStringLiteral("*.mvp")}, QDir::Files, QDir::Name))
-            paths << file.absoluteFilePath();
-        return paths;
-    }
-    int CaseTabsShown() const { return window->GetTabWidget()->count() - 1; }
-
-    std::unique_ptr<MainWindow> window;
-    static std::unique_ptr<test_common::ScratchDir> s_scratch;
-    static std::unique_ptr<CaseStandIn> s_server;
-};
-std::unique_ptr<test_common::ScratchDir> MainWindowTest::s_scratch;
-std::unique_ptr<CaseStandIn> MainWindowTest::s_server;
 
 TEST_F(MainWindowTest, LocalFolderOpensEveryPlanOffline)
 {

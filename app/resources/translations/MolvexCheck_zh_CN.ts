@@ -266,4 +266,70 @@
         <translation>Mvj文件读取失败</translation>
     </message>
 </context>
+<context>
+    <name>MultiLineInputDialog</name>
+    <message>
+        <source>PlanCheck</source>
+        <translation>方案审核</translation>
+    </message>
+    <message>
+        <source>inputTip</source>
+        <translation>在此输入内容...</translation>
+    </message>
+    <message>
+        <source>commit</source>
+        <translation>提交</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>contentNotEmpty</source>
+        <translation>内容不能为空</translation>
+    </message>
+</context>
+<context>
+    <name>OperationInstructionsDialog</name>
+    <message>
+        <source>ChooseBracketTeeth</source>
+        <translation>选择托槽/牙齿：</translation>
+    </message>
+    <message>
+        <source>ClickTheMouseToSelect</source>
+        <translation>鼠标单击选中</translation>
+    </message>
+    <message>
+        <source>CancleSelectBracketTeeth</source>
+        <translation>取消选择托槽/牙齿：</translation>
+    </message>
+    <message>
+        <source>MouseClickOutside</source>
+        <translation>鼠标点击非模型区域</translation>
+    </message>
+    <message>
+        <source>OperationMethodOne</source>
+        <translation>操作方式一：</translation>
+    </message>
+    <message>
+        <source>PanelOperation</source>
+        <translation>单击选中托槽/牙齿后，对应点击右上角控制面板蓝色按钮，实现托槽或牙齿位置偏移。</translation>
+    </message>
+    <message>
+        <source>OperationMethodTwo</source>
+        <translation>操作方式二：</translation>
+    </message>
+    <message>
+        <source>OperatorOperation</source>
+        <translation>单击选中托槽/牙齿后，鼠标左键选中操作轴（操作轴颜色变为黄色），按住左键进行拖动，实现托槽或牙齿位置偏移。</translation>
+    </message>
+    <message>
+        <source>OperationInstructions</source>
+        <translation>操作说明</translation>
+    </message>
+    <message>
+        <source>confirm</source>
+        <translation>确认</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,118 @@
+#pragma once
+// A shown main window against the stand-in of the case server, which serves the sample case
+// (the aligner plan as stage 1, the bracket plan as stage 2); the attachment library and the
+// bracket systems are installed beside the program. Message boxes are answered by the tests.
+
+#include "app/MainWindow.h"
+#include "app/ModelTabView.h"
+#include "app/ModelView.h"
+#include "common/ScratchDir.h"
+#include "common/fwTestHelpers.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVPlanMgr.h"
+#include "framework/CaseStandIn.h"
+#include "framework/mVCurrentCase.h"
+#include "framework/mVTabWidget.h"
+#include "tools/samplecase/mVSampleCase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace app_test
+{
+inline const QString kCase = QString::number(test_framework::kSampleCaseId);
+inline const QString kAligner = QString::number(test_framework::kAlignerTreatmentId);
+inline const QString kBracket = QString::number(test_framework::kAlignerTreatmentId + 1); // stage 2 on the stand-in
+inline const QString kOtherCase = QString::number(test_framework::kSampleCaseId + 1);
+
+inline bool CopyFolder(const QString& from, const QString& to)
+{
+    return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), from, to}) == 0;
+}
+
+inline std::vector<ModalAnswerer::Handler> Ok(int count)
+{
+    return std::vector<ModalAnswerer::Handler>(static_cast<size_t>(count),
+                                               PressButton(QMessageBox::Ok));
+}
+
+inline int PlanCount(const ModelTabView& tab)
+{
+    return static_cast<int>(tab.GetFirstView()->GetModel()->GetPlanMgr().GetPlanList().size());
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_scratch = std::make_unique<test_common::ScratchDir>();
+        test_framework::StandInOptions options{QString(),
+                               {},
+                               {},
+                               false,
+                               {test_framework::kSampleCaseId + 1},
+                               {QStringLiteral("--stage"), kBracket + QStringLiteral("=2")}};
+        s_server = std::make_unique<test_framework::CaseStandIn>(QString::fromStdString(s_scratch->File("served")),
+                                                 options);
+        // The attachment library and the bracket systems are installed beside the program.
+        // Saved plans are uploaded to the stand-in's object store.
+        qputenv("MOLVEX_OBJECT_STORE_ENDPOINT",
+                s_server->Url(QStringLiteral("/store/{bucket}")).toUtf8());
+        const QString sampleRoot = QString::fromStdString(s_scratch->File("served"));
+        const QString program = QCoreApplication::applicationDirPath();
+        CopyFolder(sampleRoot + QStringLiteral("/mva"), program);
+        CopyFolder(sampleRoot + QStringLiteral("/mvb"), program);
+    }
+    static void TearDownTestSuite()
+    {
+        s_server.reset();
+        s_scratch.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server->IsRunning());
+        s_server->Reset();
+        test_framework::SetApiRoot(s_server->Url());
+        mVCurrentCase::GetInstance()->SetCaseNo(QString());
+        window = std::make_unique<MainWindow>();
+        window->resize(1200, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override { window.reset(); }
+
+    // A copy of the sample case folder under its patient folder; returns the case folder.
+    QString LocalCopy(const QString& name)
+    {
+        const QString patient =
+            QString::fromStdString(s_scratch->File(name.toStdString())) +
+            QStringLiteral("/%1-%2").arg(mVSampleCase::PatientNo, mVSampleCase::PatientName);
+        QDir().mkpath(patient);
+        CopyFolder(s_server->CaseFolder(), patient);
+        return patient + QLatin1Char('/') + QLatin1String(mVSampleCase::CaseNo);
+    }
+    QStringList PlanFiles(const QString& folder) const
+    {
+        QStringList paths;
+        for (const QFileInfo& file :
+             QDir(folder).entryInfoList({QStringLiteral("*.mvp")}, QDir::Files, QDir::Name))
+            paths << file.absoluteFilePath();
+        return paths;
+    }
+    int CaseTabsShown() const { return window->GetTabWidget()->count() - 1; }
+
+    std::unique_ptr<MainWindow> window;
+    inline static std::unique_ptr<test_common::ScratchDir> s_scratch;
+    inline static std::unique_ptr<test_framework::CaseStandIn> s_server;
+};
+} // namespace app_test
+

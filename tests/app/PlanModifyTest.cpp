@@ -1,0 +1,643 @@
+// Plan modification of a server plan under review, through the buttons of its case view:
+// the modes by recipe type, cancelling, saving, the upload to the object store and the
+// submission, against the stand-in. Message boxes and the comment dialog are answered as
+// they appear.
+#include "AppTestCase.h"
+#include "MainWindowFixture.h"
+#include "app/OperationForms.h"
+#include "app/PlanDialogs.h"
+#include "app/StepInfoPane.h"
+#include "common/ParamNames.h"
+#include "core/model/mVBracket.h"
+#include "core/model/mVBracketStage.h"
+#include "core/model/mVPlan.h"
+#include "core/model/mVTooth.h"
+#include "core/model/mVToothStep.h"
+#include "framework/mVRestfulApi.h"
+#include "framework/mVReviewPlanForm.h"
+#include "kit/mVScreenPoint.h"
+#include "math/mVFrame.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVRenderProp.h"
+#include "render/mVView.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTranslator>
+#include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+
+namespace
+{
+using namespace app_test;
+using namespace test_framework;
+
+const char* const kSubmitPath = "/Treatment/doctorSubmitTreatmentPlan";
+const char* const kTokenPath = "/Upload/cosTemToken";
+constexpr int kBracketsTool = 4004;
+const char* const kRefused = R"({"resultCode":500,"message":"refused","data":null})";
+
+int PickType(const ModelView& view)
+{
+    return view.GetRender()->GetRenderProp().GetSelectType();
+}
+
+mVPlan* ActivePlan(const ModelView& view)
+{
+    return view.GetModel()->GetPlanMgr().GetActivePlan();
+}
+
+mVPlanStage* ActiveStage(const ModelView& view)
+{
+    mVPlan* plan = ActivePlan(view);
+    return plan ? plan->GetActiveStage() : nullptr;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
+           Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(widget.mapToGlobal(at)), button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+void Click(QWidget& widget, QPoint at)
+{
+    Mouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+// Writes the comment and presses submit once the dialog's own loop runs, so that the message
+// box of the submission is answered by the next handler. The answerer polls an open dialog
+// again: it is answered once.
+ModalAnswerer::Handler Comment(const QString& text)
+{
+    return [text](QWidget* modal)
+    {
+        auto* dialog = qobject_cast<MultiLineInputDialog*>(modal);
+        if (!dialog || dialog->GetTextEdit()->toPlainText() == text)
+            return;
+        dialog->GetTextEdit()->setPlainText(text);
+        QTimer::singleShot(0, dialog, [dialog] { dialog->GetSubmitButton()->click(); });
+    };
+}
+
+bool IsModifying(const ModelView& view)
+{
+    return view.GetModifyButton()->isChecked();
+}
+
+// Outside modification: nothing can be picked, only the modify button shows, the review
+// controls work.
+void ExpectOutsideModification(const ModelTabView& tab)
+{
+    const ModelView& view = *tab.GetFirstView();
+    EXPECT_FALSE(IsModifying(view));
+    EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("方案修改"));
+    EXPECT_EQ(PickType(view), 0);
+    EXPECT_FALSE(view.GetSavePlanButton()->isVisible());
+    EXPECT_FALSE(view.GetInstructionsButton()->isVisible());
+    EXPECT_TRUE(tab.GetFirstStrip()->isEnabled());
+}
+
+class PlanModifyTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        mVRestfulApi::GetInstance()->SetUserType(QStringLiteral("2"));
+    }
+    void TearDown() override
+    {
+        mVRestfulApi::GetInstance()->SetUserType(QString());
+        MainWindowTest::TearDown();
+    }
+
+    // Opens the plan for review as the stand-in serves it, with the recipe type given; the
+    // tab once its first view can draw, or null.
+    ModelTabView* Review(const QString& treatmentId, const QString& recipeType = "1")
+    {
+        window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, treatmentId,
+                         QStringLiteral("0"));
+        ModelTabView* tab = window->GetCurrentCaseTab();
+        if (!tab || !tab->GetFirstView()->GetModifyButton())
+            return nullptr;
+        WaitForPaint(*tab);
+        TabPlanRecord record = tab->GetPlanRecord();
+        record.recipeType = recipeType;
+        tab->SetPlanRecord(record);
+        return tab;
+    }
+    // Enters bracket mode through the popup of recipe type 3.
+    ModelTabView* ReviewBrackets()
+    {
+        ModelTabView* tab = Review(kBracket, QStringLiteral("3"));
+        if (!tab)
+            return nullptr;
+        window->GetTabWidget()->CheckToolBtn(kBracketsTool, true);
+        tab->GetFirstView()->GetModifyButton()->click();
+        QButtonGroup* group = tab->GetFirstView()->GetAdjustGroup();
+        if (!group)
+            return nullptr;
+        group->button(0)->click();
+        group->button(0)->window()->close();
+        return tab;
+    }
+    // The recorded requests to path (on the stand-in's API root).
+    QList<QJsonObject> RequestsTo(const QString& path) const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonValue& request : s_server->Requests())
+            if (request.toObject().value(QStringLiteral("path")).toString().endsWith(path))
+                found << request.toObject();
+        return found;
+    }
+};
+
+// A widget point over a front tooth's target position that the renderer picks.
+std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view)
+{
+    view.makeCurrent();
+    const mVPlanStage* stage = ActiveStage(view);
+    mVView& shown = *view.GetRender()->GetViewMgr().GetActiveView();
+    for (int fdi : {11, 21, 12, 22, 13, 23, 31, 41})
+    {
+        mVTooth* tooth = view.GetModel()->GetTooth(fdi);
+        const mVToothStep* target = tooth && stage ? stage->GetTargetStep(tooth) : nullptr;
+        if (!target)
+            continue;
+        double depth = 0.0;
+        const mVScreenPoint s =
+            shown.MapModelPointToScreen(target->GetTransform() * tooth->GetBox().Center(), depth);
+        if (view.GetRender()->SelectModelObject(s) == tooth)
+            return {tooth, QPoint(s.X(), s.Y())};
+    }
+    return {nullptr, QPoint()};
+}
+
+// --- who may modify -----------------------------------------------------------------------
+
+struct RightsCase
+{
+    const char* name;
+    const char* checkTag;
+    const char* userType;
+    bool modifyBar;
+};
+
+void PrintTo(const RightsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlanModifyRightsTest : public PlanModifyTest, public ::testing::WithParamInterface<RightsCase>
+{
+};
+
+// Only a reviewer (user type "2") gets the modify bar, and only on a plan waiting for review
+// (check tag "0"); the save and help buttons wait for modification.
+TEST_P(PlanModifyRightsTest, ModifyBarOnlyForAReviewerOfAnUncheckedPlan)
+{
+    mVRestfulApi::GetInstance()->SetUserType(QString::fromLatin1(GetParam().userType));
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QString::fromLatin1(GetParam().checkTag));
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    const ModelView& view = *tab->GetFirstView();
+    ASSERT_EQ(view.GetModifyButton() != nullptr, GetParam().modifyBar);
+    if (GetParam().modifyBar)
+        ExpectOutsideModification(*tab);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rights, PlanModifyRightsTest,
+    ::testing::Values(RightsCase{"Reviewer", "0", "2", true},
+                      RightsCase{"NoCheckTag", "-1", "2", false},
+                      RightsCase{"AlreadyChecked", "1", "2", false},
+                      RightsCase{"OtherUser", "0", "1", false},
+                      RightsCase{"NotLoggedIn", "0", "", false}),
+    test_common::ByName());
+
+// --- the modes --------------------------------------------------------------------------
+
+struct ModeCase
+{
+    const char* name;
+    const char* recipeType;
+    bool bracketPlan; // the sample's bracket plan, else its aligner plan
+    bool finalPositions;
+    bool popup;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlanModifyModeTest : public PlanModifyTest, public ::testing::WithParamInterface<ModeCase>
+{
+};
+
+// Checking the modify button enters the recipe type's mode; unchecking leaves it again.
+TEST_P(PlanModifyModeTest, EntersTheRecipesModeAndLeavesIt)
+{
+    const ModeCase& mode = GetParam();
+    ModelTabView* tab = Review(mode.bracketPlan ? kBracket : kAligner,
+                               QString::fromLatin1(mode.recipeType));
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    view.GetModifyButton()->click();
+
+    EXPECT_TRUE(IsModifying(view));
+    EXPECT_EQ(view.GetModifyButton()->text(),
+              mode.finalPositions ? QStringLiteral("取消修改") : QStringLiteral("方案修改"));
+    EXPECT_EQ(PickType(view), mode.finalPositions ? 16 : 0);
+    EXPECT_EQ(view.GetSavePlanButton()->isVisible(), mode.finalPositions);
+    EXPECT_TRUE(view.GetInstructionsButton()->isVisible());
+    EXPECT_EQ(tab->GetFirstStrip()->isEnabled(), !mode.finalPositions);
+    EXPECT_FALSE(view.IsBracketMode());
+    QButtonGroup* group = view.GetAdjustGroup();
+    EXPECT_EQ(group && group->button(0)->isVisible(), mode.popup);
+    if (group)
+        group->button(0)->window()->close();
+
+    view.GetModifyButton()->click();
+    ExpectOutsideModification(*tab);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PlanModifyModeTest,
+    ::testing::Values(ModeCase{"Recipe1Aligner", "1", false, true, false},
+                      ModeCase{"Recipe1Brackets", "1", true, true, false},
+                      ModeCase{"Recipe3Aligner", "3", false, false, true},
+                      ModeCase{"Recipe3Brackets", "3", true, false, true},
+                      ModeCase{"Recipe5Aligner", "5", false, true, false},
+                      ModeCase{"Recipe5Brackets", "5", true, false, true},
+                      ModeCase{"Recipe2", "2", false, false, false},
+                      ModeCase{"RecipeNotANumber", "x", true, false, false}),
+    test_common::ByName());
+
+// The popup's choice may change while the button stays checked: the last choice holds.
+TEST_F(PlanModifyTest, BracketsThenFinalPositionsEndsInFinalPositions)
+{
+    ModelTabView* tab = ReviewBrackets();
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("取消修改"));
+    EXPECT_EQ(PickType(view), 1024);
+    EXPECT_TRUE(view.IsBracketMode());
+    EXPECT_TRUE(view.GetSavePlanButton()->isVisible());
+    EXPECT_FALSE(view.GetSavedBrackets().empty());
+    EXPECT_FALSE(tab->GetFirstStrip()->isEnabled());
+
+    view.GetAdjustGroup()->button(1)->click();
+    EXPECT_EQ(PickType(view), 16);
+    EXPECT_FALSE(view.IsBracketMode());
+}
+
+// Cancelling final positions restores the stage as it was when modification began: its
+// target steps and its treat steps.
+TEST_F(PlanModifyTest, CancelRestoresTheStageByteForByte)
+{
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    const mVModel& model = *view.GetModel();
+    const std::string before = s_scratch->File("before.mvp");
+    const std::string after = s_scratch->File("after.mvp");
+    view.GetModifyButton()->click();
+    ASSERT_TRUE(model.SavePlanFile(before, *ActivePlan(view)));
+
+    mVPlanStage& stage = *ActiveStage(view);
+    mVTooth* tooth = model.GetTooth(11);
+    ASSERT_NE(tooth, nullptr);
+    mVMatrix moved = stage.GetTargetStep(tooth)->GetTransform();
+    moved[0][3] += 1.5;
+    stage.GetTargetStep(tooth)->SetTransform(moved);
+    stage.AddTreatStep(mV::StepInterpolated);
+    ASSERT_TRUE(model.SavePlanFile(after, *ActivePlan(view)));
+    ASSERT_NE(FileBytes(QString::fromStdString(after)),
+              FileBytes(QString::fromStdString(before)));
+
+    view.GetModifyButton()->click();
+    ExpectOutsideModification(*tab);
+    ASSERT_TRUE(model.SavePlanFile(after, *ActivePlan(view)));
+    EXPECT_EQ(FileBytes(QString::fromStdString(after)),
+              FileBytes(QString::fromStdString(before)));
+}
+
+// --- saving and submitting --------------------------------------------------------------
+
+// The whole way: a tooth's final position is moved with the tooth form, the plan saved,
+// uploaded and submitted with a comment; the stored object reopens with the moved target.
+TEST_F(PlanModifyTest, MovedFinalPositionIsUploadedAndSubmitted)
+{
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    view.GetModifyButton()->click();
+    view.repaint();
+    const auto [tooth, at] = PickableTooth(view);
+    ASSERT_NE(tooth, nullptr);
+    Click(view, at);
+    ASSERT_EQ(view.GetSelectedTooth(), tooth);
+    auto* step = view.GetToothForm()->findChild<QPushButton*>("yin_transMoveBtn");
+    ASSERT_NE(step, nullptr);
+    for (int i = 0; i < 3; ++i)
+        step->click();
+    const mVMatrix moved = ActiveStage(view)->GetTargetStep(tooth)->GetTransform();
+
+    s_server->Reset();
+    const QString comment = QStringLiteral("请把 11 再内收\n谢谢");
+    const ModalAnswerer answers({Comment(comment), PressButton(QMessageBox::Ok)});
+    view.GetSavePlanButton()->click();
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("提交成功！")});
+    ExpectOutsideModification(*tab);
+
+    const QList<QJsonObject> submissions = RequestsTo(QLatin1String(kSubmitPath));
+    ASSERT_EQ(submissions.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(BodyOf(submissions.front())).object();
+    EXPECT_EQ(body.value(QStringLiteral("treatmentId")).toInt(), kAlignerTreatmentId);
+    EXPECT_EQ(body.value(QStringLiteral("content")).toString(), comment);
+    const QString url = body.value(QStringLiteral("treatmentPath")).toString();
+    EXPECT_TRUE(url.contains(QLatin1String("/objects/mvp/p1/"))) << url.toStdString();
+
+    const QString stored = QString::fromStdString(s_scratch->File("stored.mvp"));
+    ASSERT_TRUE(mVRestfulApi::GetInstance()->DownloadFile(url, stored));
+    mVModel reopened;
+    ASSERT_TRUE(reopened.OpenModelFile(
+        mVSampleCase::ModelPath(s_server->CaseFolder().toStdString())));
+    mVPlan* plan = reopened.OpenPlanFile(stored.toStdString());
+    ASSERT_NE(plan, nullptr);
+    const mVToothStep* target =
+        plan->GetActiveStage()->GetTargetStep(reopened.GetTooth(tooth->GetFDI()));
+    ASSERT_NE(target, nullptr);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(target->GetTransform()[r][c], moved[r][c], 1e-9) << r << "," << c;
+}
+
+// Each tab saves and submits its own plan, whichever tab was opened last.
+TEST_F(PlanModifyTest, SavingOnTheEarlierTabSubmitsItsPlan)
+{
+    ModelTabView* first = Review(kAligner);
+    ASSERT_NE(first, nullptr);
+    ModelTabView* last = Review(kBracket);
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(first, last);
+    ModelView& view = *first->GetFirstView();
+    view.GetModifyButton()->click();
+    EXPECT_EQ(PickType(view), 16);
+    EXPECT_EQ(PickType(*last->GetFirstView()), 0);
+
+    s_server->Reset();
+    const ModalAnswerer answers({Comment(QStringLiteral("ok")), PressButton(QMessageBox::Ok)});
+    view.GetSavePlanButton()->click();
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("提交成功！")});
+    const QList<QJsonObject> submissions = RequestsTo(QLatin1String(kSubmitPath));
+    ASSERT_EQ(submissions.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(BodyOf(submissions.front()))
+                  .object()
+                  .value(QStringLiteral("treatmentId"))
+                  .toInt(),
+              kAlignerTreatmentId);
+    ExpectOutsideModification(*first);
+}
+
+struct SubmitCase
+{
+    const char* name;
+    const char* cannedPath; // answered with a refusal; null: none
+    const char* planId;     // replaces the tab's plan id; null: kept
+    const char* message;
+    bool submitted;
+};
+
+void PrintTo(const SubmitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlanSubmitFailureTest : public PlanModifyTest, public ::testing::WithParamInterface<SubmitCase>
+{
+};
+
+// A saved plan leaves modification whatever becomes of the upload and the submission; each
+// failure says so once.
+TEST_P(PlanSubmitFailureTest, WarnsAndStillLeavesModification)
+{
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    if (GetParam().planId)
+    {
+        TabPlanRecord record = tab->GetPlanRecord();
+        record.planId = QString::fromLatin1(GetParam().planId);
+        tab->SetPlanRecord(record);
+    }
+    ModelView& view = *tab->GetFirstView();
+    view.GetModifyButton()->click();
+    s_server->Reset();
+    if (GetParam().cannedPath)
+        s_server->Canned(QString::fromLatin1(GetParam().cannedPath), kRefused);
+
+    const ModalAnswerer answers({Comment(QStringLiteral("ok")), PressButton(QMessageBox::Ok)});
+    view.GetSavePlanButton()->click();
+    EXPECT_EQ(answers.Texts(), QStringList{QString::fromUtf8(GetParam().message)});
+    EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), GetParam().submitted ? 1 : 0);
+    ExpectOutsideModification(*tab);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Submissions, PlanSubmitFailureTest,
+    ::testing::Values(SubmitCase{"UploadRefused", kTokenPath, nullptr, "上传腾讯云失败", false},
+                      SubmitCase{"SubmissionRefused", kSubmitPath, nullptr, "提交失败", true},
+                      SubmitCase{"PlanIdNotANumber", nullptr, "T-4201", "提交失败", false}),
+    test_common::ByName());
+
+// Closing the comment dialog submits nothing; the saved plan still ends modification.
+TEST_F(PlanModifyTest, ClosingTheCommentDialogSubmitsNothing)
+{
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    view.GetModifyButton()->click();
+    s_server->Reset();
+    const ModalAnswerer answers({[](QWidget* modal) { modal->close(); }});
+    view.GetSavePlanButton()->click();
+    EXPECT_EQ(answers.Answered(), 1);
+    EXPECT_EQ(RequestsTo(QLatin1String(kTokenPath)).size(), 1);
+    EXPECT_TRUE(RequestsTo(QLatin1String(kSubmitPath)).isEmpty());
+    ExpectOutsideModification(*tab);
+}
+
+// A plan that cannot be written is neither uploaded nor submitted, and modification goes on.
+TEST_F(PlanModifyTest, APlanThatCannotBeWrittenIsNotUploaded)
+{
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    view.GetModifyButton()->click();
+    s_server->Reset();
+    const QByteArray tmp = qgetenv("TMPDIR");
+    // No temporary folder can be made in /proc (a missing TMPDIR would fall back to "/").
+    qputenv("TMPDIR", "/proc");
+    const ModalAnswerer answers(Ok(2));
+    view.GetSavePlanButton()->click();
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("Scheme saving failure")});
+    EXPECT_TRUE(s_server->Requests().isEmpty());
+    EXPECT_TRUE(IsModifying(view));
+    EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("取消修改"));
+    EXPECT_EQ(PickType(view), 16);
+}
+
+// --- cancelling bracket changes -------------------------------------------------------------
+
+// The brackets come back as the server's plan file has them; the re-read plan replaces the
+// modified one everywhere it was shown.
+TEST_F(PlanModifyTest, CancellingBracketsRereadsTheServerPlan)
+{
+    ModelTabView* tab = ReviewBrackets();
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    const size_t shown = view.GetModel()->GetBrackets().size();
+    ASSERT_GT(shown, 0u);
+    const auto* modifiedStage = dynamic_cast<mVBracketStage*>(ActiveStage(view));
+    ASSERT_NE(modifiedStage, nullptr);
+    mVBracket* bracket = modifiedStage->GetBrackets().front();
+    const int fdi = bracket->GetFDI();
+    const mVPoint served = bracket->GetFrame(true).GetOrigin();
+    mVFrame frame = bracket->GetFrame(true);
+    frame.SetOrigin(served + mVVector(0.0, 0.0, 2.0));
+    bracket->UpdateBaseFrame(frame);
+
+    const ModalAnswerer answers(Ok(2));
+    view.GetModifyButton()->click();
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+    ExpectOutsideModification(*tab);
+    EXPECT_EQ(PlanCount(*tab), 1);
+    auto* stage = dynamic_cast<mVBracketStage*>(ActiveStage(view));
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(view.GetBracketStage(), stage);
+    const auto* info = dynamic_cast<StepInfoPane*>(tab->GetSideTabs()->widget(1));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetStepTable()->GetStage(), stage);
+    EXPECT_EQ(view.GetModel()->GetBrackets().size(), shown);
+    const mVBracket* reread = stage->GetToothBracket(fdi);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_LT((reread->GetFrame(true).GetOrigin() - served).Magnitude(), 1e-9);
+}
+
+// Without the server's plan the changed brackets are all there is: nothing is removed and
+// modification goes on.
+TEST_F(PlanModifyTest, AFailedRereadKeepsTheChangedBrackets)
+{
+    ModelTabView* tab = ReviewBrackets();
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    const mVPlan* modified = ActivePlan(view);
+    const std::vector<mVBracket*> shown = view.GetModel()->GetBrackets();
+    ASSERT_FALSE(shown.empty());
+
+    s_server->Canned(QStringLiteral("/Case/queryCaseWebCheckData"), kRefused);
+    const ModalAnswerer answers(Ok(2));
+    view.GetModifyButton()->click();
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("方案文件下载失败")});
+    EXPECT_EQ(ActivePlan(view), modified);
+    EXPECT_EQ(PlanCount(*tab), 1);
+    EXPECT_EQ(view.GetModel()->GetBrackets(), shown);
+    EXPECT_TRUE(IsModifying(view));
+    EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("取消修改"));
+    EXPECT_EQ(PickType(view), 1024);
+    EXPECT_TRUE(view.IsBracketMode());
+}
+
+// --- the dialogs ------------------------------------------------------------------------
+
+class PlanDialogsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_translator.load(QStringLiteral(":/translations/MolvexCheck_zh_CN.qm")));
+        QCoreApplication::installTranslator(&m_translator);
+    }
+    void TearDown() override { QCoreApplication::removeTranslator(&m_translator); }
+
+private:
+    QTranslator m_translator;
+};
+
+// An empty comment is refused with the dialog left open; white space alone is a comment.
+TEST_F(PlanDialogsTest, CommentMustNotBeEmpty)
+{
+    MultiLineInputDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("方案审核"));
+    EXPECT_EQ(dialog.GetTextEdit()->placeholderText(), QStringLiteral("在此输入内容..."));
+    EXPECT_EQ(dialog.GetSubmitButton()->text(), QStringLiteral("提交"));
+    QSignalSpy submitted(&dialog, &MultiLineInputDialog::submitText);
+    dialog.show();
+
+    QString title;
+    const ModalAnswerer answers({[&title](QWidget* modal)
+                                 {
+                                     title = modal->windowTitle();
+                                     PressButton(QMessageBox::Ok)(modal);
+                                 }});
+    dialog.GetSubmitButton()->click();
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("内容不能为空")});
+    EXPECT_EQ(title, QStringLiteral("提示"));
+    EXPECT_TRUE(submitted.isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
+
+    dialog.GetTextEdit()->setPlainText(QStringLiteral("  "));
+    dialog.GetSubmitButton()->click();
+    ASSERT_EQ(submitted.size(), 1);
+    EXPECT_EQ(submitted.front().front().toString(), QStringLiteral("  "));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(PlanDialogsTest, InstructionsShowTheHelpAndCloseOnConfirm)
+{
+    OperationInstructionsDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("操作说明"));
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
+    EXPECT_EQ(dialog.minimumSize(), QSize(600, 500));
+    EXPECT_EQ(dialog.maximumSize(), QSize(600, 500));
+    EXPECT_TRUE(dialog.GetTextView()->isReadOnly());
+    const QString text = dialog.GetTextView()->toPlainText();
+    for (const char* part : {"选择托槽/牙齿：", "鼠标单击选中", "取消选择托槽/牙齿：",
+                             "鼠标点击非模型区域", "操作方式一：", "操作方式二：",
+                             "按住左键进行拖动"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+    EXPECT_EQ(dialog.GetConfirmButton()->text(), QStringLiteral("确认"));
+    EXPECT_TRUE(dialog.GetConfirmButton()->isDefault());
+
+    dialog.show();
+    dialog.GetConfirmButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+}
+} // namespace
