@@ -25,7 +25,7 @@ public slots:
     void on_submit_clicked();
 
 private:
-    QPlainTextEdit* m_textEdit;   // child
+    QPlainTextEdit* m_textEdit;  // child
     QPushButton* m_submitButton; // child
 };
 

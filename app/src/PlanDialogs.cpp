@@ -17,14 +17,15 @@ const char* const kHelpTemplate = "\n        <p><b>%1</b>%2</p>\n        <p><b>%
                                   "        <p><b>%7</b></p>\n"
                                   "        <p style='margin-left:20px;'>%8</p>\n    ";
 
-const char* const kConfirmStyle = "\n        QPushButton {\n            background-color: #007BFF;\n"
-                                  "            color: white;\n            border-radius: 5px;\n"
-                                  "            font-family: \"Microsoft YaHei\";\n"
-                                  "            font-weight: bold;\n            font-size: 14px;\n"
-                                  "        }\n        QPushButton:hover {\n"
-                                  "            background-color: #0056b3;\n        }\n"
-                                  "        QPushButton:pressed {\n"
-                                  "            background-color: #004085;\n        }\n    ";
+const char* const kConfirmStyle =
+    "\n        QPushButton {\n            background-color: #007BFF;\n"
+    "            color: white;\n            border-radius: 5px;\n"
+    "            font-family: \"Microsoft YaHei\";\n"
+    "            font-weight: bold;\n            font-size: 14px;\n"
+    "        }\n        QPushButton:hover {\n"
+    "            background-color: #0056b3;\n        }\n"
+    "        QPushButton:pressed {\n"
+    "            background-color: #004085;\n        }\n    ";
 } // namespace
 
 MultiLineInputDialog::MultiLineInputDialog(QWidget* parent)

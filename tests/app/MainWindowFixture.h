@@ -29,7 +29,8 @@ namespace app_test
 {
 inline const QString kCase = QString::number(test_framework::kSampleCaseId);
 inline const QString kAligner = QString::number(test_framework::kAlignerTreatmentId);
-inline const QString kBracket = QString::number(test_framework::kAlignerTreatmentId + 1); // stage 2 on the stand-in
+inline const QString kBracket =
+    QString::number(test_framework::kAlignerTreatmentId + 1); // stage 2 on the stand-in
 inline const QString kOtherCase = QString::number(test_framework::kSampleCaseId + 1);
 
 inline bool CopyFolder(const QString& from, const QString& to)
@@ -54,14 +55,15 @@ protected:
     static void SetUpTestSuite()
     {
         s_scratch = std::make_unique<test_common::ScratchDir>();
-        test_framework::StandInOptions options{QString(),
-                               {},
-                               {},
-                               false,
-                               {test_framework::kSampleCaseId + 1},
-                               {QStringLiteral("--stage"), kBracket + QStringLiteral("=2")}};
-        s_server = std::make_unique<test_framework::CaseStandIn>(QString::fromStdString(s_scratch->File("served")),
-                                                 options);
+        test_framework::StandInOptions options{
+            QString(),
+            {},
+            {},
+            false,
+            {test_framework::kSampleCaseId + 1},
+            {QStringLiteral("--stage"), kBracket + QStringLiteral("=2")}};
+        s_server = std::make_unique<test_framework::CaseStandIn>(
+            QString::fromStdString(s_scratch->File("served")), options);
         // The attachment library and the bracket systems are installed beside the program.
         // Saved plans are uploaded to the stand-in's object store.
         qputenv("MOLVEX_OBJECT_STORE_ENDPOINT",
@@ -115,4 +117,3 @@ protected:
     inline static std::unique_ptr<test_framework::CaseStandIn> s_server;
 };
 } // namespace app_test
-

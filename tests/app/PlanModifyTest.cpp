@@ -70,6 +70,13 @@ QByteArray FileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void ExpectSameMatrix(const mVMatrix& actual, const mVMatrix& expected, int fdi)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(actual[r][c], expected[r][c], 1e-9) << fdi << " " << r << "," << c;
+}
+
 void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
            Qt::MouseButtons held)
 {
@@ -227,14 +234,13 @@ TEST_P(PlanModifyRightsTest, ModifyBarOnlyForAReviewerOfAnUncheckedPlan)
         ExpectOutsideModification(*tab);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rights, PlanModifyRightsTest,
-    ::testing::Values(RightsCase{"Reviewer", "0", "2", true},
-                      RightsCase{"NoCheckTag", "-1", "2", false},
-                      RightsCase{"AlreadyChecked", "1", "2", false},
-                      RightsCase{"OtherUser", "0", "1", false},
-                      RightsCase{"NotLoggedIn", "0", "", false}),
-    test_common::ByName());
+INSTANTIATE_TEST_SUITE_P(Rights, PlanModifyRightsTest,
+                         ::testing::Values(RightsCase{"Reviewer", "0", "2", true},
+                                           RightsCase{"NoCheckTag", "-1", "2", false},
+                                           RightsCase{"AlreadyChecked", "1", "2", false},
+                                           RightsCase{"OtherUser", "0", "1", false},
+                                           RightsCase{"NotLoggedIn", "0", "", false}),
+                         test_common::ByName());
 
 // --- the modes --------------------------------------------------------------------------
 
@@ -260,8 +266,8 @@ class PlanModifyModeTest : public PlanModifyTest, public ::testing::WithParamInt
 TEST_P(PlanModifyModeTest, EntersTheRecipesModeAndLeavesIt)
 {
     const ModeCase& mode = GetParam();
-    ModelTabView* tab = Review(mode.bracketPlan ? kBracket : kAligner,
-                               QString::fromLatin1(mode.recipeType));
+    ModelTabView* tab =
+        Review(mode.bracketPlan ? kBracket : kAligner, QString::fromLatin1(mode.recipeType));
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
     view.GetModifyButton()->click();
@@ -283,17 +289,16 @@ TEST_P(PlanModifyModeTest, EntersTheRecipesModeAndLeavesIt)
     ExpectOutsideModification(*tab);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, PlanModifyModeTest,
-    ::testing::Values(ModeCase{"Recipe1Aligner", "1", false, true, false},
-                      ModeCase{"Recipe1Brackets", "1", true, true, false},
-                      ModeCase{"Recipe3Aligner", "3", false, false, true},
-                      ModeCase{"Recipe3Brackets", "3", true, false, true},
-                      ModeCase{"Recipe5Aligner", "5", false, true, false},
-                      ModeCase{"Recipe5Brackets", "5", true, false, true},
-                      ModeCase{"Recipe2", "2", false, false, false},
-                      ModeCase{"RecipeNotANumber", "x", true, false, false}),
-    test_common::ByName());
+INSTANTIATE_TEST_SUITE_P(Modes, PlanModifyModeTest,
+                         ::testing::Values(ModeCase{"Recipe1Aligner", "1", false, true, false},
+                                           ModeCase{"Recipe1Brackets", "1", true, true, false},
+                                           ModeCase{"Recipe3Aligner", "3", false, false, true},
+                                           ModeCase{"Recipe3Brackets", "3", true, false, true},
+                                           ModeCase{"Recipe5Aligner", "5", false, true, false},
+                                           ModeCase{"Recipe5Brackets", "5", true, false, true},
+                                           ModeCase{"Recipe2", "2", false, false, false},
+                                           ModeCase{"RecipeNotANumber", "x", true, false, false}),
+                         test_common::ByName());
 
 // The popup's choice may change while the button stays checked: the last choice holds.
 TEST_F(PlanModifyTest, BracketsThenFinalPositionsEndsInFinalPositions)
@@ -334,14 +339,12 @@ TEST_F(PlanModifyTest, CancelRestoresTheStageByteForByte)
     stage.GetTargetStep(tooth)->SetTransform(moved);
     stage.AddTreatStep(mV::StepInterpolated);
     ASSERT_TRUE(model.SavePlanFile(after, *ActivePlan(view)));
-    ASSERT_NE(FileBytes(QString::fromStdString(after)),
-              FileBytes(QString::fromStdString(before)));
+    ASSERT_NE(FileBytes(QString::fromStdString(after)), FileBytes(QString::fromStdString(before)));
 
     view.GetModifyButton()->click();
     ExpectOutsideModification(*tab);
     ASSERT_TRUE(model.SavePlanFile(after, *ActivePlan(view)));
-    EXPECT_EQ(FileBytes(QString::fromStdString(after)),
-              FileBytes(QString::fromStdString(before)));
+    EXPECT_EQ(FileBytes(QString::fromStdString(after)), FileBytes(QString::fromStdString(before)));
 }
 
 // --- saving and submitting --------------------------------------------------------------
@@ -383,16 +386,56 @@ TEST_F(PlanModifyTest, MovedFinalPositionIsUploadedAndSubmitted)
     const QString stored = QString::fromStdString(s_scratch->File("stored.mvp"));
     ASSERT_TRUE(mVRestfulApi::GetInstance()->DownloadFile(url, stored));
     mVModel reopened;
-    ASSERT_TRUE(reopened.OpenModelFile(
-        mVSampleCase::ModelPath(s_server->CaseFolder().toStdString())));
+    ASSERT_TRUE(
+        reopened.OpenModelFile(mVSampleCase::ModelPath(s_server->CaseFolder().toStdString())));
     mVPlan* plan = reopened.OpenPlanFile(stored.toStdString());
     ASSERT_NE(plan, nullptr);
     const mVToothStep* target =
         plan->GetActiveStage()->GetTargetStep(reopened.GetTooth(tooth->GetFDI()));
     ASSERT_NE(target, nullptr);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(target->GetTransform()[r][c], moved[r][c], 1e-9) << r << "," << c;
+    ExpectSameMatrix(target->GetTransform(), moved, tooth->GetFDI());
+}
+
+// Saving carries the final positions into a jump step: upper teeth as they are, lower teeth
+// with the jaw's jump; a tooth without a target step keeps its jump step.
+TEST_F(PlanModifyTest, SavingCarriesTheTargetsIntoTheJumpStep)
+{
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    const mVModel& model = *view.GetModel();
+    mVPlanStage& stage = *ActiveStage(view);
+    stage.AddTreatStep(mV::StepJump);
+    const int jumpIndex = stage.GetJumpStepIndex();
+    ASSERT_EQ(jumpIndex, stage.GetStepCount() - 1);
+    mVTooth* untargeted = model.GetTooth(16);
+    ASSERT_NE(untargeted, nullptr);
+    ASSERT_NE(stage.GetTargetStep(untargeted), nullptr);
+    // A key step where its target was: the tooth has no target step any more.
+    stage.GetTargetStep(untargeted)->SetType(mV::StepKey);
+    ASSERT_EQ(stage.GetTargetStep(untargeted), nullptr);
+    const std::unique_ptr<mVMatrix> jaw = stage.GetJumpMatrix();
+    ASSERT_NE(jaw, nullptr);
+    const mVMatrix kept = stage.GetToothStep(untargeted, jumpIndex, false)->GetTransform();
+
+    view.GetModifyButton()->click();
+    const ModalAnswerer answers({[](QWidget* modal) { modal->close(); }});
+    view.GetSavePlanButton()->click();
+    ASSERT_EQ(answers.Answered(), 1);
+    int carried = 0;
+    for (const mVTooth* tooth : model.GetTeeth())
+    {
+        const mVToothStep* jump = stage.GetToothStep(tooth, jumpIndex, false);
+        const mVToothStep* target = stage.GetTargetStep(tooth);
+        if (!jump || !target)
+            continue;
+        ++carried;
+        ExpectSameMatrix(jump->GetTransform(),
+                         tooth->IsUpper() ? target->GetTransform() : target->GetTransform() * *jaw,
+                         tooth->GetFDI());
+    }
+    EXPECT_GT(carried, 2);
+    ExpectSameMatrix(stage.GetToothStep(untargeted, jumpIndex, false)->GetTransform(), kept, 16);
 }
 
 // Each tab saves and submits its own plan, whichever tab was opened last.
@@ -436,7 +479,8 @@ void PrintTo(const SubmitCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class PlanSubmitFailureTest : public PlanModifyTest, public ::testing::WithParamInterface<SubmitCase>
+class PlanSubmitFailureTest : public PlanModifyTest,
+                              public ::testing::WithParamInterface<SubmitCase>
 {
 };
 
@@ -628,9 +672,9 @@ TEST_F(PlanDialogsTest, InstructionsShowTheHelpAndCloseOnConfirm)
     EXPECT_EQ(dialog.maximumSize(), QSize(600, 500));
     EXPECT_TRUE(dialog.GetTextView()->isReadOnly());
     const QString text = dialog.GetTextView()->toPlainText();
-    for (const char* part : {"选择托槽/牙齿：", "鼠标单击选中", "取消选择托槽/牙齿：",
-                             "鼠标点击非模型区域", "操作方式一：", "操作方式二：",
-                             "按住左键进行拖动"})
+    for (const char* part :
+         {"选择托槽/牙齿：", "鼠标单击选中", "取消选择托槽/牙齿：", "鼠标点击非模型区域",
+          "操作方式一：", "操作方式二：", "按住左键进行拖动"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
     EXPECT_EQ(dialog.GetConfirmButton()->text(), QStringLiteral("确认"));
     EXPECT_TRUE(dialog.GetConfirmButton()->isDefault());
