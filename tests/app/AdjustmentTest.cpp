@@ -4,6 +4,7 @@
 #include "app/BracketSeating.h"
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
+#include "app/OpenGLView.h"
 #include "app/OperationForms.h"
 #include "common/MeshBuilders.h"
 #include "common/ParamNames.h"
@@ -19,6 +20,7 @@
 #include "kit/mVScreenPoint.h"
 #include "math/mVBox.h"
 #include "math/mVFrame.h"
+#include "render/mVAstArrow.h"
 #include "render/mVAstTransform.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVView.h"
@@ -26,6 +28,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
@@ -37,6 +40,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -517,6 +521,80 @@ protected:
         }
         return {nullptr, QPoint()};
     }
+    // A widget point over a front tooth at its target position that the renderer picks.
+    std::pair<mVTooth*, QPoint> PickableTooth()
+    {
+        View().makeCurrent();
+        mVView& view = *View().GetRender()->GetViewMgr().GetActiveView();
+        for (int fdi : {11, 21, 12, 22})
+        {
+            mVTooth* tooth = View().GetModel()->GetTooth(fdi);
+            const mVToothStep* target = tooth ? Stage().GetTargetStep(tooth) : nullptr;
+            if (!target)
+                continue;
+            double depth = 0.0;
+            const mVScreenPoint s = view.MapModelPointToScreen(
+                target->GetTransform() * tooth->GetBox().Center(), depth);
+            if (View().GetRender()->SelectModelObject(s) == tooth)
+                return {tooth, QPoint(s.X(), s.Y())};
+        }
+        return {nullptr, QPoint()};
+    }
+    void Click(QPoint at)
+    {
+        Mouse(View(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        Mouse(View(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+
+    // A point on a shown arrow of the manipulator where the renderer hits that arrow, and the
+    // arrow's unit direction on screen; arrow -1 when none can be hit.
+    struct Handle
+    {
+        int arrow = -1;
+        QPoint at;
+        QPointF along;
+    };
+    Handle HitableArrow()
+    {
+        View().repaint(); // drawing decides which arrows show
+        View().makeCurrent();
+        mVAstTransform& manipulator = *View().GetManipulator();
+        mVView& view = *View().GetRender()->GetViewMgr().GetActiveView();
+        double depth = 0.0;
+        const mVScreenPoint o =
+            view.MapModelPointToScreen(manipulator.GetFrame().GetOrigin(), depth);
+        for (int k = 0; k < 3; ++k)
+        {
+            mVAstArrow& arrow = manipulator.GetArrow(k);
+            if (!arrow.IsVisible())
+                continue;
+            const mVScreenPoint e = view.MapModelPointToScreen(arrow.GetEnd(), depth);
+            const QPointF along(e.X() - o.X(), e.Y() - o.Y());
+            const double length = std::hypot(along.x(), along.y());
+            // Off the crossing at the origin, short of the cone.
+            const QPoint at(static_cast<int>(std::lround(o.X() + 0.6 * along.x())),
+                            static_cast<int>(std::lround(o.Y() + 0.6 * along.y())));
+            if (length > 20.0 &&
+                View().GetRender()->SelectAstObject(mVScreenPoint(at.x(), at.y())) ==
+                    &manipulator &&
+                manipulator.GetHitHandle() == &arrow)
+                return {k, at, along / length};
+        }
+        return {};
+    }
+    // Presses on the handle and moves the cursor along its arrow in `moves` steps of 4
+    // pixels with the left button held; answers the last cursor point.
+    QPoint PressAndDrag(const Handle& handle, int moves)
+    {
+        Mouse(View(), QEvent::MouseButtonPress, handle.at, Qt::LeftButton, Qt::LeftButton);
+        QPoint at = handle.at;
+        for (int i = 1; i <= moves; ++i)
+        {
+            at = handle.at + (4.0 * i * handle.along).toPoint();
+            Mouse(View(), QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        }
+        return at;
+    }
 
     app_test::CaseTab tab;
 };
@@ -560,6 +638,146 @@ TEST_F(AdjustViewTest, StepAndRestoreABracket)
     EXPECT_FALSE(View().GetBracketForm()->isVisible());
     EXPECT_FALSE(View().GetManipulator()->IsVisible());
 }
+
+// Whether a read-only offset display of the form shows something other than "0.0".
+bool ShowsAnOffset(const QWidget& form)
+{
+    for (const QLineEdit* edit : form.findChildren<QLineEdit*>())
+        if (edit->isReadOnly() && edit->text() != "0.0")
+            return true;
+    return false;
+}
+
+mVPoint SlotOriginShown(const OpenGLView& view, const mVBracket& bracket)
+{
+    mVFrame slot = bracket.GetFrame(false);
+    slot.Transform(view.GetToothStepMatrix(bracket.GetTooth()));
+    return slot.GetOrigin();
+}
+
+// Dragging an arrow of the manipulator moves the picked bracket along that arrow, its slot
+// on the manipulator's origin; the release seats it on its tooth (a further seat moves
+// nothing) and the form shows the offset from the saved pose.
+TEST_F(AdjustViewTest, DragBracketHandleMovesAndSeats)
+{
+    View().SaveBracketBackup();
+    const auto [bracket, at] = PickableBracket();
+    ASSERT_NE(bracket, nullptr);
+    Click(at);
+    ASSERT_EQ(View().GetSelectedBracket(), bracket);
+    EXPECT_FALSE(ShowsAnOffset(*View().GetBracketForm()));
+    const Handle handle = HitableArrow();
+    ASSERT_GE(handle.arrow, 0);
+    mVAstTransform& manipulator = *View().GetManipulator();
+    const mVVector axis = manipulator.GetArrow(handle.arrow).Direction();
+    const mVPoint handleStart = manipulator.GetFrame().GetOrigin();
+    const mVPoint baseStart = bracket->GetFrame(true).GetOrigin();
+
+    const QPoint end = PressAndDrag(handle, 3);
+    ASSERT_TRUE(manipulator.IsDragging());
+    EXPECT_EQ(View().GetSelectedBracket(), bracket);
+    const mVVector handleMove = manipulator.GetFrame().GetOrigin() - handleStart;
+    EXPECT_GT(handleMove.Dot(axis), 0.1);
+    ExpectNear(handleMove * axis, {0, 0, 0}, 1e-9); // along the arrow only
+    ExpectNear(SlotOriginShown(View(), *bracket) - manipulator.GetFrame().GetOrigin(), {0, 0, 0},
+               1e-9);
+    EXPECT_NEAR((bracket->GetFrame(true).GetOrigin() - baseStart).Magnitude(),
+                handleMove.Magnitude(), 1e-9);
+    mVBracket seated = *bracket;
+    ASSERT_TRUE(SeatBracket(&seated, Stage().GetBracketId()));
+
+    Mouse(View(), QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(manipulator.IsDragging());
+    const mVFrame released = bracket->GetFrame(true);
+    ExpectNear(released.GetOrigin() - seated.GetFrame(true).GetOrigin(), {0, 0, 0}, 1e-9);
+    ASSERT_TRUE(SeatBracket(bracket, Stage().GetBracketId()));
+    ExpectNear(bracket->GetFrame(true).GetOrigin() - released.GetOrigin(), {0, 0, 0}, 1e-9);
+    ExpectNear(SlotOriginShown(View(), *bracket) - manipulator.GetFrame().GetOrigin(), {0, 0, 0},
+               1e-9);
+    EXPECT_TRUE(View().GetBracketForm()->isVisible());
+    EXPECT_TRUE(ShowsAnOffset(*View().GetBracketForm()));
+}
+
+// Final positions: dragging an arrow of the manipulator on a picked tooth moves its target
+// step with the manipulator; the release shows the offset from the saved target.
+TEST_F(AdjustViewTest, DragToothHandleMovesTheTarget)
+{
+    View().GetRender()->GetRenderProp().SetSelectType(16);
+    View().SaveTargetStepBackup();
+    const auto [tooth, at] = PickableTooth();
+    ASSERT_NE(tooth, nullptr);
+    Click(at);
+    ASSERT_EQ(View().GetSelectedTooth(), tooth);
+    EXPECT_FALSE(ShowsAnOffset(*View().GetToothForm()));
+    const Handle handle = HitableArrow();
+    ASSERT_GE(handle.arrow, 0);
+    mVAstTransform& manipulator = *View().GetManipulator();
+    const mVToothStep& target = *Stage().GetTargetStep(tooth);
+    const mVPoint before = target.GetTransform() * tooth->GetFrame().GetOrigin();
+
+    const QPoint end = PressAndDrag(handle, 3);
+    ASSERT_TRUE(manipulator.IsDragging());
+    const mVPoint during = target.GetTransform() * tooth->GetFrame().GetOrigin();
+    EXPECT_GT((during - before).Dot(manipulator.GetArrow(handle.arrow).Direction()), 0.1);
+    ExpectNear(during - manipulator.GetFrame().GetOrigin(), {0, 0, 0}, 1e-9);
+
+    Mouse(View(), QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(manipulator.IsDragging());
+    EXPECT_EQ(View().GetSelectedTooth(), tooth);
+    EXPECT_TRUE(ShowsAnOffset(*View().GetToothForm()));
+}
+
+// While an arrow is held, S steps the bracket 0.1 back along the arrow and W 0.1 forward;
+// other keys, and keys after the release, move nothing.
+TEST_F(AdjustViewTest, KeysNudgeTheDraggedBracket)
+{
+    const auto [bracket, at] = PickableBracket();
+    ASSERT_NE(bracket, nullptr);
+    Click(at);
+    ASSERT_EQ(View().GetSelectedBracket(), bracket);
+    const Handle handle = HitableArrow();
+    ASSERT_GE(handle.arrow, 0);
+    mVAstTransform& manipulator = *View().GetManipulator();
+    const mVVector axis = manipulator.GetArrow(handle.arrow).Direction();
+    Mouse(View(), QEvent::MouseButtonPress, handle.at, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(manipulator.IsDragging());
+
+    const auto press = [this](Qt::Key key, const char* text)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+        QApplication::sendEvent(&View(), &event);
+    };
+    struct Nudge
+    {
+        Qt::Key key;
+        const char* text;
+        double along;
+    };
+    std::vector<mVVector> baseMoves;
+    for (const Nudge& n :
+         {Nudge{Qt::Key_S, "s", -0.1}, Nudge{Qt::Key_W, "w", 0.1}, Nudge{Qt::Key_A, "a", 0.0}})
+    {
+        SCOPED_TRACE(n.text);
+        const mVPoint handleBefore = manipulator.GetFrame().GetOrigin();
+        const mVPoint baseBefore = bracket->GetFrame(true).GetOrigin();
+        press(n.key, n.text);
+        ExpectNear(manipulator.GetFrame().GetOrigin() - handleBefore, axis * n.along, 1e-9);
+        ExpectNear(SlotOriginShown(View(), *bracket) - manipulator.GetFrame().GetOrigin(),
+                   {0, 0, 0}, 1e-9);
+        baseMoves.push_back(bracket->GetFrame(true).GetOrigin() - baseBefore);
+        EXPECT_NEAR(baseMoves.back().Magnitude(), std::abs(n.along), 1e-9);
+    }
+    ExpectNear(baseMoves[0] + baseMoves[1], {0, 0, 0}, 1e-9);
+
+    Mouse(View(), QEvent::MouseButtonRelease, handle.at, Qt::LeftButton, Qt::NoButton);
+    ASSERT_FALSE(manipulator.IsDragging());
+    const mVPoint handleReleased = manipulator.GetFrame().GetOrigin();
+    const mVPoint baseReleased = bracket->GetFrame(true).GetOrigin();
+    press(Qt::Key_W, "w");
+    ExpectNear(manipulator.GetFrame().GetOrigin() - handleReleased, {0, 0, 0}, 0.0);
+    ExpectNear(bracket->GetFrame(true).GetOrigin() - baseReleased, {0, 0, 0}, 0.0);
+}
+
 // The mode popup: two exclusive checkable buttons, bracket mode first and checked.
 TEST_F(AdjustViewTest, PopupOffersBothModes)
 {
@@ -580,32 +798,12 @@ TEST_F(AdjustViewTest, ToothStepMovesTheTarget)
     View().GetRender()->GetRenderProp().SetSelectType(16);
     View().SaveTargetStepBackup();
     ASSERT_FALSE(View().GetSavedTargetSteps().empty());
-    View().makeCurrent();
     mVPlanStage& stage = Stage();
-    mVView& view = *View().GetRender()->GetViewMgr().GetActiveView();
-    mVTooth* picked = nullptr;
-    QPoint at;
-    for (int fdi : {11, 21, 12, 22})
-    {
-        mVTooth* tooth = View().GetModel()->GetTooth(fdi);
-        const mVToothStep* target = tooth ? stage.GetTargetStep(tooth) : nullptr;
-        if (!target)
-            continue;
-        double depth = 0.0;
-        const mVScreenPoint s =
-            view.MapModelPointToScreen(target->GetTransform() * tooth->GetBox().Center(), depth);
-        if (View().GetRender()->SelectModelObject(s) == tooth)
-        {
-            picked = tooth;
-            at = QPoint(s.X(), s.Y());
-            break;
-        }
-    }
+    const auto [picked, at] = PickableTooth();
     ASSERT_NE(picked, nullptr);
     const mVMatrix before = stage.GetTargetStep(picked)->GetTransform();
 
-    Mouse(View(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(View(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    Click(at);
     ASSERT_EQ(View().GetSelectedTooth(), picked);
     EXPECT_TRUE(View().GetToothForm()->isVisible());
     View().GetToothForm()->findChild<QPushButton*>("yin_transMoveBtn")->click();
