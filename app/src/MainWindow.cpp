@@ -721,6 +721,8 @@ void MainWindow::EnterModification(ModelTabView& tab)
         LockReview(tab, true);
         // The final strip may have made another stage active: that is the one changed.
         stage = ActiveStageOf(view);
+        if (!stage)
+            return;
         view.SetBackupStage(*stage);
         break;
     case ModifyMode::None:

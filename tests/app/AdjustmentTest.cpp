@@ -472,13 +472,7 @@ TEST(AdjustSeating, SampleBracketsSeat)
 }
 // --- the case view in bracket mode ---
 
-void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons held)
-{
-    QMouseEvent event(type, QPointF(at), QPointF(widget.mapToGlobal(at)), button, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &event);
-}
+using app_test::Mouse;
 
 class AdjustViewTest : public ::testing::Test
 {
@@ -522,29 +516,8 @@ protected:
         return {nullptr, QPoint()};
     }
     // A widget point over a front tooth at its target position that the renderer picks.
-    std::pair<mVTooth*, QPoint> PickableTooth()
-    {
-        View().makeCurrent();
-        mVView& view = *View().GetRender()->GetViewMgr().GetActiveView();
-        for (int fdi : {11, 21, 12, 22})
-        {
-            mVTooth* tooth = View().GetModel()->GetTooth(fdi);
-            const mVToothStep* target = tooth ? Stage().GetTargetStep(tooth) : nullptr;
-            if (!target)
-                continue;
-            double depth = 0.0;
-            const mVScreenPoint s = view.MapModelPointToScreen(
-                target->GetTransform() * tooth->GetBox().Center(), depth);
-            if (View().GetRender()->SelectModelObject(s) == tooth)
-                return {tooth, QPoint(s.X(), s.Y())};
-        }
-        return {nullptr, QPoint()};
-    }
-    void Click(QPoint at)
-    {
-        Mouse(View(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        Mouse(View(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    }
+    std::pair<mVTooth*, QPoint> PickableTooth() { return app_test::PickableTooth(View()); }
+    void Click(QPoint at) { app_test::Click(View(), at); }
 
     // A point on a shown arrow of the manipulator where the renderer hits that arrow, and the
     // arrow's unit direction on screen; arrow -1 when none can be hit.

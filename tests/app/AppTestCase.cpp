@@ -12,13 +12,19 @@
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanMgr.h"
 #include "core/model/mVTooth.h"
+#include "core/model/mVToothStep.h"
 #include "framework/mVCurrentCase.h"
 #include "framework/mVMainWnd.h"
 #include "framework/mVTabWidget.h"
+#include "kit/mVScreenPoint.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVView.h"
 #include "tools/samplecase/mVSampleAppliances.h"
 #include "tools/samplecase/mVSampleCase.h"
 #include "tools/samplecase/mVSamplePlans.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -120,5 +126,40 @@ void WaitForPaint(ModelTabView& tab)
 {
     for (int i = 0; i < 200 && !tab.GetFirstView()->IsGLReady(); ++i)
         QTest::qWait(10);
+}
+
+void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
+           Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(widget.mapToGlobal(at)), button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+void Click(QWidget& widget, QPoint at)
+{
+    Mouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view)
+{
+    view.makeCurrent();
+    mVPlan* plan = view.GetModel()->GetPlanMgr().GetActivePlan();
+    const mVPlanStage* stage = plan ? plan->GetActiveStage() : nullptr;
+    mVView& shown = *view.GetRender()->GetViewMgr().GetActiveView();
+    for (int fdi : {11, 21, 12, 22, 13, 23, 31, 41})
+    {
+        mVTooth* tooth = view.GetModel()->GetTooth(fdi);
+        const mVToothStep* target = tooth && stage ? stage->GetTargetStep(tooth) : nullptr;
+        if (!target)
+            continue;
+        double depth = 0.0;
+        const mVScreenPoint s =
+            shown.MapModelPointToScreen(target->GetTransform() * tooth->GetBox().Center(), depth);
+        if (view.GetRender()->SelectModelObject(s) == tooth)
+            return {tooth, QPoint(s.X(), s.Y())};
+    }
+    return {nullptr, QPoint()};
 }
 } // namespace app_test

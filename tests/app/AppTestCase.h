@@ -3,11 +3,17 @@
 // (model, measures, both plan files, appliance libraries), then opened into a view's model the
 // way the main window opens a local case, and a case tab hosted by the framework's main window.
 
+#include <QEvent>
+#include <QPoint>
 #include <QString>
 #include <memory>
 #include <string>
+#include <utility>
 
 class ModelTabView;
+class ModelView;
+class QWidget;
+class mVTooth;
 class mVMainWnd;
 class mVModel;
 class mVPlan;
@@ -39,4 +45,13 @@ struct CaseTab
 
 // Runs the event loop until the tab's first view painted at least once.
 void WaitForPaint(ModelTabView& tab);
+
+// A mouse event sent to widget through the application, as a user's arrives.
+void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
+           Qt::MouseButtons held);
+// A left press and release at the point.
+void Click(QWidget& widget, QPoint at);
+// A front tooth whose target position the view picks, and the widget point over it; null
+// when none of them can be picked.
+std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view);
 } // namespace app_test

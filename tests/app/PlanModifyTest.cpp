@@ -77,20 +77,6 @@ void ExpectSameMatrix(const mVMatrix& actual, const mVMatrix& expected, int fdi)
             EXPECT_NEAR(actual[r][c], expected[r][c], 1e-9) << fdi << " " << r << "," << c;
 }
 
-void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons held)
-{
-    QMouseEvent event(type, QPointF(at), QPointF(widget.mapToGlobal(at)), button, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &event);
-}
-
-void Click(QWidget& widget, QPoint at)
-{
-    Mouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-}
-
 // Writes the comment and presses submit once the dialog's own loop runs, so that the message
 // box of the submission is answered by the next handler. The answerer polls an open dialog
 // again: it is answered once.
@@ -178,27 +164,6 @@ protected:
         return found;
     }
 };
-
-// A widget point over a front tooth's target position that the renderer picks.
-std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view)
-{
-    view.makeCurrent();
-    const mVPlanStage* stage = ActiveStage(view);
-    mVView& shown = *view.GetRender()->GetViewMgr().GetActiveView();
-    for (int fdi : {11, 21, 12, 22, 13, 23, 31, 41})
-    {
-        mVTooth* tooth = view.GetModel()->GetTooth(fdi);
-        const mVToothStep* target = tooth && stage ? stage->GetTargetStep(tooth) : nullptr;
-        if (!target)
-            continue;
-        double depth = 0.0;
-        const mVScreenPoint s =
-            shown.MapModelPointToScreen(target->GetTransform() * tooth->GetBox().Center(), depth);
-        if (view.GetRender()->SelectModelObject(s) == tooth)
-            return {tooth, QPoint(s.X(), s.Y())};
-    }
-    return {nullptr, QPoint()};
-}
 
 // --- who may modify -----------------------------------------------------------------------
 
