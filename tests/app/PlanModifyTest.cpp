@@ -23,7 +23,6 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
@@ -36,6 +35,8 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <utility>
 
 namespace
@@ -64,10 +65,13 @@ mVPlanStage* ActiveStage(const ModelView& view)
     return plan ? plan->GetActiveStage() : nullptr;
 }
 
-QByteArray FileBytes(const QString& path)
+// The plan's record as the current plan file version writes it (the file's header would add
+// the time of writing).
+std::string PlanRecord(const mVPlan& plan)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    std::ostringstream out;
+    plan.Write(out, 0x502);
+    return out.str();
 }
 
 void ExpectSameMatrix(const mVMatrix& actual, const mVMatrix& expected, int fdi)
@@ -291,10 +295,8 @@ TEST_F(PlanModifyTest, CancelRestoresTheStageByteForByte)
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
     const mVModel& model = *view.GetModel();
-    const std::string before = s_scratch->File("before.mvp");
-    const std::string after = s_scratch->File("after.mvp");
     view.GetModifyButton()->click();
-    ASSERT_TRUE(model.SavePlanFile(before, *ActivePlan(view)));
+    const std::string before = PlanRecord(*ActivePlan(view));
 
     mVPlanStage& stage = *ActiveStage(view);
     mVTooth* tooth = model.GetTooth(11);
@@ -303,13 +305,11 @@ TEST_F(PlanModifyTest, CancelRestoresTheStageByteForByte)
     moved[0][3] += 1.5;
     stage.GetTargetStep(tooth)->SetTransform(moved);
     stage.AddTreatStep(mV::StepInterpolated);
-    ASSERT_TRUE(model.SavePlanFile(after, *ActivePlan(view)));
-    ASSERT_NE(FileBytes(QString::fromStdString(after)), FileBytes(QString::fromStdString(before)));
+    ASSERT_NE(PlanRecord(*ActivePlan(view)), before);
 
     view.GetModifyButton()->click();
     ExpectOutsideModification(*tab);
-    ASSERT_TRUE(model.SavePlanFile(after, *ActivePlan(view)));
-    EXPECT_EQ(FileBytes(QString::fromStdString(after)), FileBytes(QString::fromStdString(before)));
+    EXPECT_EQ(PlanRecord(*ActivePlan(view)), before);
 }
 
 // --- saving and submitting --------------------------------------------------------------
