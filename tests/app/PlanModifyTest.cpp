@@ -239,6 +239,7 @@ TEST_P(PlanModifyModeTest, EntersTheRecipesModeAndLeavesIt)
         Review(mode.bracketPlan ? kBracket : kAligner, QString::fromLatin1(mode.recipeType));
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
+    const std::string before = PlanRecord(*ActivePlan(view));
     view.GetModifyButton()->click();
 
     EXPECT_TRUE(IsModifying(view));
@@ -254,8 +255,10 @@ TEST_P(PlanModifyModeTest, EntersTheRecipesModeAndLeavesIt)
     if (group)
         group->button(0)->window()->close();
 
+    // Cancelling, also before the popup's choice, leaves the plan as it was.
     view.GetModifyButton()->click();
     ExpectOutsideModification(*tab);
+    EXPECT_EQ(PlanRecord(*ActivePlan(view)), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PlanModifyModeTest,
