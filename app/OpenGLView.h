@@ -180,6 +180,9 @@ private:
     void BracketFollowsManipulator();
     void ToothFollowsManipulator();
     void ShowBracketOffset();
+    void ShowToothOffset();
+    // Seats the selected bracket where it was moved to and shows it there with its offset.
+    void ReseatSelectedBracket();
     void AfterLayoutChange();
     mVView* ActiveView() const;
 

@@ -226,6 +226,27 @@ void OpenGLView::ShowBracketOffset()
         m_bracketForm->ShowOffset(*saved, m_selectedBracket);
 }
 
+void OpenGLView::ShowToothOffset()
+{
+    const mVPlanStage* stage = ActiveStageOf(m_model);
+    const mVToothStep* saved =
+        m_selectedTooth ? SavedTargetStep(m_selectedTooth->GetFDI()) : nullptr;
+    const mVToothStep* target = saved && stage ? stage->GetTargetStep(m_selectedTooth) : nullptr;
+    if (m_toothForm && target)
+        m_toothForm->ShowOffset(saved->GetTransform(), target->GetTransform());
+}
+
+void OpenGLView::ReseatSelectedBracket()
+{
+    SeatBracket(m_selectedBracket);
+    UpdateTransformHandle();
+    m_render->GetViewMgr().UpdateTransform(m_selectedBracket,
+                                           GetToothStepMatrix(m_selectedBracket->GetTooth()) *
+                                               m_selectedBracket->GetTransform(),
+                                           false);
+    ShowBracketOffset();
+}
+
 void OpenGLView::ModificationPick(const mVScreenPoint& point)
 {
     makeCurrent();
@@ -257,11 +278,7 @@ void OpenGLView::ModificationPick(const mVScreenPoint& point)
             m_selectedBracket = nullptr;
             if (m_toothForm)
                 m_toothForm->show();
-            const mVPlanStage* stage = ActiveStageOf(m_model);
-            const mVToothStep* saved = SavedTargetStep(tooth->GetFDI());
-            const mVToothStep* target = stage ? stage->GetTargetStep(tooth) : nullptr;
-            if (m_toothForm && saved && target)
-                m_toothForm->ShowOffset(saved->GetTransform(), target->GetTransform());
+            ShowToothOffset();
         }
     }
     else
@@ -320,15 +337,9 @@ void OpenGLView::EndDragAdjust()
 {
     if (m_selectedBracket)
     {
-        SeatBracket(m_selectedBracket);
-        UpdateTransformHandle();
-        m_render->GetViewMgr().UpdateTransform(m_selectedBracket,
-                                               GetToothStepMatrix(m_selectedBracket->GetTooth()) *
-                                                   m_selectedBracket->GetTransform(),
-                                               false);
+        ReseatSelectedBracket();
         if (m_bracketForm)
             m_bracketForm->show();
-        ShowBracketOffset();
     }
     else if (m_selectedTooth)
     {
@@ -339,10 +350,7 @@ void OpenGLView::EndDragAdjust()
         stage->UpdateGum(index, m_selectedTooth->IsUpper());
         stage->GetGapSolver().ModifyStep(index, m_selectedTooth);
         OnStepModified(index);
-        const mVToothStep* saved = SavedTargetStep(m_selectedTooth->GetFDI());
-        const mVToothStep* target = stage->GetTargetStep(m_selectedTooth);
-        if (m_toothForm && saved && target)
-            m_toothForm->ShowOffset(saved->GetTransform(), target->GetTransform());
+        ShowToothOffset();
     }
 }
 
@@ -365,13 +373,7 @@ void OpenGLView::UpdateBracketSlot(int index, bool translate, bool positive, dou
     m_manipulator->SetMoveHandle(index, translate, positive, amount);
     BracketFollowsManipulator();
     update();
-    SeatBracket(m_selectedBracket);
-    UpdateTransformHandle();
-    m_render->GetViewMgr().UpdateTransform(m_selectedBracket,
-                                           GetToothStepMatrix(m_selectedBracket->GetTooth()) *
-                                               m_selectedBracket->GetTransform(),
-                                           false);
-    ShowBracketOffset();
+    ReseatSelectedBracket();
     update();
 }
 
@@ -387,10 +389,7 @@ void OpenGLView::UpdateToothSlot(int index, bool translate, bool positive, doubl
     m_manipulator->SetMoveHandle(index, translate, positive, amount);
     ToothFollowsManipulator();
     OnStepModified(stage->GetTargetStepIndex());
-    const mVToothStep* saved = SavedTargetStep(m_selectedTooth->GetFDI());
-    const mVToothStep* target = stage->GetTargetStep(m_selectedTooth);
-    if (m_toothForm && saved && target)
-        m_toothForm->ShowOffset(saved->GetTransform(), target->GetTransform());
+    ShowToothOffset();
     update();
 }
 

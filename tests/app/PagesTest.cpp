@@ -10,6 +10,7 @@
 #include "app/TrackJawPage.h"
 #include "common/MeshBuilders.h"
 #include "common/ScratchDir.h"
+#include "common/Transforms.h"
 #include "common/fwTestHelpers.h"
 #include "core/mesh/mVFace.h"
 #include "core/mesh/mVGapInfo.h"
@@ -218,17 +219,9 @@ TEST(TrackJawContacts, OverlappingJawsColourBothJawsAndApartJawsNothing)
     ASSERT_NE(page, nullptr);
     const auto place = [&](double distance)
     {
-        mVMatrix m(4, 4);
-        m.SetIdentity();
-        const mVMatrix r = mVMatrix::s_GetRotationMatrix(mVVector(0.3, -0.5, 0.8), 0.7);
         mVVector dir(1.0, 0.05, 0.03);
         dir.Normalize();
-        for (int i = 0; i < 3; ++i)
-        {
-            for (int j = 0; j < 3; ++j)
-                m[i][j] = r[i][j];
-            m[i][3] = dir[i] * distance;
-        }
+        const mVMatrix m = test_common::SkewRigidMotion(dir * distance);
         View(view, 0)->GetDrawInfos().UpdateTransform(model.GetJaw(false), m, false);
         page->UpdateContacts();
     };

@@ -30,16 +30,6 @@ namespace
 {
 constexpr int Size = 256;
 
-mVSampleCaseOptions Light()
-{
-    mVSampleCaseOptions o;
-    o.jawArchSamples = 24;
-    o.jawRidgeSamples = 6;
-    o.crownRings = 4;
-    o.crownRingSamples = 8;
-    return o;
-}
-
 // Which end of the plan is shown.
 struct StepCase
 {
@@ -61,7 +51,7 @@ protected:
         ASSERT_TRUE(context->IsValid());
         mVRenderStatus::GetInstance()->Reset();
         mVRenderStatus::GetInstance()->SetFontPath(MOLVEX_TEST_FONT);
-        model = mVSampleCase::Build(Light());
+        model = mVSampleCase::Build(mVSampleCaseOptions::Light());
         mVPlan* plan = model->GetPlanMgr().FindPlan(mVSamplePlans::AlignerPlanId);
         ASSERT_NE(nullptr, plan);
         stage = plan->GetStage(0);

@@ -439,6 +439,16 @@ mVSampleCaseOptions mVSampleCaseOptions::Heavy()
     return o;
 }
 
+mVSampleCaseOptions mVSampleCaseOptions::Light()
+{
+    mVSampleCaseOptions o;
+    o.jawArchSamples = 24;
+    o.jawRidgeSamples = 6;
+    o.crownRings = 4;
+    o.crownRingSamples = 8;
+    return o;
+}
+
 std::unique_ptr<mVModel> mVSampleCase::Build(const mVSampleCaseOptions& options)
 {
     auto model = std::make_unique<mVModel>();

@@ -25,6 +25,8 @@ struct mVSampleCaseOptions
 
     // Two jaws of about 300k faces and 28 crowns of about 20k faces, for timing.
     static mVSampleCaseOptions Heavy();
+    // Small meshes, for tests that need the case's structure rather than its detail.
+    static mVSampleCaseOptions Light();
 };
 
 class mVSampleCase

@@ -4,9 +4,24 @@
 Button icons are four-frame strips (disabled, normal, hover, checked from the left);
 the build renders every SVG to the PNG of the same name. Run again after editing a glyph.
 """
+import importlib.util
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def load_framework_icons():
+    """The framework's icon script, whose drawing the program's icons share."""
+    path = os.path.join(HERE, "..", "..", "..", "framework", "resources", "icons", "make_icons.py")
+    spec = importlib.util.spec_from_file_location("framework_icons", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+ICONS = load_framework_icons()
+BLUE = ICONS.BLUE
+svg = ICONS.svg
 
 # An arch seen from the occlusal side, open towards the bottom (upper) or the top (lower).
 UPPER_ARCH = "M5 18c0-8 3-13 7-13s7 5 7 13"
@@ -58,44 +73,6 @@ FRAME.update({name: 48 for name in ("show_fdi", "show_grid", "show_attach", "sho
                                     "occlusal_contact", "tooth_move_data", "multi_plan",
                                     "multi_view_btn", "track_jaw", "open_case", "refresh")})
 
-BLUE = "#0086cd"
-# (glyph colour, background circle colour or None) per state.
-STATES = [("#c4c4c4", None), ("#4a4a4a", None), (BLUE, "#dcefff"), ("#ffffff", BLUE)]
-
-
-def glyph(parts, colour):
-    out = []
-    for kind, d in parts:
-        if kind == "fill":
-            out.append(f'<path d="{d}" fill="{colour}"/>')
-        else:
-            out.append(f'<path d="{d}" fill="none" stroke="{colour}" stroke-width="2" '
-                       'stroke-linecap="round" stroke-linejoin="round"/>')
-    return "".join(out)
-
-
-def svg(width, height, body):
-    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
-            f'viewBox="0 0 {width} {height}">{body}</svg>\n')
-
-
-def strip(name):
-    w = FRAME[name]
-    frames = []
-    for i, (colour, background) in enumerate(STATES):
-        g = [f'<g transform="translate({i * w} 0)">']
-        if background:
-            g.append(f'<rect x="1" y="1" width="{w - 2}" height="{w - 2}" rx="6" '
-                     f'fill="{background}"/>')
-        scale = w * 0.7 / 24
-        offset = (w - 24 * scale) / 2
-        g.append(f'<g transform="translate({offset} {offset}) scale({scale})">')
-        g.append(glyph(GLYPHS[name], colour))
-        g.append("</g></g>")
-        frames.append("".join(g))
-    return svg(4 * w, w, "".join(frames))
-
-
 SINGLES = {
     # The step information legend and table (drawn at their own size).
     "tooth_lost": svg(16, 16,
@@ -120,12 +97,10 @@ SINGLES = {
 
 
 def main():
-    for name in GLYPHS:
-        with open(os.path.join(HERE, name + ".svg"), "w") as f:
-            f.write(strip(name))
-    for name, text in SINGLES.items():
-        with open(os.path.join(HERE, name + ".svg"), "w") as f:
-            f.write(text)
+    # The program's buttons: thinner strokes, a rounded square behind the hover and checked
+    # frames.
+    ICONS.write_all(HERE, GLYPHS, FRAME, SINGLES, stroke_width=2, fill_ratio=0.7,
+                    background=ICONS.rounded_square_background)
 
 
 if __name__ == "__main__":

@@ -33,28 +33,36 @@ BLUE = "#0086cd"
 STATES = [("#c4c4c4", None), ("#4a4a4a", None), (BLUE, "#dcefff"), ("#ffffff", BLUE)]
 
 
-def glyph(parts, colour):
+def glyph(parts, colour, stroke_width):
     out = []
     for kind, d in parts:
         if kind == "fill":
             out.append(f'<path d="{d}" fill="{colour}"/>')
         else:
-            out.append(f'<path d="{d}" fill="none" stroke="{colour}" stroke-width="2.4" '
+            out.append(f'<path d="{d}" fill="none" stroke="{colour}" stroke-width="{stroke_width}" '
                        'stroke-linecap="round" stroke-linejoin="round"/>')
     return "".join(out)
 
 
-def strip(name):
-    w = FRAME[name]
+def circle_background(w, fill):
+    return f'<circle cx="{w / 2}" cy="{w / 2}" r="{w / 2 - 1}" fill="{fill}"/>'
+
+
+def rounded_square_background(w, fill):
+    return f'<rect x="1" y="1" width="{w - 2}" height="{w - 2}" rx="6" fill="{fill}"/>'
+
+
+def strip(parts, w, stroke_width=2.4, fill_ratio=0.75, background=circle_background):
+    """The four-frame strip of one glyph, w pixels a frame; the glyph fills fill_ratio of it."""
     frames = []
-    for i, (colour, background) in enumerate(STATES):
+    for i, (colour, fill) in enumerate(STATES):
         g = [f'<g transform="translate({i * w} 0)">']
-        if background:
-            g.append(f'<circle cx="{w / 2}" cy="{w / 2}" r="{w / 2 - 1}" fill="{background}"/>')
-        scale = w * 0.75 / 24
+        if fill:
+            g.append(background(w, fill))
+        scale = w * fill_ratio / 24
         offset = (w - 24 * scale) / 2
         g.append(f'<g transform="translate({offset} {offset}) scale({scale})">')
-        g.append(glyph(GLYPHS[name], colour))
+        g.append(glyph(parts, colour, stroke_width))
         g.append("</g></g>")
         frames.append("".join(g))
     return svg(4 * w, w, "".join(frames))
@@ -63,6 +71,15 @@ def strip(name):
 def svg(width, height, body):
     return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
             f'viewBox="0 0 {width} {height}">{body}</svg>\n')
+
+
+def write_all(folder, glyphs, frames, singles, **style):
+    """Writes a strip per glyph (style as strip takes it) and the single pictures."""
+    texts = {name: strip(parts, frames[name], **style) for name, parts in glyphs.items()}
+    texts.update(singles)
+    for name, text in texts.items():
+        with open(os.path.join(folder, name + ".svg"), "w") as f:
+            f.write(text)
 
 
 SINGLES = {
@@ -95,12 +112,7 @@ SINGLES = {
 
 
 def main():
-    for name in GLYPHS:
-        with open(os.path.join(HERE, name + ".svg"), "w") as f:
-            f.write(strip(name))
-    for name, text in SINGLES.items():
-        with open(os.path.join(HERE, name + ".svg"), "w") as f:
-            f.write(text)
+    write_all(HERE, GLYPHS, FRAME, SINGLES)
 
 
 if __name__ == "__main__":

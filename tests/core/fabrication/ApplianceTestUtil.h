@@ -1,5 +1,5 @@
 #pragma once
-// Shared checks of the appliance tests: orientation by signed volume and open borders.
+// Shared checks of the appliance tests: closed and oriented meshes, open borders.
 
 #include "core/mesh/mVMesh.h"
 
@@ -10,21 +10,6 @@
 
 namespace appliance_test
 {
-// Six times the signed volume enclosed by the faces' windings; positive for a closed mesh
-// whose faces wind outwards.
-inline double SignedVolume6(const mVMesh& mesh)
-{
-    double sum = 0.0;
-    for (const mVFace& f : mesh.GetFaces())
-    {
-        const mVPoint& a = mesh.GetVertex(f.VtxId(0)).GetPos();
-        const mVPoint& b = mesh.GetVertex(f.VtxId(1)).GetPos();
-        const mVPoint& c = mesh.GetVertex(f.VtxId(2)).GetPos();
-        sum += (a - mVPoint()).Dot((b - mVPoint()) * (c - mVPoint()));
-    }
-    return sum;
-}
-
 // True when the mesh has faces, no border, and no directed edge is used twice (neighbours
 // wind alike).
 inline bool ClosedAndOriented(const mVMesh& mesh)

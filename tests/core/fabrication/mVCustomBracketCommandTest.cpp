@@ -2,6 +2,7 @@
 
 #include "../../common/MeshInvariants.h"
 #include "ApplianceTestUtil.h"
+#include "common/MeshVolume.h"
 #include "core/model/mVBracketGeo.h"
 #include "core/model/mVIDBFixture.h"
 #include "math/mVFrame.h"
@@ -17,7 +18,6 @@
 namespace
 {
 using appliance_test::ClosedAndOriented;
-using appliance_test::SignedVolume6;
 
 constexpr double kPi = 3.14159265359;
 
@@ -106,7 +106,7 @@ TEST_P(CustomBracketInoutTorque, CutsCapsAndPassesItsOwnTest)
     EXPECT_TRUE(shape->ValidTest(&c.inout));
     EXPECT_TRUE(test_common::MeshInvariantsHold(*shape));
     EXPECT_TRUE(ClosedAndOriented(*shape));
-    EXPECT_GT(SignedVolume6(*shape), 0.0);
+    EXPECT_GT(test_common::MeshVolume(*shape), 0.0);
 
     // The new base: in-out below the slot origin, its normal the pad normal turned by
     // -torque about the slot's x axis.

@@ -2,6 +2,7 @@
 
 #include "../../common/ScratchDir.h"
 #include "ApplianceTestUtil.h"
+#include "common/MeshVolume.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVReadWriteFile.h"
 #include "core/model/mVBracket.h"
@@ -130,7 +131,7 @@ protected:
             }
         }
         auto shell = welded.CreateSubMesh(members, *std::make_unique<std::map<int32_t, int32_t>>());
-        if (appliance_test::SignedVolume6(*shell) <= 0.0)
+        if (test_common::MeshVolume(*shell) <= 0.0)
             return ::testing::AssertionFailure()
                    << path << ": shell " << shells << " winds inwards";
         ++shells;

@@ -36,20 +36,6 @@ protected:
 };
 mVModel* VirtualGumSample::s_model = nullptr;
 
-// A rotation about a tilted axis and a shift.
-mVMatrix RigidMotion()
-{
-    mVMatrix m = mVMatrix::s_GetRotationMatrix(mVVector(0.3, -0.5, 0.8), 0.7);
-    mVMatrix t = test_common::Identity();
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            t[r][c] = m[r][c];
-    t[0][3] = 4.0;
-    t[1][3] = -7.5;
-    t[2][3] = 12.0;
-    return t;
-}
-
 TEST_F(VirtualGumSample, BothJawsGiveAClosedGumWithOneOpeningPerTooth)
 {
     for (const bool upper : {true, false})
@@ -239,7 +225,7 @@ TEST_F(VirtualGumSample, ARigidMotionOfTeethAndJawMovesTheGumWithThem)
     mVVirtualGumCommand plain(teeth);
     ASSERT_TRUE(plain.Execute());
 
-    const mVMatrix motion = RigidMotion();
+    const mVMatrix motion = test_common::SkewRigidMotion(mVVector(4.0, -7.5, 12.0));
     mVJaw* jaw = teeth.front()->GetParent();
     const mVFrame kept = jaw->GetFrame();
     jaw->GetFrame().Transform(motion);

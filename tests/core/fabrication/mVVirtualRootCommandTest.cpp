@@ -3,6 +3,7 @@
 #include "../../common/MeshBuilders.h"
 #include "../../common/MeshInvariants.h"
 #include "ApplianceTestUtil.h"
+#include "common/MeshVolume.h"
 #include "core/fabrication/mVExtractCrownCommand.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothCrown.h"
@@ -18,7 +19,6 @@ namespace
 {
 using appliance_test::ClosedAndOriented;
 using appliance_test::MinAlong;
-using appliance_test::SignedVolume6;
 
 // The upper half of a radius-5 sphere, open on z = 0, its third axis pointing down (towards
 // the root) from frameOrigin.
@@ -85,7 +85,7 @@ TEST(VirtualRoot, InPlaceRootIsStyledClosedAndCrownComesBack)
     EXPECT_EQ(command.GetPreviewMesh(), nullptr);
     EXPECT_TRUE(test_common::MeshInvariantsHold(*tooth));
     EXPECT_TRUE(ClosedAndOriented(*tooth));
-    EXPECT_GT(SignedVolume6(*tooth), 0.0);
+    EXPECT_GT(test_common::MeshVolume(*tooth), 0.0);
     // Base plane 2.0 beyond the border (z = 0) along the third axis.
     EXPECT_NEAR(MinAlong(*tooth, 2), -2.0, 1e-6);
     for (int32_t f = original.GetFaceCount(); f < tooth->GetFaceCount(); ++f)

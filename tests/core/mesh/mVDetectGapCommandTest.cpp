@@ -41,18 +41,9 @@ double BruteForceGap(const mVOBBTree& a, const mVOBBTree& b, mVPoint& mid)
 // inside-test lines do not run through vertices of both meshes at once.
 mVMatrix SkewPlacement(double d)
 {
-    mVMatrix m(4, 4);
-    m.SetIdentity();
-    const mVMatrix r = mVMatrix::s_GetRotationMatrix(mVVector(0.3, -0.5, 0.8), 0.7);
     mVVector dir(1.0, 0.05, 0.03);
     dir.Normalize();
-    for (int i = 0; i < 3; ++i)
-    {
-        for (int j = 0; j < 3; ++j)
-            m[i][j] = r[i][j];
-        m[i][3] = dir[i] * d;
-    }
-    return m;
+    return test_common::SkewRigidMotion(dir * d);
 }
 
 struct Spheres

@@ -42,12 +42,7 @@ const SampleFiles& Sample()
 {
     static const SampleFiles files = []
     {
-        mVSampleCaseOptions light;
-        light.jawArchSamples = 24;
-        light.jawRidgeSamples = 6;
-        light.crownRings = 4;
-        light.crownRingSamples = 8;
-        const std::unique_ptr<mVModel> model = mVSampleCase::Build(light);
+        const std::unique_ptr<mVModel> model = mVSampleCase::Build(mVSampleCaseOptions::Light());
         const std::string folder =
             mVSampleCase::WriteCaseFolder(*model, test_common::TempPath("refusal_case"));
         EXPECT_FALSE(folder.empty());

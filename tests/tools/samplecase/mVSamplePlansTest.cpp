@@ -31,23 +31,12 @@ std::string PlanBytes(const mVPlan& plan)
     plan.Write(out, 0x502);
     return out.str();
 }
-
-// Small meshes are enough for the plans.
-mVSampleCaseOptions Light()
-{
-    mVSampleCaseOptions o;
-    o.jawArchSamples = 24;
-    o.jawRidgeSamples = 6;
-    o.crownRings = 4;
-    o.crownRingSamples = 8;
-    return o;
-}
 } // namespace
 
 TEST(mVSamplePlans, BothPlansReopenIdentically)
 {
     test_common::ScratchDir dir;
-    const std::unique_ptr<mVModel> built = mVSampleCase::Build(Light());
+    const std::unique_ptr<mVModel> built = mVSampleCase::Build(mVSampleCaseOptions::Light());
     const std::vector<mVPlan*>& plans = built->GetPlanMgr().GetPlanList();
     ASSERT_EQ(plans.size(), 2u);
     const std::string folder = mVSampleCase::WriteCaseFolder(*built, dir.File("cases"));
@@ -66,7 +55,7 @@ TEST(mVSamplePlans, BothPlansReopenIdentically)
 
 TEST(mVSamplePlans, AlignerPlanMovesCrowdedTeethIntoTheScan)
 {
-    const std::unique_ptr<mVModel> model = mVSampleCase::Build(Light());
+    const std::unique_ptr<mVModel> model = mVSampleCase::Build(mVSampleCaseOptions::Light());
     const mVPlan* plan = model->GetPlanMgr().FindPlan(mVSamplePlans::AlignerPlanId);
     ASSERT_NE(plan, nullptr);
     EXPECT_EQ(model->GetPlanMgr().GetActivePlan(), plan);
@@ -106,7 +95,7 @@ TEST(mVSamplePlans, AlignerPlanMovesCrowdedTeethIntoTheScan)
 
 TEST(mVSamplePlans, BracketPlanUsesTheSampleSystem)
 {
-    const std::unique_ptr<mVModel> model = mVSampleCase::Build(Light());
+    const std::unique_ptr<mVModel> model = mVSampleCase::Build(mVSampleCaseOptions::Light());
     const mVPlan* plan = model->GetPlanMgr().FindPlan(mVSamplePlans::BracketPlanId);
     ASSERT_NE(plan, nullptr);
     const auto* stage = dynamic_cast<const mVBracketStage*>(plan->GetStage(0));
