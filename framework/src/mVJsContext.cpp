@@ -132,10 +132,18 @@ Hook MapHook(void (mVMainWnd::*hook)(const QMap<QString, QString>&), QStringList
     return [hook, keys](mVMainWnd& w, const Values& v) { (w.*hook)(MapOf(keys, v)); };
 }
 
-// The order form opens after the plan it belongs to (check tag "-1").
-Hook OrderForm(int patientId, int patientName, int caseId, int treatmentId,
-               void (mVMainWnd::*form)(const QStringList&))
+// The order form opens after the plan it belongs to (check tag "-1"). The plan's ids are picked
+// from the form's values by key, so editing a key list cannot shift them.
+Hook OrderForm(const QStringList& keys, void (mVMainWnd::*form)(const QStringList&))
 {
+    const auto at = [&keys](const char* key)
+    {
+        const int index = keys.indexOf(QLatin1String(key));
+        Q_ASSERT(index >= 0);
+        return index;
+    };
+    const int patientId = at("patientId"), patientName = at("patientName"), caseId = at("caseId"),
+              treatmentId = at("treatmentId");
     return [=](mVMainWnd& w, const Values& v)
     {
         w.ViewPlan(v[patientId], v[patientName], v[caseId], v[treatmentId], QStringLiteral("-1"));
@@ -177,9 +185,9 @@ const std::vector<Message>& Messages()
          { mVRestfulApi::GetInstance()->DownloadProductionOrder(v[0], v[1], v[2]); }},
         // The order texts hold names, phone numbers and addresses: never logged.
         {"createProduceOrder", OrderKeys(), 0,
-         OrderForm(2, 3, 0, 13, &mVMainWnd::ShowFillOrderPage), nullptr},
+         OrderForm(OrderKeys(), &mVMainWnd::ShowFillOrderPage), nullptr},
         {"modifyProduceOrder", ProductionKeys(), 0,
-         OrderForm(25, 26, 7, 40, &mVMainWnd::FillAndModifyOrder), nullptr},
+         OrderForm(ProductionKeys(), &mVMainWnd::FillAndModifyOrder), nullptr},
         {"compareProcessMonitoringData", Keys({"revisitRecordId"}), 0,
          [](mVMainWnd& w, const Values& v) { w.ProcessMonitoring(v[0]); }, nullptr},
         {"viewProcessMonitoringData", Keys({"revisitRecordId"}), 0,
@@ -199,7 +207,7 @@ const std::vector<Message>& Messages()
         {"downloadRetainerStl", kRetainer, 0, Retainer(&mVMainWnd::DownloadRetainerStl), nullptr},
         {"viewRetainerData", kRetainer, 0, Retainer(&mVMainWnd::CheckInfo), nullptr},
         {"createRetainerOrder", OrderKeys(), 0,
-         OrderForm(2, 3, 0, 13, &mVMainWnd::ShowFillOrderPage), nullptr},
+         OrderForm(OrderKeys(), &mVMainWnd::ShowFillOrderPage), nullptr},
         {"viewTreatmentPlanRetainer",
          Keys({"patientId", "caseId", "patientName", "caseCurrentStage", "modelUpperPrepareUrl",
                "modelLowerPrepareUrl"}),
