@@ -62,7 +62,9 @@ private:
     void RemoveShape(mVAstTrajectory*& trajectory);
 
     std::unique_ptr<Form> m_form;
-    ModelView* m_view;
+    ModelView* m_view; // the parent view; borrowed, it outlives its page
+    // Shown shapes are owned by the view's renderer once added; these only name them so the
+    // page can take them out again (and delete them through the renderer).
     mVAstLine* m_condyleLine = nullptr;
     mVAstTrajectory* m_trajectory = nullptr;
     std::vector<mVMatrix> m_frames;
