@@ -130,6 +130,26 @@ bool Block(const QJsonObject& data, const char* key, QJsonObject& block)
     return !block.isEmpty();
 }
 
+// The envelope of a case record's reply: its result code and message go into the record, and
+// its "data" block is handed out. False, with a debug line, when either is not there.
+bool ReadEnvelope(const QByteArray& reply, STResBase& record, QJsonObject& data)
+{
+    QJsonObject object;
+    if (!ParseObject(reply, object))
+    {
+        qDebug() << "parse error";
+        return false;
+    }
+    record.resultCode = IntOrZero(object.value(QStringLiteral("resultCode")));
+    record.message = PlainText(object.value(QStringLiteral("message"))).toStdString();
+    if (!Block(object, "data", data))
+    {
+        qDebug() << "parse error";
+        return false;
+    }
+    return true;
+}
+
 STTreatmentEntity ReadTreatmentEntity(const QJsonObject& object)
 {
     using R = STTreatmentEntity;
@@ -202,20 +222,12 @@ stCaseWebCheckData mVRestfulApi::QueryCaseWebCheckData(const QString& treatmentI
     QByteArray reply;
     if (!PostEndpoint(QStringLiteral("/Case/queryCaseWebCheckData"), request, reply))
         return record;
-    QJsonObject object;
-    if (!ParseObject(reply, object))
+    QJsonObject data;
+    if (!ReadEnvelope(reply, record, data))
         return record;
-    record.resultCode = IntOrZero(object.value(QStringLiteral("resultCode")));
-    record.message = PlainText(object.value(QStringLiteral("message"))).toStdString();
     if (record.resultCode != 200)
     {
         qDebug() << "data error";
-        return record;
-    }
-    QJsonObject data;
-    if (!Block(object, "data", data))
-    {
-        qDebug() << "parse error";
         return record;
     }
     QJsonObject block;
@@ -281,20 +293,9 @@ stCaseRawData mVRestfulApi::LoadCaseRawData(QString caseId)
 stCaseRawData mVRestfulApi::ParseCaseRawData(const QByteArray& reply)
 {
     stCaseRawData record;
-    QJsonObject object;
-    if (!ParseObject(reply, object))
-    {
-        qDebug() << "parse error";
-        return record;
-    }
-    record.resultCode = IntOrZero(object.value(QStringLiteral("resultCode")));
-    record.message = PlainText(object.value(QStringLiteral("message"))).toStdString();
     QJsonObject data;
-    if (!Block(object, "data", data))
-    {
-        qDebug() << "parse error";
+    if (!ReadEnvelope(reply, record, data))
         return record;
-    }
     QJsonObject block;
     if (Block(data, "caseInfo", block))
         ReadCaseInfo(block, record.caseInfo);
