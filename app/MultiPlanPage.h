@@ -9,6 +9,10 @@
 class QLabel;
 class QMenu;
 class QMenuBar;
+namespace Ui
+{
+class MultiPlanPage;
+}
 
 // Picks a second plan of the case from the server to show beside the current one: a menu of
 // the case's plans by main version; the case tab loads the chosen plan into its second view.
@@ -31,14 +35,14 @@ public:
     void FillPlanMenus(QString caseId, QString currentPlanName);
 
     QMenu* GetPlanMenu() const { return m_planMenu; }
-    QLabel* GetPlanNameLabel() const { return m_planName; }
+    QLabel* GetPlanNameLabel() const;
 
 signals:
     void signLoadMultiPlan(QString treatmentPath);
     void signCloseMultiPlanView();
 
 private:
-    QLabel* m_planName = nullptr;        // child
+    std::unique_ptr<Ui::MultiPlanPage> m_ui;
     std::unique_ptr<QMenuBar> m_menuBar; // placed in the page's row
     QMenu* m_planMenu = nullptr;         // child of the menu bar
 };

@@ -3,9 +3,15 @@
 #include "framework/mVForm.h"
 #include "framework/mVPage.h"
 
+#include <memory>
+
 class QStandardItemModel;
 class QTableView;
 class OpenGLView;
+namespace Ui
+{
+class ToothMoveDataPage;
+}
 
 // How far each tooth of one jaw has moved from the start of the active stage to the current
 // step: three translations and three rotations per tooth, one column per tooth in arch order.
@@ -32,6 +38,7 @@ public:
     bool IsUpperShown() const { return m_upper; }
 
 private:
+    std::unique_ptr<Ui::ToothMoveDataPage> m_ui;
     QTableView* m_table = nullptr;         // child
     QStandardItemModel* m_model = nullptr; // child of the table
     OpenGLView* m_view;

@@ -18,6 +18,10 @@ class mVAstColorFace;
 class mVAstLine;
 class mVAstTrajectory;
 class mVGapInfo;
+namespace Ui
+{
+class TrackJawPage;
+}
 
 // Replays a recorded jaw motion on the jaw scans: a combo chooses the motion, a slider moves
 // the lower jaw through its samples, check boxes show the motion's path, the condyle line and
@@ -55,13 +59,12 @@ public slots:
     void on_ShowCondyleSlot(bool on);
 
 private:
-    struct Form;
     void ResetRecordTransform();
     void ClearContacts();
     void RemoveShape(mVAstLine*& line);
     void RemoveShape(mVAstTrajectory*& trajectory);
 
-    std::unique_ptr<Form> m_form;
+    std::unique_ptr<Ui::TrackJawPage> m_ui;
     ModelView* m_view; // the parent view; borrowed, it outlives its page
     // Shown shapes are owned by the view's renderer once added; these only name them so the
     // page can take them out again (and delete them through the renderer).

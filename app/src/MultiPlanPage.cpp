@@ -2,13 +2,11 @@
 
 #include "framework/mVRestfulApi.h"
 #include "framework/mVRestfulRecords.h"
+#include "ui_MultiPlanPage.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSpacerItem>
-#include <QVBoxLayout>
 #include <vector>
 
 namespace
@@ -21,38 +19,26 @@ QString PlanTitle(const STTreatmentEntityListResults& group, const STTreatmentEn
 } // namespace
 
 MultiPlanPage::MultiPlanPage(int tabBtnId, QWidget* parent)
-    : mVPage(tabBtnId, parent), m_menuBar(std::make_unique<QMenuBar>())
+    : mVPage(tabBtnId, parent), m_ui(std::make_unique<Ui::MultiPlanPage>()),
+      m_menuBar(std::make_unique<QMenuBar>())
 {
-    setObjectName(QStringLiteral("MultiPlanPage"));
-    setWindowTitle(tr("Form"));
-    resize(600, 60);
-    auto* verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    auto* widget = new QWidget(this);
-    widget->setObjectName(QStringLiteral("widget"));
-    auto* row = new QHBoxLayout(widget);
-    row->setObjectName(QStringLiteral("horizontalLayout"));
-    auto* left = new QLabel(tr("leftPlan"), widget);
-    left->setObjectName(QStringLiteral("label"));
-    m_planName = new QLabel(tr("planName"), widget);
-    m_planName->setObjectName(QStringLiteral("left_PlanName"));
-    row->addWidget(left);
-    row->addWidget(m_planName);
-    row->addItem(new QSpacerItem(447, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    verticalLayout->addWidget(widget);
-
+    m_ui->setupUi(this);
     m_planMenu = new QMenu(tr("PlanSelect"), m_menuBar.get());
     m_menuBar->addMenu(m_planMenu);
     m_menuBar->setFixedWidth(80);
-    row->addWidget(m_menuBar.get());
-    auto* right = new QLabel(tr("rightPlan"), widget);
-    row->addWidget(right);
+    m_ui->horizontalLayout->addWidget(m_menuBar.get());
+    m_ui->horizontalLayout->addWidget(new QLabel(tr("rightPlan"), m_ui->widget));
 }
 
 MultiPlanPage::~MultiPlanPage()
 {
     // The row adopted the menu bar; it goes before the widgets it sits in.
     m_menuBar.reset();
+}
+
+QLabel* MultiPlanPage::GetPlanNameLabel() const
+{
+    return m_ui->left_PlanName;
 }
 
 void MultiPlanPage::FillPlanMenus(QString caseId, QString currentPlanName)
@@ -76,7 +62,7 @@ void MultiPlanPage::FillPlanMenus(QString caseId, QString currentPlanName)
                     });
         }
     }
-    m_planName->setText(currentPlanName);
+    m_ui->left_PlanName->setText(currentPlanName);
     if (!plans.empty() && !plans.front().treatmentEntityList.empty())
     {
         const STTreatmentEntity& first = plans.front().treatmentEntityList.front();

@@ -8,6 +8,7 @@
 #include "framework/mVImageButton.h"
 #include "framework/mVToolbar.h"
 #include "kit/mVUtility.h"
+#include "ui_ToothMoveDataPage.h"
 
 #include <QHeaderView>
 #include <QStandardItemModel>
@@ -37,29 +38,17 @@ QStandardItem* Cell(const std::string& text)
 } // namespace
 
 ToothMoveDataPage::ToothMoveDataPage(OpenGLView* view, int tabBtnId, QWidget* parent)
-    : mVPage(tabBtnId, parent), m_view(view)
+    : mVPage(tabBtnId, parent), m_ui(std::make_unique<Ui::ToothMoveDataPage>()), m_view(view)
 {
-    setObjectName(QStringLiteral("ToothMoveDataPage"));
-    setWindowTitle(tr("Form"));
-    resize(500, 200);
-    auto* container = new QWidget(this);
-    container->setObjectName(QStringLiteral("verticalLayoutWidget"));
-    container->setGeometry(19, 9, 461, 181);
-    auto* inner = new QVBoxLayout(container);
-    inner->setObjectName(QStringLiteral("verticalLayout"));
-    inner->setContentsMargins(0, 0, 0, 0);
-    auto* tabs = new QTabWidget(container);
-    tabs->setObjectName(QStringLiteral("tabWidget"));
-    inner->addWidget(tabs);
-
+    m_ui->setupUi(this);
     m_table = new QTableView(this);
     m_model = new QStandardItemModel(m_table);
     m_table->setModel(m_model);
-    tabs->addTab(m_table, QStringLiteral("冠"));
-    tabs->tabBar()->hide();
+    m_ui->tabWidget->addTab(m_table, QStringLiteral("冠"));
+    m_ui->tabWidget->tabBar()->hide();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(container);
+    outer->addWidget(m_ui->verticalLayoutWidget);
 
     QHeaderView* columns = m_table->horizontalHeader();
     columns->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: lightblue; }"));

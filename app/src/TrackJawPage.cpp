@@ -21,15 +21,13 @@
 #include "render/mVView.h"
 #include "render/mVViewDrawInfo.h"
 #include "render/mVViewMgr.h"
+#include "ui_TrackJawPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QMessageBox>
 #include <QSlider>
-#include <QSpacerItem>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace
@@ -67,107 +65,24 @@ mVMatrix Identity4()
     return m;
 }
 
-QFont YaHei()
-{
-    return QFont(QStringLiteral("Microsoft YaHei"));
-}
 } // namespace
 
-struct TrackJawPage::Form
-{
-    explicit Form(QWidget* page)
-    {
-        page->setObjectName(QStringLiteral("TrackJawPage"));
-        page->setWindowTitle(TrackJawPage::tr("Form"));
-        page->resize(300, 251);
-        auto* verticalLayout = new QVBoxLayout(page);
-        verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-        verticalLayout->setContentsMargins(2, 2, 2, 2);
-
-        auto* widget = new QWidget(page);
-        widget->setObjectName(QStringLiteral("widget"));
-        auto* verticalLayout_2 = new QVBoxLayout(widget);
-        verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
-        auto* label_2 = Label(widget, QStringLiteral("label_2"), TrackJawPage::tr("Function"));
-        verticalLayout_2->addWidget(label_2);
-        auto* widget_3 = new QWidget(widget);
-        widget_3->setObjectName(QStringLiteral("widget_3"));
-        auto* verticalLayout_4 = new QVBoxLayout(widget_3);
-        verticalLayout_4->setObjectName(QStringLiteral("verticalLayout_4"));
-        verticalLayout_4->setContentsMargins(20, 0, 0, 0);
-        condyle = Check(widget_3, QStringLiteral("checkBox_3"), TrackJawPage::tr("CondyleLine"));
-        trajectory =
-            Check(widget_3, QStringLiteral("checkBox"), TrackJawPage::tr("ShowTrajectoryLine"));
-        contact =
-            Check(widget_3, QStringLiteral("checkBox_2"), TrackJawPage::tr("ShowOcclusalContact"));
-        for (QCheckBox* box : {condyle, trajectory, contact})
-            verticalLayout_4->addWidget(box);
-        verticalLayout_2->addWidget(widget_3);
-        verticalLayout->addWidget(widget);
-
-        auto* widget_2 = new QWidget(page);
-        widget_2->setObjectName(QStringLiteral("widget_2"));
-        auto* verticalLayout_3 = new QVBoxLayout(widget_2);
-        verticalLayout_3->setObjectName(QStringLiteral("verticalLayout_3"));
-        verticalLayout_3->setContentsMargins(0, 0, 0, 0);
-        verticalLayout_3->addWidget(
-            Label(widget_2, QStringLiteral("label"), TrackJawPage::tr("Motion")));
-        auto* widget_4 = new QWidget(widget_2);
-        widget_4->setObjectName(QStringLiteral("widget_4"));
-        auto* verticalLayout_5 = new QVBoxLayout(widget_4);
-        verticalLayout_5->setObjectName(QStringLiteral("verticalLayout_5"));
-        verticalLayout_5->setContentsMargins(20, 10, 0, 0);
-        combo = new QComboBox(widget_4);
-        combo->setObjectName(QStringLiteral("comboBox"));
-        combo->setFont(YaHei());
-        for (const Motion& motion : kMotions)
-            combo->addItem(TrackJawPage::tr(motion.comboKey));
-        slider = new QSlider(Qt::Horizontal, widget_4);
-        slider->setObjectName(QStringLiteral("horizontalSlider"));
-        slider->setRange(0, 100);
-        verticalLayout_5->addWidget(combo);
-        verticalLayout_5->addWidget(slider);
-        verticalLayout_5->addItem(
-            new QSpacerItem(20, 40, QSizePolicy::Expanding, QSizePolicy::Minimum));
-        verticalLayout_3->addWidget(widget_4);
-        verticalLayout->addWidget(widget_2);
-    }
-
-    static QLabel* Label(QWidget* parent, const QString& name, const QString& text)
-    {
-        auto* label = new QLabel(text, parent);
-        label->setObjectName(name);
-        label->setFont(YaHei());
-        label->setMaximumHeight(20);
-        return label;
-    }
-    static QCheckBox* Check(QWidget* parent, const QString& name, const QString& text)
-    {
-        auto* box = new QCheckBox(text, parent);
-        box->setObjectName(name);
-        box->setFont(YaHei());
-        return box;
-    }
-
-    QCheckBox* condyle = nullptr;
-    QCheckBox* trajectory = nullptr;
-    QCheckBox* contact = nullptr;
-    QComboBox* combo = nullptr;
-    QSlider* slider = nullptr;
-};
-
 TrackJawPage::TrackJawPage(int tabBtnId, QWidget* parent)
-    : mVPage(tabBtnId, parent), m_form(std::make_unique<Form>(this)),
+    : mVPage(tabBtnId, parent), m_ui(std::make_unique<Ui::TrackJawPage>()),
       m_view(qobject_cast<ModelView*>(parent))
 {
-    connect(m_form->condyle, &QCheckBox::toggled, this, &TrackJawPage::on_ShowCondyleSlot);
-    connect(m_form->trajectory, &QCheckBox::toggled, this, &TrackJawPage::on_ShowLineSlot);
-    connect(m_form->contact, &QCheckBox::toggled, this, &TrackJawPage::on_ShowOcclusalContactSlot);
-    connect(m_form->combo, SIGNAL(currentTextChanged(QString)), this,
+    m_ui->setupUi(this);
+    for (const Motion& motion : kMotions)
+        m_ui->comboBox->addItem(tr(motion.comboKey));
+    connect(m_ui->checkBox_3, &QCheckBox::toggled, this, &TrackJawPage::on_ShowCondyleSlot);
+    connect(m_ui->checkBox, &QCheckBox::toggled, this, &TrackJawPage::on_ShowLineSlot);
+    connect(m_ui->checkBox_2, &QCheckBox::toggled, this, &TrackJawPage::on_ShowOcclusalContactSlot);
+    connect(m_ui->comboBox, SIGNAL(currentTextChanged(QString)), this,
             SLOT(slotComboxTextChanged(QString)));
-    connect(m_form->slider, SIGNAL(valueChanged(int)), this, SLOT(slotSliderValueChanged(int)));
-    m_form->contact->hide();
-    m_form->condyle->hide();
+    connect(m_ui->horizontalSlider, SIGNAL(valueChanged(int)), this,
+            SLOT(slotSliderValueChanged(int)));
+    m_ui->checkBox_2->hide();
+    m_ui->checkBox_3->hide();
 }
 
 TrackJawPage::~TrackJawPage()
@@ -181,12 +96,12 @@ TrackJawPage::~TrackJawPage()
 
 QComboBox* TrackJawPage::GetCombo() const
 {
-    return m_form->combo;
+    return m_ui->comboBox;
 }
 
 QSlider* TrackJawPage::GetSlider() const
 {
-    return m_form->slider;
+    return m_ui->horizontalSlider;
 }
 
 std::string TrackJawPage::MotionKey(const QString& text)
@@ -281,9 +196,9 @@ void TrackJawPage::slotComboxTextChanged(QString text)
         if (first && frame)
             m_frames.push_back(first->GetTransformToFrame(*frame).ToMatrix());
     }
-    m_form->slider->setRange(0, std::max(0, static_cast<int>(m_frames.size()) - 1));
-    m_form->slider->setSingleStep(1);
-    on_ShowLineSlot(m_form->trajectory->isChecked());
+    m_ui->horizontalSlider->setRange(0, std::max(0, static_cast<int>(m_frames.size()) - 1));
+    m_ui->horizontalSlider->setSingleStep(1);
+    on_ShowLineSlot(m_ui->checkBox->isChecked());
 }
 
 void TrackJawPage::slotSliderValueChanged(int index)
@@ -319,14 +234,14 @@ void TrackJawPage::on_ShowLineSlot(bool on)
         else
             m_trajectory->clear();
         for (const std::vector<mVPoint>& sample :
-             record->GetTrack(MotionKey(m_form->combo->currentText())))
+             record->GetTrack(MotionKey(m_ui->comboBox->currentText())))
         {
             if (sample.size() > 2)
                 m_trajectory->addPoint(sample[2]);
         }
         if (created)
             m_view->GetRender()->AddAssistObject(m_trajectory);
-        m_form->slider->setValue(0);
+        m_ui->horizontalSlider->setValue(0);
         m_trajectory->SetIndex(0);
     }
     else
