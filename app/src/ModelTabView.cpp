@@ -243,11 +243,13 @@ void ModelTabView::BuildSidePanes()
         m_sideTabs->removeTab(0);
         delete page;
     }
-    auto* gallery = new mVCaseImageGallery(this);
+    // Made inside the side tabs: a child of the splitter itself would join it as a pane for a
+    // moment and make the 3D view lay out again.
+    auto* gallery = new mVCaseImageGallery(m_sideTabs);
     gallery->Initialize();
     m_sideTabs->addTab(gallery, QStringLiteral("影像资料"));
-    m_sideTabs->addTab(new StepInfoPane(m_firstView, this), QStringLiteral("分步信息"));
-    m_sideTabs->addTab(new ClinicGuidePane(m_firstView, this), QStringLiteral("矫治说明"));
+    m_sideTabs->addTab(new StepInfoPane(m_firstView, m_sideTabs), QStringLiteral("分步信息"));
+    m_sideTabs->addTab(new ClinicGuidePane(m_firstView, m_sideTabs), QStringLiteral("矫治说明"));
     const int total = parentWidget() ? parentWidget()->width() : width();
     const int side = gallery->GetDefaultWidth() + 30;
     setSizes({(total - side) * 100, side * 100});

@@ -2,16 +2,23 @@
 
 #include "framework/mVRestfulApi.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUrl>
+#include <algorithm>
+#include <vector>
 
 namespace mVCasePhotos
 {
 namespace
 {
 constexpr int kMaxSide = 10000;
+// How many photos download at once, and how often the waiting window handles its events (ms).
+constexpr size_t kParallelFetches = 6;
+constexpr int kPollMs = 10;
 
 const char* const kFileNames[] = {"FrontalRepose.jpg", "FrontalSmile.jpg", "Profile.jpg",
                                   "ProfileSmile.jpg",  "Upper.jpg",        "Lower.jpg",
@@ -30,6 +37,18 @@ QString SafeFileName(const QString& url)
         return {};
     return name;
 }
+// Decodes an image file (thread-safe, unlike pixmaps); null when it cannot be decoded or its
+// header states more than kMaxSide pixels on a side.
+QImage ReadImage(const QString& path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.width() > kMaxSide || size.height() > kMaxSide)
+        return {};
+    QImage image;
+    reader.read(&image);
+    return image;
+}
 } // namespace
 
 QString FileName(int type)
@@ -47,12 +66,8 @@ QString ServerKey(mV::CaseImageType type)
 std::unique_ptr<QPixmap> Read(const QString& path)
 {
     auto pixmap = std::make_unique<QPixmap>();
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.width() > kMaxSide || size.height() > kMaxSide)
-        return pixmap;
-    QImage image;
-    if (reader.read(&image))
+    const QImage image = ReadImage(path);
+    if (!image.isNull())
         pixmap->convertFromImage(image);
     return pixmap;
 }
@@ -63,14 +78,48 @@ void Download(const QMap<mV::CaseImageType, QString>& urls,
     QTemporaryDir folder;
     if (!folder.isValid())
         return;
+    struct Fetch
+    {
+        mV::CaseImageType type;
+        QString url;
+        QString local;
+        bool arrived = false;
+        QImage image;
+    };
+    std::vector<Fetch> fetches;
     for (auto it = urls.cbegin(); it != urls.cend(); ++it)
     {
         const QString name = SafeFileName(it.value());
-        if (it.value().isEmpty() || name.isEmpty())
+        if (!it.value().isEmpty() && !name.isEmpty())
+            fetches.push_back({it.key(), it.value(), folder.filePath(name), false, QImage()});
+    }
+    {
+        // The photos are fetched and decoded side by side, each on a thread of a pool of our own
+        // (every download makes its own network manager), while the window keeps painting. The
+        // pool ends its threads before the folder goes.
+        QThreadPool pool;
+        pool.setMaxThreadCount(
+            static_cast<int>(std::min<size_t>(fetches.size(), kParallelFetches)));
+        for (Fetch& fetch : fetches)
+            pool.start(
+                [&fetch]
+                {
+                    fetch.arrived =
+                        mVRestfulApi::GetInstance()->DownloadFile(fetch.url, fetch.local);
+                    if (fetch.arrived)
+                        fetch.image = ReadImage(fetch.local);
+                });
+        while (!pool.waitForDone(kPollMs))
+            QCoreApplication::processEvents();
+    }
+    for (Fetch& fetch : fetches)
+    {
+        if (!fetch.arrived)
             continue;
-        const QString local = QStringLiteral("%1/%2").arg(folder.path(), name);
-        if (mVRestfulApi::GetInstance()->DownloadFile(it.value(), local))
-            store(it.key(), Read(local));
+        auto pixmap = std::make_unique<QPixmap>();
+        if (!fetch.image.isNull())
+            pixmap->convertFromImage(fetch.image);
+        store(fetch.type, std::move(pixmap));
     }
 }
 } // namespace mVCasePhotos

@@ -33,9 +33,9 @@ template <typename Record> QMap<mV::CaseImageType, QString> AddressesOf(const Re
 // Reads an image file into a pixmap; a file that cannot be decoded, or whose header states
 // more than 10,000 pixels on a side (refused before decoding), gives an empty pixmap.
 std::unique_ptr<QPixmap> Read(const QString& path);
-// Downloads each address (ascending type) into one temporary folder and hands every photo
-// read to store; failed downloads, empty addresses and file names that would leave the
-// folder are skipped. The folder goes when the loop ends.
+// Downloads the addresses side by side into one temporary folder and hands every photo read
+// to store, in ascending type; failed downloads, empty addresses and file names that would
+// leave the folder are skipped. The folder goes when all are stored.
 void Download(const QMap<mV::CaseImageType, QString>& urls,
               const std::function<void(mV::CaseImageType, std::unique_ptr<QPixmap>)>& store);
 } // namespace mVCasePhotos

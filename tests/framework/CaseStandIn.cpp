@@ -28,11 +28,14 @@ bool Run(const QString& program, const QStringList& arguments, const QString& fo
 }
 } // namespace
 
-QString WriteSampleCase(const QString& root)
+QString WriteSampleCase(const QString& root, bool heavy)
 {
+    QStringList arguments{QStringLiteral("--out"), root};
+    if (heavy)
+        arguments << QStringLiteral("--heavy");
     QProcess process;
-    process.start(QStringLiteral(MOLVEX_TEST_SAMPLECASE), {QStringLiteral("--out"), root});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    process.start(QStringLiteral(MOLVEX_TEST_SAMPLECASE), arguments);
+    if (!process.waitForFinished(300000) || process.exitCode() != 0)
         return {};
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
@@ -41,7 +44,7 @@ CaseStandIn::CaseStandIn(const QString& sampleRoot, const StandInOptions& option
     : m_process(std::make_unique<QProcess>()),
       m_scheme(options.certificate.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"))
 {
-    m_caseFolder = WriteSampleCase(sampleRoot);
+    m_caseFolder = WriteSampleCase(sampleRoot, options.heavy);
     if (m_caseFolder.isEmpty())
         return;
     QStringList arguments{QStringLiteral(MOLVEX_TEST_STANDIN),

@@ -25,6 +25,7 @@ struct StandInOptions
     bool tls11Only = false;
     QList<int> moreCaseIds;    // the sample case again under these case ids
     QStringList moreArguments; // passed on as they are ("--stage", "4202=2")
+    bool heavy = false;        // the heavy sample case (mvsamplecase --heavy)
 };
 
 class CaseStandIn
@@ -61,7 +62,7 @@ private:
 };
 
 // Writes the sample case under root (mvsamplecase); returns the case folder, empty on failure.
-QString WriteSampleCase(const QString& root);
+QString WriteSampleCase(const QString& root, bool heavy = false);
 // Sets "apiRoot" in the config.ini beside the test program.
 void SetApiRoot(const QString& root);
 // The value of a recorded request's header (case-insensitive name); null when absent.
