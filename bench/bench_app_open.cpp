@@ -85,9 +85,9 @@ struct ServedCase
         // The attachment library and the bracket systems are installed beside the program.
         const QString program = QCoreApplication::applicationDirPath();
         for (const char* library : {"/mva", "/mvb"})
-            if (QProcess::execute(QStringLiteral("cp"),
-                                  {QStringLiteral("-r"), root.path() + QLatin1String(library),
-                                   program}) != 0)
+            if (QProcess::execute(
+                    QStringLiteral("cp"),
+                    {QStringLiteral("-r"), root.path() + QLatin1String(library), program}) != 0)
                 Fail("the appliance libraries were not installed");
         const std::string folder = server->CaseFolder().toStdString();
         modelPath = mVSampleCase::ModelPath(folder);
@@ -231,8 +231,7 @@ void BM_PhaseUnzip(benchmark::State& state)
     for (auto _ : state)
     {
         const QTemporaryDir folder;
-        if (!mVZipWorker().UnzipFile(files->model, folder.path()) ||
-            QDir(folder.path()).isEmpty())
+        if (!mVZipWorker().UnzipFile(files->model, folder.path()) || QDir(folder.path()).isEmpty())
             Fail("the model archive did not unpack");
     }
     state.SetLabel(Work(state, ": unzip|ours"));
@@ -291,19 +290,47 @@ void BM_PhasePhotos(benchmark::State& state)
 }
 
 // The program's opening first: the floor's view takes the size of the program's first view.
-BENCHMARK(BM_ProgramOpening)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
-BENCHMARK(BM_LibraryOpening)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
-BENCHMARK(BM_PhaseDownloads)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ProgramOpening)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryOpening)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhaseDownloads)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_PhaseUnzip)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_PhaseUnzip)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_PhaseReading)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_PhaseReading)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_PhaseTrees)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_PhaseTrees)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_PhasePhotos)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_PhasePhotos)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 } // namespace
 

@@ -562,7 +562,7 @@ void BM_PickWithOverlays(benchmark::State& state)
         c.render->GetCacheStuff().ShowToothFDI(true);
         c.render->GetCacheStuff().ShowToothWidth(true);
     }
-    c.render->GetRenderProp().SetSelectType(16);
+    c.render->GetRenderProp().SetSelectType(TOOTH_TYPE);
     c.render->RenderScene();
     glFinish();
     const mVObject* picked = PickTooth(c);

@@ -1,6 +1,9 @@
 #pragma once
-// What the renderer picks (an ObjectType mask, or 128 for vertices) and a stored view type.
+// What the renderer picks and a stored view type. The select type is a mask of ObjectType
+// values (core/mesh/mVObject.h): TOOTH_TYPE, BRACKET_TYPE and so on, VERTEX_TYPE alone for
+// vertex picking, 0 for nothing.
 
+#include "core/mesh/mVObject.h"
 #include "kit/mV.h"
 #include "render/mVRenderExport.h"
 

@@ -567,8 +567,6 @@ namespace
 {
 // What the renderer lets the user pick.
 constexpr int kPickNothing = 0;
-constexpr int kPickTeeth = 16;
-constexpr int kPickBrackets = 1024;
 
 enum class ModifyMode
 {
@@ -717,7 +715,7 @@ void MainWindow::EnterModification(ModelTabView& tab)
         view.GetModifyButton()->setText(QStringLiteral("取消修改"));
         tab.GetFirstStrip()->SetFinalStrip();
         view.GetSavePlanButton()->show();
-        SetPickType(view, kPickTeeth);
+        SetPickType(view, TOOTH_TYPE);
         LockReview(tab, true);
         // The final strip may have made another stage active: that is the one changed.
         stage = ActiveStageOf(view);
@@ -751,7 +749,7 @@ void MainWindow::on_PlanModifySelect(int id)
     if (id == 0)
     {
         tab->GetFirstStrip()->SetMaxStrip();
-        SetPickType(view, kPickBrackets);
+        SetPickType(view, BRACKET_TYPE);
         if (view.GetSavedBrackets().empty())
             view.SaveBracketBackup();
         view.SetBracketMode(true);
@@ -759,7 +757,7 @@ void MainWindow::on_PlanModifySelect(int id)
     else if (id == 1)
     {
         tab->GetFirstStrip()->SetFinalStrip();
-        SetPickType(view, kPickTeeth);
+        SetPickType(view, TOOTH_TYPE);
         if (view.GetSavedTargetSteps().empty())
             view.SaveTargetStepBackup();
         view.SetBracketMode(false);

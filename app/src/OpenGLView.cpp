@@ -45,8 +45,6 @@ namespace
 {
 constexpr int kViewBarButtonWidth = 40;
 constexpr int kViewBarButtonHeight = 32;
-// The render property's select type that makes hovering report model objects to the page.
-constexpr int kSelectVertexPicking = 128;
 // The zoom factor of one wheel event never falls below this, whatever the delta.
 constexpr double kMinWheelFactor = 0.1;
 
@@ -285,7 +283,8 @@ void OpenGLView::mouseMoveEvent(QMouseEvent* event)
     }
     else if (mVObject* found = m_render->SelectAstObject(point))
         found->SetHighLight(true);
-    if (m_render->GetRenderProp().GetSelectType() == kSelectVertexPicking && m_activePage)
+    // While vertices are picked, hovering reports model objects to the page.
+    if (m_render->GetRenderProp().GetSelectType() == VERTEX_TYPE && m_activePage)
         m_activePage->SelectObjectCallback(m_render->SelectModelObject(point));
     if (m_activePage)
         m_activePage->MouseMoveCallback(point, buttons, event->modifiers() == Qt::ShiftModifier);
@@ -318,7 +317,7 @@ void OpenGLView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     makeCurrent();
     const mVScreenPoint point = PointOf(event);
-    if (selectType != kSelectVertexPicking)
+    if (selectType != VERTEX_TYPE)
     {
         DeselectAll();
         mVObject* found = m_render->SelectModelObject(point);

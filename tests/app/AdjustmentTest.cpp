@@ -485,7 +485,7 @@ protected:
         View().SetStageStep(0, 0);
         View().CreatePlanModifyBar();
         View().GetModifyButton()->setChecked(true);
-        View().GetRender()->GetRenderProp().SetSelectType(1024);
+        View().GetRender()->GetRenderProp().SetSelectType(BRACKET_TYPE);
         View().repaint();
     }
     void TearDown() override { View().GetRender()->GetRenderProp().SetSelectType(0); }
@@ -675,7 +675,7 @@ TEST_F(AdjustViewTest, DragBracketHandleMovesAndSeats)
 // step with the manipulator; the release shows the offset from the saved target.
 TEST_F(AdjustViewTest, DragToothHandleMovesTheTarget)
 {
-    View().GetRender()->GetRenderProp().SetSelectType(16);
+    View().GetRender()->GetRenderProp().SetSelectType(TOOTH_TYPE);
     View().SaveTargetStepBackup();
     const auto [tooth, at] = PickableTooth();
     ASSERT_NE(tooth, nullptr);
@@ -768,7 +768,7 @@ TEST_F(AdjustViewTest, PopupOffersBothModes)
 // the form shows the offset from the saved target.
 TEST_F(AdjustViewTest, ToothStepMovesTheTarget)
 {
-    View().GetRender()->GetRenderProp().SetSelectType(16);
+    View().GetRender()->GetRenderProp().SetSelectType(TOOTH_TYPE);
     View().SaveTargetStepBackup();
     ASSERT_FALSE(View().GetSavedTargetSteps().empty());
     mVPlanStage& stage = Stage();
