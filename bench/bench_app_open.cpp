@@ -30,6 +30,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUrl>
 #include <chrono>
 #include <cstdio>
@@ -259,8 +260,11 @@ void BM_PhaseTrees(benchmark::State& state)
     mVOBBTreeMgr* trees = mVOBBTreeMgr::GetInstance();
     for (auto _ : state)
     {
+        // As the program does: side by side, each crown's tree from its own mesh.
+        QThreadPool pool;
         for (mVTooth* tooth : model.GetTeeth())
-            trees->AddItem(tooth);
+            pool.start([trees, tooth] { trees->AddItem(tooth); });
+        pool.waitForDone();
         state.PauseTiming();
         for (mVTooth* tooth : model.GetTeeth())
         {

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace
@@ -121,10 +122,14 @@ void AttachBrackets(mVPlan& plan, bool multi)
     }
 }
 
+// Each crown's tree is built from its own mesh alone, so they are built side by side; the
+// pool ends its threads before the opening goes on.
 void RegisterTeeth(const mVModel& model)
 {
+    QThreadPool pool;
     for (mVTooth* tooth : model.GetTeeth())
-        mVOBBTreeMgr::GetInstance()->AddItem(tooth);
+        pool.start([tooth] { mVOBBTreeMgr::GetInstance()->AddItem(tooth); });
+    pool.waitForDone();
 }
 
 // Labels, gaps and colour faces of the view hold teeth of its model.
