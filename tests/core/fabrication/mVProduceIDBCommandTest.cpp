@@ -1,7 +1,9 @@
 #include "core/fabrication/mVProduceIDBCommand.h"
 
 #include "../../common/ScratchDir.h"
+#include "../mesh/BooleanOracle.h"
 #include "ApplianceTestUtil.h"
+#include "common/MeshBuilders.h"
 #include "common/MeshVolume.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVReadWriteFile.h"
@@ -12,6 +14,8 @@
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanMgr.h"
+#include "core/model/mVTooth.h"
+#include "core/model/mVToothStep.h"
 #include "kit/mVCommonCache.h"
 #include "tools/samplecase/mVSampleAppliances.h"
 #include "tools/samplecase/mVSampleCase.h"
@@ -29,6 +33,19 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+struct mVProduceIDBCommandPrivateAccess
+{
+    // The cut jigs of one chain of brackets.
+    static std::unique_ptr<mVMesh> Jigs(const mVProduceIDBCommand& command,
+                                        const std::vector<mVBracket*>& brackets, bool segmentFlag)
+    {
+        mVProduceIDBCommand::BracketChain chain;
+        chain.brackets = brackets;
+        chain.segmentFlag = segmentFlag;
+        return std::unique_ptr<mVMesh>(command.CreatePositionMesh(chain));
+    }
+};
 
 namespace
 {
@@ -230,6 +247,89 @@ TEST_F(IDBTray, SegmentFlagKeepsJigsAloneWithoutTubes)
     size_t shells = 0;
     ASSERT_TRUE(ShellsClosedAndOriented(m_dir.File("out/13-12-11-21-22-23.STL"), shells));
     EXPECT_EQ(shells, 6u * 5u);
+}
+
+// The faces joined to face 0 through shared vertices, as a mesh of their own.
+std::unique_ptr<mVMesh> PartOfFirstFace(const mVMesh& mesh)
+{
+    std::set<int32_t> part{0};
+    std::vector<int32_t> stack{0}, around;
+    while (!stack.empty())
+    {
+        const int32_t f = stack.back();
+        stack.pop_back();
+        for (int k = 0; k < 3; ++k)
+        {
+            mesh.GetAdjacentFaces(mesh.GetFace(f).VtxId(k), around, false);
+            for (const int32_t g : around)
+                if (part.insert(g).second)
+                    stack.push_back(g);
+        }
+    }
+    std::map<int32_t, int32_t> ids;
+    return mesh.CreateSubMesh(std::vector<int32_t>(part.begin(), part.end()), ids);
+}
+
+// Teeth 12, its neighbour 11 and tooth 14 (no neighbour of 12) become balls that bite into
+// the underside of the slab of bracket 12's jig; tooth 13, the other neighbour, stays clear of
+// it. Without the segment flag the jig loses the balls of 12 and 11, with it only that of 12.
+// The cut keeps the largest part of the jig, its slab; CGAL's boolean of the placed slab and
+// those balls gives the volume left.
+TEST_F(IDBTray, JigsLoseTheirToothAndItsNeighboursOnly)
+{
+    mVBracket* bracket = m_stage->GetToothBracket(12);
+    ASSERT_NE(bracket, nullptr);
+    const mVMatrix placement =
+        m_stage->GetStartStep(bracket->GetTooth())->GetTransform() * bracket->GetTransform();
+    struct Ball
+    {
+        int fdi;
+        mVPoint centre; // in the bracket's frame
+        double radius;
+    };
+    std::map<int, std::unique_ptr<mVMesh>> balls;
+    for (const Ball& ball : {Ball{12, {-1.5, 0, 2.6}, 1.0}, Ball{11, {1.5, 0, 2.6}, 0.9},
+                             Ball{14, {0, 1.2, 2.7}, 0.6}})
+    {
+        auto world = test_common::MakeSphere(ball.radius, ball.centre, 3);
+        world->Transform(placement);
+        mVTooth* tooth = m_model->GetTooth(ball.fdi);
+        ASSERT_NE(tooth, nullptr);
+        mVMatrix toTooth = m_stage->GetStartStep(tooth)->GetTransform();
+        ASSERT_TRUE(toTooth.Inverse());
+        mVMesh local(*world);
+        local.Transform(toTooth);
+        tooth->CopyGeometry(local);
+        balls[ball.fdi] = std::move(world);
+    }
+    mVMesh fixture(*bracket->GetBracketGeo()->GetFixture());
+    fixture.Transform(placement);
+    const std::unique_ptr<mVMesh> slab = PartOfFirstFace(fixture);
+    const double whole = test_common::MeshVolume(*slab);
+    ASSERT_GT(whole, 0.5 * test_common::MeshVolume(fixture));
+
+    struct Row
+    {
+        bool segmentFlag;
+        std::vector<int> cut;
+    };
+    mVProduceIDBCommand command(m_stage, true);
+    for (const Row& row : {Row{false, {12, 11}}, Row{true, {12}}})
+    {
+        mVMesh tool;
+        for (const int fdi : row.cut)
+        {
+            std::map<int32_t, int32_t> none;
+            tool.MergeMesh(balls[fdi].get(), none);
+        }
+        double expected = 0.0;
+        ASSERT_TRUE(CgalBooleanVolume(*slab, tool, 1, expected));
+        ASSERT_LT(expected, whole - 0.5);
+        const auto jigs =
+            mVProduceIDBCommandPrivateAccess::Jigs(command, {bracket}, row.segmentFlag);
+        ASSERT_NE(jigs, nullptr) << row.segmentFlag;
+        EXPECT_NEAR(test_common::MeshVolume(*jigs), expected, 1e-6 * whole) << row.segmentFlag;
+    }
 }
 
 // The triangles of a binary STL, without the header (it carries the time of writing).
