@@ -111,8 +111,8 @@ class ChewArcs : public ::testing::TestWithParam<ArcCase>
 {
 };
 
-// The lower jaw turns about an axis parallel to the registered frame's X axis; the arcs are
-// recorded in coordinates of their own. numpy gives the condyle points.
+// The lower jaw turns about an axis parallel to the registered frame's X axis, or tilted from
+// it; the arcs are recorded in coordinates of their own. numpy gives the condyle points.
 TEST_P(ChewArcs, GiveTheCondylePointsOfTheirAxis)
 {
     std::vector<stJawNode> chew;
@@ -137,13 +137,23 @@ TEST_P(ChewArcs, GiveTheCondylePointsOfTheirAxis)
     ExpectNear(record.GetIncisalPoint(), mid * 0.5, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(mVTrackJaw, ChewArcs,
-                         ::testing::Values(ArcCase{"NearAxisTaken",
-                                                   condyle_fixture::kNearAxisTakenChew,
-                                                   condyle_fixture::kNearAxisTakenCondyles},
-                                           ArcCase{"FarAxisLeft", condyle_fixture::kFarAxisLeftChew,
-                                                   condyle_fixture::kFarAxisLeftCondyles}),
-                         test_common::ByName());
+INSTANTIATE_TEST_SUITE_P(
+    mVTrackJaw, ChewArcs,
+    ::testing::Values(ArcCase{"NearAxisTaken", condyle_fixture::kNearAxisTakenChew,
+                              condyle_fixture::kNearAxisTakenCondyles},
+                      ArcCase{"FarAxisLeft", condyle_fixture::kFarAxisLeftChew,
+                              condyle_fixture::kFarAxisLeftCondyles},
+                      ArcCase{"InsideQuarterRadiusTaken",
+                              condyle_fixture::kInsideQuarterRadiusTakenChew,
+                              condyle_fixture::kInsideQuarterRadiusTakenCondyles},
+                      ArcCase{"OutsideQuarterRadiusLeft",
+                              condyle_fixture::kOutsideQuarterRadiusLeftChew,
+                              condyle_fixture::kOutsideQuarterRadiusLeftCondyles},
+                      ArcCase{"TiltedAxisTaken", condyle_fixture::kTiltedAxisTakenChew,
+                              condyle_fixture::kTiltedAxisTakenCondyles},
+                      ArcCase{"SteepAxisLeft", condyle_fixture::kSteepAxisLeftChew,
+                              condyle_fixture::kSteepAxisLeftCondyles}),
+    test_common::ByName());
 
 // --- Kasa circle fit ---
 
@@ -306,6 +316,34 @@ TEST(mVTrackJaw, PartitionPicksAStrokeOfTheSamples)
     const auto bulging = mVTrackJaw::Parttition(samples, false);
     EXPECT_EQ(bulging.size(), 6u);
     EXPECT_TRUE(mVTrackJaw::Parttition(std::vector<std::vector<mVPoint>>{}, false).empty());
+}
+
+TEST(mVTrackJaw, PartitionTakesTheMostBulgingStrokeAndTurnsAReturnStroke)
+{
+    // The second return stroke bows 2 off its chord, the third outward stroke 1: the return
+    // stroke wins and comes back in outward order.
+    std::vector<mVPoint> path = ThreeStrokes();
+    std::vector<std::vector<int>> a, b;
+    mVTrackJaw::Parttition(path, a, b);
+    ASSERT_EQ(a.size(), 3u);
+    ASSERT_EQ(b.size(), 3u);
+    const auto bow = [&path](const std::vector<int>& stroke, double height)
+    {
+        for (size_t i = 1; i + 1 < stroke.size(); ++i)
+            path[static_cast<size_t>(stroke[i])][1] = height;
+    };
+    bow(b[1], 2.0);
+    bow(a[2], 1.0);
+    std::vector<std::vector<int>> bowedA, bowedB;
+    mVTrackJaw::Parttition(path, bowedA, bowedB);
+    ASSERT_EQ(bowedB, b);
+    std::vector<std::vector<mVPoint>> samples;
+    for (const mVPoint& p : path)
+        samples.push_back({p, p + mVVector(0, 0, 1)});
+    std::vector<std::vector<mVPoint>> expected;
+    for (auto it = b[1].rbegin(); it != b[1].rend(); ++it)
+        expected.push_back(samples[static_cast<size_t>(*it)]);
+    EXPECT_EQ(mVTrackJaw::Parttition(samples, false), expected);
 }
 
 TEST(mVTrackJaw, PartitionIntoDistanceBands)
