@@ -4,6 +4,7 @@
 #include "ModelTestUtil.h"
 #include "common/CerrCapture.h"
 #include "common/ParamNames.h"
+#include "common/Transforms.h"
 #include "core/model/mVFileGuard.h"
 #include "core/model/mVModel.h"
 #include "math/mVCircleArc.h"
@@ -390,44 +391,60 @@ TEST(mVTrackJaw, FileWithoutMotionsGivesEightEmptyMovementsAndNoCondyles)
     EXPECT_DOUBLE_EQ(record.GetMoveMatrix()[1][3], 2.0);
 }
 
-// Lower samples on the reference points leave the movements where they were recorded.
+// The movements come back in the reference points' coordinates: as recorded when the lower
+// samples rest on the reference points, undone by the registration when the whole recording
+// was turned and shifted.
 TEST(mVTrackJaw, TracksOfTheOfferedMovements)
 {
-    const std::vector<stJawNode> open = {Moved({0, 0, 0}), Moved({0, 0, -3}), Moved({0, 1, -6})};
-    const std::vector<Motion> motions = {{"Lower", Rest(2)},
-                                         {"Open", {Moved({5, 5, 5})}},
-                                         {"left", {Moved({1, 0, 0})}},
-                                         {"Upper", {Moved({0, 0, 9})}},
-                                         {"Open", open}};
-    std::istringstream in(Encode(motions));
-    mVTrackJaw record;
-    ASSERT_TRUE(record.Read(in, 0));
-    // The later "Open" replaced the earlier one.
-    const auto track = record.GetTrack("Open");
-    ASSERT_EQ(track.size(), 3u);
-    for (size_t s = 0; s < 3; ++s)
+    for (const mVMatrix& recording : {Identity(), test_common::SkewRigidMotion({12, -40, 7})})
     {
-        ASSERT_EQ(track[s].size(), 5u);
-        for (int i = 0; i < 5; ++i)
-            ExpectNear(track[s][i], open[s].points[i], 1e-9);
-    }
-    // Names are exact; "Upper" is recorded but not offered.
-    EXPECT_TRUE(record.GetTrack("left").empty());
-    EXPECT_TRUE(record.GetTrack("Left").empty());
-    EXPECT_TRUE(record.GetTrack("Upper").empty());
-    EXPECT_EQ(record.GetRecords().count("left"), 1u);
-    ExpectNear(record.GetUpperJawFrame().GetOrigin(),
-               record.GetLowerJawFrame().GetOrigin() + mVVector(0, 0, 9), 1e-9);
+        const auto recorded = [&recording](stJawNode node)
+        {
+            for (mVPoint& p : node.points)
+                p = recording * p;
+            return node;
+        };
+        const std::vector<stJawNode> open = {Moved({0, 0, 0}), Moved({0, 0, -3}),
+                                             Moved({0, 1, -6})};
+        std::vector<stJawNode> openRecorded;
+        for (const stJawNode& node : open)
+            openRecorded.push_back(recorded(node));
+        const std::vector<Motion> motions = {
+            {"Lower", {recorded(Moved({0, 0, 0})), recorded(Moved({0, 0, 0}))}},
+            {"Open", {recorded(Moved({5, 5, 5}))}},
+            {"left", {recorded(Moved({1, 0, 0}))}},
+            {"Upper", {recorded(Moved({0, 0, 9}))}},
+            {"Open", openRecorded}};
+        std::istringstream in(Encode(motions));
+        mVTrackJaw record;
+        ASSERT_TRUE(record.Read(in, 0));
+        // The later "Open" replaced the earlier one.
+        const auto track = record.GetTrack("Open");
+        ASSERT_EQ(track.size(), 3u);
+        for (size_t s = 0; s < 3; ++s)
+        {
+            ASSERT_EQ(track[s].size(), 5u);
+            for (int i = 0; i < 5; ++i)
+                ExpectNear(track[s][i], open[s].points[i], 1e-9);
+        }
+        // Names are exact; "Upper" is recorded but not offered.
+        EXPECT_TRUE(record.GetTrack("left").empty());
+        EXPECT_TRUE(record.GetTrack("Left").empty());
+        EXPECT_TRUE(record.GetTrack("Upper").empty());
+        EXPECT_EQ(record.GetRecords().count("left"), 1u);
+        ExpectNear(record.GetUpperJawFrame().GetOrigin(),
+                   record.GetLowerJawFrame().GetOrigin() + mVVector(0, 0, 9), 1e-9);
 
-    // The display transform places tracks and condyles; the registered points stay.
-    const std::vector<mVPoint> condyles = record.GetCondylePts();
-    record.SetTransform(Translation(1, 2, 3));
-    ExpectNear(record.GetTrack("Open")[2][4], open[2].points[4] + mVVector(1, 2, 3), 1e-9);
-    ExpectNear(record.GetCondylePts()[1], condyles[1] + mVVector(1, 2, 3), 1e-9);
-    record.SetTransform(Identity());
-    ExpectNear(record.GetTrack("Open")[2][4], open[2].points[4], 1e-9);
-    // Without "Chew" samples the condyle points stay at the origin.
-    EXPECT_EQ(condyles, (std::vector<mVPoint>{mVPoint(), mVPoint()}));
+        // The display transform places tracks and condyles; the registered points stay.
+        const std::vector<mVPoint> condyles = record.GetCondylePts();
+        record.SetTransform(Translation(1, 2, 3));
+        ExpectNear(record.GetTrack("Open")[2][4], open[2].points[4] + mVVector(1, 2, 3), 1e-9);
+        ExpectNear(record.GetCondylePts()[1], condyles[1] + mVVector(1, 2, 3), 1e-9);
+        record.SetTransform(Identity());
+        ExpectNear(record.GetTrack("Open")[2][4], open[2].points[4], 1e-9);
+        // Without "Chew" samples the condyle points stay at the origin.
+        EXPECT_EQ(condyles, (std::vector<mVPoint>{mVPoint(), mVPoint()}));
+    }
 }
 
 // --- refused files ---
