@@ -13,6 +13,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -410,6 +411,57 @@ TEST_P(VirtualGumArch, RefinedGumStaysValid)
     ASSERT_TRUE(gum.Execute());
     EXPECT_TRUE(test_common::MeshInvariantsHold(*gum.GetMesh()));
     EXPECT_TRUE(OrientationConsistent(*gum.GetMesh()));
+}
+
+// How the gum's openings meet the gum lines: the opening vertices all told, those lying on a
+// border point of a gum line, and the border points some opening vertex lies on.
+struct OpeningsOnBorders
+{
+    size_t vertices = 0, onBorder = 0, bordersHit = 0;
+};
+
+OpeningsOnBorders MeetGumLines(const mVVirtualGumCommand& gum)
+{
+    std::vector<std::vector<int32_t>> loops;
+    gum.GetMesh()->FindHoles(loops);
+    OpeningsOnBorders result;
+    std::set<std::pair<size_t, size_t>> hit;
+    for (const std::vector<int32_t>& loop : loops)
+        for (const int32_t v : loop)
+        {
+            ++result.vertices;
+            const mVPoint& p = gum.GetMesh()->GetVertex(v).GetPos();
+            bool on = false;
+            for (size_t h = 0; h < gum.GetGumLines().size(); ++h)
+                for (size_t b = 0; b < gum.GetGumLines()[h]->border.size(); ++b)
+                    if (p.DistanceToPoint(gum.GetGumLines()[h]->border[b]) < 1e-9)
+                    {
+                        on = true;
+                        hit.insert({h, b});
+                    }
+            result.onBorder += on ? 1 : 0;
+        }
+    result.bordersHit = hit.size();
+    return result;
+}
+
+// Three teeth apart from each other, 24 border points each: the refinement puts the openings
+// exactly on the 72 border points, one vertex on each; the mesh before it only meets some.
+TEST(VirtualGumRefine, PutsTheOpeningsOnTheBorderPoints)
+{
+    gum_test::ArchFixture arch({3.0, 3.0});
+    mVVirtualGumCommand plain(arch.Teeth());
+    ASSERT_TRUE(plain.Execute());
+    const OpeningsOnBorders before = MeetGumLines(plain);
+    EXPECT_LT(before.onBorder, before.vertices);
+
+    mVVirtualGumCommand refined(arch.Teeth());
+    refined.EnableRefine(true);
+    ASSERT_TRUE(refined.Execute());
+    const OpeningsOnBorders after = MeetGumLines(refined);
+    EXPECT_EQ(after.vertices, 3u * gum_test::ArchFixture::RingPoints);
+    EXPECT_EQ(after.onBorder, after.vertices);
+    EXPECT_EQ(after.bordersHit, 3u * gum_test::ArchFixture::RingPoints);
 }
 
 INSTANTIATE_TEST_SUITE_P(
