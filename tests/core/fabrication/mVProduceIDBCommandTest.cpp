@@ -5,18 +5,21 @@
 #include "ApplianceTestUtil.h"
 #include "common/MeshBuilders.h"
 #include "common/MeshVolume.h"
+#include "core/mesh/mVCreateTextMeshCommand.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVReadWriteFile.h"
 #include "core/model/mVBracket.h"
 #include "core/model/mVBracketGeo.h"
 #include "core/model/mVBracketStage.h"
 #include "core/model/mVIDBFixture.h"
+#include "core/model/mVJaw.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanMgr.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
 #include "kit/mVCommonCache.h"
+#include "math/mVFrame.h"
 #include "tools/samplecase/mVSampleAppliances.h"
 #include "tools/samplecase/mVSampleCase.h"
 #include "tools/samplecase/mVSamplePlans.h"
@@ -44,6 +47,19 @@ struct mVProduceIDBCommandPrivateAccess
         chain.brackets = brackets;
         chain.segmentFlag = segmentFlag;
         return std::unique_ptr<mVMesh>(command.CreatePositionMesh(chain));
+    }
+    // The joined end segments of the stage's chains, and the lingual foot points of the head
+    // and the tail chain.
+    static std::unique_ptr<mVMesh> HeadTail(mVProduceIDBCommand& command,
+                                            std::vector<mVPoint>& head, std::vector<mVPoint>& tail)
+    {
+        std::vector<mVProduceIDBCommand::BracketChain> chains;
+        if (!command.SortBracket(chains))
+            return nullptr;
+        const auto& last = chains.size() > 1 ? chains[1] : chains[0];
+        command.CollectFootPointChain(chains[0], mV::Lingual, head);
+        command.CollectFootPointChain(last, mV::Lingual, tail);
+        return std::unique_ptr<mVMesh>(command.ExportHeadTailSegment(chains[0], last));
     }
 };
 
@@ -329,6 +345,62 @@ TEST_F(IDBTray, JigsLoseTheirToothAndItsNeighboursOnly)
             mVProduceIDBCommandPrivateAccess::Jigs(command, {bracket}, row.segmentFlag);
         ASSERT_NE(jigs, nullptr) << row.segmentFlag;
         EXPECT_NEAR(test_common::MeshVolume(*jigs), expected, 1e-6 * whole) << row.segmentFlag;
+    }
+}
+
+// The label stands in the plane of the lingual feet, 10 across the arch from the middle of
+// the chord from the first to the last foot; the lower jaw's letters read along that chord
+// (frame X = u, Y = w), the upper jaw's are turned by half a turn about the plane's normal
+// (X = -u, Y = -w). Every top point of the letters, made by the text command alone and placed
+// so, is a vertex of the joined end part.
+TEST_F(IDBTray, TheUpperLabelIsTurnedByHalfATurn)
+{
+    for (const bool upper : {false, true})
+    {
+        if (!upper)
+            m_stage->GetClinicGuide().SetIDBInfo({});
+        mVProduceIDBCommand command(m_stage, upper);
+        command.SetPatientNo(mVSampleCase::PatientNo);
+        command.SetRadius(0.8);
+        std::vector<mVPoint> a, b;
+        const auto part = mVProduceIDBCommandPrivateAccess::HeadTail(command, a, b);
+        ASSERT_NE(part, nullptr) << upper;
+
+        std::vector<mVPoint> all = a;
+        all.insert(all.end(), b.begin(), b.end());
+        const std::unique_ptr<mVFrame> fit = mVFrame::CreateByPCA(all);
+        ASSERT_NE(fit, nullptr);
+        mVVector n = fit->DirZ();
+        const mVBracket* first = m_stage->GetToothBracket(upper ? 17 : 37);
+        if (n % first->GetTooth()->GetParent()->GetFrame().DirZ() < 0.0)
+            n = n * -1.0;
+        n.Normalize();
+        const mVPoint origin = fit->GetOrigin();
+        const auto onPlane = [&](const mVPoint& p) { return p - n * ((p - origin) % n); };
+        mVVector u = (b.back() - a.front()) - n * ((b.back() - a.front()) % n);
+        u.Normalize();
+        mVVector w = n * u;
+        w.Normalize();
+        const mVPoint q = onPlane(a.front() + (b.back() - a.front()) * 0.5) + w * 10.0;
+        const mVVector x = upper ? u * -1.0 : u, y = upper ? w * -1.0 : w;
+
+        mVCreateTextMeshCommand text(std::string(mVSampleCase::PatientNo) + (upper ? "-U" : "-L"),
+                                     10.0);
+        text.SetExtrudeDepth(2.0);
+        ASSERT_TRUE(text.Execute());
+        const std::unique_ptr<mVMesh> letters{text.GetResultMesh()};
+        int tops = 0;
+        for (const mVVertex& v : letters->GetVertices())
+        {
+            const mVPoint& p = v.GetPos();
+            if (std::abs(p[2] - 2.0) > 1e-9)
+                continue;
+            ++tops;
+            double distance = 0.0;
+            part->NearestVxtId(q + x * p[0] + y * p[1] + n * 2.0, distance);
+            EXPECT_LT(distance, 1e-6) << upper << " (" << p[0] << ", " << p[1] << ")";
+        }
+        EXPECT_GT(tops, 20) << upper;
     }
 }
 
