@@ -40,6 +40,8 @@ public:
     bool Execute() override;
 
 private:
+    friend struct mVProduceIDBCommandPrivateAccess;
+
     // One tray segment while it is built.
     struct BracketChain
     {

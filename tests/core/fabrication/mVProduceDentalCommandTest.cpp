@@ -8,6 +8,7 @@
 #include "../../common/MeshVolume.h"
 #include "../../common/ParamNames.h"
 #include "../../common/ScratchDir.h"
+#include "../mesh/BooleanOracle.h"
 #include "../mesh/CgalOracle.h"
 #include "core/fabrication/mVProduceStep.h"
 #include "core/mesh/mVMesh.h"
@@ -15,6 +16,7 @@
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVAttach.h"
 #include "core/model/mVAttachGeo.h"
+#include "core/model/mVAttachGeoFixed.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanMgr.h"
@@ -24,11 +26,14 @@
 #include "tools/samplecase/mVSampleCase.h"
 #include "tools/samplecase/mVSamplePlans.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct mVProduceDentalCommandPrivateAccess
@@ -183,6 +188,112 @@ TEST_F(ProduceDental, AttachmentsJoinOnlyTheTypesThatTakeThem)
     ASSERT_TRUE(Run(brackets, mVProduceStep(true, 3, mVProduceStep::StepPlainAttach)));
     EXPECT_EQ(m_command->GetResultMesh()->GetFaceCount(), bracketPlain);
 }
+
+// Every upper attachment alive at step 12 takes, for the run, a box of the given shape type
+// sunk half its height into its crown; type 1 is joined like the fixed shapes, type 2 is left
+// out and type 3 is cut out of the model. Label and plate come out as on the model without
+// attachments: the same text, and the same plate below the crowns.
+struct ShapeTypeCase
+{
+    const char* name;
+    AttachType type;
+};
+
+void PrintTo(const ShapeTypeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The smallest coordinates over the mesh's vertices, axis by axis.
+mVPoint Lowest(const mVMesh& mesh)
+{
+    mVPoint low = mesh.GetVertex(0).GetPos();
+    for (int32_t v = 1; v < mesh.GetVertexCount(); ++v)
+        for (int axis = 0; axis < 3; ++axis)
+            low[axis] = std::min(low[axis], mesh.GetVertex(v).GetPos()[axis]);
+    return low;
+}
+
+class AttachShapeType : public ProduceDental, public ::testing::WithParamInterface<ShapeTypeCase>
+{
+};
+
+TEST_P(AttachShapeType, JoinsLeavesOutOrCutsTheShape)
+{
+    auto* stage = dynamic_cast<mVAlignerStage*>(Aligner());
+    ASSERT_NE(stage, nullptr);
+    ASSERT_TRUE(Run(Aligner(), mVProduceStep(true, 12, mVProduceStep::StepPlain)));
+    const mVMesh plain(*m_command->GetResultMesh());
+
+    std::vector<std::pair<mVAttach*, mVAttachGeo*>> kept;
+    std::vector<std::unique_ptr<mVAttachGeoFixed>> sunk;
+    mVMesh tool;
+    double toolVolume = 0.0;
+    for (mVTooth* tooth : s_model->GetTeeth())
+    {
+        if (!tooth->IsUpper())
+            continue;
+        for (mVAttach* attach : stage->GetToothAttachs(tooth, 12))
+        {
+            auto box = std::make_unique<mVAttachGeoFixed>();
+            box->CopyGeometry(*attach->GetAttachGeo());
+            box->CalculateBox();
+            mVMatrix down(4, 4);
+            down.SetIdentity();
+            down[2][3] = -0.5 * (box->GetBox().GetMaxPnt()[2] - box->GetBox().GetMinPnt()[2]);
+            box->Transform(down);
+            box->SetType(GetParam().type);
+            mVMesh placed;
+            placed.CopyGeometry(*box);
+            placed.Transform(stage->GetToothStep(tooth, 12, true)->GetTransform() *
+                             attach->GetTransform());
+            toolVolume += test_common::MeshVolume(placed);
+            std::map<int32_t, int32_t> none;
+            tool.MergeMesh(&placed, none);
+            kept.emplace_back(attach, attach->GetAttachGeo());
+            attach->SetAttachGeo(box.get());
+            sunk.push_back(std::move(box));
+        }
+    }
+    ASSERT_FALSE(kept.empty());
+    const bool ok = Run(Aligner(), mVProduceStep(true, 12, mVProduceStep::StepPlainAttach));
+    for (const auto& [attach, shape] : kept)
+        attach->SetAttachGeo(shape);
+    ASSERT_TRUE(ok);
+    const mVMesh& model = *m_command->GetResultMesh();
+
+    const double volume = test_common::MeshVolume(model);
+    const double plainVolume = test_common::MeshVolume(plain);
+    switch (GetParam().type)
+    {
+    case AttachCutIndication:
+        EXPECT_EQ(model.GetFaceCount(), plain.GetFaceCount() + tool.GetFaceCount());
+        EXPECT_NEAR(volume, plainVolume + toolVolume, 1e-6 * plainVolume);
+        break;
+    case AttachPressureArea:
+    {
+        double expected = 0.0;
+        ASSERT_TRUE(CgalBooleanVolume(plain, tool, 1, expected));
+        ASSERT_LT(expected, plainVolume - 0.1 * toolVolume);
+        EXPECT_NEAR(volume, expected, 1e-3 * toolVolume);
+        EXPECT_TRUE(CgalIsClosedOutward(model));
+        break;
+    }
+    default:
+        EXPECT_EQ(model.GetFaceCount(), plain.GetFaceCount());
+        EXPECT_EQ(volume, plainVolume);
+        break;
+    }
+    // The label plate is the lowest part of the model: the attachments change nothing there.
+    EXPECT_LT(Lowest(model).DistanceToPoint(Lowest(plain)), 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, AttachShapeType,
+                         ::testing::Values(ShapeTypeCase{"CutIndicationJoined",
+                                                         AttachCutIndication},
+                                           ShapeTypeCase{"TypeTwoLeftOut", AttachType(2)},
+                                           ShapeTypeCase{"PressureAreaCut", AttachPressureArea}),
+                         test_common::ByName());
 
 TEST_F(ProduceDental, TheLabelCarriesThePatientNumber)
 {

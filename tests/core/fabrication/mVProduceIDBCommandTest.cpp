@@ -1,18 +1,25 @@
 #include "core/fabrication/mVProduceIDBCommand.h"
 
 #include "../../common/ScratchDir.h"
+#include "../mesh/BooleanOracle.h"
 #include "ApplianceTestUtil.h"
+#include "common/MeshBuilders.h"
 #include "common/MeshVolume.h"
+#include "core/mesh/mVCreateTextMeshCommand.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVReadWriteFile.h"
 #include "core/model/mVBracket.h"
 #include "core/model/mVBracketGeo.h"
 #include "core/model/mVBracketStage.h"
 #include "core/model/mVIDBFixture.h"
+#include "core/model/mVJaw.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanMgr.h"
+#include "core/model/mVTooth.h"
+#include "core/model/mVToothStep.h"
 #include "kit/mVCommonCache.h"
+#include "math/mVFrame.h"
 #include "tools/samplecase/mVSampleAppliances.h"
 #include "tools/samplecase/mVSampleCase.h"
 #include "tools/samplecase/mVSamplePlans.h"
@@ -29,6 +36,32 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+struct mVProduceIDBCommandPrivateAccess
+{
+    // The cut jigs of one chain of brackets.
+    static std::unique_ptr<mVMesh> Jigs(const mVProduceIDBCommand& command,
+                                        const std::vector<mVBracket*>& brackets, bool segmentFlag)
+    {
+        mVProduceIDBCommand::BracketChain chain;
+        chain.brackets = brackets;
+        chain.segmentFlag = segmentFlag;
+        return std::unique_ptr<mVMesh>(command.CreatePositionMesh(chain));
+    }
+    // The joined end segments of the stage's chains, and the lingual foot points of the head
+    // and the tail chain.
+    static std::unique_ptr<mVMesh> HeadTail(mVProduceIDBCommand& command,
+                                            std::vector<mVPoint>& head, std::vector<mVPoint>& tail)
+    {
+        std::vector<mVProduceIDBCommand::BracketChain> chains;
+        if (!command.SortBracket(chains))
+            return nullptr;
+        const auto& last = chains.size() > 1 ? chains[1] : chains[0];
+        command.CollectFootPointChain(chains[0], mV::Lingual, head);
+        command.CollectFootPointChain(last, mV::Lingual, tail);
+        return std::unique_ptr<mVMesh>(command.ExportHeadTailSegment(chains[0], last));
+    }
+};
 
 namespace
 {
@@ -230,6 +263,145 @@ TEST_F(IDBTray, SegmentFlagKeepsJigsAloneWithoutTubes)
     size_t shells = 0;
     ASSERT_TRUE(ShellsClosedAndOriented(m_dir.File("out/13-12-11-21-22-23.STL"), shells));
     EXPECT_EQ(shells, 6u * 5u);
+}
+
+// The faces joined to face 0 through shared vertices, as a mesh of their own.
+std::unique_ptr<mVMesh> PartOfFirstFace(const mVMesh& mesh)
+{
+    std::set<int32_t> part{0};
+    std::vector<int32_t> stack{0}, around;
+    while (!stack.empty())
+    {
+        const int32_t f = stack.back();
+        stack.pop_back();
+        for (int k = 0; k < 3; ++k)
+        {
+            mesh.GetAdjacentFaces(mesh.GetFace(f).VtxId(k), around, false);
+            for (const int32_t g : around)
+                if (part.insert(g).second)
+                    stack.push_back(g);
+        }
+    }
+    std::map<int32_t, int32_t> ids;
+    return mesh.CreateSubMesh(std::vector<int32_t>(part.begin(), part.end()), ids);
+}
+
+// Teeth 12, its neighbour 11 and tooth 14 (no neighbour of 12) become balls that bite into
+// the underside of the slab of bracket 12's jig; tooth 13, the other neighbour, stays clear of
+// it. Without the segment flag the jig loses the balls of 12 and 11, with it only that of 12.
+// The cut keeps the largest part of the jig, its slab; CGAL's boolean of the placed slab and
+// those balls gives the volume left.
+TEST_F(IDBTray, JigsLoseTheirToothAndItsNeighboursOnly)
+{
+    mVBracket* bracket = m_stage->GetToothBracket(12);
+    ASSERT_NE(bracket, nullptr);
+    const mVMatrix placement =
+        m_stage->GetStartStep(bracket->GetTooth())->GetTransform() * bracket->GetTransform();
+    struct Ball
+    {
+        int fdi;
+        mVPoint centre; // in the bracket's frame
+        double radius;
+    };
+    std::map<int, std::unique_ptr<mVMesh>> balls;
+    for (const Ball& ball : {Ball{12, {-1.5, 0, 2.6}, 1.0}, Ball{11, {1.5, 0, 2.6}, 0.9},
+                             Ball{14, {0, 1.2, 2.7}, 0.6}})
+    {
+        auto world = test_common::MakeSphere(ball.radius, ball.centre, 3);
+        world->Transform(placement);
+        mVTooth* tooth = m_model->GetTooth(ball.fdi);
+        ASSERT_NE(tooth, nullptr);
+        mVMatrix toTooth = m_stage->GetStartStep(tooth)->GetTransform();
+        ASSERT_TRUE(toTooth.Inverse());
+        mVMesh local(*world);
+        local.Transform(toTooth);
+        tooth->CopyGeometry(local);
+        balls[ball.fdi] = std::move(world);
+    }
+    mVMesh fixture(*bracket->GetBracketGeo()->GetFixture());
+    fixture.Transform(placement);
+    const std::unique_ptr<mVMesh> slab = PartOfFirstFace(fixture);
+    const double whole = test_common::MeshVolume(*slab);
+    ASSERT_GT(whole, 0.5 * test_common::MeshVolume(fixture));
+
+    struct Row
+    {
+        bool segmentFlag;
+        std::vector<int> cut;
+    };
+    mVProduceIDBCommand command(m_stage, true);
+    for (const Row& row : {Row{false, {12, 11}}, Row{true, {12}}})
+    {
+        mVMesh tool;
+        for (const int fdi : row.cut)
+        {
+            std::map<int32_t, int32_t> none;
+            tool.MergeMesh(balls[fdi].get(), none);
+        }
+        double expected = 0.0;
+        ASSERT_TRUE(CgalBooleanVolume(*slab, tool, 1, expected));
+        ASSERT_LT(expected, whole - 0.5);
+        const auto jigs =
+            mVProduceIDBCommandPrivateAccess::Jigs(command, {bracket}, row.segmentFlag);
+        ASSERT_NE(jigs, nullptr) << row.segmentFlag;
+        EXPECT_NEAR(test_common::MeshVolume(*jigs), expected, 1e-6 * whole) << row.segmentFlag;
+    }
+}
+
+// The label stands in the plane of the lingual feet, 10 across the arch from the middle of
+// the chord from the first to the last foot; the lower jaw's letters read along that chord
+// (frame X = u, Y = w), the upper jaw's are turned by half a turn about the plane's normal
+// (X = -u, Y = -w). Every top point of the letters, made by the text command alone and placed
+// so, is a vertex of the joined end part.
+TEST_F(IDBTray, TheUpperLabelIsTurnedByHalfATurn)
+{
+    for (const bool upper : {false, true})
+    {
+        if (!upper)
+            m_stage->GetClinicGuide().SetIDBInfo({});
+        mVProduceIDBCommand command(m_stage, upper);
+        command.SetPatientNo(mVSampleCase::PatientNo);
+        command.SetRadius(0.8);
+        std::vector<mVPoint> a, b;
+        const auto part = mVProduceIDBCommandPrivateAccess::HeadTail(command, a, b);
+        ASSERT_NE(part, nullptr) << upper;
+
+        std::vector<mVPoint> all = a;
+        all.insert(all.end(), b.begin(), b.end());
+        const std::unique_ptr<mVFrame> fit = mVFrame::CreateByPCA(all);
+        ASSERT_NE(fit, nullptr);
+        mVVector n = fit->DirZ();
+        const mVBracket* first = m_stage->GetToothBracket(upper ? 17 : 37);
+        if (n % first->GetTooth()->GetParent()->GetFrame().DirZ() < 0.0)
+            n = n * -1.0;
+        n.Normalize();
+        const mVPoint origin = fit->GetOrigin();
+        const auto onPlane = [&](const mVPoint& p) { return p - n * ((p - origin) % n); };
+        mVVector u = (b.back() - a.front()) - n * ((b.back() - a.front()) % n);
+        u.Normalize();
+        mVVector w = n * u;
+        w.Normalize();
+        const mVPoint q = onPlane(a.front() + (b.back() - a.front()) * 0.5) + w * 10.0;
+        const mVVector x = upper ? u * -1.0 : u, y = upper ? w * -1.0 : w;
+
+        mVCreateTextMeshCommand text(std::string(mVSampleCase::PatientNo) + (upper ? "-U" : "-L"),
+                                     10.0);
+        text.SetExtrudeDepth(2.0);
+        ASSERT_TRUE(text.Execute());
+        const std::unique_ptr<mVMesh> letters{text.GetResultMesh()};
+        int tops = 0;
+        for (const mVVertex& v : letters->GetVertices())
+        {
+            const mVPoint& p = v.GetPos();
+            if (std::abs(p[2] - 2.0) > 1e-9)
+                continue;
+            ++tops;
+            double distance = 0.0;
+            part->NearestVxtId(q + x * p[0] + y * p[1] + n * 2.0, distance);
+            EXPECT_LT(distance, 1e-6) << upper << " (" << p[0] << ", " << p[1] << ")";
+        }
+        EXPECT_GT(tops, 20) << upper;
+    }
 }
 
 // The triangles of a binary STL, without the header (it carries the time of writing).

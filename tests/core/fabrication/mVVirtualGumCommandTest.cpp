@@ -13,6 +13,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -412,6 +413,57 @@ TEST_P(VirtualGumArch, RefinedGumStaysValid)
     EXPECT_TRUE(OrientationConsistent(*gum.GetMesh()));
 }
 
+// How the gum's openings meet the gum lines: the opening vertices all told, those lying on a
+// border point of a gum line, and the border points some opening vertex lies on.
+struct OpeningsOnBorders
+{
+    size_t vertices = 0, onBorder = 0, bordersHit = 0;
+};
+
+OpeningsOnBorders MeetGumLines(const mVVirtualGumCommand& gum)
+{
+    std::vector<std::vector<int32_t>> loops;
+    gum.GetMesh()->FindHoles(loops);
+    OpeningsOnBorders result;
+    std::set<std::pair<size_t, size_t>> hit;
+    for (const std::vector<int32_t>& loop : loops)
+        for (const int32_t v : loop)
+        {
+            ++result.vertices;
+            const mVPoint& p = gum.GetMesh()->GetVertex(v).GetPos();
+            bool on = false;
+            for (size_t h = 0; h < gum.GetGumLines().size(); ++h)
+                for (size_t b = 0; b < gum.GetGumLines()[h]->border.size(); ++b)
+                    if (p.DistanceToPoint(gum.GetGumLines()[h]->border[b]) < 1e-9)
+                    {
+                        on = true;
+                        hit.insert({h, b});
+                    }
+            result.onBorder += on ? 1 : 0;
+        }
+    result.bordersHit = hit.size();
+    return result;
+}
+
+// Three teeth apart from each other, 24 border points each: the refinement puts the openings
+// exactly on the 72 border points, one vertex on each; the mesh before it only meets some.
+TEST(VirtualGumRefine, PutsTheOpeningsOnTheBorderPoints)
+{
+    gum_test::ArchFixture arch({3.0, 3.0});
+    mVVirtualGumCommand plain(arch.Teeth());
+    ASSERT_TRUE(plain.Execute());
+    const OpeningsOnBorders before = MeetGumLines(plain);
+    EXPECT_LT(before.onBorder, before.vertices);
+
+    mVVirtualGumCommand refined(arch.Teeth());
+    refined.EnableRefine(true);
+    ASSERT_TRUE(refined.Execute());
+    const OpeningsOnBorders after = MeetGumLines(refined);
+    EXPECT_EQ(after.vertices, 3u * gum_test::ArchFixture::RingPoints);
+    EXPECT_EQ(after.onBorder, after.vertices);
+    EXPECT_EQ(after.bordersHit, 3u * gum_test::ArchFixture::RingPoints);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Arches, VirtualGumArch,
     ::testing::Values(ArchCase{"Touching", {-0.3, -0.3, -0.3}, {2, 2, 2}, false},
@@ -646,6 +698,125 @@ TEST_F(ExecutedGum, SampleDensityCountsSpacingsOfTheMeanEdge)
     EXPECT_EQ(m_gum->CalcSampleDensity({mVPoint(), mVPoint(e, 0, 0)}, 3.0), 2);
     EXPECT_EQ(m_gum->CalcSampleDensity({mVPoint(), mVPoint(30.5 * e, 0, 0)}, 3.0), 11);
     EXPECT_EQ(m_gum->CalcSampleDensity({mVPoint()}, 3.0), 2);
+}
+
+// The half borders of the arch 21, 22, 23: beside each crown's projected centroid, across the
+// arch, 1.2 times its reach to the side midpoint, on side 2 times the weight of the tooth's
+// position (3 for a central incisor, 2/7 less per position); the caps lie 1.05 contact reaches
+// beyond the end crowns. Only the middle point is smoothed (3 passes of 0.2 on side 1, 5 of 0.5
+// on side 2).
+TEST_F(ExecutedGum, HalfBordersLieBesideTheCrownsByPosition)
+{
+    const auto& holes = m_gum->GetGumLines();
+    ASSERT_EQ(holes.size(), 3u);
+    const mVPlane& bottom = m_gum->GetBottomPlane();
+    const auto centre = [&bottom](const ToothHole& h) { return bottom.ProjectPoint(h.centroid); };
+    const auto reach = [&](const ToothHole& h, int index)
+    { return bottom.ProjectPoint(h.ring[static_cast<size_t>(index)]).DistanceToPoint(centre(h)); };
+    const auto towards = [&](const ToothHole& h, int index)
+    {
+        mVVector d = bottom.ProjectVector(h.ring[static_cast<size_t>(index)] - h.centroid);
+        d.Normalize();
+        return d;
+    };
+    const double weights[3] = {3.0, 3.0 - 2.0 / 7.0, 3.0 - 4.0 / 7.0};
+    for (const bool second : {false, true})
+    {
+        const auto across = [&](const ToothHole& h)
+        { return second ? towards(h, h.side2) : towards(h, h.side2) * -1.0; };
+        const auto sideReach = [&](const ToothHole& h)
+        { return reach(h, second ? h.side2 : h.side1); };
+        const ToothHole& a = *holes.front();
+        const ToothHole& z = *holes.back();
+        std::vector<mVPoint> expected;
+        expected.push_back(centre(a) +
+                           towards(a, a.prevContact) * (reach(a, a.prevContact) * 1.05) +
+                           across(a) * (sideReach(a) * 1.2));
+        for (size_t i = 0; i < 3; ++i)
+            expected.push_back(centre(*holes[i]) +
+                               across(*holes[i]) *
+                                   (sideReach(*holes[i]) * 1.2 * (second ? weights[i] : 1.0)));
+        expected.push_back(centre(z) +
+                           towards(z, z.nextContact) * (reach(z, z.nextContact) * 1.05) +
+                           across(z) * (sideReach(z) * 1.2));
+        mVVirtualGumCommand::SmoothLineOpen(expected, 1, 3, second ? 5 : 3, second ? 0.5 : 0.2);
+
+        std::vector<mVPoint> border;
+        m_gum->SampleHalfGumBorder(second, border);
+        ASSERT_EQ(border.size(), expected.size());
+        for (size_t k = 0; k < border.size(); ++k)
+            EXPECT_LT(border[k].DistanceToPoint(expected[k]), 1e-9) << second << " " << k;
+    }
+}
+
+// The flank rows of the middle crown's contact quarter start at the papilla's border
+// vertices with six new points, then seven; their feet, projected, lie on one straight line.
+// The first crown's free end quarters reach 4 mean edges out at the free end, growing on
+// side 1 evenly towards 8 up to the span end and staying at 4 on side 2, 8 and 4 beyond it;
+// the last row drops by the foot shift (1.0 on side 1, 0.5 on side 2) below the slope's end.
+TEST_F(ExecutedGum, FlankRowsKeepTheirReachesAndFeet)
+{
+    const double e = m_gum->GetMeanEdgeLength();
+    const mVPlane& bottom = m_gum->GetBottomPlane();
+    const ToothHole& middle = *m_gum->GetGumLines()[1];
+    std::vector<std::vector<mVPoint>> contact;
+    ASSERT_TRUE(m_gum->CreateFlankShapeMiddle(1, TEETH_SIDE_NEXT_1, contact));
+    const size_t papilla = middle.quarters[TEETH_SIDE_NEXT_1].meshIds.size();
+    ASSERT_GT(papilla, 0u);
+    ASSERT_GT(contact.size(), papilla + 1);
+    for (size_t k = 0; k < contact.size(); ++k)
+        EXPECT_EQ(contact[k].size(), k < papilla ? 6u : 7u) << k;
+    const mVPoint first = bottom.ProjectPoint(contact.front().back());
+    mVVector line = bottom.ProjectPoint(contact.back().back()) - first;
+    line.Normalize();
+    for (const std::vector<mVPoint>& row : contact)
+    {
+        const mVVector off = bottom.ProjectPoint(row.back()) - first;
+        EXPECT_LT((off - line * off.Dot(line)).Magnitude(), 1e-9);
+    }
+
+    const ToothHole& end = *m_gum->GetGumLines()[0];
+    mVPoint mid = end.ring[static_cast<size_t>(end.side1)];
+    mid += end.ring[static_cast<size_t>(end.side2)];
+    mid = mid * 0.5;
+    struct Quarter
+    {
+        TEETH_SIDE q;
+        double endReach, shift;
+    };
+    for (const Quarter& quarter :
+         {Quarter{TEETH_SIDE_PREV_1, 8.0, 1.0}, Quarter{TEETH_SIDE_PREV_2, 4.0, 0.5}})
+    {
+        std::vector<std::vector<mVPoint>> rows;
+        ASSERT_TRUE(m_gum->CreateFlankShapeEnd(0, quarter.q, rows));
+        std::vector<double> reaches, drops;
+        for (const std::vector<mVPoint>& row : rows)
+        {
+            ASSERT_EQ(row.size(), 7u);
+            mVVector out = row.front() - mid;
+            out.Normalize();
+            reaches.push_back((row.back() - row.front()).Dot(out) / e);
+            drops.push_back((row.back() - row.front()).Dot(end.axis));
+        }
+        // Rows before the span end reach LinSpace(4, end reach, m1 + 1) along a profile that
+        // blends from the wide bulge (ending at 2) to the step (ending at 1); the rest the end
+        // reach, ending at 1.
+        const BorderPiece& piece = end.quarters[quarter.q];
+        const std::vector<mVPoint> toSpan(piece.points.begin(),
+                                          piece.points.begin() + piece.spanEnd + 1);
+        const int m1 = m_gum->CalcSampleDensity(toSpan, 3.0);
+        ASSERT_GT(static_cast<int>(rows.size()), m1);
+        for (size_t k = 0; k < reaches.size(); ++k)
+        {
+            const int row = static_cast<int>(k);
+            const double expected = row < m1 - 1 ? (4.0 + (quarter.endReach - 4.0) * row / m1) *
+                                                       (2.0 - row / (m1 - 1.0))
+                                                 : quarter.endReach;
+            EXPECT_NEAR(reaches[k], expected, 1e-9) << quarter.q << " " << k;
+        }
+        // The last row is a pure slope row: its end lies 2 mean edges and the shift below.
+        EXPECT_NEAR(drops.back(), -2.0 * e - quarter.shift, 1e-9) << quarter.q;
+    }
 }
 
 TEST_F(ExecutedGum, FlankProfilesHaveSevenPointsAndPairedTypesAgree)

@@ -67,8 +67,8 @@ TEST(StitchTwoChain, SectionIsFannedFromTheSecondVertexOfTheLongerRow)
     EXPECT_EQ(Faces(mesh), expected);
 }
 
-// A closed chain of mesh vertices on a circle of radius 10 at z = 0, at the given angles
-// (degrees), and the straight cylinder wall from it up to z = height.
+// A chain of mesh vertices on a circle of radius 10 at z = 0, at the given angles (degrees),
+// and the straight cylinder wall from it up to z = height, closed round or open at its ends.
 struct Wall
 {
     mVMesh mesh;
@@ -77,7 +77,7 @@ struct Wall
     std::unique_ptr<mVSplineCurve> bottom, top;
 };
 
-void BuildWall(Wall& w, const std::vector<double>& degrees, double height)
+void BuildWall(Wall& w, const std::vector<double>& degrees, double height, bool closed = true)
 {
     std::vector<mVPoint> low, high;
     for (double d : degrees)
@@ -87,8 +87,8 @@ void BuildWall(Wall& w, const std::vector<double>& degrees, double height)
         high.emplace_back(10.0 * std::cos(a), 10.0 * std::sin(a), height);
         w.chain.push_back(w.mesh.AddVertex(low.back()));
     }
-    w.bottom = mVSplineCurve::MakeInterpolateCurve(low, true);
-    w.top = mVSplineCurve::MakeInterpolateCurve(high, true);
+    w.bottom = mVSplineCurve::MakeInterpolateCurve(low, closed);
+    w.top = mVSplineCurve::MakeInterpolateCurve(high, closed);
     ASSERT_TRUE(w.bottom && w.top);
     w.surface = mVSplineSurface::CreateLoftSurface({w.bottom.get(), w.top.get()});
     ASSERT_TRUE(w.surface);
@@ -112,6 +112,37 @@ TEST(StitchSurface, ClosedLoopDropsALastSampleNearTheFirst)
     // Per pair: the section fan (sections 0-2, 2-4 and 4..8-0 of 3, 3 and 6 chain vertices)
     // plus 2 * 4 - 3 strip faces.
     EXPECT_EQ(w.mesh.GetFaceCount(), (2 + 5) + (2 + 5) + (5 + 5));
+    EXPECT_TRUE(MeshInvariantsHold(w.mesh));
+}
+
+TEST(StitchSurface, OpenChainDropsItsFirstAndLastSamples)
+{
+    // Steps of 30 degrees, spacing d = 2 * 5.18 = 10.35: samples at 0, 90 and 180 degrees,
+    // then the chain's end at 240; the rows start from 90 and 180 only. A wall of height 31
+    // gives rows of round(31 / d) = 3.
+    Wall w;
+    BuildWall(w, {0, 30, 60, 90, 120, 150, 180, 210, 240}, 31.0, false);
+    std::vector<int> first, last;
+    Stitcher().StitchSurface(&w.mesh, w.chain, w.surface.get(), false, first, last);
+
+    ASSERT_EQ(first.size(), 3u);
+    ASSERT_EQ(last.size(), 3u);
+    EXPECT_EQ(first.front(), w.chain[3]);
+    EXPECT_EQ(last.front(), w.chain[6]);
+    // Each row climbs straight above its chain vertex.
+    for (const std::vector<int>* row : {&first, &last})
+        for (size_t j = 1; j < row->size(); ++j)
+        {
+            const mVPoint& foot = w.mesh.GetVertex(row->front()).GetPos();
+            const mVPoint& p = w.mesh.GetVertex((*row)[j]).GetPos();
+            EXPECT_NEAR(p[0], foot[0], 1e-6);
+            EXPECT_NEAR(p[1], foot[1], 1e-6);
+            EXPECT_NEAR(p[2], 15.5 * static_cast<double>(j), 1e-6);
+        }
+    EXPECT_EQ(w.mesh.GetVertexCount(), 9 + 2 * 2);
+    // One pair of rows: the fan over the section 90..180 (4 chain vertices) plus 2 * 3 - 3
+    // strip faces.
+    EXPECT_EQ(w.mesh.GetFaceCount(), 3 + 3);
     EXPECT_TRUE(MeshInvariantsHold(w.mesh));
 }
 

@@ -135,6 +135,60 @@ TEST(PatchHoleCommand, TriangularHoleGetsOneFace)
     EXPECT_TRUE(CgalIsClosedOutward(*octahedron));
 }
 
+// A flat ring around the non-convex pentagon (0, 0), (4, -1), (4, 4), (2, 1), (0, 3), whose
+// vertex (2, 1) is reflex. The surface around each pentagon vertex turns by 360 degrees less
+// its interior angle: 256, 284, 326, 79 and 315. Clipping the most turned vertex first cuts
+// (4, 4) off, then (4, -1), then (0, 3): the pentagon's own triangulation, with no triangle
+// across the reflex notch.
+TEST(PatchHoleCommand, ClipsTheMostTurnedVertexFirst)
+{
+    const std::vector<mVPoint> points = {
+        {0, 0, 0},       {4, -1, 0},     {4, 4, 0},     {2, 1, 0},   {0, 3, 0},
+        {-1.5, -1.2, 0}, {5.2, -2.6, 0}, {4.6, 5.9, 0}, {1.8, 3, 0}, {-0.8, 4.8, 0}};
+    std::vector<test_common::Triangle> ring;
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        const int32_t j = (i + 1) % 5;
+        ring.push_back({i, j, j + 5});
+        ring.push_back({i, j + 5, i + 5});
+    }
+    auto mesh = test_common::MakeMesh(points, ring);
+    mVPatchHoleCommand command(mesh.get());
+    command.SetPatchHole({0, 1, 2, 3, 4});
+    ASSERT_TRUE(command.Execute());
+    ASSERT_EQ(mesh->GetFaceCount(), 13);
+    const std::vector<std::set<int32_t>> expected = {{1, 2, 3}, {0, 1, 3}, {0, 3, 4}};
+    for (size_t k = 0; k < expected.size(); ++k)
+    {
+        const std::vector<int32_t> ids = mesh->GetFace(10 + static_cast<int32_t>(k)).GetVIds();
+        EXPECT_EQ(std::set<int32_t>(ids.begin(), ids.end()), expected[k]) << k;
+    }
+    EXPECT_TRUE(MeshInvariantsHold(*mesh));
+}
+
+// The octahedron's missing face 4, 2, 0 given with the vertex opposite 2 as a fourth loop
+// vertex: that vertex's edges to 4 and 0 already have two faces, so only the ear at 2 fits,
+// and after it every ear uses the edge 4-0, which then has two faces too. The fill stops with
+// the one real face, which closes the octahedron facing outward.
+TEST(PatchHoleCommand, StopsWhenNoEarIsLeftAndKeepsThePartialFill)
+{
+    auto octahedron = MakeSphere(1.0, mVPoint(), 0);
+    RemoveFaces(*octahedron, {0});
+    int32_t opposite = -1;
+    for (int32_t v = 0; v < octahedron->GetVertexCount(); ++v)
+        if (octahedron->GetVertex(v).GetPos().DistanceToPoint(
+                mVPoint() - (octahedron->GetVertex(2).GetPos() - mVPoint())) < 1e-12)
+            opposite = v;
+    ASSERT_NE(opposite, -1);
+    mVPatchHoleCommand command(octahedron.get());
+    command.SetPatchHole({4, 2, 0, opposite});
+    EXPECT_FALSE(command.Execute());
+    ASSERT_EQ(octahedron->GetFaceCount(), 8);
+    const std::vector<int32_t> ids = octahedron->GetFace(7).GetVIds();
+    EXPECT_EQ(std::set<int32_t>(ids.begin(), ids.end()), (std::set<int32_t>{0, 2, 4}));
+    EXPECT_TRUE(CgalIsClosedOutward(*octahedron));
+}
+
 struct Unfillable
 {
     std::string name;

@@ -139,15 +139,54 @@ TEST_F(FreeAttachOnSampleCrown, TubeFollowsTheCrownThroughThePickedVertices)
     EXPECT_EQ(mVParameterizedMeshMgr::GetInstance()->GetMesh2D(crown), nullptr);
 }
 
+// The nearest distance from p to a vertex of the shape.
+double NearestShapeVertex(const mVMesh& shape, const mVPoint& p)
+{
+    double nearest = DBL_MAX;
+    for (const mVVertex& v : shape.GetVertices())
+        nearest = std::min(nearest, v.GetPos().DistanceToPoint(p));
+    return nearest;
+}
+
 TEST_F(FreeAttachOnSampleCrown, ClosedPathGivesAClosedTube)
 {
+    const std::vector<int32_t> path = {RingVertex(4, 0), RingVertex(4, 6), RingVertex(6, 5),
+                                       RingVertex(6, 1)};
+    const double radius = 0.2;
     mVAttachGeoFree shape;
-    Load(shape, {RingVertex(4, 0), RingVertex(4, 6), RingVertex(6, 5), RingVertex(6, 1)}, true,
-         0.2);
+    Load(shape, path, true, radius);
     shape.StartEdit();
     shape.CalculateGeo();
     ASSERT_GT(shape.GetFaceCount(), 0);
     EXPECT_TRUE(shape.IsClosure());
+    // No end caps: a ring of the radius around every picked vertex, the first included, and
+    // the tube runs on from the last picked vertex back to the first.
+    for (const int32_t id : path)
+        EXPECT_NEAR(NearestShapeVertex(shape, tooth->GetVertex(id).GetPos()), radius, 0.02) << id;
+    mVPoint closing = tooth->GetVertex(path.back()).GetPos();
+    closing += tooth->GetVertex(path.front()).GetPos();
+    EXPECT_LT(NearestShapeVertex(shape, closing * 0.5), radius + 0.15);
+    shape.FinishEdit();
+}
+
+TEST_F(FreeAttachOnSampleCrown, AFailedCurveKeepsTheOldTube)
+{
+    mVAttachGeoFree shape;
+    Load(shape, {RingVertex(3, 2), RingVertex(7, 7)}, false, 0.25);
+    shape.StartEdit();
+    shape.CalculateGeo();
+    ASSERT_GT(shape.GetFaceCount(), 0);
+    const mVMesh before(shape);
+    // Without its parameter mesh the crown takes no curve.
+    const mVToothCrown* crown = Access::Crown(shape);
+    ASSERT_NE(crown, nullptr);
+    mVParameterizedMeshMgr::GetInstance()->RemoveItem(crown);
+    shape.SetRadius(0.5);
+    shape.CalculateGeo();
+    ASSERT_EQ(shape.GetFaceCount(), before.GetFaceCount());
+    ASSERT_EQ(shape.GetVertexCount(), before.GetVertexCount());
+    for (int32_t v = 0; v < shape.GetVertexCount(); ++v)
+        EXPECT_EQ(shape.GetVertex(v).GetPos(), before.GetVertex(v).GetPos()) << v;
     shape.FinishEdit();
 }
 

@@ -263,6 +263,57 @@ TEST(EllipsoidCrown, CentreCurveSpansTheMiddleHalfOverTheTip)
     EXPECT_LT((spline->Evaluate(1.0) - distal).Magnitude(), 1e-6);
 }
 
+TEST(EllipsoidCrown, AClosedSectionIsOpenedFarthestFromTheCentre)
+{
+    // Crown faces everywhere but a buccal cap (y > 1.5): the section y = 0 runs round the
+    // whole ellipse. It is opened at its point farthest from the centre, the top of the
+    // root end, so the walk from the tip reaches both slab borders on the occlusal half.
+    // The faces are renumbered from the tip up, so that the section, as cut, starts beside
+    // the tip inside the slab.
+    const auto tooth = MakeCrown(16);
+    std::vector<mVPoint> points;
+    for (const mVVertex& v : tooth->GetVertices())
+        points.push_back(v.GetPos());
+    std::vector<test_common::Triangle> faces;
+    for (const mVFace& face : tooth->GetFaces())
+        faces.push_back({face.VtxId(0), face.VtxId(1), face.VtxId(2)});
+    const auto height = [&points](const test_common::Triangle& t)
+    { return points[t[0]][2] + points[t[1]][2] + points[t[2]][2]; };
+    std::stable_sort(faces.begin(), faces.end(),
+                     [&height](const test_common::Triangle& a, const test_common::Triangle& b)
+                     { return height(a) < height(b); });
+    tooth->CopyGeometry(*test_common::MakeMesh(points, faces));
+    for (mVFace& face : tooth->GetFaces())
+    {
+        double y = 0.0;
+        for (int k = 0; k < 3; ++k)
+            y += tooth->GetVertex(face.VtxId(k)).GetPos()[1] / 3.0;
+        face.SetFaceStyle(y > 1.5 ? FACE_STYLE_GUM : FACE_STYLE_NORMAL);
+    }
+    mVToothRef& ref = tooth->GetToothRef();
+    ASSERT_TRUE(ref.Initialize());
+    const mVCenterCurve* curve = ref.GetCenterCurve();
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->GetMiddleVtx(), VertexAt(*tooth, mVPoint(0, 0, -kC)));
+    const double edge = 1.5 * tooth->CalculateAveEdgeLength();
+    const mVPoint mesial = tooth->GetVertex(curve->GetMesialVtx()).GetPos();
+    const mVPoint distal = tooth->GetVertex(curve->GetDistalVtx()).GetPos();
+    EXPECT_NEAR(mesial[0], kA / 2, edge);
+    EXPECT_NEAR(distal[0], -kA / 2, edge);
+    EXPECT_LT(mesial[2], 0.0);
+    EXPECT_LT(distal[2], 0.0);
+}
+
+TEST(EllipsoidCrown, ASectionThroughNoVertexGivesNoCentreCurve)
+{
+    // The gum-line centre a little off y = 0: the section plane passes between the vertices.
+    const auto tooth = MakeCrown(16);
+    tooth->GetVertex(tooth->GetGumLine().GetCenterVtx()).GetPos() = mVPoint(0, 0.0123, -2);
+    mVToothRef& ref = tooth->GetToothRef();
+    EXPECT_FALSE(ref.Initialize());
+    EXPECT_EQ(ref.GetCenterCurve(), nullptr);
+}
+
 TEST(EllipsoidCrown, FacialAxisMeetsTheBuccalSectionHalfWayUp)
 {
     const auto tooth = MakeCrown(21);

@@ -4,6 +4,7 @@
 #include "ModelTestUtil.h"
 #include "common/CerrCapture.h"
 #include "common/ParamNames.h"
+#include "common/Transforms.h"
 #include "core/model/mVFileGuard.h"
 #include "core/model/mVModel.h"
 #include "math/mVCircleArc.h"
@@ -111,8 +112,8 @@ class ChewArcs : public ::testing::TestWithParam<ArcCase>
 {
 };
 
-// The lower jaw turns about an axis parallel to the registered frame's X axis; the arcs are
-// recorded in coordinates of their own. numpy gives the condyle points.
+// The lower jaw turns about an axis parallel to the registered frame's X axis, or tilted from
+// it; the arcs are recorded in coordinates of their own. numpy gives the condyle points.
 TEST_P(ChewArcs, GiveTheCondylePointsOfTheirAxis)
 {
     std::vector<stJawNode> chew;
@@ -137,13 +138,23 @@ TEST_P(ChewArcs, GiveTheCondylePointsOfTheirAxis)
     ExpectNear(record.GetIncisalPoint(), mid * 0.5, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(mVTrackJaw, ChewArcs,
-                         ::testing::Values(ArcCase{"NearAxisTaken",
-                                                   condyle_fixture::kNearAxisTakenChew,
-                                                   condyle_fixture::kNearAxisTakenCondyles},
-                                           ArcCase{"FarAxisLeft", condyle_fixture::kFarAxisLeftChew,
-                                                   condyle_fixture::kFarAxisLeftCondyles}),
-                         test_common::ByName());
+INSTANTIATE_TEST_SUITE_P(
+    mVTrackJaw, ChewArcs,
+    ::testing::Values(ArcCase{"NearAxisTaken", condyle_fixture::kNearAxisTakenChew,
+                              condyle_fixture::kNearAxisTakenCondyles},
+                      ArcCase{"FarAxisLeft", condyle_fixture::kFarAxisLeftChew,
+                              condyle_fixture::kFarAxisLeftCondyles},
+                      ArcCase{"InsideQuarterRadiusTaken",
+                              condyle_fixture::kInsideQuarterRadiusTakenChew,
+                              condyle_fixture::kInsideQuarterRadiusTakenCondyles},
+                      ArcCase{"OutsideQuarterRadiusLeft",
+                              condyle_fixture::kOutsideQuarterRadiusLeftChew,
+                              condyle_fixture::kOutsideQuarterRadiusLeftCondyles},
+                      ArcCase{"TiltedAxisTaken", condyle_fixture::kTiltedAxisTakenChew,
+                              condyle_fixture::kTiltedAxisTakenCondyles},
+                      ArcCase{"SteepAxisLeft", condyle_fixture::kSteepAxisLeftChew,
+                              condyle_fixture::kSteepAxisLeftCondyles}),
+    test_common::ByName());
 
 // --- Kasa circle fit ---
 
@@ -308,6 +319,34 @@ TEST(mVTrackJaw, PartitionPicksAStrokeOfTheSamples)
     EXPECT_TRUE(mVTrackJaw::Parttition(std::vector<std::vector<mVPoint>>{}, false).empty());
 }
 
+TEST(mVTrackJaw, PartitionTakesTheMostBulgingStrokeAndTurnsAReturnStroke)
+{
+    // The second return stroke bows 2 off its chord, the third outward stroke 1: the return
+    // stroke wins and comes back in outward order.
+    std::vector<mVPoint> path = ThreeStrokes();
+    std::vector<std::vector<int>> a, b;
+    mVTrackJaw::Parttition(path, a, b);
+    ASSERT_EQ(a.size(), 3u);
+    ASSERT_EQ(b.size(), 3u);
+    const auto bow = [&path](const std::vector<int>& stroke, double height)
+    {
+        for (size_t i = 1; i + 1 < stroke.size(); ++i)
+            path[static_cast<size_t>(stroke[i])][1] = height;
+    };
+    bow(b[1], 2.0);
+    bow(a[2], 1.0);
+    std::vector<std::vector<int>> bowedA, bowedB;
+    mVTrackJaw::Parttition(path, bowedA, bowedB);
+    ASSERT_EQ(bowedB, b);
+    std::vector<std::vector<mVPoint>> samples;
+    for (const mVPoint& p : path)
+        samples.push_back({p, p + mVVector(0, 0, 1)});
+    std::vector<std::vector<mVPoint>> expected;
+    for (auto it = b[1].rbegin(); it != b[1].rend(); ++it)
+        expected.push_back(samples[static_cast<size_t>(*it)]);
+    EXPECT_EQ(mVTrackJaw::Parttition(samples, false), expected);
+}
+
 TEST(mVTrackJaw, PartitionIntoDistanceBands)
 {
     std::vector<mVPoint> points;
@@ -352,44 +391,60 @@ TEST(mVTrackJaw, FileWithoutMotionsGivesEightEmptyMovementsAndNoCondyles)
     EXPECT_DOUBLE_EQ(record.GetMoveMatrix()[1][3], 2.0);
 }
 
-// Lower samples on the reference points leave the movements where they were recorded.
+// The movements come back in the reference points' coordinates: as recorded when the lower
+// samples rest on the reference points, undone by the registration when the whole recording
+// was turned and shifted.
 TEST(mVTrackJaw, TracksOfTheOfferedMovements)
 {
-    const std::vector<stJawNode> open = {Moved({0, 0, 0}), Moved({0, 0, -3}), Moved({0, 1, -6})};
-    const std::vector<Motion> motions = {{"Lower", Rest(2)},
-                                         {"Open", {Moved({5, 5, 5})}},
-                                         {"left", {Moved({1, 0, 0})}},
-                                         {"Upper", {Moved({0, 0, 9})}},
-                                         {"Open", open}};
-    std::istringstream in(Encode(motions));
-    mVTrackJaw record;
-    ASSERT_TRUE(record.Read(in, 0));
-    // The later "Open" replaced the earlier one.
-    const auto track = record.GetTrack("Open");
-    ASSERT_EQ(track.size(), 3u);
-    for (size_t s = 0; s < 3; ++s)
+    for (const mVMatrix& recording : {Identity(), test_common::SkewRigidMotion({12, -40, 7})})
     {
-        ASSERT_EQ(track[s].size(), 5u);
-        for (int i = 0; i < 5; ++i)
-            ExpectNear(track[s][i], open[s].points[i], 1e-9);
-    }
-    // Names are exact; "Upper" is recorded but not offered.
-    EXPECT_TRUE(record.GetTrack("left").empty());
-    EXPECT_TRUE(record.GetTrack("Left").empty());
-    EXPECT_TRUE(record.GetTrack("Upper").empty());
-    EXPECT_EQ(record.GetRecords().count("left"), 1u);
-    ExpectNear(record.GetUpperJawFrame().GetOrigin(),
-               record.GetLowerJawFrame().GetOrigin() + mVVector(0, 0, 9), 1e-9);
+        const auto recorded = [&recording](stJawNode node)
+        {
+            for (mVPoint& p : node.points)
+                p = recording * p;
+            return node;
+        };
+        const std::vector<stJawNode> open = {Moved({0, 0, 0}), Moved({0, 0, -3}),
+                                             Moved({0, 1, -6})};
+        std::vector<stJawNode> openRecorded;
+        for (const stJawNode& node : open)
+            openRecorded.push_back(recorded(node));
+        const std::vector<Motion> motions = {
+            {"Lower", {recorded(Moved({0, 0, 0})), recorded(Moved({0, 0, 0}))}},
+            {"Open", {recorded(Moved({5, 5, 5}))}},
+            {"left", {recorded(Moved({1, 0, 0}))}},
+            {"Upper", {recorded(Moved({0, 0, 9}))}},
+            {"Open", openRecorded}};
+        std::istringstream in(Encode(motions));
+        mVTrackJaw record;
+        ASSERT_TRUE(record.Read(in, 0));
+        // The later "Open" replaced the earlier one.
+        const auto track = record.GetTrack("Open");
+        ASSERT_EQ(track.size(), 3u);
+        for (size_t s = 0; s < 3; ++s)
+        {
+            ASSERT_EQ(track[s].size(), 5u);
+            for (int i = 0; i < 5; ++i)
+                ExpectNear(track[s][i], open[s].points[i], 1e-9);
+        }
+        // Names are exact; "Upper" is recorded but not offered.
+        EXPECT_TRUE(record.GetTrack("left").empty());
+        EXPECT_TRUE(record.GetTrack("Left").empty());
+        EXPECT_TRUE(record.GetTrack("Upper").empty());
+        EXPECT_EQ(record.GetRecords().count("left"), 1u);
+        ExpectNear(record.GetUpperJawFrame().GetOrigin(),
+                   record.GetLowerJawFrame().GetOrigin() + mVVector(0, 0, 9), 1e-9);
 
-    // The display transform places tracks and condyles; the registered points stay.
-    const std::vector<mVPoint> condyles = record.GetCondylePts();
-    record.SetTransform(Translation(1, 2, 3));
-    ExpectNear(record.GetTrack("Open")[2][4], open[2].points[4] + mVVector(1, 2, 3), 1e-9);
-    ExpectNear(record.GetCondylePts()[1], condyles[1] + mVVector(1, 2, 3), 1e-9);
-    record.SetTransform(Identity());
-    ExpectNear(record.GetTrack("Open")[2][4], open[2].points[4], 1e-9);
-    // Without "Chew" samples the condyle points stay at the origin.
-    EXPECT_EQ(condyles, (std::vector<mVPoint>{mVPoint(), mVPoint()}));
+        // The display transform places tracks and condyles; the registered points stay.
+        const std::vector<mVPoint> condyles = record.GetCondylePts();
+        record.SetTransform(Translation(1, 2, 3));
+        ExpectNear(record.GetTrack("Open")[2][4], open[2].points[4] + mVVector(1, 2, 3), 1e-9);
+        ExpectNear(record.GetCondylePts()[1], condyles[1] + mVVector(1, 2, 3), 1e-9);
+        record.SetTransform(Identity());
+        ExpectNear(record.GetTrack("Open")[2][4], open[2].points[4], 1e-9);
+        // Without "Chew" samples the condyle points stay at the origin.
+        EXPECT_EQ(condyles, (std::vector<mVPoint>{mVPoint(), mVPoint()}));
+    }
 }
 
 // --- refused files ---
