@@ -8,6 +8,8 @@
 # running binary is never overwritten in place. If a rename fails, every file already
 # replaced is restored, the update list is left as it was and the program is not started
 # (it would only download the same update again); the exit status is then 1.
+# The downloads arrive without an execute bit: a replaced file takes the mode of the file it
+# replaces, a new file 755 when it is a program or a script (ELF or "#!"), else 644.
 set -u
 
 fail() {
@@ -54,6 +56,13 @@ rm -rf "$backup" || fail "cannot clear $backup"
 replaced=() # files moved into place, each with or without a backup
 backed=()   # "1" when the file had an earlier version in the backup folder
 
+# 755 for an ELF program or a script, 644 for anything else.
+new_mode() { # path
+  local magic
+  magic=$(head -c 4 "$1" | od -An -tx1 | tr -d ' \n')
+  case $magic in 7f454c46 | 2321*) echo 755 ;; *) echo 644 ;; esac
+}
+
 rollback() {
   local i rel
   for ((i = ${#replaced[@]} - 1; i >= 0; i--)); do
@@ -82,6 +91,11 @@ for rel in "${files[@]}"; do
   fi
   replaced+=("$rel")
   backed+=("$had")
+  if [ $had = 1 ] && [ ! -L "$backup/$rel" ]; then
+    chmod --reference="$backup/$rel" "$target" || rollback "cannot set the mode of $rel"
+  else
+    chmod "$(new_mode "$target")" "$target" || rollback "cannot set the mode of $rel"
+  fi
 done
 
 # The new list goes last: until here the installed list still names the old versions.

@@ -7,8 +7,9 @@
 // Update list: <File name="key" verId="n"/> entries, and <Folder name="f"> holding entries
 // whose keys are "f/<name>" (a folder inside a folder hands on its whole key as the prefix).
 // A key is the file's path relative to the program folder, on the server and in the cache;
-// a list with an empty or absolute key, a backslash, or an empty, "." or ".." segment is
-// unreadable. Files are fetched only over verified https, or from a loopback address.
+// a list with an empty or absolute key, a backslash, a control character, or an empty, "."
+// or ".." segment is unreadable, and so is a list whose elements nest deeper than 32 levels. Files
+// are fetched only over verified https, or from a loopback address.
 
 #include <QDialog>
 #include <QMap>
@@ -58,7 +59,7 @@ public:
     // either list cannot be read (nothing is downloaded then).
     bool CheckForUpdates();
     // The installed list (remote false) or the server's, fetched into the cache folder.
-    // False when the file is missing, not well-formed XML or holds a bad key.
+    // False when the file is missing, not well-formed XML, nests too deep or holds a bad key.
     bool LoadManifest(bool remote, QMap<QString, int>* entries);
     // Reads node and its following siblings as list entries, keys under prefix.
     void ParseManifestNode(const QDomNode& first, QMap<QString, int>* entries,

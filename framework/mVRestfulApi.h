@@ -44,7 +44,7 @@ public:
 
     // Downloads url (exactly as given, no token) into localPath, replacing the file only on
     // success. False for a non-http(s) URL, an unwritable path, a failed or non-2xx transfer,
-    // or 60 s without a byte.
+    // 60 s without a byte, or a body longer than the largest case file.
     bool DownloadFile(const QString& url, const QString& localPath) const;
     // Style A "/Treatment/doctorSubmitTreatmentPlan"; true for resultCode 200.
     bool DoctorSubmitPlan(QString content, int treatmentId, QString treatmentPath);
@@ -120,8 +120,9 @@ private:
     mVRestfulApi();
 
     // Style A: POSTs request to the API root + path. False (with a debug line) on a refused
-    // URL, a network error or a non-2xx status; a call that runs out of time gives true with
-    // what arrived, which then fails to parse.
+    // URL, a network error, a non-2xx status or a reply longer than 16 MiB; a call that runs
+    // out of time (15 s for the whole call) gives true with what arrived, which then fails to
+    // parse.
     bool PostEndpoint(const QString& path, const QJsonObject& request, QByteArray& reply,
                       QJsonDocument::JsonFormat format = QJsonDocument::Compact) const;
     // PostEndpoint, then true for resultCode 200.

@@ -1,8 +1,9 @@
 #pragma once
 // The web workbench: the case server's workbench page ("webUrl") in a web engine view, with
 // the bridge published on a web channel as "qtContext". The page stays on the configured
-// origin: main-frame navigation (redirects included) to any other scheme, host or port is
-// refused and certificate errors are never accepted, so no other page reaches the bridge.
+// origin: navigation of the page or of any frame in it (redirects included) to any other
+// scheme, host or port is refused and certificate errors are never accepted, so no other page
+// reaches the bridge.
 // "webUrl" must be https, or http to a loopback host; otherwise nothing is loaded.
 
 #include "framework/mVAssemblyExport.h"

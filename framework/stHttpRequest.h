@@ -9,7 +9,9 @@
 //   (localhost, 127.0.0.0/8, ::1); otherwise the call fails without connecting;
 // - https keeps peer verification and asks for TLS 1.2 or later;
 // - a reply counts only without a network error and with an HTTP 2xx status;
-// - a request ends after 60 s without a byte received;
+// - a request ends 60 s after it was sent and a download after 60 s without a byte received;
+// - a reply holds at most 1 MiB unread in memory; a request's body is taken up to 16 MiB and
+//   a download up to the largest real file of its kind (mVHttpPolicy), longer ones fail;
 // - URLs and the token never reach the debug output.
 
 #include <QByteArray>
@@ -39,12 +41,20 @@ public:
     // body is not one.
     QJsonObject RequestJsonObject(bool post);
 
+    // What a download holds, which sets the largest body taken.
+    enum class FileKind
+    {
+        CaseFile,  // a model, plan, measure or photo file, or a CBCT series
+        UpdateFile // the program or one of its libraries
+    };
     // Downloads url (after BuildQueryString) into localPath, creating its folder. The file is
     // replaced only on success; on failure no new file is left and an earlier one is kept.
     // idleTimeoutMs > 0 ends the transfer (as a failure) after that long without a byte;
     // 0 or less means the default of 60 s. False when the file cannot be written (nothing
-    // is sent then), the URL is not http(s), or the transfer fails.
-    bool DownloadToFile(const QString& localPath, int idleTimeoutMs);
+    // is sent then), the URL is not http(s), the body is longer than the largest file of
+    // its kind, or the transfer fails.
+    bool DownloadToFile(const QString& localPath, int idleTimeoutMs,
+                        FileKind kind = FileKind::CaseFile);
 
 private:
     QString m_url;

@@ -14,18 +14,26 @@
 #include <QProgressBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace
 {
 // A server that stops sending ends the download after this long without a byte.
 constexpr int kIdleTimeoutMs = 30000;
+// Element levels a list may nest, the document element included; real lists use two or three.
+// Deeper documents would exhaust the stack of the XML parser and of the tree it builds.
+constexpr int kMaxListDepth = 32;
 
 // A key names a place under the program folder: a relative path of plain segments.
 bool IsPlainKey(const QString& key)
 {
     if (key.isEmpty() || key.startsWith(QLatin1Char('/')) || key.contains(QLatin1Char('\\')))
+        return false;
+    if (std::any_of(key.cbegin(), key.cend(),
+                    [](QChar c) { return c.category() == QChar::Other_Control; }))
         return false;
     const QStringList segments = key.split(QLatin1Char('/'));
     return std::none_of(segments.cbegin(), segments.cend(),
@@ -45,7 +53,25 @@ bool Fetch(const QString& url, const QString& path)
     }
     stHttpRequest request;
     request.SetRequestUrl(url);
-    return request.DownloadToFile(path, kIdleTimeoutMs);
+    return request.DownloadToFile(path, kIdleTimeoutMs, stHttpRequest::FileKind::UpdateFile);
+}
+
+// A streaming pass over the list that keeps no tree: false when the elements nest deeper than
+// kMaxListDepth or the text is not well-formed. The device is rewound.
+bool IsShallowXml(QIODevice& device)
+{
+    QXmlStreamReader reader(&device);
+    int depth = 0;
+    while (!reader.atEnd())
+    {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxListDepth)
+            return false;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    const bool wellFormed = !reader.hasError();
+    return device.seek(0) && wellFormed;
 }
 } // namespace
 
@@ -177,6 +203,12 @@ bool AutoUpdateForm::LoadManifest(bool remote, QMap<QString, int>* entries)
         qDebug() << "update check: the update list cannot be opened:" << name;
         return false;
     }
+    if (!IsShallowXml(file))
+    {
+        qDebug() << "update check: the update list is not well-formed XML or nests too deep:"
+                 << name;
+        return false;
+    }
     QDomDocument document;
     const bool parsed = document.setContent(&file, false);
     file.close();
@@ -202,23 +234,35 @@ bool AutoUpdateForm::LoadManifest(bool remote, QMap<QString, int>* entries)
 void AutoUpdateForm::ParseManifestNode(const QDomNode& first, QMap<QString, int>* entries,
                                        const QString& prefix)
 {
-    for (QDomNode node = first; !node.isNull(); node = node.nextSibling())
+    // Folders are walked with a stack of their own, in document order: a later entry under
+    // the same key wins.
+    std::vector<std::pair<QDomNode, QString>> pending{{first, prefix}};
+    while (!pending.empty())
     {
-        const QDomElement element = node.toElement();
-        if (element.isNull())
-            continue;
-        const QString name = element.attribute(QStringLiteral("name"));
-        const QString key = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
-        if (element.tagName() == QLatin1String("File"))
-            (*entries)[key] = element.attribute(QStringLiteral("verId")).toInt();
-        else if (element.tagName() == QLatin1String("Folder"))
+        auto [node, nodePrefix] = pending.back();
+        pending.pop_back();
+        for (; !node.isNull(); node = node.nextSibling())
         {
-            // A folder with a bad name is entered under its own key, which the list check
-            // then refuses; its entries would otherwise pass for top-level ones.
-            if (IsPlainKey(key))
-                ParseManifestNode(element.firstChild(), entries, key);
-            else
-                (*entries)[key] = 0;
+            const QDomElement element = node.toElement();
+            if (element.isNull())
+                continue;
+            const QString name = element.attribute(QStringLiteral("name"));
+            const QString key = nodePrefix.isEmpty() ? name : nodePrefix + QLatin1Char('/') + name;
+            if (element.tagName() == QLatin1String("File"))
+                (*entries)[key] = element.attribute(QStringLiteral("verId")).toInt();
+            else if (element.tagName() == QLatin1String("Folder"))
+            {
+                // A folder with a bad name is entered under its own key, which the list check
+                // then refuses; its entries would otherwise pass for top-level ones.
+                if (!IsPlainKey(key))
+                    (*entries)[key] = 0;
+                else if (!element.firstChild().isNull())
+                {
+                    pending.emplace_back(node.nextSibling(), nodePrefix);
+                    pending.emplace_back(element.firstChild(), key);
+                    break;
+                }
+            }
         }
     }
 }

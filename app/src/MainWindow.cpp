@@ -638,12 +638,13 @@ void CarryTargetsIntoJump(const mVModel& model, mVPlanStage& stage)
 }
 
 // Submits the uploaded plan file with the reviewer's comment, under the plan id of the tab
-// that saved it.
+// that saved it; refused is set when the submission failed.
 struct PlanSubmission
 {
     QString url;
     QString planId;
     QWidget* window;
+    bool* refused;
 
     void operator()(const QString& comment) const
     {
@@ -653,9 +654,9 @@ struct PlanSubmission
         const int treatmentId = planId.toInt(&numeric);
         // A plan id that is no number names no treatment: nothing is sent under it.
         if (numeric && mVRestfulApi::GetInstance()->DoctorSubmitPlan(comment, treatmentId, url))
-            Warn(window, QStringLiteral("提交成功！"));
-        else
-            Warn(window, QStringLiteral("提交失败"));
+            return Warn(window, QStringLiteral("提交成功！"));
+        *refused = true;
+        Warn(window, QStringLiteral("提交失败"));
     }
 };
 } // namespace
@@ -857,12 +858,16 @@ void MainWindow::on_savePlanSlot()
         return;
     const TabPlanRecord& record = tab->GetPlanRecord();
     const QString url = mVRestfulApi::GetInstance()->GetTencentCloudToken(record.patientNo, path);
+    bool refused = false;
     {
         MultiLineInputDialog dialog(this);
         connect(&dialog, &MultiLineInputDialog::submitText, &dialog,
-                PlanSubmission{url, record.planId, this}, Qt::DirectConnection);
+                PlanSubmission{url, record.planId, this, &refused}, Qt::DirectConnection);
         dialog.exec();
     }
+    // Edits the server never got stay in modification, so that another save sends them.
+    if (url.isEmpty() || refused)
+        return;
     // The saved state is the new starting point of later changes.
     view.SaveBracketBackup();
     view.SaveTargetStepBackup();

@@ -30,5 +30,9 @@ bool RunUpdateCheck(QString serverUrl, QString appName)
         return false;
     if (form.DueFiles().isEmpty())
         return true;
-    return form.exec() == QDialog::Accepted;
+    // A failed update installs nothing; the installed version still runs, and the next start
+    // tries again.
+    if (form.exec() != QDialog::Accepted)
+        qWarning() << "update failed: starting the installed version";
+    return true;
 }

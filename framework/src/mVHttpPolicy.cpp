@@ -1,5 +1,6 @@
 #include "framework/src/mVHttpPolicy.h"
 
+#include <QDebug>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QMetaEnum>
@@ -14,7 +15,24 @@ namespace mVHttpPolicy
 namespace
 {
 constexpr int kEndpointTimeoutMs = 15000;
+constexpr int kRequestTimeoutMs = 60000;
 constexpr int kIdleTimeoutMs = 60000;
+
+constexpr qint64 kMiB = 1024 * 1024;
+// Case replies are a few kilobytes; the largest real ones stay far below this.
+constexpr qint64 kMaxRestReplyBytes = 16 * kMiB;
+// A CBCT series, the largest case download, stays well below this.
+constexpr qint64 kMaxCaseFileBytes = 4096 * kMiB;
+// The program and each of its libraries stay well below this.
+constexpr qint64 kMaxUpdateFileBytes = 1024 * kMiB;
+constexpr qint64 kReadBufferBytes = 1 * kMiB;
+
+qint64 CapSize(qint64 bytes)
+{
+    bool ok = false;
+    const qint64 cap = qEnvironmentVariable("MOLVEX_HTTP_SIZE_CAP_BYTES").toLongLong(&ok);
+    return ok && cap > 0 && cap < bytes ? cap : bytes;
+}
 
 bool IsHttps(const QUrl& url)
 {
@@ -83,9 +101,63 @@ int EndpointTimeoutMs()
     return CapTimeout(kEndpointTimeoutMs);
 }
 
+int RequestTimeoutMs()
+{
+    return CapTimeout(kRequestTimeoutMs);
+}
+
 int IdleTimeoutMs()
 {
     return CapTimeout(kIdleTimeoutMs);
+}
+
+qint64 MaxRestReplyBytes()
+{
+    return CapSize(kMaxRestReplyBytes);
+}
+
+qint64 MaxCaseFileBytes()
+{
+    return CapSize(kMaxCaseFileBytes);
+}
+
+qint64 MaxUpdateFileBytes()
+{
+    return CapSize(kMaxUpdateFileBytes);
+}
+
+void LimitReadBuffer(QNetworkReply& reply)
+{
+    // The transfer thread learns the size from a signal that a request with a body connects
+    // only once its queued start has run, so the size is given again after that start.
+    reply.setReadBufferSize(kReadBufferBytes);
+    QMetaObject::invokeMethod(
+        &reply, [&reply]() { reply.setReadBufferSize(kReadBufferBytes); }, Qt::QueuedConnection);
+}
+
+bool ReadRestReply(QNetworkReply& reply, int limitMs, QByteArray& body)
+{
+    LimitReadBuffer(reply);
+    const qint64 largest = MaxRestReplyBytes();
+    // The buffer is emptied as data arrives, or the reply would stop at the buffer's size.
+    const auto drain = [&]()
+    {
+        if (!reply.isOpen())
+            return;
+        body += reply.readAll();
+        if (body.size() > largest)
+        {
+            qDebug() << "reply refused: longer than" << largest << "bytes";
+            reply.abort();
+        }
+    };
+    if (!WaitForReply(reply, limitMs, false, drain))
+    {
+        reply.abort();
+        return false;
+    }
+    drain();
+    return true;
 }
 
 bool WaitForReply(QNetworkReply& reply, int limitMs, bool idle, const std::function<void()>& onData)
@@ -95,7 +167,9 @@ bool WaitForReply(QNetworkReply& reply, int limitMs, bool idle, const std::funct
     timer.setSingleShot(true);
     QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&reply, &QNetworkReply::downloadProgress, &loop,
+    // readyRead comes with every chunk; downloadProgress is throttled and could leave a full
+    // read buffer undrained.
+    QObject::connect(&reply, &QIODevice::readyRead, &loop,
                      [&]()
                      {
                          if (onData)

@@ -63,11 +63,11 @@ bool mVRestfulApi::PostEndpoint(const QString& path, const QJsonObject& request,
     QNetworkAccessManager manager;
     QNetworkReply* networkReply =
         manager.post(networkRequest, QJsonDocument(request).toJson(format));
-    if (!mVHttpPolicy::WaitForReply(*networkReply, mVHttpPolicy::EndpointTimeoutMs(), false))
+    QByteArray body;
+    if (!mVHttpPolicy::ReadRestReply(*networkReply, mVHttpPolicy::EndpointTimeoutMs(), body))
     {
         // What arrived so far (normally nothing) fails to parse: the caller's failure path.
-        reply = networkReply->readAll();
-        networkReply->abort();
+        reply = body;
         return true;
     }
     if (!mVHttpPolicy::Succeeded(*networkReply))
@@ -75,7 +75,7 @@ bool mVRestfulApi::PostEndpoint(const QString& path, const QJsonObject& request,
         qDebug() << "network error:" << mVHttpPolicy::DescribeFailure(*networkReply);
         return false;
     }
-    reply = networkReply->readAll();
+    reply = body;
     return true;
 }
 

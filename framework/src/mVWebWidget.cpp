@@ -26,9 +26,14 @@ public:
     WorkbenchPage(const QUrl& origin, QObject* parent) : QWebEnginePage(parent), m_origin(origin) {}
 
 protected:
+    // Every frame reaches the web channel, so frames too stay on the workbench's origin; an
+    // empty frame ("about:blank", "about:srcdoc") takes the origin of the page that made it.
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        if (isMainFrame && !mVWebWidget::IsSameOrigin(url, m_origin))
+        const bool emptyFrame =
+            !isMainFrame && url.scheme() == QLatin1String("about") &&
+            (url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc"));
+        if (!emptyFrame && !mVWebWidget::IsSameOrigin(url, m_origin))
         {
             qDebug() << "workbench: navigation to another origin refused";
             return false;

@@ -18,11 +18,11 @@ namespace
 // The reply is released with its manager when the call ends.
 QByteArray BodyOf(QNetworkReply* reply)
 {
-    const bool finished = mVHttpPolicy::WaitForReply(*reply, mVHttpPolicy::IdleTimeoutMs(), true);
-    if (!finished)
+    QByteArray body;
+    if (!mVHttpPolicy::ReadRestReply(*reply, mVHttpPolicy::RequestTimeoutMs(), body))
     {
-        qDebug() << "request gave up: no data for" << mVHttpPolicy::IdleTimeoutMs() << "ms";
-        reply->abort();
+        qDebug() << "request gave up: no whole reply within" << mVHttpPolicy::RequestTimeoutMs()
+                 << "ms";
         return {};
     }
     if (!mVHttpPolicy::Succeeded(*reply))
@@ -30,7 +30,7 @@ QByteArray BodyOf(QNetworkReply* reply)
         qDebug() << "request failed:" << mVHttpPolicy::DescribeFailure(*reply);
         return {};
     }
-    return reply->readAll();
+    return body;
 }
 } // namespace
 
@@ -103,7 +103,7 @@ QJsonObject stHttpRequest::RequestJsonObject(bool post)
     return document.isObject() ? document.object() : QJsonObject();
 }
 
-bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs)
+bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs, FileKind kind)
 {
     QDir().mkpath(QFileInfo(localPath).absolutePath());
     // The file appears under its name only once the whole body has arrived.
@@ -122,13 +122,24 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs)
     }
     QNetworkAccessManager manager;
     std::unique_ptr<QNetworkReply> reply(manager.get(mVHttpPolicy::MakeRequest(url)));
+    mVHttpPolicy::LimitReadBuffer(*reply);
+    const qint64 largest = kind == FileKind::UpdateFile ? mVHttpPolicy::MaxUpdateFileBytes()
+                                                        : mVHttpPolicy::MaxCaseFileBytes();
     bool written = true;
+    bool tooLong = false;
     qint64 received = 0;
     const auto drain = [&]()
     {
+        if (!reply->isOpen())
+            return;
         const QByteArray chunk = reply->readAll();
         received += chunk.size();
-        if (written && file.write(chunk) != chunk.size())
+        if (received > largest)
+        {
+            tooLong = true;
+            reply->abort();
+        }
+        else if (written && file.write(chunk) != chunk.size())
         {
             written = false;
             reply->abort();
@@ -143,6 +154,11 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs)
         return false;
     }
     drain();
+    if (tooLong)
+    {
+        qDebug() << "download refused: longer than" << largest << "bytes";
+        return false;
+    }
     if (!mVHttpPolicy::Succeeded(*reply))
     {
         qDebug() << "download failed:" << mVHttpPolicy::DescribeFailure(*reply);

@@ -71,6 +71,13 @@ QByteArray List(const QByteArray& entries)
     return "<?xml version=\"1.0\"?>\n<Update>" + entries + "</Update>\n";
 }
 
+// A list entry inside levels nested folders.
+QByteArray Nested(int levels)
+{
+    return QByteArray(R"(<Folder name="d">)").repeated(levels) + R"(<File name="x" verId="1"/>)" +
+           QByteArray("</Folder>").repeated(levels);
+}
+
 QStringList Sorted(QStringList list)
 {
     list.sort();
@@ -251,11 +258,12 @@ const ListCase kListCases[] = {
      {"bin/lib.so", "bin/plugins/p.so"}},
     {"NoInstalledList", QByteArray(), kBase, {}, false, {}},
     {"ServerListNotXml", kBase, "<File name=", {}, false, {}},
+    // The update fails as a whole, and the installed version starts.
     {"DueFileMissing",
      kBase,
      kBase + R"(<File name="a.dat" verId="1"/><File name="z.dat" verId="1"/>)",
      {"z.dat"},
-     false,
+     true,
      {}},
     {"EmptyKey", kBase, R"(<File name="" verId="1"/>)", {}, false, {}},
     {"AbsoluteKey", kBase, R"(<File name="/tmp/x" verId="1"/>)", {}, false, {}},
@@ -271,6 +279,24 @@ const ListCase kListCases[] = {
      {}},
     {"UnnamedFolder", kBase, R"(<Folder><File name="x" verId="1"/></Folder>)", {}, false, {}},
     {"BadInstalledKey", R"(<File name="../x" verId="1"/>)", kBase, {}, false, {}},
+    {"TabInKey", kBase, R"(<File name="a&#9;b" verId="1"/>)", {"a\tb"}, false, {}},
+    {"LineFeedInFolder",
+     kBase,
+     R"(<Folder name="a&#10;"><File name="b" verId="1"/></Folder>)",
+     {},
+     false,
+     {}},
+    {"DeleteInKey",
+     kBase,
+     R"(<File name="a&#127;b" verId="1"/>)",
+     {"a\x7f"
+      "b"},
+     false,
+     {}},
+    {"NulInKey", kBase, R"(<File name="a&#0;b" verId="1"/>)", {}, false, {}},
+    // Nesting this deep once overflowed the stack, in the parser and in the walk.
+    {"DeepServerList", kBase, Nested(50000), {}, false, {}},
+    {"DeepInstalledList", Nested(10000), kBase, {}, false, {}},
 };
 
 TEST_P(AutoUpdateLists, ComparesTheInstalledListWithTheServers)

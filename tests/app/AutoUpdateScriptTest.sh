@@ -2,12 +2,14 @@
 # The update script against a sleeping process standing in for the program:
 #   AutoUpdateScriptTest.sh PATH/TO/AutoUpdate.sh
 # 1. It waits for the process, installs the new files (a new folder among them), keeps the
-#    old binary's file intact (renamed away, never written in place), writes the new list
-#    and starts the new program.
+#    old binary's file intact (renamed away, never written in place), gives each installed
+#    file its mode (that of the file replaced; for a new file executable only when it is a
+#    script or a program), writes the new list and starts the new program.
 # 2. A target folder it cannot write: every file already replaced is restored, the list is
 #    unchanged, the program is not started and the script fails. Root ignores permissions,
 #    so as root this case runs as the user nobody.
 set -u
+umask 022
 script=$1
 [ -x "$script" ] || { echo "FAIL: $script is missing or not executable"; exit 1; }
 failures=0
@@ -26,17 +28,20 @@ work=$(mktemp -d)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 
 # A program folder holding the script, a program stub, one data file and the installed list,
-# and the cache holding the update.
+# and the cache holding the update as the download leaves it: mode 644 throughout.
 # shellcheck disable=SC2016 # the stubs expand their own "$0"
 make_folder() { # folder
   mkdir -p "$1/updateCache/lib" "$1/updateCache/plugins" "$1/lib"
   cp "$script" "$1/AutoUpdate.sh"
   printf '#!/bin/sh\necho old > "$(dirname "$0")/started"\n' >"$1/Prog"
   printf '#!/bin/sh\necho new > "$(dirname "$0")/started"\n' >"$1/updateCache/Prog"
-  chmod +x "$1/Prog" "$1/updateCache/Prog"
+  printf '#!/bin/sh\n' >"$1/updateCache/plugins/run.sh"
+  chmod +x "$1/Prog"
   echo old >"$1/lib/data.txt"
+  chmod 640 "$1/lib/data.txt"
   echo new >"$1/updateCache/lib/data.txt"
   echo new >"$1/updateCache/plugins/p.so"
+  find "$1/updateCache" -type f -exec chmod 644 {} +
   echo "old list" >"$1/ProgUpdate.xml"
   echo "new list" >"$1/updateCache/ProgUpdate.xml"
 }
@@ -55,6 +60,11 @@ wait "$updater"
 check "the script succeeds" test $? -eq 0
 check "the data file is replaced" content_is "$app/lib/data.txt" new
 check "a file in a new folder is installed" content_is "$app/plugins/p.so" new
+mode_is() { [ "$(stat -c %a "$1")" = "$2" ]; }
+check "the replaced program stays executable" mode_is "$app/Prog" 755
+check "the replaced data file keeps its mode" mode_is "$app/lib/data.txt" 640
+check "a new script is executable" mode_is "$app/plugins/run.sh" 755
+check "a new data file is not" mode_is "$app/plugins/p.so" 644
 check "the old binary's file is left as it was" grep -q old "$work/old-binary"
 check "the new list is written" content_is "$app/ProgUpdate.xml" "new list"
 check "the cache and the backup are removed" test ! -e "$app/updateCache" -a ! -e "$app/updateBackup"

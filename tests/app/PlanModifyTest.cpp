@@ -452,29 +452,50 @@ class PlanSubmitFailureTest : public PlanModifyTest,
 {
 };
 
-// A saved plan leaves modification whatever becomes of the upload and the submission; each
-// failure says so once.
-TEST_P(PlanSubmitFailureTest, WarnsAndStillLeavesModification)
+// A save the server did not take says so once and keeps the plan in modification with its
+// edits; a second save, once the server takes it, submits them and leaves modification.
+TEST_P(PlanSubmitFailureTest, WarnsAndKeepsTheEditsForAnotherSave)
 {
     ModelTabView* tab = Review(kAligner);
     ASSERT_NE(tab, nullptr);
+    const TabPlanRecord kept = tab->GetPlanRecord();
     if (GetParam().planId)
     {
-        TabPlanRecord record = tab->GetPlanRecord();
+        TabPlanRecord record = kept;
         record.planId = QString::fromLatin1(GetParam().planId);
         tab->SetPlanRecord(record);
     }
     ModelView& view = *tab->GetFirstView();
     view.GetModifyButton()->click();
+    mVTooth* tooth = view.GetModel()->GetTooth(11);
+    ASSERT_NE(tooth, nullptr);
+    mVMatrix moved = ActiveStage(view)->GetTargetStep(tooth)->GetTransform();
+    moved[0][3] += 1.5;
+    ActiveStage(view)->GetTargetStep(tooth)->SetTransform(moved);
     s_server->Reset();
     if (GetParam().cannedPath)
         s_server->Canned(QString::fromLatin1(GetParam().cannedPath), kRefused);
 
+    {
+        const ModalAnswerer answers({Comment(QStringLiteral("ok")), PressButton(QMessageBox::Ok)});
+        view.GetSavePlanButton()->click();
+        EXPECT_EQ(answers.Texts(), QStringList{QString::fromUtf8(GetParam().message)});
+    }
+    EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), GetParam().submitted ? 1 : 0);
+    EXPECT_TRUE(IsModifying(view));
+    EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("取消修改"));
+    EXPECT_TRUE(view.GetSavePlanButton()->isVisible());
+    EXPECT_EQ(PickType(view), 16);
+    ExpectSameMatrix(ActiveStage(view)->GetTargetStep(tooth)->GetTransform(), moved, 11);
+
+    s_server->Reset();
+    tab->SetPlanRecord(kept);
     const ModalAnswerer answers({Comment(QStringLiteral("ok")), PressButton(QMessageBox::Ok)});
     view.GetSavePlanButton()->click();
-    EXPECT_EQ(answers.Texts(), QStringList{QString::fromUtf8(GetParam().message)});
-    EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), GetParam().submitted ? 1 : 0);
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("提交成功！")});
+    EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), 1);
     ExpectOutsideModification(*tab);
+    ExpectSameMatrix(ActiveStage(view)->GetTargetStep(tooth)->GetTransform(), moved, 11);
 }
 
 INSTANTIATE_TEST_SUITE_P(

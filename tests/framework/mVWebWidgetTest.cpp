@@ -1,7 +1,8 @@
 // The workbench in the real web engine: a page of the stand-in loads the web channel's
 // script from Qt's resources and sends its login token and a plan to open; it then tries to
-// go to a page on another port, which would send another token. The engine runs under the
-// test's Xvfb; its sandbox switch comes from the test's environment only.
+// go to a page on another port, which would send another token. A workbench page embedding
+// frames: only the frame of its own origin loads. The engine runs under the test's Xvfb; its
+// sandbox switch comes from the test's environment only.
 #include "framework/mVWebWidget.h"
 
 #include "CaseStandIn.h"
@@ -44,6 +45,22 @@ QByteArray Page(const QString& token, const QString& next)
                           "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script>"
                           "</head><body>workbench<script>%1</script></body></html>")
         .arg(script)
+        .toUtf8();
+}
+
+// A page whose script sends the message type with json to the bridge once the page has loaded
+// (its frames included); body goes before the script.
+QByteArray BridgePage(const QString& body, const QString& type, const QString& json)
+{
+    return QStringLiteral(
+               "<!DOCTYPE html><html><head>"
+               "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script></head><body>%1"
+               "<script>window.onload = function () {\n"
+               "  new QWebChannel(qt.webChannelTransport, function (channel) {\n"
+               "    channel.objects.qtContext.onRecvMsg('%2', JSON.stringify(%3));\n"
+               "  });\n"
+               "};</script></body></html>")
+        .arg(body, type, json)
         .toUtf8();
 }
 
@@ -134,6 +151,42 @@ TEST_F(WorkbenchTest, PageOnTheWorkbenchOriginDrivesTheBridgeAndOtherOriginsDoNo
     EXPECT_EQ(RequestsFor(*s_other, QStringLiteral("/workbench")), 0);
     EXPECT_EQ(mVRestfulApi::GetInstance()->GetLoginToken(), "home-token");
     EXPECT_EQ(web->url().port(), s_home->Port());
+}
+
+// A frame of another origin inside the workbench page never loads, so its script never gets
+// near the bridge; a frame of the workbench's own origin does load.
+TEST_F(WorkbenchTest, OnlyFramesOfTheWorkbenchOriginLoad)
+{
+    const QString html = QStringLiteral("text/html");
+    s_other->CannedBytes("/frame",
+                         BridgePage(QString(), QStringLiteral("sendLoginToken"),
+                                    QStringLiteral("{token: 'frame-token', userType: '1'}")),
+                         200, html);
+    s_home->CannedBytes("/frame", "<!DOCTYPE html><html><body>frame</body></html>", 200, html);
+    const QString frames =
+        QStringLiteral("<iframe src=\"%1\"></iframe><iframe src=\"%2\"></iframe>")
+            .arg(s_other->Url(QStringLiteral("/frame")), s_home->Url(QStringLiteral("/frame")));
+    s_home->CannedBytes("/workbench",
+                        BridgePage(frames, QStringLiteral("sendLoginToken"),
+                                   QStringLiteral("{token: 'home-token', userType: '2'}")),
+                        200, html);
+    SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+
+    RecordingMainWnd window;
+    auto* web = new mVWebWidget(&window);
+    window.setCentralWidget(web);
+    window.resize(800, 600);
+    window.show();
+
+    // The page's message follows the load of its frames.
+    ASSERT_TRUE(
+        WaitFor([] { return !mVRestfulApi::GetInstance()->GetLoginToken().isEmpty(); }, 60000))
+        << "the page never called the bridge";
+    EXPECT_EQ(RequestsFor(*s_other, QStringLiteral("/frame")), 0);
+    EXPECT_EQ(RequestsFor(*s_home, QStringLiteral("/frame")), 1);
+    WaitFor([] { return false; }, 1500);
+    EXPECT_EQ(mVRestfulApi::GetInstance()->GetLoginToken(), "home-token");
+    EXPECT_EQ(mVRestfulApi::GetInstance()->GetUserType(), "2");
 }
 
 TEST_F(WorkbenchTest, WorkbenchAddressMustBeHttpsOrLoopbackHttp)

@@ -1,16 +1,20 @@
 // The request helper on its own: query strings, what each request sends, downloads with an
-// idle limit, and use from a worker thread.
+// idle limit, the bounds on endless replies, and use from a worker thread.
 #include "framework/stHttpRequest.h"
 
 #include "RestTestSupport.h"
+#include "common/ParamNames.h"
 #include "framework/mVRestfulApi.h"
+#include "framework/mVRestfulRecords.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace test_framework;
 
@@ -113,6 +117,111 @@ TEST_F(HttpRequestTest, DownloadEndsAfterItsIdleLimitWithoutAFile)
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("sub/m.mvd")));
     EXPECT_TRUE(QFileInfo(folder.filePath("sub")).isDir()) << "the folder is made first";
 }
+
+// A field of /proc/self/status in KiB (VmHWM: the peak resident size, VmRSS: the current one).
+qint64 StatusKiB(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The peak resident size starts again from the current one.
+bool ResetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+enum class Call
+{
+    DownloadFile,
+    DownloadToFile,
+    Lookup,  // style B: QueryModelFileUrl
+    Endpoint // style A: LoadCaseRawData
+};
+
+struct EndlessCase
+{
+    const char* name;
+    const char* mode; // "endless" or "trickle"
+    Call call;
+};
+void PrintTo(const EndlessCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EndlessReply : public HttpRequestTest, public ::testing::WithParamInterface<EndlessCase>
+{
+protected:
+    void SetUp() override
+    {
+        HttpRequestTest::SetUp();
+        // Small bounds, so the bound ends each call long before the stand-in gives up.
+        qputenv("MOLVEX_HTTP_SIZE_CAP_BYTES", QByteArray::number(kCapBytes));
+    }
+    void TearDown() override { qunsetenv("MOLVEX_HTTP_SIZE_CAP_BYTES"); }
+
+    // Runs the call against the switch; true when it reported success.
+    bool Run(const EndlessCase& c, const QString& target)
+    {
+        const QString prefix = QStringLiteral("/mode/") + QLatin1String(c.mode);
+        const QString caseId = QString::number(kSampleCaseId);
+        mVRestfulApi* api = mVRestfulApi::GetInstance();
+        if (c.call == Call::Lookup || c.call == Call::Endpoint)
+        {
+            SetApiRoot(Server().Url(prefix));
+            if (c.call == Call::Endpoint)
+                return api->LoadCaseRawData(caseId).resultCode == 200;
+            QString url;
+            return api->QueryModelFileUrl(caseId, url, QStringLiteral("1"));
+        }
+        QString url = ModelUrl();
+        url.insert(url.indexOf(QLatin1String("/dl/")), prefix);
+        if (c.call == Call::DownloadFile)
+            return api->DownloadFile(url, target);
+        stHttpRequest request;
+        request.SetRequestUrl(url);
+        return request.DownloadToFile(target, 0);
+    }
+
+    static constexpr qint64 kCapBytes = 2 * 1024 * 1024;
+};
+
+TEST_P(EndlessReply, EndsWithinItsBoundsLeavingNoFile)
+{
+    const EndlessCase& c = GetParam();
+    QTemporaryDir folder;
+    ASSERT_TRUE(ResetPeakRss());
+    const qint64 before = StatusKiB("VmRSS");
+
+    EXPECT_FALSE(Run(c, folder.filePath("sub/m.mvd")));
+
+    EXPECT_LT(StatusKiB("VmHWM") - before, 64 * 1024) << "KiB held at the peak";
+    const QJsonArray requests = Server().Requests();
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_NE(requests.last().toObject().value("ended").toString(), "server")
+        << "the stand-in gave up before the client did";
+    QDirIterator files(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    EXPECT_FALSE(files.hasNext()) << qPrintable(files.next());
+}
+
+const EndlessCase kEndlessCases[] = {
+    {"DownloadFile", "endless", Call::DownloadFile},
+    {"DownloadToFile", "endless", Call::DownloadToFile},
+    {"Lookup", "endless", Call::Lookup},
+    {"Endpoint", "endless", Call::Endpoint},
+    {"LookupTrickle", "trickle", Call::Lookup},
+    {"EndpointTrickle", "trickle", Call::Endpoint},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndlessReply, ::testing::ValuesIn(kEndlessCases),
+                         test_common::ByName());
 
 TEST_F(HttpRequestTest, WorksOnAWorkerThread)
 {

@@ -28,6 +28,11 @@ http://127.0.0.1:PORT/mode/silent makes every call silent):
     slow      the body in small chunks, 40 ms apart (chunked transfer)
     cut       Content-Length of the whole body, half of it, then the connection closes
     stall     half of the body, then nothing more
+    endless   instead of the reply, a chunked body of "x" without end, as fast as the client
+              reads (the server gives up after 256 MiB)
+    trickle   the same, one byte every 50 ms (the server gives up after 20 s)
+              Both mark their request record with "ended": "client" when the client hung
+              up, or "server" (set before the connection closes) when the server gave up.
     redirect  302 to the same path without the prefix
     http401 / http404 / http500   that HTTP status with a short text body
     zipmodel  the model file addresses point at a zip archive holding the model
@@ -90,7 +95,9 @@ REGION = "local-1"
 DATE_SLACK = 15 * 60
 UPDATE_PREFIX = "/client/MolvexCheckUpdate/"
 MODES = {"silent", "notjson", "array", "types", "slow", "cut", "stall", "redirect",
-         "http401", "http404", "http500", "zipmodel"}
+         "http401", "http404", "http500", "zipmodel", "endless", "trickle"}
+ENDLESS_BYTES = 256 * 1024 * 1024
+TRICKLE_SECONDS = 20
 
 
 class Case:
@@ -351,16 +358,18 @@ class Handler(BaseHTTPRequestHandler):
             if len(parts) >= 3 and parts[2] in MODES:
                 mode = parts[2]
                 path = "/" + (parts[3] if len(parts) > 3 else "")
+        record = {"method": self.command, "path": self.path,
+                  "headers": [[k, v] for k, v in self.headers.items()],
+                  "body": base64.b64encode(body).decode()}
         with self.state.lock:
-            self.state.requests.append({
-                "method": self.command, "path": self.path,
-                "headers": [[k, v] for k, v in self.headers.items()],
-                "body": base64.b64encode(body).decode()})
+            self.state.requests.append(record)
             canned = self.state.canned.get(path)
         if mode == "silent" or (canned or {}).get("silent"):
             self.close_connection = True
             self.state.stop.wait()
             return
+        if mode in ("endless", "trickle"):
+            return self.endless(record, mode == "trickle")
         if mode == "redirect":
             return self.send(302, b"<html>moved</html>", "text/html",
                              [("Location", path)])
@@ -490,6 +499,29 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(404, b"no such file", "text/plain")
         with open(path, "rb") as f:
             self.send(200, f.read(), "application/octet-stream", mode=mode)
+
+    def endless(self, record, trickle):
+        """A body without end, until the client hangs up or the server's bound is reached."""
+        self.close_connection = True
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        chunk = b"x" * (1 if trickle else 65536)
+        frame = b"%x\r\n%s\r\n" % (len(chunk), chunk)
+        sent, end = 0, time.monotonic() + TRICKLE_SECONDS
+        try:
+            while sent < ENDLESS_BYTES and not (trickle and time.monotonic() > end):
+                self.wfile.write(frame)
+                self.wfile.flush()
+                sent += len(chunk)
+                if trickle:
+                    time.sleep(0.05)
+            ended = "server"
+        except OSError:
+            ended = "client"
+        with self.state.lock:
+            record["ended"] = ended
 
     def control(self, path, body):
         if path == "/__control/requests":

@@ -1,0 +1,103 @@
+#!/bin/bash
+# The self-update end to end, on an X server: the program from a copy of its folder, its own
+# download from the stand-in's update server and the real update script.
+#   SelfUpdateTest.sh STANDIN BIN
+# 1. The server offers a newer program: the main window opens; once the program has ended,
+#    the new program is installed executable, with the new list, and started.
+# 2. One due file answers 404: the main window still opens, nothing is installed and the
+#    script is not started.
+set -u
+umask 022
+standin=$1
+bin=$2
+failures=0
+check() { # message, command...
+  local message=$1
+  shift
+  if "$@"; then echo "ok: $message"; else echo "FAIL: $message"; failures=$((failures + 1)); fi
+}
+wait_for_file() { # path: up to 30 s
+  local i
+  for ((i = 0; i < 300; i++)); do [ -e "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+work=$(mktemp -d)
+server=""
+program=""
+cleanup() {
+  [ -n "$program" ] && kill "$program" 2>/dev/null
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/srv"
+python3 "$standin" --port 0 --update "$work/srv" >"$work/port" 2>"$work/standin.log" &
+server=$!
+for ((i = 0; i < 100; i++)); do [ -s "$work/port" ] && break; sleep 0.1; done
+base="http://127.0.0.1:$(head -n 1 "$work/port")"
+
+# A program folder as the build leaves it, pointed at the stand-in.
+make_folder() { # folder
+  mkdir -p "$1"
+  cp "$bin/MolvexCheck" "$bin/arial.ttf" "$bin/AutoUpdate.sh" "$bin/MolvexCheckUpdate.xml" "$1/"
+  printf '[General]\napiRoot=%s\nwebUrl=%s/workbench\n' "$base" "$base" >"$1/config.ini"
+}
+# The server's list: the program raised to version 2, and extra entries.
+serve_list() { # extra entries
+  sed "s|<File name=\"MolvexCheck\" verId=\"1\"/>|<File name=\"MolvexCheck\" verId=\"2\"/>$1|" \
+    "$bin/MolvexCheckUpdate.xml" >"$work/srv/MolvexCheckUpdate.xml"
+}
+# Starts the program in folder and waits for its main window (titled with its name); false
+# when the start-up ends at a message box or the window does not show within 120 s.
+start_program() { # folder
+  MOLVEX_UPDATE_URL="$base/client/MolvexCheckUpdate" "$1/MolvexCheck" >"$work/program.log" 2>&1 &
+  program=$!
+  local i
+  for ((i = 0; i < 600; i++)); do
+    xdotool search --all --onlyvisible --pid "$program" --name '^MolvexCheck$' >/dev/null 2>&1 &&
+      return 0
+    if xdotool search --onlyvisible --name '^Update Failed$' >/dev/null 2>&1; then
+      echo "the program stopped at \"Update Failed\""
+      return 1
+    fi
+    kill -0 "$program" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+stop_program() {
+  kill "$program" 2>/dev/null
+  wait "$program" 2>/dev/null
+  program=""
+}
+
+# shellcheck disable=SC2016 # the new program expands its own "$0"
+printf '#!/bin/sh\necho new > "$(dirname "$0")/started"\n' >"$work/srv/MolvexCheck"
+
+# 1. Install and restart.
+app=$work/install
+make_folder "$app"
+serve_list ""
+check "the main window opens" start_program "$app"
+stop_program
+check "the new program is started" wait_for_file "$app/started"
+check "the installed program is executable" test -x "$app/MolvexCheck"
+check "it is the new program" cmp -s "$app/MolvexCheck" "$work/srv/MolvexCheck"
+check "the new list is installed" cmp -s "$app/MolvexCheckUpdate.xml" "$work/srv/MolvexCheckUpdate.xml"
+
+# 2. A due file the server does not have.
+app=$work/missing
+make_folder "$app"
+serve_list '<File name="missing.dat" verId="1"/>'
+# shellcheck disable=SC2016
+printf '#!/bin/sh\ntouch "$(dirname "$0")/script-ran"\n' >"$app/AutoUpdate.sh"
+check "the main window opens" start_program "$app"
+stop_program
+check "the program is unchanged" cmp -s "$app/MolvexCheck" "$bin/MolvexCheck"
+check "the list is unchanged" cmp -s "$app/MolvexCheckUpdate.xml" "$bin/MolvexCheckUpdate.xml"
+check "nothing is left in the cache" test ! -e "$app/updateCache"
+check "the script is not started" test ! -e "$app/script-ran"
+
+[ $failures -eq 0 ] || { echo "$failures checks failed"; cat "$work/program.log"; exit 1; }
