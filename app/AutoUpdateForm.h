@@ -19,9 +19,10 @@
 #include <memory>
 
 class QDomNode;
-class QLabel;
-class QProgressBar;
-class QVBoxLayout;
+namespace Ui
+{
+class AutoUpdateForm;
+}
 
 // Downloads the due files of its parent AutoUpdateForm into the cache folder, one after the
 // other, reporting the progress in whole percent after each file.
@@ -80,12 +81,7 @@ public slots:
     void slotFinishUpdate();
 
 private:
-    void BuildForm();
-
-    QWidget* m_form = nullptr; // child widget holding the label and the progress bar
-    QVBoxLayout* m_layout = nullptr;
-    QLabel* m_label = nullptr;
-    QProgressBar* m_progressBar = nullptr;
+    std::unique_ptr<Ui::AutoUpdateForm> m_ui;
     QString m_appName;
     QStringList m_dueFiles;
     std::unique_ptr<UpdateThread> m_thread; // also the dialog's Qt child

@@ -2,18 +2,15 @@
 
 #include "app/src/UpdateSources.h"
 #include "framework/stHttpRequest.h"
+#include "ui_AutoUpdateForm.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
-#include <QFont>
-#include <QLabel>
 #include <QProcess>
-#include <QProgressBar>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <utility>
@@ -96,12 +93,12 @@ void UpdateThread::run()
 }
 
 AutoUpdateForm::AutoUpdateForm(QString serverUrl, QString appName, QWidget* parent)
-    : QDialog(parent), m_appName(std::move(appName)),
+    : QDialog(parent), m_ui(std::make_unique<Ui::AutoUpdateForm>()), m_appName(std::move(appName)),
       m_thread(std::make_unique<UpdateThread>(this)),
       m_cacheFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/updateCache")),
       m_serverUrl(std::move(serverUrl))
 {
-    BuildForm();
+    m_ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint);
     setWindowTitle(m_appName + QStringLiteral("Update"));
     // Both signals come from the worker thread: the automatic connections queue them.
@@ -115,34 +112,6 @@ AutoUpdateForm::~AutoUpdateForm()
     // The thread reads this dialog's fields until it ends.
     m_thread->wait();
     m_thread.reset();
-}
-
-void AutoUpdateForm::BuildForm()
-{
-    setObjectName(QStringLiteral("AutoUpdateForm"));
-    resize(620, 110);
-    setWindowOpacity(1.0);
-    m_form = new QWidget(this);
-    m_form->setObjectName(QStringLiteral("verticalLayoutWidget"));
-    m_form->setGeometry(10, 9, 601, 91);
-    m_layout = new QVBoxLayout(m_form);
-    m_layout->setObjectName(QStringLiteral("verticalLayout"));
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    QFont font(QStringLiteral("Microsoft YaHei"));
-    font.setPointSize(12);
-    m_label = new QLabel(m_form);
-    m_label->setObjectName(QStringLiteral("label"));
-    m_label->setFont(font);
-    m_layout->addWidget(m_label);
-    m_progressBar = new QProgressBar(m_form);
-    m_progressBar->setObjectName(QStringLiteral("progressBar"));
-    m_progressBar->setFont(font);
-    m_progressBar->setValue(0);
-    m_progressBar->setInvertedAppearance(false);
-    m_progressBar->setTextDirection(QProgressBar::TopToBottom);
-    m_layout->addWidget(m_progressBar);
-    setWindowTitle(tr("Form"));
-    m_label->setText(tr("MolvexCheck更新程序"));
 }
 
 bool AutoUpdateForm::CheckForUpdates()
@@ -269,7 +238,7 @@ void AutoUpdateForm::ParseManifestNode(const QDomNode& first, QMap<QString, int>
 
 void AutoUpdateForm::slotUpdateProgress(int value)
 {
-    m_progressBar->setValue(value);
+    m_ui->progressBar->setValue(value);
 }
 
 void AutoUpdateForm::slotFinishUpdate()
