@@ -4,10 +4,16 @@
 //   molvex_fuzz_seeds CORPUS_FOLDER [SOURCE_FOLDER...]
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVReadWriteFile.h"
+#include "core/model/mVCbct.h"
+#include "core/model/mVGum.h"
+#include "core/model/mVJaw.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVTooth.h"
 #include "kit/mVDesWorker.h"
 #include "math/mVMatrix.h"
 #include "math/mVPoint.h"
 #include "math/mVSplineCurve.h"
+#include "tools/samplecase/mVSampleCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +23,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +98,17 @@ bool GuardedBody(const std::string& file, std::string& body)
 void AddFile(Corpus& corpus, const fs::path& path)
 {
     const std::string extension = Lower(path.extension().string()).substr(1);
+    // The CBCT target's first byte: even frames the body, odd reads the whole image.
+    if (extension == "mvt")
+    {
+        const std::string bytes = ReadAll(path);
+        const std::string name = path.filename().string();
+        std::string body;
+        corpus.Add("fuzz_cbct_file", name + ".image", '\1' + bytes);
+        if (GuardedBody(bytes, body))
+            corpus.Add("fuzz_cbct_file", name + ".body", '\0' + body);
+        return;
+    }
     const auto targets = kTargets.find(extension);
     if (targets == kTargets.end())
         return;
@@ -139,6 +157,55 @@ void AddMeshes(Corpus& corpus, const fs::path& scratch)
                "0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 0 0 255\n3 0 1 2\n");
 }
 
+// Two small CBCT files: a plain volume, and a placed one whose runs pass 256 voxels.
+void AddCbct(Corpus& corpus, const fs::path& scratch)
+{
+    const struct
+    {
+        const char* name;
+        int x, y, z;
+        double shift;
+    } volumes[] = {{"small.mvt", 5, 4, 3, 0.0}, {"placed.mvt", 20, 16, 2, 12.5}};
+    for (const auto& v : volumes)
+    {
+        auto volume = std::make_unique<mVCbct>();
+        const int64_t count = int64_t{v.x} * v.y * v.z;
+        std::unique_ptr<uint8_t[]> voxels(new uint8_t[static_cast<size_t>(count)]);
+        for (int64_t i = 0; i < count; ++i)
+            voxels[static_cast<size_t>(i)] = static_cast<uint8_t>((i / 7) * 30);
+        volume->SetDimension(v.x, v.y, v.z);
+        volume->SetImageData(std::move(voxels));
+        volume->SetPixelSpacing(0.3, 0.3, 0.5);
+        volume->SetCaseNo("C0001");
+        mVMatrix placement = volume->GetTransform(true);
+        placement[0][3] = v.shift;
+        volume->SetTransform(true, placement);
+        mVModel model;
+        model.AddEntity(volume.release());
+        const fs::path path = scratch / v.name;
+        if (model.SaveCbctFile(path.string(), 0x601))
+            AddFile(corpus, path);
+    }
+}
+
+// The upper jaw and two of its teeth of the sample case with light meshes: the model readers
+// run hundreds of inputs a second on it, a few on the whole sample model.
+void AddSmallModel(Corpus& corpus, const fs::path& scratch)
+{
+    const std::unique_ptr<mVModel> model = mVSampleCase::Build(mVSampleCaseOptions::Light());
+    const std::vector<mVTooth*> teeth = model->GetTeeth();
+    for (mVTooth* tooth : teeth)
+        if (tooth->GetFDI() != 11 && tooth->GetFDI() != 21)
+            model->DeleteEntity(tooth);
+    const std::vector<mVGum*> gums = model->GetGums();
+    for (mVGum* gum : gums)
+        model->DeleteEntity(gum);
+    model->DeleteEntity(model->GetJaw(false));
+    const fs::path path = scratch / "small.mvd";
+    if (model->GetTeeth().size() == 2 && model->SaveModelFile(path.string()))
+        AddFile(corpus, path);
+}
+
 void AddMathRecords(Corpus& corpus)
 {
     const mVMatrix shapes[] = {mVMatrix(4, 4), mVMatrix(3, 3), mVMatrix(2, 5)};
@@ -183,6 +250,8 @@ int main(int argc, char** argv)
     const fs::path scratch = root / "scratch";
     fs::create_directories(scratch);
     AddMeshes(corpus, scratch);
+    AddCbct(corpus, scratch);
+    AddSmallModel(corpus, scratch);
     fs::remove_all(scratch);
     AddMathRecords(corpus);
     AddDesTexts(corpus);

@@ -80,6 +80,9 @@ public:
     // 10..19 and 30..39), the origin distance matches *offset when given, and the fixture
     // frame, when there is a fixture, has perpendicular X and Y axes.
     bool ValidTest(const double* offset) const;
+    // True for FDI 10..19 and 30..39, whose stored tip is the angle from the base frame's x
+    // axis to the slot frame's x axis with its sign reversed.
+    static bool IsTipReversed(int32_t fdi);
 
     // A guarded bracket file (type 3, "1.0") with one record (version 0, no model). Paths
     // whose extension is not "mvb" (any case) are neither read nor written; Load is false for

@@ -60,9 +60,9 @@ public:
     // transforms, then every slice run-length coded (clamped first when compress is on).
     void Write(std::ostream& out, int32_t version) const override;
     // Reads that record; compress becomes off. False (stream failed, volume unchanged) when
-    // a field is cut short, a dimension is negative, the voxel count exceeds MaxVoxelCount,
-    // a run count does not fit the stream, the runs of a slice do not cover it exactly, or
-    // the voxels cannot be allocated.
+    // a field is cut short, a dimension is negative, a transform is not a finite 4x4 matrix,
+    // the voxel count exceeds MaxVoxelCount, a run count does not fit the stream, the runs of a
+    // slice do not cover it exactly, or the voxels cannot be allocated.
     bool Read(std::istream& in, int32_t version, mVModel* model) override;
 
     uint8_t* GetData() { return m_data.get(); }

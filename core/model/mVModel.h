@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +71,9 @@ public:
     // Next entity id := largest id of the listed entities + 1 (at least 100, at most the
     // largest int32).
     void SetNextEntityId();
+    // The largest id an entity read from a model file may carry: the ids above it stay free
+    // for the entities made while the program runs.
+    static constexpr int32_t LargestStoredId = std::numeric_limits<int32_t>::max() - (1 << 30);
     // Orders the teeth 18..11, 21..28, 48..41, 31..38; numbers of other quadrants come after
     // them in ascending order; equal numbers keep their order.
     void SortTeeth();
@@ -144,7 +148,9 @@ public:
     // released first (a model file is meant for an empty model). False for another
     // extension, a refused frame, another version or a failed record; the case record and
     // the entities read before the failure then stay. On success the gums save their raw
-    // geometry. Either way the next entity id lies above every id read.
+    // geometry. An entity whose id exceeds LargestStoredId fails its record. On success the
+    // next entity id is one above the largest id held; a failure leaves the counter as it
+    // was, raised only above the ids of the entities that stay.
     bool OpenModelFile(const std::string& path);
     // Writes the version "2.0" body (hinge axis and jaw bones included) through a temporary
     // file that replaces path only when complete. False for another extension or when the
@@ -245,6 +251,9 @@ private:
     // hinge axis and the jaw bones).
     bool ReadV10(std::istream& in, int32_t versionTag);
     bool ReadV20(std::istream& in, int32_t versionTag);
+    // After reading a model body: SetNextEntityId on success; after a failure the counter
+    // as it was before the read, raised only above the ids of the entities left in the model.
+    void ReseedAfterRead(bool ok, int32_t counterBefore);
     void WriteV10(std::ostream& out, int32_t versionTag) const;
     void WriteV20(std::ostream& out, int32_t versionTag) const;
     // Reads count records of T, adding each to the model; false when the count is negative

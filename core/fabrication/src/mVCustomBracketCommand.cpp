@@ -17,11 +17,6 @@ namespace
 constexpr double kPi = 3.14159265359;
 // How far the old pad is pushed back before the cut, so that the cut always crosses it.
 constexpr double kPadPush = 10.0;
-
-bool IsLeftSide(int32_t fdi)
-{
-    return (fdi >= 20 && fdi <= 29) || (fdi >= 30 && fdi <= 39);
-}
 } // namespace
 
 mVCustomBracketCommand::mVCustomBracketCommand(mVBracketGeo* bracket, double torque, double tip,
@@ -97,8 +92,9 @@ bool mVCustomBracketCommand::ApplyTip(mVBracketGeo& bracket, double tip)
 {
     mVMatrix shear(4, 4);
     shear.SetIdentity();
+    // The shear turns the slot's x axis by the angle its consistency test reads back as tip.
     double angle = tip * kPi / 180.0;
-    if (IsLeftSide(bracket.GetFDI()))
+    if (mVBracketGeo::IsTipReversed(bracket.GetFDI()))
         angle = -angle;
     shear[1][2] = std::tan(angle);
     bracket.Transform(shear);

@@ -252,13 +252,33 @@ void mVVirtualGumCommand::CreatePapilla(ToothHole* a, ToothHole* b)
 
     const std::vector<mVPoint> pa0 = Stretch(a0, 0, a0.spanEnd);
     const std::vector<mVPoint> pb1 = Stretch(b1, 0, b1.spanEnd);
+    const std::vector<mVPoint> pa3 = Stretch(a3, 0, a3.spanEnd);
+    const std::vector<mVPoint> pb2 = Stretch(b2, 0, b2.spanEnd);
+    if (pa0.empty() || pb1.empty())
+        return;
     const int c1 = std::max(CalcSampleDensity(pb1, 2.0), CalcSampleDensity(pa0, 2.0));
+    const int c2 = std::max(CalcSampleDensity(pb2, 2.0), CalcSampleDensity(pa3, 2.0));
+    // A near papilla is four rows along both sides, a wide one a rung of k points across the
+    // gap at every row point: k grows with the gap, so its count grows with the square of
+    // the teeth's size. The budget is checked on the counts before anything is built.
+    const bool wide = a->nextRelation != RELATION_NEAR;
+    int k = 0;
+    if (wide)
+    {
+        // The resampled sides start at the stretches' first points.
+        k = std::max(CalcSampleDensity({pa0.front(), pb1.front()}, 3.0), 4);
+        if (k % 2 == 1)
+            ++k;
+    }
+    const double rowPoints = static_cast<double>(c1) + c2 - 1.0;
+    if (!HasRoomFor(wide ? rowPoints * k : 4.0 * rowPoints))
+    {
+        m_overBudget = true;
+        return;
+    }
     std::vector<mVPoint> sa0, sb1;
     ResamplePolyline(pa0, c1, sa0);
     ResamplePolyline(pb1, c1, sb1);
-    const std::vector<mVPoint> pa3 = Stretch(a3, 0, a3.spanEnd);
-    const std::vector<mVPoint> pb2 = Stretch(b2, 0, b2.spanEnd);
-    const int c2 = std::max(CalcSampleDensity(pb2, 2.0), CalcSampleDensity(pa3, 2.0));
     std::vector<mVPoint> sa3, sb2;
     ResamplePolyline(pa3, c2, sa3);
     ResamplePolyline(pb2, c2, sb2);
@@ -271,7 +291,7 @@ void mVVirtualGumCommand::CreatePapilla(ToothHole* a, ToothHole* b)
     const mVPoint f = Mid(a0.points.front(), b1.points.front());
     const double h = f.DistanceToPoint(m);
 
-    if (a->nextRelation == RELATION_NEAR)
+    if (!wide)
     {
         const double base = 0.5 * e;
         const double top = base + 0.1 * h;
@@ -313,9 +333,6 @@ void mVVirtualGumCommand::CreatePapilla(ToothHole* a, ToothHole* b)
         return;
     }
 
-    int k = std::max(CalcSampleDensity({sa0.front(), sb1.front()}, 3.0), 4);
-    if (k % 2 == 1)
-        ++k;
     std::vector<std::vector<mVPoint>> rungs;
     for (int j = c1 - 1; j >= 0; --j)
     {

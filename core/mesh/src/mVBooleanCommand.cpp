@@ -331,6 +331,8 @@ bool mVBooleanCommand::GetTargetBlock(mVMesh& target, const mVOBBTree* toolTree,
     const std::vector<int32_t> stops = StopEdges(target, stopPairs);
     std::vector<std::vector<int32_t>> blocks;
     GroupByStopEdges(&target, stops, blocks);
+    // A target the seam does not divide is a failure, not a target kept whole: its faces
+    // would still cross the seam the tool's part is welded to, and the result is left open.
     if (blocks.size() < 2)
         return false;
     // The cut tool encloses the same solid as the tool before the cut, so the tool's own tree

@@ -139,8 +139,7 @@ bool mVBracketGeo::ValidTest(const double* offset) const
     if (!mVTolerance::IsZero(m_torque - torque * 180.0 / mVPi))
         return false;
     double tip = SignedAngle(m_baseFrame.DirX(), m_slotFrame.DirX(), m_slotFrame.DirZ());
-    const int32_t quadrantTens = m_fdi / 10;
-    if (quadrantTens == 1 || quadrantTens == 3)
+    if (IsTipReversed(m_fdi))
         tip = -tip;
     if (!mVTolerance::IsZero(m_tip - tip * 180.0 / mVPi))
         return false;
@@ -150,6 +149,12 @@ bool mVBracketGeo::ValidTest(const double* offset) const
         return mVTolerance::IsZero(f.DirX().Dot(f.DirY()));
     }
     return true;
+}
+
+bool mVBracketGeo::IsTipReversed(int32_t fdi)
+{
+    const int32_t quadrantTens = fdi / 10;
+    return quadrantTens == 1 || quadrantTens == 3;
 }
 
 void mVBracketGeo::Write(std::ostream& out, int32_t version) const

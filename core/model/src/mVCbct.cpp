@@ -1,6 +1,7 @@
 #include "core/model/mVCbct.h"
 
 #include "core/model/mVFileGuard.h"
+#include "core/model/src/PlacementUtil.h"
 #include "math/mVBox.h"
 #include "math/mVStreamIO.h"
 
@@ -9,17 +10,7 @@
 #include <new>
 #include <ostream>
 
-namespace
-{
-mVMatrix Identity4()
-{
-    mVMatrix m(4, 4);
-    m.SetIdentity();
-    return m;
-}
-} // namespace
-
-mVCbct::mVCbct() : m_transform1(Identity4()), m_transform2(Identity4()) {}
+mVCbct::mVCbct() : m_transform1(mVPlacement::Identity4()), m_transform2(mVPlacement::Identity4()) {}
 
 mVCbct::~mVCbct() = default;
 
@@ -174,7 +165,9 @@ bool mVCbct::ReadV10(std::istream& in)
     mVMatrix first, second;
     first.Read(in);
     second.Read(in);
-    if (!in || dims[0] < 0 || dims[1] < 0 || dims[2] < 0)
+    // The box multiplies by the first transform; neither may be anything but a finite placement.
+    if (!in || dims[0] < 0 || dims[1] < 0 || dims[2] < 0 || !mVPlacement::IsFinite4x4(first) ||
+        !mVPlacement::IsFinite4x4(second))
         return false;
     // Run-length coding lets a small file promise a huge volume, so the bound is absolute.
     const int64_t sliceSize = int64_t{dims[0]} * dims[1];

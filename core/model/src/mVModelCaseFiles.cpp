@@ -15,6 +15,7 @@
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <utility>
 
 namespace
@@ -46,6 +47,14 @@ template <typename T> void WriteList(std::ostream& out, const std::vector<T*>& l
     mVStreamIO::Write(out, static_cast<int32_t>(list.size()));
     for (const T* entity : list)
         entity->Write(out, tag);
+}
+
+// An entity read with an id that leaves no room for the entities made later fails its record.
+bool LeavesIdRoom(std::istream& in, const mVEntity& entity)
+{
+    return entity.GetID() <= mVModel::LargestStoredId ||
+           mVStreamIO::Refuse(in, "model entity id",
+                              "at most " + std::to_string(mVModel::LargestStoredId));
 }
 
 // The case record is read into a record of its own and dropped: the measures belong to the
@@ -80,7 +89,7 @@ bool mVModel::ReadEntities(std::istream& in, int32_t versionTag, int32_t count, 
     for (int32_t i = 0; i < count; ++i)
     {
         auto entity = std::make_unique<T>();
-        if (!entity->Read(in, versionTag, this) || !in)
+        if (!entity->Read(in, versionTag, this) || !in || !LeavesIdRoom(in, *entity))
             return false;
         if (visible)
             entity->SetVisible(true);
@@ -89,8 +98,18 @@ bool mVModel::ReadEntities(std::istream& in, int32_t versionTag, int32_t count, 
     return true;
 }
 
+void mVModel::ReseedAfterRead(bool ok, int32_t counterBefore)
+{
+    SetNextEntityId();
+    // A refused file must not move the counter, but what it leaves in the model keeps its ids
+    // and must not meet them again.
+    if (!ok)
+        mVEntity::SetNextID(std::max(counterBefore, mVEntity::m_nNextID));
+}
+
 bool mVModel::ReadV10(std::istream& in, int32_t versionTag)
 {
+    const int32_t counterBefore = mVEntity::m_nNextID;
     if (!m_caseInfo.Read(in))
         return false;
     // Teeth and gums point at their jaws, so all three go before anything is read; a read
@@ -103,13 +122,13 @@ bool mVModel::ReadV10(std::istream& in, int32_t versionTag)
         mVStreamIO::Read(in, jaws) && ReadEntities<mVJaw>(in, versionTag, jaws, false) &&
         mVStreamIO::Read(in, teeth) && ReadEntities<mVTooth>(in, versionTag, teeth, false) &&
         mVStreamIO::Read(in, gums) && ReadEntities<mVGum>(in, versionTag, gums, false);
-    // Also after a failure: the entities read so far keep their ids.
-    SetNextEntityId();
+    ReseedAfterRead(ok, counterBefore);
     return ok;
 }
 
 bool mVModel::ReadV20(std::istream& in, int32_t versionTag)
 {
+    const int32_t counterBefore = mVEntity::m_nNextID;
     if (!ReadV10(in, versionTag))
         return false;
     bool ok = true;
@@ -119,7 +138,7 @@ bool mVModel::ReadV20(std::istream& in, int32_t versionTag)
     else if (hasAxis)
     {
         auto axis = std::make_unique<mVHingeAxis>();
-        ok = axis->Read(in, versionTag, this) && in;
+        ok = axis->Read(in, versionTag, this) && in && LeavesIdRoom(in, *axis);
         if (ok)
         {
             axis->SetVisible(true);
@@ -135,7 +154,7 @@ bool mVModel::ReadV20(std::istream& in, int32_t versionTag)
     }
     else
         ok = false;
-    SetNextEntityId();
+    ReseedAfterRead(ok, counterBefore);
     return ok;
 }
 

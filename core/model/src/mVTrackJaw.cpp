@@ -2,6 +2,7 @@
 #include "core/model/mVTrackJaw.h"
 
 #include "core/model/mVFileGuard.h"
+#include "core/model/src/PlacementUtil.h"
 #include "math/mVStreamIO.h"
 
 #include <cmath>
@@ -18,23 +19,8 @@ namespace
 // The least a motion takes in the file: its name's length word and its sample count.
 constexpr int64_t kMinMotionSize = 4 + 4;
 
-mVMatrix Identity4()
-{
-    mVMatrix m(4, 4);
-    m.SetIdentity();
-    return m;
-}
-
-bool IsFinite4x4(const mVMatrix& m)
-{
-    if (m.GetRow() != 4 || m.GetCol() != 4)
-        return false;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            if (!std::isfinite(m[i][j]))
-                return false;
-    return true;
-}
+using mVPlacement::Identity4;
+using mVPlacement::IsFinite4x4;
 } // namespace
 
 const char* const mVTrackJaw::s_slotNames[kSlotCount] = {"Upper", "Lower", "Chew",       "Left",

@@ -142,50 +142,65 @@ TEST(CustomBracketTip, ZeroTipKeepsTheSlotAxes)
     EXPECT_NEAR((shape->GetSlotFrame().DirZ() - before.DirZ()).Length2(), 0.0, 1e-20);
 }
 
-TEST(CustomBracketTip, LeftSideShearsTheOtherWay)
+TEST(CustomBracketTip, ShearRunsTheWayTheTipIsReadBack)
 {
-    // The y gain of the slot axis: tan(tip) for FDI 10..19 and 40..49, -tan(tip) for 20..39.
+    // The y gain of the slot axis: -tan(tip) for FDI 10..19 and 30..39, whose tip the
+    // consistency test reads with its sign reversed, tan(tip) for 20..29 and 40..49.
     for (const int32_t fdi : {13, 23, 33, 43})
     {
         auto shape = TurnedBracket(fdi);
         mVCustomBracketCommand command(shape.get(), 0.0, 5.0, 1.2);
         command.ApplyTip();
         const mVVector x = shape->GetSlotFrame().DirX();
-        const double sign = (fdi / 10 == 2 || fdi / 10 == 3) ? -1.0 : 1.0;
+        const double sign = (fdi / 10 == 1 || fdi / 10 == 3) ? -1.0 : 1.0;
         EXPECT_NEAR(x[1] / x[2], sign * std::tan(5.0 * kPi / 180.0), 1e-12) << fdi;
     }
 }
 
 struct TipCase
 {
+    const char* name;
     int32_t fdi;
+    bool skewedFixture;
     bool passes;
 };
 
 // Failure messages name the case instead of dumping its bytes.
 void PrintTo(const TipCase& c, std::ostream* os)
 {
-    *os << "FDI " << c.fdi;
+    *os << c.name;
 }
 
 class CustomBracketFiveDegreeTip : public ::testing::TestWithParam<TipCase>
 {
 };
 
-// The shear turns the slot by +tip for FDI 10..19 and 40..49 and by -tip for 20..39, while
-// the consistency test reads the tip with its sign reversed for 10..19 and 30..39: the two
-// agree for the lower jaw only. An upper bracket with a tip fails its own test and is left
-// as it was.
-TEST_P(CustomBracketFiveDegreeTip, MatchesTheConsistencyTestOnTheLowerJawOnly)
+// A 5 degree tip passes the bracket's own consistency test on every quadrant and reads back
+// as 5 degrees between the base and slot x axes. A bracket that fails the test (its
+// fixture's axes not perpendicular) is left as it was.
+TEST_P(CustomBracketFiveDegreeTip, PassesItsOwnTestOrIsLeftAsItWas)
 {
     const TipCase& c = GetParam();
     auto shape = TurnedBracket(c.fdi);
+    if (c.skewedFixture)
+    {
+        mVFrame skewed;
+        skewed.Set(mVPoint(), mVVector(1, 0, 0), mVVector(0.6, 0.8, 0), mVVector(0, 0, 1));
+        mVIDBFixture fixture;
+        fixture.SetFrame(skewed);
+        shape->SetFixture(fixture);
+    }
     const mVBracketGeo before(*shape);
     mVCustomBracketCommand command(shape.get(), 0.0, 5.0, 1.2);
     ASSERT_EQ(command.Execute(), c.passes);
     if (c.passes)
     {
         EXPECT_DOUBLE_EQ(shape->GetTip(), 5.0);
+        const mVVector& baseX = shape->GetBaseFrame().DirX();
+        const mVVector& slotX = shape->GetSlotFrame().DirX();
+        const double between =
+            std::acos(baseX.Dot(slotX) / (baseX.Magnitude() * slotX.Magnitude()));
+        EXPECT_NEAR(between * 180.0 / kPi, 5.0, 1e-9);
         EXPECT_TRUE(ClosedAndOriented(*shape));
         EXPECT_TRUE(test_common::MeshInvariantsHold(*shape));
         return;
@@ -196,11 +211,12 @@ TEST_P(CustomBracketFiveDegreeTip, MatchesTheConsistencyTestOnTheLowerJawOnly)
     EXPECT_EQ(shape->GetBaseFrame().GetOrigin(), before.GetBaseFrame().GetOrigin());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CustomBracketFiveDegreeTip,
-                         ::testing::Values(TipCase{13, false}, TipCase{23, false},
-                                           TipCase{33, true}, TipCase{43, true}),
-                         [](const ::testing::TestParamInfo<TipCase>& info)
-                         { return "Fdi" + std::to_string(info.param.fdi); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CustomBracketFiveDegreeTip,
+    ::testing::Values(TipCase{"Fdi13", 13, false, true}, TipCase{"Fdi23", 23, false, true},
+                      TipCase{"Fdi33", 33, false, true}, TipCase{"Fdi43", 43, false, true},
+                      TipCase{"Fdi23SkewedFixture", 23, true, false}),
+    [](const ::testing::TestParamInfo<TipCase>& info) { return std::string(info.param.name); });
 
 TEST(CustomBracket, CutMissingTheShapeLeavesNoOpening)
 {

@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace
@@ -330,6 +333,50 @@ TEST_F(VirtualGumOwnCase, AGumBeyondTheVertexBudgetFailsCleanly)
     mVVirtualGumCommand gum(teeth, std::vector<mVMatrix>(teeth.size(), scale));
     EXPECT_FALSE(gum.Execute());
     EXPECT_EQ(gum.GetMesh(), nullptr);
+}
+
+// Starts a new high-water mark of this process's resident memory at its present size
+// (Linux: 5 written to clear_refs).
+bool ResetPeakResident()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+// A size line of /proc/self/status ("VmRSS", "VmHWM") in bytes; -1 when missing.
+int64_t StatusBytes(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    int64_t kilobytes = 0;
+    std::string unit;
+    while (status >> name)
+    {
+        if (name == key + ":" && status >> kilobytes >> unit)
+            return kilobytes * 1024;
+        status.ignore(1 << 12, '\n');
+    }
+    return -1;
+}
+
+// Two crowns a wide gap apart placed three thousand times larger: the rungs across the gap
+// would hold tens of millions of points, as their count grows with the square of the scale.
+// The vertex budget refuses them before any is built, so the failure costs next to nothing.
+TEST(VirtualGumInput, AWidePapillaBeyondTheBudgetIsRefusedBeforeItIsBuilt)
+{
+    gum_test::ArchFixture arch({3.0});
+    mVMatrix scale = test_common::Identity();
+    for (int i = 0; i < 3; ++i)
+        scale[i][i] = 3000.0;
+    mVVirtualGumCommand gum(arch.Teeth(), std::vector<mVMatrix>(2, scale));
+    ASSERT_TRUE(ResetPeakResident());
+    const int64_t before = StatusBytes("VmRSS");
+    ASSERT_GT(before, 0);
+    EXPECT_FALSE(gum.Execute());
+    EXPECT_EQ(gum.GetMesh(), nullptr);
+    EXPECT_LT(StatusBytes("VmHWM") - before, int64_t{64} << 20);
 }
 
 TEST(VirtualGumInput, TeethWithoutEdgesGiveNoSpacingAndNoGum)

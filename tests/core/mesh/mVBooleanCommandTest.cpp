@@ -155,6 +155,15 @@ std::vector<OracleCase> OracleCases()
          [] {
              return test_common::MakeSphere(0.3, {0.87, 0.013, 0.009}, 3);
          }},
+        // The target's part inside the tool is a few triangles of one box face: small as it
+        // is, it is told apart from the rest and goes, or the result would be left open.
+        {"CoarseBoxPokedByBox",
+         [] {
+             return TurnedBox({0, 0, 0}, 1.0, 0.0);
+         },
+         [] {
+             return TurnedBox({1.0, 0.013, 0.009}, 0.3, 0.4);
+         }},
         {"SlabThroughSphere",
          [] {
              return test_common::MakeSphere(1.0, {0, 0, 0}, 3);

@@ -3,6 +3,7 @@
 #include "ModelTestUtil.h"
 #include "math/mVBox.h"
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -255,15 +256,25 @@ TEST(mVCbct, RefusesBadDimensionsAndRuns)
         mVVector(1, 1, 1).Write(out);
         return out.str();
     }();
-    const std::string matrices = [&]
+    const auto matrix = [](mVMatrix m)
     {
         std::ostringstream out;
-        source.GetTransform(true).Write(out);
-        source.GetTransform(false).Write(out);
+        m.Write(out);
         return out.str();
-    }();
-    const auto record = [&](int32_t x, int32_t y, int32_t z, const std::string& slices)
-    { return head + Le<int32_t>(x) + Le<int32_t>(y) + Le<int32_t>(z) + matrices + slices; };
+    };
+    const std::string identity = matrix(source.GetTransform(true));
+    const auto record = [&](int32_t x, int32_t y, int32_t z, const std::string& slices,
+                            const std::string& matrices = {})
+    {
+        return head + Le<int32_t>(x) + Le<int32_t>(y) + Le<int32_t>(z) +
+               (matrices.empty() ? identity + identity : matrices) + slices;
+    };
+    const auto withValue = [&](double value)
+    {
+        mVMatrix m = source.GetTransform(true);
+        m[2][3] = value;
+        return matrix(m);
+    };
     const auto run = [](uint16_t length, uint8_t value)
     { return Le<uint16_t>(length) + Le<uint8_t>(value); };
     const std::string good = Le<int32_t>(2) + run(3, 1) + run(1, 2);
@@ -287,6 +298,12 @@ TEST(mVCbct, RefusesBadDimensionsAndRuns)
         record(2, 2, 1, Le<int32_t>(-1)),
         record(2, 2, 1, Le<int32_t>(0x7FFFFFFF) + run(4, 1)),
         record(2, 2, 2, good), // second slice missing
+        // transforms that are not finite 4x4 placements
+        record(2, 2, 1, good, matrix(mVMatrix(3, 1)) + identity),
+        record(2, 2, 1, good, identity + matrix(mVMatrix(4, 2))),
+        record(2, 2, 1, good, matrix(mVMatrix(0, 0)) + identity),
+        record(2, 2, 1, good, withValue(std::nan("")) + identity),
+        record(2, 2, 1, good, identity + withValue(HUGE_VAL)),
     };
     for (const std::string& bytes : bad)
     {

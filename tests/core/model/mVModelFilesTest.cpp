@@ -18,6 +18,7 @@
 #include "math/mVFrame.h"
 #include "tools/samplecase/mVSampleCase.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -259,29 +260,73 @@ TEST(mVModelFiles, IdsBelowOneHundredReseedTo100AndBonesAreShown)
     EXPECT_EQ(mVEntity::GetNextID(), 100);
 }
 
-// Ids up to the largest int32 open without the counter overflowing (the hinge axis is
-// made after the jaws set it), and the index names each entity by its stored id.
-TEST(mVModelFiles, LargestIdsOpenWithTheAxis)
+// A version-2 file of a jaw and a hinge axis with the ids given, its bone count cut off or
+// not, opened with the counter at a given value. Ids up to the largest stored one open (the
+// axis is made after the jaws reseed the counter); an id beyond fails its record. A refused
+// file leaves the counter as it was, raised only above what stays in the model, so two
+// entities made afterwards always get ids of their own.
+TEST(mVModelFiles, StoredIdsLeaveRoomForNewEntities)
 {
+    constexpr int32_t kLargest = mVModel::LargestStoredId;
+    constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
+    const struct
+    {
+        const char* name;
+        int32_t jawId, axisId;
+        bool cut;
+        int32_t counterBefore;
+        bool opens;
+        std::vector<int32_t> kept;
+        int32_t counterAfter;
+    } cases[] = {
+        {"largest stored ids",
+         kLargest,
+         kLargest - 1,
+         false,
+         100,
+         true,
+         {kLargest - 1, kLargest},
+         kLargest + 1},
+        {"jaw id without room", kIntMax, 300, false, 5000, false, {}, 5000},
+        {"axis id without room", 200, kIntMax - 1, false, 5000, false, {200}, 5000},
+        {"counter raised above what stays", 200, kIntMax - 1, false, 150, false, {200}, 201},
+        {"cut after the axis", 200, 300, true, 5000, false, {200, 300}, 5000},
+    };
     ScratchDir dir;
-    mVModel model;
-    auto jaw = std::make_unique<mVJaw>();
-    test_common::BuildSquare(*jaw);
-    jaw->SetID(std::numeric_limits<int32_t>::max());
-    model.AddEntity(jaw.release());
-    auto axis = std::make_unique<mVHingeAxis>();
-    axis->SetID(std::numeric_limits<int32_t>::max() - 1);
-    model.AddEntity(axis.release());
-    ASSERT_TRUE(model.SaveModelFile(dir.File("large.mvd")));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mVModel model;
+        auto jaw = std::make_unique<mVJaw>();
+        test_common::BuildSquare(*jaw);
+        jaw->SetID(c.jawId);
+        model.AddEntity(jaw.release());
+        auto axis = std::make_unique<mVHingeAxis>();
+        axis->SetID(c.axisId);
+        model.AddEntity(axis.release());
+        const std::string path = dir.File("ids.mvd");
+        ASSERT_TRUE(model.SaveModelFile(path));
+        if (c.cut)
+        {
+            const std::string image = ReadAll(path);
+            WriteAll(path, Truncated(image, image.size() - 4)); // the jaw-bone count
+        }
 
-    mVModel opened;
-    ASSERT_TRUE(opened.OpenModelFile(dir.File("large.mvd")));
-    ASSERT_EQ(opened.GetJaws().size(), 1u);
-    EXPECT_EQ(opened.GetEntityByID(std::numeric_limits<int32_t>::max()), opened.GetJaws()[0]);
-    const mVEntity* axisRead = opened.GetEntityByID(std::numeric_limits<int32_t>::max() - 1);
-    ASSERT_NE(axisRead, nullptr);
-    EXPECT_EQ(axisRead->GetObjectType(), HINGE_AXIS_TYPE);
-    EXPECT_EQ(mVEntity::GetNextID(), std::numeric_limits<int32_t>::max());
+        mVEntity::SetNextID(c.counterBefore);
+        mVModel opened;
+        EXPECT_EQ(opened.OpenModelFile(path), c.opens);
+        std::vector<int32_t> kept = AllIds(opened);
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, c.kept);
+        for (const int32_t id : c.kept)
+        {
+            const mVEntity* entity = opened.GetEntityByID(id);
+            EXPECT_TRUE(entity != nullptr && entity->GetID() == id) << id;
+        }
+        const mVMesh first, second;
+        EXPECT_EQ(first.GetID(), c.counterAfter);
+        EXPECT_EQ(second.GetID(), c.counterAfter + 1);
+    }
     mVEntity::SetNextID(100);
 }
 
@@ -305,14 +350,17 @@ TEST(mVModelFiles, ReopeningReleasesWhatItDrops)
     EXPECT_EQ(model.GetEntityByID(130), model.GetTooth(11));
     EXPECT_EQ(model.GetTooth(11)->GetParent(), model.GetJaw(true));
 
-    // A failed open keeps the case record and what came before the failure, nothing else.
+    // A failed open keeps the case record and what came before the failure, nothing else;
+    // the counter stays where it was (above the id kept).
     const size_t toothEnd = kGoldenModelFile.find(Le<int32_t>(140)) - 8; // gum count, state
     WriteAll(path, Truncated(kGoldenModelFile, toothEnd - 10));
+    const int32_t counterBefore = mVEntity::m_nNextID;
+    ASSERT_GT(counterBefore, 120);
     mVModel failed;
     EXPECT_FALSE(failed.OpenModelFile(path));
     EXPECT_EQ(failed.GetCaseInfo().GetCaseNo(), "C9");
     EXPECT_EQ(AllIds(failed), (std::vector<int32_t>{120}));
-    EXPECT_EQ(mVEntity::GetNextID(), 121);
+    EXPECT_EQ(mVEntity::GetNextID(), counterBefore);
 }
 
 TEST(mVModelFiles, HostileModelImagesFailCleanly)
