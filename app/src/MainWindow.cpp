@@ -569,6 +569,7 @@ namespace
 constexpr int kPickNothing = 0;
 constexpr int kPickTeeth = 16;
 constexpr int kPickBrackets = 1024;
+constexpr int kAdjacentGaps = 4008;
 
 enum class ModifyMode
 {
@@ -830,6 +831,9 @@ void MainWindow::EndModification(ModelTabView& tab)
     SetPickType(view, kPickNothing);
     LockReview(tab, false);
     view.ShowOperationForms(false);
+    // A moved tooth showed the gaps of its step; outside modification they follow the
+    // step display's own switch, as at every step change.
+    view.ShowGapResult(view.GetCurrentStep(), true, IsShow(kAdjacentGaps));
     view.update();
 }
 
