@@ -26,6 +26,8 @@ public:
     static constexpr double kCutRadius = 25.0;
     static constexpr double kPlaneSize = 25.0;
     static constexpr int kSliderMax = 200;
+    // How far in front of the section the view is clipped, in millimetres.
+    static constexpr double kClipMargin = 0.01;
 
     SectionViewPage(int tabBtnId, QWidget* parent);
     ~SectionViewPage() override;

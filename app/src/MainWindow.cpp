@@ -572,6 +572,7 @@ namespace
 {
 // What the renderer lets the user pick.
 constexpr int kPickNothing = 0;
+constexpr int kAdjacentGaps = 4008;
 
 enum class ModifyMode
 {
@@ -834,6 +835,9 @@ void MainWindow::EndModification(ModelTabView& tab)
     SetPickType(view, kPickNothing);
     LockReview(tab, false);
     view.ShowOperationForms(false);
+    // A moved tooth showed the gaps of its step; outside modification they follow the
+    // step display's own switch, as at every step change.
+    view.ShowGapResult(view.GetCurrentStep(), true, IsShow(kAdjacentGaps));
     view.update();
 }
 

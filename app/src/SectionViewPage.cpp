@@ -170,6 +170,8 @@ std::unique_ptr<mVMesh> SectionViewPage::TriangulateLoop(const mVPlane& plane,
         p[2] = z;
         vertex.SetPos(rotation * p);
     }
+    // The triangulator's normals belong to the flat copy; the fill is lit in its own plane.
+    mesh->CalculateFaceNormal();
     mesh->CalculateBox();
     return mesh;
 }
@@ -192,6 +194,11 @@ void SectionViewPage::UpdateSection()
     const mVVector tangent = ders[0];
     const mVVector normal = m_archCurve->GetBasePlane().Normal();
     const mVPlane section(arch, tangent);
+    // The outlines and fills lie in the section itself; clipped exactly there, rounding
+    // would cut them away with the teeth, so the view keeps a hair's breadth in front.
+    mVVector along = tangent;
+    along.Normalize();
+    const mVPlane clip(arch - along * kClipMargin, tangent);
     m_planeShape->SetInfo(mVFrame(arch, normal * tangent, normal), kPlaneSize);
 
     mVView* view = m_view->GetRender()->GetViewMgr().GetActiveView();
@@ -232,7 +239,7 @@ void SectionViewPage::UpdateSection()
             }
         }
         if (!loops.empty() && view)
-            view->GetDrawInfos().SetClipPlane(section);
+            view->GetDrawInfos().SetClipPlane(clip);
     }
     if (view)
     {

@@ -20,10 +20,14 @@
 #include "framework/mVReviewPlanForm.h"
 #include "framework/mVTabWidget.h"
 #include "kit/mVImage.h"
+#include "kit/mVScreenPoint.h"
 #include "math/mVMatrix.h"
 #include "render/mVAstImage.h"
+#include "render/mVAstText.h"
+#include "render/mVAstTexture.h"
 #include "render/mVAstThickCurve.h"
 #include "render/mVCacheStuff.h"
+#include "render/mVMeasureStuff.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVTransformEntity.h"
 #include "render/mVView.h"
@@ -33,6 +37,8 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QString>
+#include <array>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace
@@ -329,4 +335,34 @@ TEST_F(ModelViewTest, OverlaysOfAStep)
     EXPECT_NE(overlays.GetGrid(), nullptr);
     View().ShowGrid(false);
     EXPECT_EQ(overlays.GetGrid(), nullptr);
+}
+
+// In the front view every tooth number stands upright and reads left to right, upper and
+// lower jaw alike: the text's up runs up the screen, its reading direction to the right.
+TEST_F(ModelViewTest, ToothNumbersReadUprightInTheFrontView)
+{
+    mVView& view = ActiveView();
+    View().SetViewOrient(&view, 4);
+    View().ShowToothFDI(true);
+    View().grabFramebuffer(); // paints, so the view's matrices are the front view's
+    const mVCacheStuff& overlays = View().GetRender()->GetCacheStuff();
+    ASSERT_EQ(overlays.GetToothFDIStuff().size(), Model().GetTeeth().size());
+    for (const auto& label : overlays.GetToothFDIStuff())
+    {
+        ASSERT_NE(label->GetText(), nullptr);
+        SCOPED_TRACE(label->GetText()->GetInfo());
+        // Corners: bottom left, top left, top right, bottom right of the text.
+        std::array<mVPoint, 4> corners = label->GetText()->GetTexture()->GetCornerPoint();
+        if (const mVMatrix* placed = Shown(label->GetOwner()))
+            for (mVPoint& corner : corners)
+                corner = *placed * corner;
+        double depth = 0.0;
+        const mVScreenPoint bottomLeft = view.MapModelPointToScreen(corners[0], depth);
+        const mVScreenPoint topLeft = view.MapModelPointToScreen(corners[1], depth);
+        const mVScreenPoint bottomRight = view.MapModelPointToScreen(corners[3], depth);
+        // Screen rows grow downwards.
+        EXPECT_LT(topLeft.Y(), bottomLeft.Y());
+        EXPECT_LT(std::abs(topLeft.X() - bottomLeft.X()), bottomLeft.Y() - topLeft.Y());
+        EXPECT_GT(bottomRight.X(), bottomLeft.X());
+    }
 }

@@ -15,6 +15,7 @@
 #include "core/mesh/mVFace.h"
 #include "core/mesh/mVGapInfo.h"
 #include "core/mesh/mVMesh.h"
+#include "core/model/mVArchCurve.h"
 #include "core/model/mVJaw.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
@@ -30,7 +31,9 @@
 #include "math/mVFrame.h"
 #include "math/mVMatrix.h"
 #include "math/mVPlane.h"
+#include "math/mVSplineCurve.h"
 #include "render/mVAstColorFace.h"
+#include "render/mVAstMesh.h"
 #include "render/mVAstTrajectory.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVTransformEntity.h"
@@ -48,6 +51,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -333,6 +337,9 @@ TEST_P(TriangulateLoopTest, FillHasTheShoelaceAreaAndLiesInThePlane)
     EXPECT_NEAR(area, Shoelace(GetParam().points), 1e-9);
     for (int i = 0; i < mesh->GetVertexCount(); ++i)
         EXPECT_NEAR((mesh->GetVertex(i).GetPos() - origin) % n, 0.0, 1e-9);
+    // Lit as a face of the plane: every face normal is the plane's, one way or the other.
+    for (int f = 0; f < mesh->GetFaceCount(); ++f)
+        EXPECT_NEAR(std::abs(mesh->GetFace(f).GetNormal() % n), 1.0, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -392,6 +399,89 @@ TEST_F(SectionViewPageTest, SliderRecomputesTheSectionAndClosingClearsIt)
     EXPECT_FALSE(view->GetDrawInfos().GetClipPlane().empty());
     First().SetActivePage(nullptr);
     EXPECT_TRUE(view->GetDrawInfos().GetClipPlane().empty());
+}
+
+// A pixel shows a fill when it has the fill's hue at about its full brightness: the headlight
+// faces a section that faces the viewer.
+bool ShowsFill(const QColor& pixel, const mVColor& fill)
+{
+    const double scale = static_cast<double>(pixel.red() + pixel.green() + pixel.blue()) /
+                         (fill.GetR() + fill.GetG() + fill.GetB());
+    return scale > 0.85 && std::abs(pixel.red() - scale * fill.GetR()) < 12 &&
+           std::abs(pixel.green() - scale * fill.GetG()) < 12 &&
+           std::abs(pixel.blue() - scale * fill.GetB()) < 12;
+}
+
+TEST_F(SectionViewPageTest, CutTeethShowTheirFillsToAViewAlongTheArch)
+{
+    ASSERT_TRUE(First().GetModel()->OpenMeasureFile(
+        mVSampleCase::MeasurePath(app_test::SampleCaseFolder())));
+    First().SetActivePage(new SectionViewPage(4007, &First()));
+    auto* page = dynamic_cast<SectionViewPage*>(First().GetActivePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetArchCurve(), nullptr);
+    const mVSplineCurve& curve = *page->GetArchCurve()->GetCurve();
+    mVVector normal = page->GetArchCurve()->GetBasePlane().Normal();
+    normal.Normalize();
+    mVView* view = First().GetRender()->GetViewMgr().GetActiveView();
+    const mVColor upper(200, 100, 150, 255);
+    std::set<int> shownAt;
+    std::set<bool> shownJaws;
+    for (int value = 0; value <= SectionViewPage::kSliderMax; ++value)
+    {
+        SCOPED_TRACE(value);
+        page->GetSlider()->setValue(value);
+        const QImage frame = First().grabFramebuffer();
+
+        // The eye looks along the arch, the base plane's normal pointing down the screen.
+        const std::vector<double>& knots = curve.KnotVec();
+        const double t = static_cast<double>(value) / SectionViewPage::kSliderMax;
+        mVPoint point;
+        std::vector<mVVector> ders;
+        curve.Evaluate(knots.front() + t * (knots.back() - knots.front()), 1, point, ders);
+        ASSERT_FALSE(ders.empty());
+        mVVector along = ders[0];
+        along.Normalize();
+        double mv[16];
+        view->GetModelViewMatrix(mv);
+        mVVector towardsEye(mv[2], mv[6], mv[10]), screenUp(mv[1], mv[5], mv[9]);
+        towardsEye.Normalize();
+        screenUp.Normalize();
+        EXPECT_LT(towardsEye % along, -0.999);
+        EXPECT_LT(screenUp % normal, -0.999);
+
+        const std::vector<mVPlane>& clips = view->GetDrawInfos().GetClipPlane();
+        for (const mVAstObject* shape : page->GetSections())
+        {
+            const auto* fill = dynamic_cast<const mVAstMesh*>(shape);
+            if (!fill)
+                continue;
+            // The view is clipped at the section, not through the fills lying in it.
+            int clipped = 0;
+            for (const mVPlane& clip : clips)
+                for (int i = 0; i < fill->GetInfo().GetVertexCount(); ++i)
+                {
+                    const mVPoint& p = fill->GetInfo().GetVertex(i).GetPos();
+                    const double side =
+                        clip.Get(0) * p[0] + clip.Get(1) * p[1] + clip.Get(2) * p[2] + clip.Get(3);
+                    clipped += side > 0.0 ? 0 : 1;
+                }
+            EXPECT_EQ(clipped, 0);
+            int pixels = 0;
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x)
+                    pixels += ShowsFill(frame.pixelColor(x, y), fill->GetColor()) ? 1 : 0;
+            if (pixels > 0)
+            {
+                shownAt.insert(value);
+                shownJaws.insert(fill->GetColor().GetR() == upper.GetR());
+            }
+        }
+    }
+    // The sample's crowns are open at the gum: only cuts beside the contacts close, so not
+    // every position fills, but several do, in both jaws.
+    EXPECT_GE(shownAt.size(), 3u);
+    EXPECT_EQ(shownJaws.size(), 2u);
 }
 
 TEST(SectionViewPageEmpty, WithoutTeethThereIsNoPlaneAndThePageSaysSo)

@@ -17,9 +17,13 @@
 #include "framework/mVReviewPlanForm.h"
 #include "kit/mVScreenPoint.h"
 #include "math/mVFrame.h"
+#include "render/mVAstNote.h"
+#include "render/mVAstText.h"
+#include "render/mVCacheStuff.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVRenderProp.h"
 #include "render/mVView.h"
+#include "render/mVViewMgr.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -314,6 +318,58 @@ TEST_F(PlanModifyTest, CancelRestoresTheStageByteForByte)
     ExpectOutsideModification(*tab);
     EXPECT_EQ(PlanRecord(*ActivePlan(view)), before);
 }
+
+// However modification ends, the gap notes of the moved tooth's step go with it: the view
+// shows the plan's steps again, where 4008 has no button to ask for them.
+struct LeaveCase
+{
+    const char* name;
+    bool save;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlanModifyLeaveTest : public PlanModifyTest, public ::testing::WithParamInterface<LeaveCase>
+{
+};
+
+TEST_P(PlanModifyLeaveTest, GapNotesOfTheMovedToothGoWithTheModification)
+{
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    view.GetModifyButton()->click();
+    view.repaint();
+    const auto [tooth, at] = PickableTooth(view);
+    ASSERT_NE(tooth, nullptr);
+    Click(view, at);
+    ASSERT_EQ(view.GetSelectedTooth(), tooth);
+    auto* step = view.GetToothForm()->findChild<QPushButton*>("yin_transMoveBtn");
+    ASSERT_NE(step, nullptr);
+    step->click();
+    const mVCacheStuff& overlays = view.GetRender()->GetCacheStuff();
+    ASSERT_FALSE(overlays.GetAdjacentGapNotes().empty());
+
+    if (GetParam().save)
+    {
+        const ModalAnswerer answers({Comment(QStringLiteral("ok")), PressButton(QMessageBox::Ok)});
+        view.GetSavePlanButton()->click();
+    }
+    else
+    {
+        view.GetModifyButton()->click();
+    }
+    ExpectOutsideModification(*tab);
+    EXPECT_TRUE(overlays.GetAdjacentGapNotes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PlanModifyLeaveTest,
+                         ::testing::Values(LeaveCase{"Cancel", false}, LeaveCase{"Save", true}),
+                         [](const ::testing::TestParamInfo<LeaveCase>& info)
+                         { return std::string(info.param.name); });
 
 // --- saving and submitting --------------------------------------------------------------
 

@@ -223,18 +223,20 @@ void BuildCrown(mVTooth& tooth, const CrownAxes& axes, const ToothSize& size, in
     }
     ref.SetFeatureVtx(features);
 
-    // Facial axis: the buccal meridian from the cervix to the cusp, FA point at mid height.
+    // Facial axis: the buccal meridian from its occlusal end down to the cervix, through
+    // the crown's own vertices, so it bends with the crown towards the tooth's inside; FA
+    // point at mid height.
     auto facc = std::make_unique<mVFacc>();
     const mVPoint fa = tooth.GetVertex(id((rings + 1) / 2, buccal)).GetPos();
     facc->SetFrame(mVFrame(fa, tooth.GetFrame().DirX(), tooth.GetFrame().DirY()));
-    const mVVector up = axes.occlusal;
-    facc->SetCurve(
-        mVSplineCurve::CreateByEndPointAndTangent(tooth.GetVertex(id(rings, buccal)).GetPos(),
-                                                  tooth.GetVertex(id(1, buccal)).GetPos(), &up, &up)
-            .release());
+    std::vector<mVPoint> meridian;
+    for (int i = 1; i <= rings; ++i)
+        meridian.push_back(tooth.GetVertex(id(i, buccal)).GetPos());
+    facc->SetCurve(mVSplineCurve::MakeInterpolateCurve(meridian, false).release());
     ref.SetFacc(facc.release());
 
     // Centre curve over the crown: mesial and distal contour points and the cusp.
+    const mVVector up = axes.occlusal;
     auto centre = std::make_unique<mVCenterCurve>();
     const int contourRing = std::max(1, (rings * 2) / 3);
     centre->SetVtx(0, id(contourRing, 0));
