@@ -114,6 +114,109 @@ unsigned char ToByte(float v)
 {
     return static_cast<unsigned char>(std::min(255.0f, std::max(0.0f, v * 255.0f)));
 }
+
+// The kernel's rayStepRatio keeps its place in the argument list but is not read there: the ray
+// step comes with the view settings.
+constexpr cl_float kRayStepRatio = 0.6f;
+// Work groups are this many work items on a side.
+constexpr int kGroupSide = 2;
+
+// The kernel's per-frame values, in its argument order and the host types of its parameters.
+struct FrameValues
+{
+    cl_uint rowCount;
+    cl_int2 volumeSize;
+    cl_float16 projMat;
+    cl_float16 transMatInv;
+    cl_int4 viewport;
+    cl_float3 offset;
+    cl_uint2 origin;
+    cl_float3 rayDir;
+    cl_int3 boxMin;
+    cl_int3 boxMax;
+    cl_float stepRatio;
+    cl_int spanAxis;
+    cl_int2 imageSize;
+    cl_float3 scale;
+    cl_float adjust;
+};
+
+// The box of the slices kept, within the volume: a trim range read from a file may pass the
+// volume's ends.
+void KeptPixelBox(const mVCbct& volume, const int (&dims)[3], cl_int3& boxMin, cl_int3& boxMax)
+{
+    mVBox pixelBox;
+    volume.CalculatePixelBox(pixelBox);
+    for (int i = 0; i < 3; ++i)
+    {
+        const double high = dims[i] - 1.0;
+        boxMin.s[i] = static_cast<cl_int>(std::min(std::max(pixelBox.GetMinPnt()[i], 0.0), high));
+        boxMax.s[i] = static_cast<cl_int>(std::min(std::max(pixelBox.GetMaxPnt()[i], 0.0), high));
+    }
+    boxMin.s[3] = boxMax.s[3] = 0;
+}
+
+// The rays' chain from screen to voxels and the view settings of one frame of width x rows.
+FrameValues MakeFrameValues(const mVCbct& volume, const RenderStuff& stuff, int width, int rows)
+{
+    mVMatrix viewInverse = stuff.projection * stuff.modelView;
+    viewInverse.Inverse();
+    mVMatrix placeInverse = volume.GetTransform(stuff.transformFlag);
+    placeInverse.Inverse();
+    int dims[3];
+    volume.GetDimension(dims[0], dims[1], dims[2]);
+    const mVVector& spacing = volume.GetPixelSpacing();
+
+    FrameValues f;
+    f.rowCount = static_cast<cl_uint>(rows);
+    f.volumeSize = {{dims[0], dims[1]}};
+    f.projMat = RowMajorFloats(viewInverse);
+    f.transMatInv = RowMajorFloats(placeInverse);
+    f.viewport = {{stuff.viewport[0], stuff.viewport[1], stuff.viewport[2], stuff.viewport[3]}};
+    f.offset = {{static_cast<float>(stuff.volumeOffset[0]),
+                 static_cast<float>(stuff.volumeOffset[1]),
+                 static_cast<float>(stuff.volumeOffset[2]), 0.0f}};
+    f.origin = {
+        {static_cast<cl_uint>(stuff.imageOrigin.X()), static_cast<cl_uint>(stuff.imageOrigin.Y())}};
+    f.rayDir = {{static_cast<float>(stuff.rayDir[0]), static_cast<float>(stuff.rayDir[1]),
+                 static_cast<float>(stuff.rayDir[2]), 0.0f}};
+    KeptPixelBox(volume, dims, f.boxMin, f.boxMax);
+    f.stepRatio = kRayStepRatio;
+    f.spanAxis = stuff.longestAxis;
+    f.imageSize = {{width, rows}};
+    f.scale = {{static_cast<float>(1.0 / spacing[0]), static_cast<float>(1.0 / spacing[1]),
+                static_cast<float>(1.0 / spacing[2]), 0.0f}};
+    f.adjust = static_cast<float>(stuff.adjustRatio);
+    return f;
+}
+
+// Work items along one side of a quarter of the image: half the side, rounded up to whole work
+// groups.
+size_t QuarterSide(int side)
+{
+    const int groups = (side + 2 * kGroupSide - 1) / (2 * kGroupSide);
+    return static_cast<size_t>(kGroupSide * groups);
+}
+
+// The colours read back, row after row, into the image; a pixel without opacity stays
+// transparent black.
+void StoreColors(const std::vector<cl_float4>& colors, int width, int rows, mVImage& image)
+{
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < width; ++j)
+        {
+            const cl_float4& v = colors[static_cast<size_t>(i) * width + j];
+            mVPixel pixel;
+            if (v.s[3] > 0.0f)
+            {
+                pixel.r = ToByte(v.s[0]);
+                pixel.g = ToByte(v.s[1]);
+                pixel.b = ToByte(v.s[2]);
+                pixel.a = ToByte(v.s[3]);
+            }
+            image.SetPixel(i, j, pixel);
+        }
+}
 } // namespace
 
 struct CbctClRenderer::Impl
@@ -130,7 +233,91 @@ struct CbctClRenderer::Impl
     std::vector<cl_float4> colors;
 
     cl_device_id PickDevice(CbctDeviceKind kind) const;
+
+    // The steps of a frame; each false on an OpenCL failure.
+    bool UploadRowBounds(const std::vector<mVScreenPoint>& rowBounds, FrameBuffer& buffer) const;
+    bool ClearOutput(size_t pixels, FrameBuffer& output);
+    bool SetKernelArgs(const FrameValues& frame, cl_mem rowBounds, cl_mem output) const;
+    bool LaunchInQuarters(int width, int rows) const;
+    bool ReadBack(cl_mem output);
 };
+
+bool CbctClRenderer::Impl::UploadRowBounds(const std::vector<mVScreenPoint>& rowBounds,
+                                           FrameBuffer& buffer) const
+{
+    // An empty row's last column -1 arrives as the largest unsigned value.
+    const size_t rows = rowBounds.size();
+    std::vector<cl_uint2> bounds(rows);
+    for (size_t i = 0; i < rows; ++i)
+        bounds[i] = {
+            {static_cast<cl_uint>(rowBounds[i].X()), static_cast<cl_uint>(rowBounds[i].Y())}};
+    buffer.handle = MakeBuffer(context, CL_MEM_READ_ONLY, sizeof(cl_uint2) * rows);
+    return buffer.handle && Write(queue, buffer.handle, sizeof(cl_uint2) * rows, bounds.data());
+}
+
+// The output starts zeroed: a pixel whose ray ends early keeps the zero.
+bool CbctClRenderer::Impl::ClearOutput(size_t pixels, FrameBuffer& output)
+{
+    output.handle = MakeBuffer(context, CL_MEM_WRITE_ONLY, sizeof(cl_float4) * pixels);
+    colors.assign(pixels, cl_float4{{0.0f, 0.0f, 0.0f, 0.0f}});
+    return output.handle && Write(queue, output.handle, sizeof(cl_float4) * pixels, colors.data());
+}
+
+bool CbctClRenderer::Impl::SetKernelArgs(const FrameValues& f, cl_mem rowBounds,
+                                         cl_mem output) const
+{
+    const struct
+    {
+        size_t size;
+        const void* value;
+    } args[] = {
+        {sizeof(cl_mem), &volume},          {sizeof(cl_mem), &opacityTable},
+        {sizeof(cl_mem), &colorTable},      {sizeof(cl_mem), &rowBounds},
+        {sizeof f.rowCount, &f.rowCount},   {sizeof f.volumeSize, &f.volumeSize},
+        {sizeof f.projMat, &f.projMat},     {sizeof f.transMatInv, &f.transMatInv},
+        {sizeof f.viewport, &f.viewport},   {sizeof f.offset, &f.offset},
+        {sizeof f.origin, &f.origin},       {sizeof f.rayDir, &f.rayDir},
+        {sizeof f.boxMin, &f.boxMin},       {sizeof f.boxMax, &f.boxMax},
+        {sizeof f.stepRatio, &f.stepRatio}, {sizeof f.spanAxis, &f.spanAxis},
+        {sizeof f.imageSize, &f.imageSize}, {sizeof f.scale, &f.scale},
+        {sizeof f.adjust, &f.adjust},       {sizeof(cl_mem), &output},
+    };
+    for (cl_uint i = 0; i < std::size(args); ++i)
+        if (Failed(clSetKernelArg(kernel, i, args[i].size, args[i].value), "kernel argument"))
+            return false;
+    return true;
+}
+
+// One launch per quarter of the image, each waited for, so a frame is four short launches
+// rather than one long one.
+bool CbctClRenderer::Impl::LaunchInQuarters(int width, int rows) const
+{
+    const size_t m = QuarterSide(width);
+    const size_t n = QuarterSide(rows);
+    const size_t global[2] = {m, n};
+    const size_t local[2] = {kGroupSide, kGroupSide};
+    const size_t offsets[4][2] = {{0, 0}, {0, n}, {m, 0}, {m, n}};
+    for (const auto& quarter : offsets)
+    {
+        cl_event event = nullptr;
+        if (Failed(clEnqueueNDRangeKernel(queue, kernel, 2, quarter, global, local, 0, nullptr,
+                                          &event),
+                   "kernel launch") ||
+            !Flush(queue, event))
+            return false;
+    }
+    return true;
+}
+
+bool CbctClRenderer::Impl::ReadBack(cl_mem output)
+{
+    cl_event event = nullptr;
+    return !Failed(clEnqueueReadBuffer(queue, output, CL_FALSE, 0,
+                                       sizeof(cl_float4) * colors.size(), colors.data(), 0, nullptr,
+                                       &event),
+                   "read back") &&
+           Flush(queue, event);
+}
 
 cl_device_id CbctClRenderer::Impl::PickDevice(CbctDeviceKind kind) const
 {
@@ -303,123 +490,15 @@ bool CbctClRenderer::Render(const mVCbct& volume, const std::vector<mVScreenPoin
         spacing[1] <= 0.0 || spacing[2] <= 0.0)
         return false;
 
-    // An empty row's last column -1 arrives as the largest unsigned value.
-    std::vector<cl_uint2> bounds(rows);
-    for (int i = 0; i < rows; ++i)
-        bounds[i] = {
-            {static_cast<cl_uint>(rowBounds[i].X()), static_cast<cl_uint>(rowBounds[i].Y())}};
-    FrameBuffer boundsBuffer, output;
-    boundsBuffer.handle = MakeBuffer(cl.context, CL_MEM_READ_ONLY, sizeof(cl_uint2) * rows);
-    if (!boundsBuffer.handle ||
-        !Write(cl.queue, boundsBuffer.handle, sizeof(cl_uint2) * rows, bounds.data()))
+    FrameBuffer bounds, output;
+    if (!cl.UploadRowBounds(rowBounds, bounds))
         return false;
-
-    mVMatrix viewInverse = stuff.projection * stuff.modelView;
-    viewInverse.Inverse();
-    mVMatrix placeInverse = volume.GetTransform(stuff.transformFlag);
-    placeInverse.Inverse();
-
-    // The box of the slices kept, within the volume: a trim range read from a file may pass
-    // the volume's ends.
-    int dims[3];
-    volume.GetDimension(dims[0], dims[1], dims[2]);
-    mVBox pixelBox;
-    volume.CalculatePixelBox(pixelBox);
-    cl_int3 boxMin, boxMax;
-    for (int i = 0; i < 3; ++i)
-    {
-        const double high = dims[i] - 1.0;
-        boxMin.s[i] = static_cast<cl_int>(std::min(std::max(pixelBox.GetMinPnt()[i], 0.0), high));
-        boxMax.s[i] = static_cast<cl_int>(std::min(std::max(pixelBox.GetMaxPnt()[i], 0.0), high));
-    }
-    boxMin.s[3] = boxMax.s[3] = 0;
-
-    const size_t pixels = static_cast<size_t>(width) * rows;
-    output.handle = MakeBuffer(cl.context, CL_MEM_WRITE_ONLY, sizeof(cl_float4) * pixels);
-    std::vector<cl_float4>& colors = cl.colors;
-    colors.assign(pixels, cl_float4{{0.0f, 0.0f, 0.0f, 0.0f}});
-    if (!output.handle ||
-        !Write(cl.queue, output.handle, sizeof(cl_float4) * pixels, colors.data()))
+    const FrameValues frame = MakeFrameValues(volume, stuff, width, rows);
+    if (!cl.ClearOutput(static_cast<size_t>(width) * rows, output) ||
+        !cl.SetKernelArgs(frame, bounds.handle, output.handle) ||
+        !cl.LaunchInQuarters(width, rows) || !cl.ReadBack(output.handle))
         return false;
-
-    const cl_uint rowCount = static_cast<cl_uint>(rows);
-    const cl_int2 volumeSize = {{dims[0], dims[1]}};
-    const cl_float16 projMat = RowMajorFloats(viewInverse);
-    const cl_float16 transMatInv = RowMajorFloats(placeInverse);
-    const cl_int4 viewport = {
-        {stuff.viewport[0], stuff.viewport[1], stuff.viewport[2], stuff.viewport[3]}};
-    const cl_float3 offset = {{static_cast<float>(stuff.volumeOffset[0]),
-                               static_cast<float>(stuff.volumeOffset[1]),
-                               static_cast<float>(stuff.volumeOffset[2]), 0.0f}};
-    const cl_uint2 origin = {
-        {static_cast<cl_uint>(stuff.imageOrigin.X()), static_cast<cl_uint>(stuff.imageOrigin.Y())}};
-    const cl_float3 rayDir = {{static_cast<float>(stuff.rayDir[0]),
-                               static_cast<float>(stuff.rayDir[1]),
-                               static_cast<float>(stuff.rayDir[2]), 0.0f}};
-    const cl_float stepRatio = 0.6f;
-    const cl_int spanAxis = stuff.longestAxis;
-    const cl_int2 imageSize = {{width, rows}};
-    const cl_float3 scale = {{static_cast<float>(1.0 / spacing[0]),
-                              static_cast<float>(1.0 / spacing[1]),
-                              static_cast<float>(1.0 / spacing[2]), 0.0f}};
-    const cl_float adjust = static_cast<float>(stuff.adjustRatio);
-    const struct
-    {
-        size_t size;
-        const void* value;
-    } args[] = {
-        {sizeof(cl_mem), &cl.volume},     {sizeof(cl_mem), &cl.opacityTable},
-        {sizeof(cl_mem), &cl.colorTable}, {sizeof(cl_mem), &boundsBuffer.handle},
-        {sizeof rowCount, &rowCount},     {sizeof volumeSize, &volumeSize},
-        {sizeof projMat, &projMat},       {sizeof transMatInv, &transMatInv},
-        {sizeof viewport, &viewport},     {sizeof offset, &offset},
-        {sizeof origin, &origin},         {sizeof rayDir, &rayDir},
-        {sizeof boxMin, &boxMin},         {sizeof boxMax, &boxMax},
-        {sizeof stepRatio, &stepRatio},   {sizeof spanAxis, &spanAxis},
-        {sizeof imageSize, &imageSize},   {sizeof scale, &scale},
-        {sizeof adjust, &adjust},         {sizeof(cl_mem), &output.handle},
-    };
-    for (cl_uint i = 0; i < std::size(args); ++i)
-        if (Failed(clSetKernelArg(cl.kernel, i, args[i].size, args[i].value), "kernel argument"))
-            return false;
-
-    // Four quarters of 2 x 2 work groups.
-    const size_t m = 2 * ((width + 3) / 4);
-    const size_t n = 2 * ((rows + 3) / 4);
-    const size_t global[2] = {m, n};
-    const size_t local[2] = {2, 2};
-    const size_t offsets[4][2] = {{0, 0}, {0, n}, {m, 0}, {m, n}};
-    for (const auto& quarter : offsets)
-    {
-        cl_event event = nullptr;
-        if (Failed(clEnqueueNDRangeKernel(cl.queue, cl.kernel, 2, quarter, global, local, 0,
-                                          nullptr, &event),
-                   "kernel launch") ||
-            !Flush(cl.queue, event))
-            return false;
-    }
-
-    cl_event event = nullptr;
-    if (Failed(clEnqueueReadBuffer(cl.queue, output.handle, CL_FALSE, 0, sizeof(cl_float4) * pixels,
-                                   colors.data(), 0, nullptr, &event),
-               "read back") ||
-        !Flush(cl.queue, event))
-        return false;
-
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < width; ++j)
-        {
-            const cl_float4& v = colors[static_cast<size_t>(i) * width + j];
-            mVPixel pixel;
-            if (v.s[3] > 0.0f)
-            {
-                pixel.r = ToByte(v.s[0]);
-                pixel.g = ToByte(v.s[1]);
-                pixel.b = ToByte(v.s[2]);
-                pixel.a = ToByte(v.s[3]);
-            }
-            image.SetPixel(i, j, pixel);
-        }
+    StoreColors(cl.colors, width, rows, image);
     return true;
 }
 

@@ -162,6 +162,11 @@ private:
     std::unique_ptr<mVSplineCurve> CreateBottomCurve(double& start, double& end) const;
     static int CutPolyline(const mVPlane& plane, const std::vector<mVPoint>& points, mVPoint& out);
     void CreateBottom(const std::vector<int>& a, const std::vector<int>& b);
+    // Steps of CreateMesh.
+    bool CreateFlanks(std::vector<int>& chain1, std::vector<int>& chain2);
+    bool FillSkirt(const std::vector<double>& lengths,
+                   const std::vector<mVSplineSurface*>& surfaces, std::vector<int>& top,
+                   std::vector<int>& bottom1, std::vector<int>& bottom2);
     void RefineBorders();
     const mVMatrix* MatrixOf(const mVTooth* tooth) const;
     bool HasRoomFor(double vertices) const;
