@@ -2,6 +2,9 @@
 // case server the way the workbench page asks for it. Message boxes are answered as they
 // appear; the texts they showed are checked.
 #include "MainWindowFixture.h"
+#include "app/MultiPlanPage.h"
+#include "core/model/mVAlignerStage.h"
+#include "core/model/mVBracketStage.h"
 #include "core/model/mVPlan.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVRestfulApi.h"
@@ -12,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
@@ -268,6 +273,123 @@ TEST_F(MainWindowTest, SecondPlanLoadsTwiceIntoTheSecondView)
     EXPECT_NE(second->GetPlanMgr().GetActivePlan(), nullptr);
     EXPECT_FALSE(window->IsBusy());
 }
+
+// --- the multi-plan page -----------------------------------------------------------------
+
+// The plan menu as text: each submenu's title, then its actions' titles indented.
+QStringList MenuTree(const QMenu& menu)
+{
+    QStringList tree;
+    for (const QAction* group : menu.actions())
+    {
+        tree << group->text();
+        for (const QAction* plan : group->menu()->actions())
+            tree << QStringLiteral("  ") + plan->text();
+    }
+    return tree;
+}
+
+// The page as the tab's multi-plan button opens it.
+MultiPlanPage* OpenMultiPlanPage(ModelTabView& tab)
+{
+    for (mVImageButton* button : tab.GetTabButtons())
+    {
+        if (button->GetId() == 4012)
+        {
+            button->click();
+            return qobject_cast<MultiPlanPage*>(tab.GetFirstView()->GetActivePage());
+        }
+    }
+    return nullptr;
+}
+
+bool ShowsStageOf(const ModelView& view, bool aligner)
+{
+    mVPlan* plan = view.GetModel()->GetPlanMgr().GetActivePlan();
+    const mVPlanStage* stage = plan ? plan->GetActiveStage() : nullptr;
+    return aligner ? dynamic_cast<const mVAlignerStage*>(stage) != nullptr
+                   : dynamic_cast<const mVBracketStage*>(stage) != nullptr;
+}
+
+// From the button through the page's signal and the tab's to the window, which loads the
+// plan into the second view: the first of the list at once, another when it is picked.
+TEST_F(MainWindowTest, MultiPlanPageLoadsTheFirstPlanThenThePickedOne)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    const mVPlan* current = tab->GetFirstView()->GetModel()->GetPlanMgr().GetActivePlan();
+    ASSERT_NE(current, nullptr);
+    const ModalAnswerer answers(Ok(2));
+
+    MultiPlanPage* page = OpenMultiPlanPage(*tab);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetPlanNameLabel()->text(), QString::fromLocal8Bit(current->GetName().c_str()));
+    QMenu& menu = *page->GetPlanMenu();
+    EXPECT_EQ(MenuTree(menu), (QStringList{QStringLiteral("Plan1"), QStringLiteral("  V1"),
+                                           QStringLiteral("  V2")}));
+    EXPECT_EQ(menu.title(), QStringLiteral("Plan1-V1"));
+    EXPECT_TRUE(ShowsStageOf(*tab->GetSecondView(), true));
+
+    menu.actions().at(0)->menu()->actions().at(1)->trigger();
+    EXPECT_EQ(menu.title(), QStringLiteral("Plan1-V2"));
+    EXPECT_TRUE(ShowsStageOf(*tab->GetSecondView(), false));
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+}
+
+struct PlanListCase
+{
+    const char* name;
+    int status;
+    const char* body;
+    QStringList tree;
+};
+
+void PrintTo(const PlanListCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MainWindowPlanListTest : public MainWindowTest,
+                               public ::testing::WithParamInterface<PlanListCase>
+{
+};
+
+// Without a first plan in the first group the menu keeps its title and nothing is loaded.
+TEST_P(MainWindowPlanListTest, NoFirstPlanLoadsNothing)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    s_server->Canned(QStringLiteral("/Case/queryCaseTreatmentTreeData"), GetParam().body,
+                     GetParam().status);
+    const ModalAnswerer answers(Ok(2));
+
+    MultiPlanPage* page = OpenMultiPlanPage(*tab);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(MenuTree(*page->GetPlanMenu()), GetParam().tree);
+    EXPECT_EQ(page->GetPlanMenu()->title(), QStringLiteral("PlanSelect"));
+    EXPECT_TRUE(tab->GetSecondView()->GetModel()->GetTeeth().empty());
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, MainWindowPlanListTest,
+    ::testing::Values(
+        PlanListCase{"Empty", 200, R"({"resultCode":200,"message":"ok","data":[]})", {}},
+        PlanListCase{"Refused", 200, R"({"resultCode":500,"message":"no","data":[]})", {}},
+        PlanListCase{"ServerError", 500, "error", {}},
+        PlanListCase{"FirstGroupWithoutPlans",
+                     200,
+                     R"({"resultCode":200,"message":"ok","data":[)"
+                     R"({"confirmTag":1,"treatmentVersionMain":1,"treatmentEntityList":[]},)"
+                     R"({"confirmTag":1,"treatmentVersionMain":2,"treatmentEntityList":[)"
+                     R"({"treatmentVersion":3,"treatmentPath":"http://127.0.0.1:1/p.mvp"}]}]})",
+                     {QStringLiteral("Plan1"), QStringLiteral("Plan2"), QStringLiteral("  V3")}}),
+    [](const ::testing::TestParamInfo<PlanListCase>& info)
+    { return std::string(info.param.name); });
 
 // --- saving a diagnosis record ----------------------------------------------------------
 
