@@ -8,6 +8,7 @@
 #include "core/model/mVPlan.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVRestfulApi.h"
+#include "framework/mVRestfulRecords.h"
 #include "framework/mVTabWidget.h"
 #include "tools/samplecase/mVSampleCase.h"
 
@@ -15,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -23,6 +27,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
 #include <utility>
@@ -227,6 +232,256 @@ INSTANTIATE_TEST_SUITE_P(
                       BadModel{"TwoModels", {QStringLiteral("a.mvd"), QStringLiteral("b.mvd")}},
                       BadModel{"EntryLeavingTheFolder", {QStringLiteral("../x.mvd")}}),
     [](const ::testing::TestParamInfo<BadModel>& info) { return std::string(info.param.name); });
+
+// --- opening failures -------------------------------------------------------------------
+
+// How a case is opened: from the server, as the second plan of the open case, or from a
+// local case folder.
+enum class Road
+{
+    Server,
+    SecondPlan,
+    Local
+};
+
+enum class CaseFile
+{
+    Model,
+    Measure,
+    Plan
+};
+
+// What is wrong with the one file: it has no address (the record holds none, the address
+// query fails, the local file is missing), its download fails, or it is no case file.
+enum class Spoil
+{
+    NoAddress,
+    NotFound,
+    NotReadable
+};
+
+struct OpeningFailure
+{
+    const char* name;
+    Road road;
+    CaseFile file;
+    Spoil spoil;
+    const char* warning; // null: nothing is shown
+    bool opens;          // the case is shown all the same (server road)
+};
+
+void PrintTo(const OpeningFailure& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The address with a switch of the stand-in in front of its path.
+QString WithMode(const QString& url, const QString& mode)
+{
+    const int path = url.indexOf(QLatin1Char('/'), url.indexOf(QLatin1String("//")) + 2);
+    return url.left(path) + QStringLiteral("/mode/") + mode + url.mid(path);
+}
+
+QByteArray Compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+bool Overwrite(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
+}
+
+class MainWindowOpeningFailureTest : public MainWindowTest,
+                                     public ::testing::WithParamInterface<OpeningFailure>
+{
+protected:
+    // The address spoilt as the case asks; a download of an unreadable file gives bytes
+    // that no case file starts with, under the file's own name.
+    QString Spoilt(const QString& url) const
+    {
+        switch (GetParam().spoil)
+        {
+        case Spoil::NoAddress:
+            return QString();
+        case Spoil::NotFound:
+            return WithMode(url, QStringLiteral("http404"));
+        case Spoil::NotReadable:
+            break;
+        }
+        const QString path = QStringLiteral("/unreadable/") + QUrl(url).fileName();
+        s_server->CannedBytes(path, "not a case file", 200,
+                              QStringLiteral("application/octet-stream"));
+        return s_server->Url(path);
+    }
+
+    // The stand-in's record of the aligner plan with the one address spoilt.
+    void SpoilServerRecord() const
+    {
+        const stCaseWebCheckData data =
+            mVRestfulApi::GetInstance()->QueryCaseWebCheckData(kAligner, kCase);
+        QString urls[] = {data.dentalSegmentationEntity.dentalPath,
+                          data.diagnosisEntity.diagnosisFile, data.treatmentEntity.treatmentPath};
+        QString& spoilt = urls[static_cast<int>(GetParam().file)];
+        spoilt = Spoilt(spoilt);
+        const QJsonObject record{{QStringLiteral("treatmentEntity"),
+                                  QJsonObject{{QStringLiteral("caseCurrentStage"), 1},
+                                              {QStringLiteral("treatmentPath"), urls[2]}}},
+                                 {QStringLiteral("dentalSegmentationEntity"),
+                                  QJsonObject{{QStringLiteral("dentalPath"), urls[0]}}},
+                                 {QStringLiteral("diagnosisEntity"),
+                                  QJsonObject{{QStringLiteral("diagnosisFile"), urls[1]}}}};
+        s_server->Canned(QStringLiteral("/Case/queryCaseWebCheckData"),
+                         Compact({{QStringLiteral("resultCode"), 200},
+                                  {QStringLiteral("message"), QStringLiteral("ok")},
+                                  {QStringLiteral("data"), record}}));
+    }
+
+    // The stand-in's model or measure address of the case spoilt (a failed query for no
+    // address); the plan's address as the page would send it.
+    QString SpoilSecondPlan() const
+    {
+        mVRestfulApi& api = *mVRestfulApi::GetInstance();
+        QString model;
+        QString measure;
+        QString plan;
+        if (!api.QueryModelFileUrl(kCase, model, QString()) ||
+            !api.QueryMeasureFileUrl(kCase, measure) || !api.QueryPlanFileUrl(kBracket, plan))
+            return QString();
+        const QByteArray refused = Compact({{QStringLiteral("success"), false}});
+        switch (GetParam().file)
+        {
+        case CaseFile::Model:
+            s_server->Canned(
+                QStringLiteral("/Case/queryCasePrepareModelLatest"),
+                GetParam().spoil == Spoil::NoAddress
+                    ? refused
+                    : Compact({{QStringLiteral("success"), true},
+                               {QStringLiteral("data"),
+                                QJsonObject{{QStringLiteral("dentalPath"), Spoilt(model)}}}}));
+            return plan;
+        case CaseFile::Measure:
+            s_server->Canned(
+                QStringLiteral("/Case/queryCaseDiagnosisList"),
+                GetParam().spoil == Spoil::NoAddress
+                    ? refused
+                    : Compact({{QStringLiteral("success"), true},
+                               {QStringLiteral("data"),
+                                QJsonArray{QJsonObject{
+                                    {QStringLiteral("diagnosisFile"), Spoilt(measure)}}}}}));
+            return plan;
+        case CaseFile::Plan:
+            break;
+        }
+        return Spoilt(plan);
+    }
+
+    // A local copy of the sample case with the one file removed or overwritten.
+    bool SpoilLocalCase()
+    {
+        const QString folder = LocalCopy(QString::fromLatin1(GetParam().name));
+        mVCurrentCase::GetInstance()->SetCaseRoot(folder);
+        const std::string root = folder.toStdString();
+        const QString path = QString::fromStdString(GetParam().file == CaseFile::Model
+                                                        ? mVSampleCase::ModelPath(root)
+                                                        : mVSampleCase::MeasurePath(root));
+        return GetParam().spoil == Spoil::NoAddress ? QFile::remove(path)
+                                                    : Overwrite(path, "not a case file");
+    }
+};
+
+// Each failure shows its one warning; a failed measure file alone leaves the case opening.
+TEST_P(MainWindowOpeningFailureTest, WarnsOnceAndOpensOnlyWhatItMay)
+{
+    const OpeningFailure& c = GetParam();
+    const QStringList warnings =
+        c.warning ? QStringList{QString::fromUtf8(c.warning)} : QStringList();
+    switch (c.road)
+    {
+    case Road::Server:
+    {
+        SpoilServerRecord();
+        const ModalAnswerer answers(Ok(2));
+        window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                         QStringLiteral("-1"));
+        EXPECT_EQ(answers.Texts(), warnings) << answers.Texts().join('|').toStdString();
+        EXPECT_EQ(CaseTabsShown(), c.opens ? 1 : 0);
+        EXPECT_EQ(window->GetCaseTabs().keys(), c.opens ? QList<int>{1} : QList<int>());
+        EXPECT_EQ(mVCurrentCase::GetInstance()->GetPlanId(), c.opens ? kAligner : QString());
+        break;
+    }
+    case Road::SecondPlan:
+    {
+        window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                         QStringLiteral("-1"));
+        ModelTabView* tab = window->GetCurrentCaseTab();
+        ASSERT_NE(tab, nullptr);
+        const QString planUrl = SpoilSecondPlan();
+        const ModalAnswerer answers(Ok(2));
+        window->viewMultiPlan(planUrl);
+        EXPECT_EQ(answers.Texts(), warnings) << answers.Texts().join('|').toStdString();
+        EXPECT_EQ(tab->GetSecondView()->GetModel()->GetPlanMgr().GetActivePlan(), nullptr);
+        break;
+    }
+    case Road::Local:
+    {
+        ASSERT_TRUE(SpoilLocalCase());
+        const ModalAnswerer answers(Ok(2));
+        window->OpenLocalCase();
+        EXPECT_EQ(answers.Texts(), warnings) << answers.Texts().join('|').toStdString();
+        EXPECT_EQ(window->GetCurrentCaseTab(), nullptr);
+        EXPECT_EQ(CaseTabsShown(), 0);
+        break;
+    }
+    }
+    EXPECT_FALSE(window->IsBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, MainWindowOpeningFailureTest,
+    ::testing::Values(OpeningFailure{"ServerModelWithoutAddress", Road::Server, CaseFile::Model,
+                                     Spoil::NoAddress,
+                                     "Please complete the model preprocessing first", false},
+                      OpeningFailure{"ServerModelNotFound", Road::Server, CaseFile::Model,
+                                     Spoil::NotFound, "模型文件下载失败", false},
+                      OpeningFailure{"ServerModelUnreadable", Road::Server, CaseFile::Model,
+                                     Spoil::NotReadable, "模型文件打开失败", false},
+                      OpeningFailure{"ServerMeasureWithoutAddress", Road::Server, CaseFile::Measure,
+                                     Spoil::NoAddress, nullptr, true},
+                      OpeningFailure{"ServerMeasureNotFound", Road::Server, CaseFile::Measure,
+                                     Spoil::NotFound, "测量文件下载失败", true},
+                      OpeningFailure{"ServerMeasureUnreadable", Road::Server, CaseFile::Measure,
+                                     Spoil::NotReadable, "测量文件打开失败", true},
+                      OpeningFailure{"ServerPlanNotFound", Road::Server, CaseFile::Plan,
+                                     Spoil::NotFound, "方案文件下载失败", false},
+                      OpeningFailure{"ServerPlanUnreadable", Road::Server, CaseFile::Plan,
+                                     Spoil::NotReadable, "方案文件打开失败", false},
+                      OpeningFailure{"SecondModelWithoutAddress", Road::SecondPlan, CaseFile::Model,
+                                     Spoil::NoAddress, "未找到模型文件", false},
+                      OpeningFailure{"SecondModelNotFound", Road::SecondPlan, CaseFile::Model,
+                                     Spoil::NotFound, "模型文件下载失败", false},
+                      OpeningFailure{"SecondModelUnreadable", Road::SecondPlan, CaseFile::Model,
+                                     Spoil::NotReadable, "模型文件打开失败", false},
+                      OpeningFailure{"SecondMeasureWithoutAddress", Road::SecondPlan,
+                                     CaseFile::Measure, Spoil::NoAddress, "未找到测量文件", false},
+                      OpeningFailure{"SecondMeasureNotFound", Road::SecondPlan, CaseFile::Measure,
+                                     Spoil::NotFound, "测量文件下载失败", false},
+                      OpeningFailure{"SecondMeasureUnreadable", Road::SecondPlan, CaseFile::Measure,
+                                     Spoil::NotReadable, "测量文件打开失败", false},
+                      OpeningFailure{"SecondPlanNotFound", Road::SecondPlan, CaseFile::Plan,
+                                     Spoil::NotFound, "方案文件下载失败", false},
+                      OpeningFailure{"SecondPlanUnreadable", Road::SecondPlan, CaseFile::Plan,
+                                     Spoil::NotReadable, "方案文件打开失败", false},
+                      OpeningFailure{"LocalModelMissing", Road::Local, CaseFile::Model,
+                                     Spoil::NoAddress, "请先完成模型预处理", false},
+                      OpeningFailure{"LocalModelUnreadable", Road::Local, CaseFile::Model,
+                                     Spoil::NotReadable, "预处理文件打开失败", false},
+                      OpeningFailure{"LocalMeasureUnreadable", Road::Local, CaseFile::Measure,
+                                     Spoil::NotReadable, "测量文件打开失败", false}),
+    [](const ::testing::TestParamInfo<OpeningFailure>& info)
+    { return std::string(info.param.name); });
 
 TEST(MainWindowWorkbench, OpenCaseButtonOnlyWithOfflineSupportAndNoCloseButton)
 {
