@@ -11,6 +11,7 @@
 #include "framework/mVRestfulRecords.h"
 #include "framework/mVTabWidget.h"
 #include "tools/samplecase/mVSampleCase.h"
+#include "tools/samplecase/mVSamplePlans.h"
 
 #include <QApplication>
 #include <QDir>
@@ -287,6 +288,21 @@ QByteArray Compact(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// A web-check record of stage 1 with these file addresses.
+QByteArray WebCheckRecord(const QString& model, const QString& measure, const QString& plan)
+{
+    const QJsonObject record{
+        {QStringLiteral("treatmentEntity"), QJsonObject{{QStringLiteral("caseCurrentStage"), 1},
+                                                        {QStringLiteral("treatmentPath"), plan}}},
+        {QStringLiteral("dentalSegmentationEntity"),
+         QJsonObject{{QStringLiteral("dentalPath"), model}}},
+        {QStringLiteral("diagnosisEntity"),
+         QJsonObject{{QStringLiteral("diagnosisFile"), measure}}}};
+    return Compact({{QStringLiteral("resultCode"), 200},
+                    {QStringLiteral("message"), QStringLiteral("ok")},
+                    {QStringLiteral("data"), record}});
+}
+
 bool Overwrite(const QString& path, const QByteArray& content)
 {
     QFile file(path);
@@ -326,17 +342,8 @@ protected:
                           data.diagnosisEntity.diagnosisFile, data.treatmentEntity.treatmentPath};
         QString& spoilt = urls[static_cast<int>(GetParam().file)];
         spoilt = Spoilt(spoilt);
-        const QJsonObject record{{QStringLiteral("treatmentEntity"),
-                                  QJsonObject{{QStringLiteral("caseCurrentStage"), 1},
-                                              {QStringLiteral("treatmentPath"), urls[2]}}},
-                                 {QStringLiteral("dentalSegmentationEntity"),
-                                  QJsonObject{{QStringLiteral("dentalPath"), urls[0]}}},
-                                 {QStringLiteral("diagnosisEntity"),
-                                  QJsonObject{{QStringLiteral("diagnosisFile"), urls[1]}}}};
         s_server->Canned(QStringLiteral("/Case/queryCaseWebCheckData"),
-                         Compact({{QStringLiteral("resultCode"), 200},
-                                  {QStringLiteral("message"), QStringLiteral("ok")},
-                                  {QStringLiteral("data"), record}}));
+                         WebCheckRecord(urls[0], urls[1], urls[2]));
     }
 
     // The stand-in's model or measure address of the case spoilt (a failed query for no
@@ -482,6 +489,46 @@ INSTANTIATE_TEST_SUITE_P(
                                      Spoil::NotReadable, "测量文件打开失败", false}),
     [](const ::testing::TestParamInfo<OpeningFailure>& info)
     { return std::string(info.param.name); });
+
+// A plan already in the new model under the treatment id is made active, not downloaded. The
+// model has nothing but its files when it opens, so the plan is read into it while the measure
+// file's warning is open.
+TEST_F(MainWindowTest, PlanAlreadyInTheModelIsNotDownloaded)
+{
+    const stCaseWebCheckData data =
+        mVRestfulApi::GetInstance()->QueryCaseWebCheckData(kAligner, kCase);
+    const QString planUrl = data.treatmentEntity.treatmentPath;
+    ASSERT_FALSE(planUrl.isEmpty());
+    s_server->Canned(
+        QStringLiteral("/Case/queryCaseWebCheckData"),
+        WebCheckRecord(data.dentalSegmentationEntity.dentalPath,
+                       WithMode(data.diagnosisEntity.diagnosisFile, QStringLiteral("http404")),
+                       planUrl));
+    mVPlan* known = nullptr;
+    const ModalAnswerer answers(
+        {[&](QWidget* modal)
+         {
+             mVModel& model = *window->GetCurrentCaseTab()->GetFirstView()->GetModel();
+             known = model.OpenPlanFile(mVSamplePlans::PlanPath(
+                 s_server->CaseFolder().toStdString(), mVSamplePlans::AlignerPlanId));
+             if (known)
+                 known->SetId(kAligner.toStdString());
+             PressButton(QMessageBox::Ok)(modal);
+         }});
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+
+    ASSERT_NE(known, nullptr);
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("测量文件下载失败")});
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(PlanCount(*tab), 1);
+    EXPECT_EQ(tab->GetFirstView()->GetModel()->GetPlanMgr().GetActivePlan(), known);
+    EXPECT_EQ(CaseTabsShown(), 1);
+    for (const QJsonValue& request : s_server->Requests())
+        EXPECT_NE(request.toObject().value(QStringLiteral("path")).toString(),
+                  QUrl(planUrl).path());
+}
 
 TEST(MainWindowWorkbench, OpenCaseButtonOnlyWithOfflineSupportAndNoCloseButton)
 {
