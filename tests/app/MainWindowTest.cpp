@@ -9,6 +9,7 @@
 #include "framework/mVImageButton.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVRestfulRecords.h"
+#include "framework/mVSystemConfig.h"
 #include "framework/mVTabWidget.h"
 #include "tools/samplecase/mVSampleCase.h"
 #include "tools/samplecase/mVSamplePlans.h"
@@ -547,6 +548,83 @@ TEST(MainWindowWorkbench, OpenCaseButtonOnlyWithOfflineSupportAndNoCloseButton)
         EXPECT_EQ(window.GetTabWidget()->tabBar()->tabButton(0, QTabBar::RightSide), nullptr);
         EXPECT_EQ(window.GetTabWidget()->tabText(0), QStringLiteral("我的工作台"));
     }
+}
+
+int PageLoads(const test_framework::CaseStandIn& server, const QString& path)
+{
+    int loads = 0;
+    for (const QJsonValue& request : server.Requests())
+        loads += request.toObject().value(QStringLiteral("path")).toString() == path;
+    return loads;
+}
+
+// The workbench's buttons as clicked: 1002 loads the page again; 1001 asks for a folder in
+// the work folder and opens it as a local case, and a cancelled dialog opens nothing.
+TEST_F(MainWindowTest, WorkbenchButtonsReloadThePageAndOpenACaseFolder)
+{
+    const QString page = QStringLiteral("/workbench-page");
+    s_server->CannedBytes(page, "<html><body>workbench</body></html>", 200,
+                          QStringLiteral("text/html"));
+    {
+        QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"),
+                           QSettings::IniFormat);
+        settings.setValue(QStringLiteral("supportOffline"), QStringLiteral("#1"));
+        settings.setValue(QStringLiteral("webUrl"), s_server->Url(page));
+    }
+    const QString work = QString::fromStdString(s_scratch->File("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    mVSystemConfig::GetInstance()->SetWorkDir(work);
+    window = std::make_unique<MainWindow>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto button = [this](int id) -> mVImageButton*
+    {
+        for (mVImageButton* b : window->GetWebView()->GetTabButtons())
+            if (b->GetId() == id)
+                return b;
+        return nullptr;
+    };
+    ASSERT_NE(button(1001), nullptr);
+    ASSERT_NE(button(1002), nullptr);
+
+    // The page's own load, then the one the button asks for; ctest ends a run that hangs.
+    while (PageLoads(*s_server, page) < 1)
+        QTest::qWait(20);
+    button(1002)->click();
+    while (PageLoads(*s_server, page) < 2)
+        QTest::qWait(20);
+
+    const QString folder = LocalCopy(QStringLiteral("clicked"));
+    QString caption;
+    QString startFolder;
+    const auto chooseInto = [&](const QString& chosen)
+    {
+        return [&, chosen](QWidget* modal)
+        {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+            {
+                caption = dialog->windowTitle();
+                startFolder = dialog->directory().absolutePath();
+            }
+            ChooseFile(chosen)(modal);
+        };
+    };
+    {
+        const ModalAnswerer cancel({chooseInto(QString())});
+        button(1001)->click();
+        EXPECT_EQ(cancel.Answered(), 1);
+    }
+    EXPECT_EQ(caption, QStringLiteral("打开病例"));
+    EXPECT_EQ(startFolder, QDir(work).absolutePath());
+    EXPECT_EQ(window->GetCurrentCaseTab(), nullptr);
+
+    const ModalAnswerer choose({chooseInto(folder), PressButton(QMessageBox::Ok)});
+    button(1001)->click();
+    EXPECT_TRUE(choose.Texts().isEmpty()) << choose.Texts().join('|').toStdString();
+    EXPECT_EQ(mVCurrentCase::GetInstance()->GetCaseRoot().absolutePath(), folder);
+    ASSERT_NE(window->GetCurrentCaseTab(), nullptr);
+    EXPECT_EQ(window->GetTabWidget()->currentWidget(), window->GetCurrentCaseTab());
+    EXPECT_EQ(CaseTabsShown(), 1);
 }
 
 TEST(MainWindowBracketKit, OnlyAPlainFileNameIsLookedUp)
