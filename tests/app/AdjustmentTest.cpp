@@ -10,10 +10,12 @@
 #include "common/ParamNames.h"
 #include "core/model/mVBracket.h"
 #include "core/model/mVBracketGeo.h"
+#include "core/model/mVBracketKit.h"
 #include "core/model/mVBracketStage.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
+#include "core/model/mVToothRef.h"
 #include "core/model/mVToothStep.h"
 #include "framework/mVMainWnd.h"
 #include "framework/mVTabWidget.h"
@@ -470,6 +472,45 @@ TEST(AdjustSeating, SampleBracketsSeat)
     }
     EXPECT_GT(seated, 0);
 }
+// A bracket stage without brackets gets them when its view first paints: one per valid tooth
+// whose system has a shape for it, in the plan's order, its base facing the way the tooth's
+// third direction does.
+TEST(AdjustAutoPlacement, EmptyBracketStageIsFilledAtFirstPaint)
+{
+    const auto stageOf = [](mVModel& model)
+    { return dynamic_cast<mVBracketStage*>(model.GetPlanMgr().GetActivePlan()->GetActiveStage()); };
+    const app_test::CaseTab tab(false, true,
+                                [&](mVModel& model)
+                                {
+                                    ASSERT_NE(stageOf(model), nullptr);
+                                    stageOf(model)->ClearBracket();
+                                });
+    ASSERT_TRUE(tab.exposed);
+    mVModel& model = *tab.tab->GetFirstView()->GetModel();
+    mVBracketStage& stage = *stageOf(model);
+
+    std::vector<int> expected;
+    for (mVTooth* tooth : model.GetPlanMgr().GetActivePlan()->GetValidTooth())
+        if (mVBracketKit::GetInstance()->GetBracketGeo(stage.GetBracketId(), tooth->GetFDI()) &&
+            tooth->GetToothRef().GetFacc())
+            expected.push_back(tooth->GetFDI());
+    std::vector<int> placed;
+    for (mVBracket* bracket : stage.GetBrackets())
+        placed.push_back(bracket->GetTooth()->GetFDI());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(placed, expected);
+
+    for (mVBracket* bracket : stage.GetBrackets())
+    {
+        SCOPED_TRACE(bracket->GetTooth()->GetFDI());
+        const mVTooth& tooth = *bracket->GetTooth();
+        EXPECT_EQ(bracket->GetBracketGeo(),
+                  mVBracketKit::GetInstance()->GetBracketGeo(stage.GetBracketId(), tooth.GetFDI()));
+        // The sample's facial-axis frames face both ways, so both sides of the turn are met.
+        EXPECT_GT(bracket->GetFrame(true).DirZ().Dot(tooth.Direction(2)), 0.0);
+    }
+}
+
 // --- the case view in bracket mode ---
 
 using app_test::Mouse;

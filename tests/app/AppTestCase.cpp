@@ -92,7 +92,8 @@ bool OpenSampleCase(mVModel& model, bool aligner)
     return true;
 }
 
-CaseTab::CaseTab(bool aligner, bool open) : mainWnd(std::make_unique<mVMainWnd>())
+CaseTab::CaseTab(bool aligner, bool open, const std::function<void(mVModel&)>& prepare)
+    : mainWnd(std::make_unique<mVMainWnd>())
 {
     mVCurrentCase::GetInstance()->SetPatientName(QString::fromLatin1(mVSampleCase::PatientName));
     mVCurrentCase::GetInstance()->SetPatientNo(QString::fromLatin1(mVSampleCase::PatientNo));
@@ -104,6 +105,8 @@ CaseTab::CaseTab(bool aligner, bool open) : mainWnd(std::make_unique<mVMainWnd>(
     tab = new ModelTabView(mainWnd->GetTabWidget());
     if (open && !OpenSampleCase(*tab->GetFirstView()->GetModel(), aligner))
         ADD_FAILURE() << "the sample case did not open";
+    if (prepare)
+        prepare(*tab->GetFirstView()->GetModel());
     // The main window registers the teeth for the gap measures; the view unregisters them.
     for (mVTooth* tooth : tab->GetFirstView()->GetModel()->GetTeeth())
         mVOBBTreeMgr::GetInstance()->AddItem(tooth);

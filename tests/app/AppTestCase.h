@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPoint>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,10 +31,12 @@ const std::string& SampleCaseFolder();
 bool OpenSampleCase(mVModel& model, bool aligner = true);
 
 // A main window holding one case tab with the sample case opened in its first view, shown
-// and exposed, filled in the main window's opening order.
+// and exposed, filled in the main window's opening order. prepare, when given, changes the
+// opened model before the view first paints.
 struct CaseTab
 {
-    explicit CaseTab(bool aligner = true, bool open = true);
+    explicit CaseTab(bool aligner = true, bool open = true,
+                     const std::function<void(mVModel&)>& prepare = {});
     ~CaseTab();
     CaseTab(const CaseTab&) = delete;
     CaseTab& operator=(const CaseTab&) = delete;

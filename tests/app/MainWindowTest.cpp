@@ -2,22 +2,34 @@
 // case server the way the workbench page asks for it. Message boxes are answered as they
 // appear; the texts they showed are checked.
 #include "MainWindowFixture.h"
+#include "app/MultiPlanPage.h"
+#include "core/model/mVAlignerStage.h"
+#include "core/model/mVBracketStage.h"
 #include "core/model/mVPlan.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVRestfulApi.h"
+#include "framework/mVRestfulRecords.h"
+#include "framework/mVSystemConfig.h"
 #include "framework/mVTabWidget.h"
 #include "tools/samplecase/mVSampleCase.h"
+#include "tools/samplecase/mVSamplePlans.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
 #include <utility>
@@ -223,6 +235,302 @@ INSTANTIATE_TEST_SUITE_P(
                       BadModel{"EntryLeavingTheFolder", {QStringLiteral("../x.mvd")}}),
     [](const ::testing::TestParamInfo<BadModel>& info) { return std::string(info.param.name); });
 
+// --- opening failures -------------------------------------------------------------------
+
+// How a case is opened: from the server, as the second plan of the open case, or from a
+// local case folder.
+enum class Road
+{
+    Server,
+    SecondPlan,
+    Local
+};
+
+enum class CaseFile
+{
+    Model,
+    Measure,
+    Plan
+};
+
+// What is wrong with the one file: it has no address (the record holds none, the address
+// query fails, the local file is missing), its download fails, or it is no case file.
+enum class Spoil
+{
+    NoAddress,
+    NotFound,
+    NotReadable
+};
+
+struct OpeningFailure
+{
+    const char* name;
+    Road road;
+    CaseFile file;
+    Spoil spoil;
+    const char* warning; // null: nothing is shown
+    bool opens;          // the case is shown all the same (server road)
+};
+
+void PrintTo(const OpeningFailure& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The address with a switch of the stand-in in front of its path.
+QString WithMode(const QString& url, const QString& mode)
+{
+    const int path = url.indexOf(QLatin1Char('/'), url.indexOf(QLatin1String("//")) + 2);
+    return url.left(path) + QStringLiteral("/mode/") + mode + url.mid(path);
+}
+
+QByteArray Compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// A web-check record of stage 1 with these file addresses.
+QByteArray WebCheckRecord(const QString& model, const QString& measure, const QString& plan)
+{
+    const QJsonObject record{
+        {QStringLiteral("treatmentEntity"), QJsonObject{{QStringLiteral("caseCurrentStage"), 1},
+                                                        {QStringLiteral("treatmentPath"), plan}}},
+        {QStringLiteral("dentalSegmentationEntity"),
+         QJsonObject{{QStringLiteral("dentalPath"), model}}},
+        {QStringLiteral("diagnosisEntity"),
+         QJsonObject{{QStringLiteral("diagnosisFile"), measure}}}};
+    return Compact({{QStringLiteral("resultCode"), 200},
+                    {QStringLiteral("message"), QStringLiteral("ok")},
+                    {QStringLiteral("data"), record}});
+}
+
+bool Overwrite(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
+}
+
+class MainWindowOpeningFailureTest : public MainWindowTest,
+                                     public ::testing::WithParamInterface<OpeningFailure>
+{
+protected:
+    // The address spoilt as the case asks; a download of an unreadable file gives bytes
+    // that no case file starts with, under the file's own name.
+    QString Spoilt(const QString& url) const
+    {
+        switch (GetParam().spoil)
+        {
+        case Spoil::NoAddress:
+            return QString();
+        case Spoil::NotFound:
+            return WithMode(url, QStringLiteral("http404"));
+        case Spoil::NotReadable:
+            break;
+        }
+        const QString path = QStringLiteral("/unreadable/") + QUrl(url).fileName();
+        s_server->CannedBytes(path, "not a case file", 200,
+                              QStringLiteral("application/octet-stream"));
+        return s_server->Url(path);
+    }
+
+    // The stand-in's record of the aligner plan with the one address spoilt.
+    void SpoilServerRecord() const
+    {
+        const stCaseWebCheckData data =
+            mVRestfulApi::GetInstance()->QueryCaseWebCheckData(kAligner, kCase);
+        QString urls[] = {data.dentalSegmentationEntity.dentalPath,
+                          data.diagnosisEntity.diagnosisFile, data.treatmentEntity.treatmentPath};
+        QString& spoilt = urls[static_cast<int>(GetParam().file)];
+        spoilt = Spoilt(spoilt);
+        s_server->Canned(QStringLiteral("/Case/queryCaseWebCheckData"),
+                         WebCheckRecord(urls[0], urls[1], urls[2]));
+    }
+
+    // The stand-in's model or measure address of the case spoilt (a failed query for no
+    // address); the plan's address as the page would send it.
+    QString SpoilSecondPlan() const
+    {
+        mVRestfulApi& api = *mVRestfulApi::GetInstance();
+        QString model;
+        QString measure;
+        QString plan;
+        if (!api.QueryModelFileUrl(kCase, model, QString()) ||
+            !api.QueryMeasureFileUrl(kCase, measure) || !api.QueryPlanFileUrl(kBracket, plan))
+            return QString();
+        const QByteArray refused = Compact({{QStringLiteral("success"), false}});
+        switch (GetParam().file)
+        {
+        case CaseFile::Model:
+            s_server->Canned(
+                QStringLiteral("/Case/queryCasePrepareModelLatest"),
+                GetParam().spoil == Spoil::NoAddress
+                    ? refused
+                    : Compact({{QStringLiteral("success"), true},
+                               {QStringLiteral("data"),
+                                QJsonObject{{QStringLiteral("dentalPath"), Spoilt(model)}}}}));
+            return plan;
+        case CaseFile::Measure:
+            s_server->Canned(
+                QStringLiteral("/Case/queryCaseDiagnosisList"),
+                GetParam().spoil == Spoil::NoAddress
+                    ? refused
+                    : Compact({{QStringLiteral("success"), true},
+                               {QStringLiteral("data"),
+                                QJsonArray{QJsonObject{
+                                    {QStringLiteral("diagnosisFile"), Spoilt(measure)}}}}}));
+            return plan;
+        case CaseFile::Plan:
+            break;
+        }
+        return Spoilt(plan);
+    }
+
+    // A local copy of the sample case with the one file removed or overwritten.
+    bool SpoilLocalCase()
+    {
+        const QString folder = LocalCopy(QString::fromLatin1(GetParam().name));
+        mVCurrentCase::GetInstance()->SetCaseRoot(folder);
+        const std::string root = folder.toStdString();
+        const QString path = QString::fromStdString(GetParam().file == CaseFile::Model
+                                                        ? mVSampleCase::ModelPath(root)
+                                                        : mVSampleCase::MeasurePath(root));
+        return GetParam().spoil == Spoil::NoAddress ? QFile::remove(path)
+                                                    : Overwrite(path, "not a case file");
+    }
+};
+
+// Each failure shows its one warning; a failed measure file alone leaves the case opening.
+TEST_P(MainWindowOpeningFailureTest, WarnsOnceAndOpensOnlyWhatItMay)
+{
+    const OpeningFailure& c = GetParam();
+    const QStringList warnings =
+        c.warning ? QStringList{QString::fromUtf8(c.warning)} : QStringList();
+    switch (c.road)
+    {
+    case Road::Server:
+    {
+        SpoilServerRecord();
+        const ModalAnswerer answers(Ok(2));
+        window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                         QStringLiteral("-1"));
+        EXPECT_EQ(answers.Texts(), warnings) << answers.Texts().join('|').toStdString();
+        EXPECT_EQ(CaseTabsShown(), c.opens ? 1 : 0);
+        EXPECT_EQ(window->GetCaseTabs().keys(), c.opens ? QList<int>{1} : QList<int>());
+        EXPECT_EQ(mVCurrentCase::GetInstance()->GetPlanId(), c.opens ? kAligner : QString());
+        break;
+    }
+    case Road::SecondPlan:
+    {
+        window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                         QStringLiteral("-1"));
+        ModelTabView* tab = window->GetCurrentCaseTab();
+        ASSERT_NE(tab, nullptr);
+        const QString planUrl = SpoilSecondPlan();
+        const ModalAnswerer answers(Ok(2));
+        window->viewMultiPlan(planUrl);
+        EXPECT_EQ(answers.Texts(), warnings) << answers.Texts().join('|').toStdString();
+        EXPECT_EQ(tab->GetSecondView()->GetModel()->GetPlanMgr().GetActivePlan(), nullptr);
+        break;
+    }
+    case Road::Local:
+    {
+        ASSERT_TRUE(SpoilLocalCase());
+        const ModalAnswerer answers(Ok(2));
+        window->OpenLocalCase();
+        EXPECT_EQ(answers.Texts(), warnings) << answers.Texts().join('|').toStdString();
+        EXPECT_EQ(window->GetCurrentCaseTab(), nullptr);
+        EXPECT_EQ(CaseTabsShown(), 0);
+        break;
+    }
+    }
+    EXPECT_FALSE(window->IsBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, MainWindowOpeningFailureTest,
+    ::testing::Values(OpeningFailure{"ServerModelWithoutAddress", Road::Server, CaseFile::Model,
+                                     Spoil::NoAddress,
+                                     "Please complete the model preprocessing first", false},
+                      OpeningFailure{"ServerModelNotFound", Road::Server, CaseFile::Model,
+                                     Spoil::NotFound, "模型文件下载失败", false},
+                      OpeningFailure{"ServerModelUnreadable", Road::Server, CaseFile::Model,
+                                     Spoil::NotReadable, "模型文件打开失败", false},
+                      OpeningFailure{"ServerMeasureWithoutAddress", Road::Server, CaseFile::Measure,
+                                     Spoil::NoAddress, nullptr, true},
+                      OpeningFailure{"ServerMeasureNotFound", Road::Server, CaseFile::Measure,
+                                     Spoil::NotFound, "测量文件下载失败", true},
+                      OpeningFailure{"ServerMeasureUnreadable", Road::Server, CaseFile::Measure,
+                                     Spoil::NotReadable, "测量文件打开失败", true},
+                      OpeningFailure{"ServerPlanNotFound", Road::Server, CaseFile::Plan,
+                                     Spoil::NotFound, "方案文件下载失败", false},
+                      OpeningFailure{"ServerPlanUnreadable", Road::Server, CaseFile::Plan,
+                                     Spoil::NotReadable, "方案文件打开失败", false},
+                      OpeningFailure{"SecondModelWithoutAddress", Road::SecondPlan, CaseFile::Model,
+                                     Spoil::NoAddress, "未找到模型文件", false},
+                      OpeningFailure{"SecondModelNotFound", Road::SecondPlan, CaseFile::Model,
+                                     Spoil::NotFound, "模型文件下载失败", false},
+                      OpeningFailure{"SecondModelUnreadable", Road::SecondPlan, CaseFile::Model,
+                                     Spoil::NotReadable, "模型文件打开失败", false},
+                      OpeningFailure{"SecondMeasureWithoutAddress", Road::SecondPlan,
+                                     CaseFile::Measure, Spoil::NoAddress, "未找到测量文件", false},
+                      OpeningFailure{"SecondMeasureNotFound", Road::SecondPlan, CaseFile::Measure,
+                                     Spoil::NotFound, "测量文件下载失败", false},
+                      OpeningFailure{"SecondMeasureUnreadable", Road::SecondPlan, CaseFile::Measure,
+                                     Spoil::NotReadable, "测量文件打开失败", false},
+                      OpeningFailure{"SecondPlanNotFound", Road::SecondPlan, CaseFile::Plan,
+                                     Spoil::NotFound, "方案文件下载失败", false},
+                      OpeningFailure{"SecondPlanUnreadable", Road::SecondPlan, CaseFile::Plan,
+                                     Spoil::NotReadable, "方案文件打开失败", false},
+                      OpeningFailure{"LocalModelMissing", Road::Local, CaseFile::Model,
+                                     Spoil::NoAddress, "请先完成模型预处理", false},
+                      OpeningFailure{"LocalModelUnreadable", Road::Local, CaseFile::Model,
+                                     Spoil::NotReadable, "预处理文件打开失败", false},
+                      OpeningFailure{"LocalMeasureUnreadable", Road::Local, CaseFile::Measure,
+                                     Spoil::NotReadable, "测量文件打开失败", false}),
+    [](const ::testing::TestParamInfo<OpeningFailure>& info)
+    { return std::string(info.param.name); });
+
+// A plan already in the new model under the treatment id is made active, not downloaded. The
+// model has nothing but its files when it opens, so the plan is read into it while the measure
+// file's warning is open.
+TEST_F(MainWindowTest, PlanAlreadyInTheModelIsNotDownloaded)
+{
+    const stCaseWebCheckData data =
+        mVRestfulApi::GetInstance()->QueryCaseWebCheckData(kAligner, kCase);
+    const QString planUrl = data.treatmentEntity.treatmentPath;
+    ASSERT_FALSE(planUrl.isEmpty());
+    s_server->Canned(
+        QStringLiteral("/Case/queryCaseWebCheckData"),
+        WebCheckRecord(data.dentalSegmentationEntity.dentalPath,
+                       WithMode(data.diagnosisEntity.diagnosisFile, QStringLiteral("http404")),
+                       planUrl));
+    mVPlan* known = nullptr;
+    const ModalAnswerer answers(
+        {[&](QWidget* modal)
+         {
+             mVModel& model = *window->GetCurrentCaseTab()->GetFirstView()->GetModel();
+             known = model.OpenPlanFile(mVSamplePlans::PlanPath(
+                 s_server->CaseFolder().toStdString(), mVSamplePlans::AlignerPlanId));
+             if (known)
+                 known->SetId(kAligner.toStdString());
+             PressButton(QMessageBox::Ok)(modal);
+         }});
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+
+    ASSERT_NE(known, nullptr);
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("测量文件下载失败")});
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(PlanCount(*tab), 1);
+    EXPECT_EQ(tab->GetFirstView()->GetModel()->GetPlanMgr().GetActivePlan(), known);
+    EXPECT_EQ(CaseTabsShown(), 1);
+    for (const QJsonValue& request : s_server->Requests())
+        EXPECT_NE(request.toObject().value(QStringLiteral("path")).toString(),
+                  QUrl(planUrl).path());
+}
+
 TEST(MainWindowWorkbench, OpenCaseButtonOnlyWithOfflineSupportAndNoCloseButton)
 {
     for (const bool offline : {true, false})
@@ -240,6 +548,83 @@ TEST(MainWindowWorkbench, OpenCaseButtonOnlyWithOfflineSupportAndNoCloseButton)
         EXPECT_EQ(window.GetTabWidget()->tabBar()->tabButton(0, QTabBar::RightSide), nullptr);
         EXPECT_EQ(window.GetTabWidget()->tabText(0), QStringLiteral("我的工作台"));
     }
+}
+
+int PageLoads(const test_framework::CaseStandIn& server, const QString& path)
+{
+    int loads = 0;
+    for (const QJsonValue& request : server.Requests())
+        loads += request.toObject().value(QStringLiteral("path")).toString() == path;
+    return loads;
+}
+
+// The workbench's buttons as clicked: 1002 loads the page again; 1001 asks for a folder in
+// the work folder and opens it as a local case, and a cancelled dialog opens nothing.
+TEST_F(MainWindowTest, WorkbenchButtonsReloadThePageAndOpenACaseFolder)
+{
+    const QString page = QStringLiteral("/workbench-page");
+    s_server->CannedBytes(page, "<html><body>workbench</body></html>", 200,
+                          QStringLiteral("text/html"));
+    {
+        QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"),
+                           QSettings::IniFormat);
+        settings.setValue(QStringLiteral("supportOffline"), QStringLiteral("#1"));
+        settings.setValue(QStringLiteral("webUrl"), s_server->Url(page));
+    }
+    const QString work = QString::fromStdString(s_scratch->File("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    mVSystemConfig::GetInstance()->SetWorkDir(work);
+    window = std::make_unique<MainWindow>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto button = [this](int id) -> mVImageButton*
+    {
+        for (mVImageButton* b : window->GetWebView()->GetTabButtons())
+            if (b->GetId() == id)
+                return b;
+        return nullptr;
+    };
+    ASSERT_NE(button(1001), nullptr);
+    ASSERT_NE(button(1002), nullptr);
+
+    // The page's own load, then the one the button asks for; ctest ends a run that hangs.
+    while (PageLoads(*s_server, page) < 1)
+        QTest::qWait(20);
+    button(1002)->click();
+    while (PageLoads(*s_server, page) < 2)
+        QTest::qWait(20);
+
+    const QString folder = LocalCopy(QStringLiteral("clicked"));
+    QString caption;
+    QString startFolder;
+    const auto chooseInto = [&](const QString& chosen)
+    {
+        return [&, chosen](QWidget* modal)
+        {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+            {
+                caption = dialog->windowTitle();
+                startFolder = dialog->directory().absolutePath();
+            }
+            ChooseFile(chosen)(modal);
+        };
+    };
+    {
+        const ModalAnswerer cancel({chooseInto(QString())});
+        button(1001)->click();
+        EXPECT_EQ(cancel.Answered(), 1);
+    }
+    EXPECT_EQ(caption, QStringLiteral("打开病例"));
+    EXPECT_EQ(startFolder, QDir(work).absolutePath());
+    EXPECT_EQ(window->GetCurrentCaseTab(), nullptr);
+
+    const ModalAnswerer choose({chooseInto(folder), PressButton(QMessageBox::Ok)});
+    button(1001)->click();
+    EXPECT_TRUE(choose.Texts().isEmpty()) << choose.Texts().join('|').toStdString();
+    EXPECT_EQ(mVCurrentCase::GetInstance()->GetCaseRoot().absolutePath(), folder);
+    ASSERT_NE(window->GetCurrentCaseTab(), nullptr);
+    EXPECT_EQ(window->GetTabWidget()->currentWidget(), window->GetCurrentCaseTab());
+    EXPECT_EQ(CaseTabsShown(), 1);
 }
 
 TEST(MainWindowBracketKit, OnlyAPlainFileNameIsLookedUp)
@@ -268,6 +653,123 @@ TEST_F(MainWindowTest, SecondPlanLoadsTwiceIntoTheSecondView)
     EXPECT_NE(second->GetPlanMgr().GetActivePlan(), nullptr);
     EXPECT_FALSE(window->IsBusy());
 }
+
+// --- the multi-plan page -----------------------------------------------------------------
+
+// The plan menu as text: each submenu's title, then its actions' titles indented.
+QStringList MenuTree(const QMenu& menu)
+{
+    QStringList tree;
+    for (const QAction* group : menu.actions())
+    {
+        tree << group->text();
+        for (const QAction* plan : group->menu()->actions())
+            tree << QStringLiteral("  ") + plan->text();
+    }
+    return tree;
+}
+
+// The page as the tab's multi-plan button opens it.
+MultiPlanPage* OpenMultiPlanPage(ModelTabView& tab)
+{
+    for (mVImageButton* button : tab.GetTabButtons())
+    {
+        if (button->GetId() == 4012)
+        {
+            button->click();
+            return qobject_cast<MultiPlanPage*>(tab.GetFirstView()->GetActivePage());
+        }
+    }
+    return nullptr;
+}
+
+bool ShowsStageOf(const ModelView& view, bool aligner)
+{
+    mVPlan* plan = view.GetModel()->GetPlanMgr().GetActivePlan();
+    const mVPlanStage* stage = plan ? plan->GetActiveStage() : nullptr;
+    return aligner ? dynamic_cast<const mVAlignerStage*>(stage) != nullptr
+                   : dynamic_cast<const mVBracketStage*>(stage) != nullptr;
+}
+
+// From the button through the page's signal and the tab's to the window, which loads the
+// plan into the second view: the first of the list at once, another when it is picked.
+TEST_F(MainWindowTest, MultiPlanPageLoadsTheFirstPlanThenThePickedOne)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    const mVPlan* current = tab->GetFirstView()->GetModel()->GetPlanMgr().GetActivePlan();
+    ASSERT_NE(current, nullptr);
+    const ModalAnswerer answers(Ok(2));
+
+    MultiPlanPage* page = OpenMultiPlanPage(*tab);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetPlanNameLabel()->text(), QString::fromLocal8Bit(current->GetName().c_str()));
+    QMenu& menu = *page->GetPlanMenu();
+    EXPECT_EQ(MenuTree(menu), (QStringList{QStringLiteral("Plan1"), QStringLiteral("  V1"),
+                                           QStringLiteral("  V2")}));
+    EXPECT_EQ(menu.title(), QStringLiteral("Plan1-V1"));
+    EXPECT_TRUE(ShowsStageOf(*tab->GetSecondView(), true));
+
+    menu.actions().at(0)->menu()->actions().at(1)->trigger();
+    EXPECT_EQ(menu.title(), QStringLiteral("Plan1-V2"));
+    EXPECT_TRUE(ShowsStageOf(*tab->GetSecondView(), false));
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+}
+
+struct PlanListCase
+{
+    const char* name;
+    int status;
+    const char* body;
+    QStringList tree;
+};
+
+void PrintTo(const PlanListCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MainWindowPlanListTest : public MainWindowTest,
+                               public ::testing::WithParamInterface<PlanListCase>
+{
+};
+
+// Without a first plan in the first group the menu keeps its title and nothing is loaded.
+TEST_P(MainWindowPlanListTest, NoFirstPlanLoadsNothing)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    s_server->Canned(QStringLiteral("/Case/queryCaseTreatmentTreeData"), GetParam().body,
+                     GetParam().status);
+    const ModalAnswerer answers(Ok(2));
+
+    MultiPlanPage* page = OpenMultiPlanPage(*tab);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(MenuTree(*page->GetPlanMenu()), GetParam().tree);
+    EXPECT_EQ(page->GetPlanMenu()->title(), QStringLiteral("PlanSelect"));
+    EXPECT_TRUE(tab->GetSecondView()->GetModel()->GetTeeth().empty());
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, MainWindowPlanListTest,
+    ::testing::Values(
+        PlanListCase{"Empty", 200, R"({"resultCode":200,"message":"ok","data":[]})", {}},
+        PlanListCase{"Refused", 200, R"({"resultCode":500,"message":"no","data":[]})", {}},
+        PlanListCase{"ServerError", 500, "error", {}},
+        PlanListCase{"FirstGroupWithoutPlans",
+                     200,
+                     R"({"resultCode":200,"message":"ok","data":[)"
+                     R"({"confirmTag":1,"treatmentVersionMain":1,"treatmentEntityList":[]},)"
+                     R"({"confirmTag":1,"treatmentVersionMain":2,"treatmentEntityList":[)"
+                     R"({"treatmentVersion":3,"treatmentPath":"http://127.0.0.1:1/p.mvp"}]}]})",
+                     {QStringLiteral("Plan1"), QStringLiteral("Plan2"), QStringLiteral("  V3")}}),
+    [](const ::testing::TestParamInfo<PlanListCase>& info)
+    { return std::string(info.param.name); });
 
 // --- saving a diagnosis record ----------------------------------------------------------
 

@@ -1,5 +1,7 @@
 // Test entry for the program's widget tests: one QApplication for the whole run, on the
 // virtual X server the runner starts (Mesa's llvmpipe gives the 3D views their GL context).
+#include "common/ConnectWarningGuard.h"
+
 #include <QApplication>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@ int main(int argc, char** argv)
     // checker can still name it (lsan.supp) instead of reporting an unknown module.
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
     QApplication app(argc, argv);
+    test_common::InstallConnectWarningGuard();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

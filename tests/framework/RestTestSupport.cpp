@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
-#include <cstdio>
 
 namespace test_framework
 {
@@ -14,27 +13,28 @@ namespace
 QMutex g_mutex;
 QStringList g_all;
 QStringList g_recent;
+QtMessageHandler g_next = nullptr; // prints, and checks the connections
 
-void Record(QtMsgType, const QMessageLogContext&, const QString& message)
+void Record(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     {
         QMutexLocker lock(&g_mutex);
         g_all.append(message);
         g_recent.append(message);
     }
-    std::fprintf(stderr, "%s\n", qPrintable(message));
+    g_next(type, context, message);
 }
 } // namespace
 
 void DebugOutputGuard::SetUp()
 {
     qputenv("MOLVEX_HTTP_TIMEOUT_CAP_MS", "1000");
-    qInstallMessageHandler(Record);
+    g_next = qInstallMessageHandler(Record);
 }
 
 void DebugOutputGuard::TearDown()
 {
-    qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(g_next);
     QMutexLocker lock(&g_mutex);
     for (const QString& message : g_all)
     {

@@ -1,6 +1,8 @@
 // Test entry for tests of files kept beside the program ("config.ini"): the executable
 // copies itself into a fresh temporary folder and runs from there, so parallel runs and
 // the build folder stay untouched.
+#include "common/ConnectWarningGuard.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +47,7 @@ int main(int argc, char** argv)
     // The web engine shares GL contexts with the widgets; the attribute must precede the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    test_common::InstallConnectWarningGuard();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 #include "framework/mVRestfulApi.h"
 
 #include "RestTestSupport.h"
+#include "common/fwTestHelpers.h"
 #include "framework/mVUtilityTool.h"
 #include "framework/mVZipWorker.h"
 
@@ -12,6 +13,7 @@
 #include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -134,6 +136,26 @@ const WireCase kWireCases[] = {
          Api().QueryRevisitRecordData(QStringLiteral("42"), a, b, c, d, e, f);
      },
      R"({"revisitRecordId":"42"})"},
+    {"GetOrderListInfo", "/Order/getOrderListByCaseId", true,
+     [] { Api().GetOrderListInfo(QStringLiteral("42")); }, R"({"caseId":"42"})"},
+    {"GetCommonItem", "/CommonItem/queryCommonItem", true,
+     [] { Api().GetCommonItem(QStringLiteral("bracketSeries")); },
+     R"({"itemType":"bracketSeries"})"},
+    {"PushDownProduceOrder", "/Order/pushDownProduceOrder", true,
+     [] { Api().PushDownProduceOrder(QStringLiteral("77")); }, R"({"orderProduceId":"77"})"},
+    // The local file is missing, so the issued credentials reach no upload.
+    {"GetTencentCloudToken", "/Upload/cosTemToken", true,
+     [] { Api().GetTencentCloudToken(QStringLiteral("1001"), QStringLiteral("/no/such.mvp")); },
+     R"({"extensionName":"mvp","patientId":"1001"})"},
+    // The stand-in's refusal is no spreadsheet: the warning, and no file.
+    {"DownloadProductionOrder", "/Order/exportProduceOrder", false,
+     []
+     {
+         ModalAnswerer answer({PressButton(QMessageBox::Ok)});
+         Api().DownloadProductionOrder(QStringLiteral("1001"), QStringLiteral("Li"),
+                                       QStringLiteral("77"));
+     },
+     R"({"orderProduceId":"77"})"},
 };
 
 enum class TokenKind

@@ -1,5 +1,6 @@
 // Zip archives: unpacking, and refusing hostile archives whole (archives written by python's
-// zipfile, fixtures/make_test_zips.py); packing a file and a folder, read back by python.
+// zipfile, fixtures/make_test_zips.py, written at build time); packing a file and a folder,
+// read back by python.
 #include "framework/mVZipWorker.h"
 
 #include "common/ScratchDir.h"
@@ -31,7 +32,8 @@ QString Python(const QStringList& arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral("python3"), arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    // No time limit of our own: a loaded machine may be slow, and ctest ends a hung run.
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
         return QStringLiteral("<python failed>");
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
@@ -54,10 +56,9 @@ protected:
     void SetUp() override
     {
         m_root = QString::fromStdString(m_scratch.File(""));
-        ASSERT_EQ(Python({QStringLiteral(MOLVEX_TEST_FIXTURES "/make_test_zips.py"), Zips()}), "");
         ASSERT_TRUE(WriteFile(Sentinel() + "/keep.txt", "keep"));
     }
-    QString Zips() const { return m_root + "/zips"; }
+    static QString Zips() { return QStringLiteral(MOLVEX_TEST_ZIPS); }
     QString Sentinel() const { return m_root + "/sentinel"; }
     QString Target() const { return m_root + "/out"; }
 
@@ -87,14 +88,16 @@ class HostileZipTest : public ZipTest, public ::testing::WithParamInterface<cons
 
 TEST_P(HostileZipTest, IsRefusedWholeAndTouchesNothingOutside)
 {
+    const QString archive = Zips() + "/" + GetParam() + ".zip";
+    ASSERT_TRUE(QFileInfo::exists(archive)) << "a missing archive would be refused as well";
     ASSERT_TRUE(WriteFile(Target() + "/already.txt", "there"));
-    EXPECT_FALSE(mVZipWorker().UnzipFile(Zips() + "/" + GetParam() + ".zip", Target()));
+    EXPECT_FALSE(mVZipWorker().UnzipFile(archive, Target()));
     EXPECT_EQ(FilesBelow(Sentinel()), QStringList{"keep.txt"});
     EXPECT_EQ(ReadFile(Sentinel() + "/keep.txt"), "keep");
     EXPECT_EQ(FilesBelow(Target()), QStringList{"already.txt"}) << "what it wrote is removed";
     EXPECT_EQ(QDir(Target()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList({"out", "sentinel", "zips"}));
+              QStringList({"out", "sentinel"}));
     EXPECT_FALSE(QFileInfo::exists("/tmp/molvex-evil.txt"));
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+// Fails the running test on Qt's warning about a connection it could not make ("QObject::
+// connect: No such signal ..."): a misspelt signature string would otherwise only print a line.
+// Installed by the Qt test programs' entries; other handlers installed later pass messages on
+// to it.
+
+#include <QString>
+#include <QtGlobal>
+#include <gtest/gtest.h>
+
+namespace test_common
+{
+namespace detail
+{
+inline QtMessageHandler g_printingHandler = nullptr;
+
+inline void FailOnConnectWarning(QtMsgType type, const QMessageLogContext& context,
+                                 const QString& message)
+{
+    g_printingHandler(type, context, message);
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QObject::connect")))
+        ADD_FAILURE() << qPrintable(message);
+}
+} // namespace detail
+
+inline void InstallConnectWarningGuard()
+{
+    // Qt hands back its default handler when none was installed, so this is never null.
+    detail::g_printingHandler = qInstallMessageHandler(detail::FailOnConnectWarning);
+}
+} // namespace test_common
