@@ -5,8 +5,10 @@
 
 #include <QEvent>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -30,10 +32,13 @@ const std::string& SampleCaseFolder();
 bool OpenSampleCase(mVModel& model, bool aligner = true);
 
 // A main window holding one case tab with the sample case opened in its first view, shown
-// and exposed, filled in the main window's opening order.
+// and exposed, filled in the main window's opening order. The window is shown at windowSize;
+// a valid resizeBeforePaint is its size from after the tab is added, before the tab's views
+// first paint.
 struct CaseTab
 {
-    explicit CaseTab(bool aligner = true, bool open = true);
+    explicit CaseTab(bool aligner = true, bool open = true, QSize windowSize = QSize(1200, 800),
+                     QSize resizeBeforePaint = QSize());
     ~CaseTab();
     CaseTab(const CaseTab&) = delete;
     CaseTab& operator=(const CaseTab&) = delete;
@@ -51,6 +56,10 @@ void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button
            Qt::MouseButtons held);
 // A left press and release at the point.
 void Click(QWidget& widget, QPoint at);
+// A widget point well inside the tooth as the view draws it now: the tooth is drawn once
+// selected and the point is taken from the frame (where the selection colour shows, nearest
+// its centroid); none when it does not show. The tooth's selected bit is left clear.
+std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth);
 // A front tooth whose target position the view picks, and the widget point over it; null
 // when none of them can be picked.
 std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view);

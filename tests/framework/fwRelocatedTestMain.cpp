@@ -1,6 +1,8 @@
 // Test entry for tests of files kept beside the program ("config.ini"): the executable
 // copies itself into a fresh temporary folder and runs from there, so parallel runs and
 // the build folder stay untouched.
+#include "common/ProgramScale.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +46,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The web engine shares GL contexts with the widgets; the attribute must precede the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#ifdef MOLVEX_APP_TEST_SCALE
+    test_common::UseProgramScale(MOLVEX_APP_TEST_SCALE);
+#endif
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
