@@ -11,9 +11,9 @@
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanStage.h"
 #include "core/model/mVTooth.h"
-#include "framework/mVTabWidget.h"
 #include "framework/mVCurrentCase.h"
 #include "framework/mVMainWnd.h"
+#include "framework/mVTabWidget.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVRenderProp.h"
 #include "render/mVTransformEntity.h"
@@ -101,8 +101,7 @@ void ExpectFramesItsTeeth(ModelView& owner, mVView& view, const char* which)
             double depth = 0.0;
             const mVScreenPoint s = view.MapModelPointToScreen(placed * corner, depth);
             ++corners;
-            EXPECT_TRUE(s.X() >= 0 && s.X() <= view.Width() && s.Y() >= 0 &&
-                        s.Y() <= view.Height())
+            EXPECT_TRUE(s.X() >= 0 && s.X() <= view.Width() && s.Y() >= 0 && s.Y() <= view.Height())
                 << which << ": tooth " << tooth->GetFDI() << " corner " << i << " at " << s.X()
                 << "," << s.Y() << " outside " << view.Width() << "x" << view.Height();
         }
@@ -235,8 +234,8 @@ TEST(MultiPlanFraming, BothViewsFrameTheirTeethAfterTheSectionPage)
         tab.mainWnd->GetTabWidget()->CheckToolBtn(id, true);
         caseTab.OnTabButtonClicked(id);
     };
-    ASSERT_TRUE(first.GetModel()->OpenMeasureFile(
-        mVSampleCase::MeasurePath(app_test::SampleCaseFolder())));
+    ASSERT_TRUE(
+        first.GetModel()->OpenMeasureFile(mVSampleCase::MeasurePath(app_test::SampleCaseFolder())));
     press(4007);
     auto* section = dynamic_cast<SectionViewPage*>(first.GetActivePage());
     ASSERT_NE(section, nullptr);
