@@ -74,6 +74,9 @@ private:
     bool IsChecked(int id) const;
     void CheckButton(int id, bool checked) const;
     void EnableButtonState(int id, bool enable) const;
+    // Gives the button of id its normal look again when page is destroyed, if it still looks
+    // disabled then.
+    void RestoreLookWhenClosed(int id, const mVPage* page);
     void OnWireSelected(bool on);
     // The multi-view layout is left before a page or a photo opens over the first view.
     void LeaveMultiView();

@@ -202,6 +202,19 @@ void ModelTabView::EnableButtonState(int id, bool enable) const
         tabs->EnableButton(id, enable);
 }
 
+void ModelTabView::RestoreLookWhenClosed(int id, const mVPage* page)
+{
+    // However the page closes (OK, Cancel, another page, the tab closing), the button it
+    // greyed works again and must look so. The tab's own button: another tab may be current.
+    connect(page, &QObject::destroyed, this,
+            [this, id]
+            {
+                mVImageButton* button = FindTabButton(id);
+                if (button && button->GetState() == mV::Disabled)
+                    button->SetState(mV::Normal);
+            });
+}
+
 void ModelTabView::LeaveMultiView()
 {
     if (IsChecked(BtnMultiView))
@@ -340,9 +353,14 @@ void ModelTabView::OnTabButtonClicked(int id)
             CheckButton(BtnCompare, false);
             break;
         }
-        m_firstView->SetActivePage(new CompareViewPage(BtnCompare, m_firstView));
-        EnableButtonState(BtnMultiPlan, false);
-        break;
+        {
+            auto* page = new CompareViewPage(BtnCompare, m_firstView);
+            m_firstView->SetActivePage(page);
+            EnableButtonState(BtnMultiPlan, false);
+            if (m_firstView->GetActivePage() == page)
+                RestoreLookWhenClosed(BtnMultiPlan, page);
+            break;
+        }
     case BtnSection:
         LeaveMultiView();
         m_firstView->SetActivePage(new SectionViewPage(BtnSection, m_firstView));
@@ -362,7 +380,11 @@ void ModelTabView::OnTabButtonClicked(int id)
         break;
     case BtnMultiPlan:
         if (mVPage* page = OpenMultiPlanPage(BtnMultiPlan))
+        {
             m_firstView->SetActivePage(page);
+            if (m_firstView->GetActivePage() == page)
+                RestoreLookWhenClosed(BtnCompare, page);
+        }
         break;
     case BtnMultiView:
         if (!IsChecked(BtnCompare) && !IsChecked(BtnSection) && !m_firstView->GetActivePage())

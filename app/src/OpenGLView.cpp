@@ -208,6 +208,10 @@ void OpenGLView::initializeGL()
 
 void OpenGLView::paintGL()
 {
+    // The ratio the constructor saw is the default screen's, before the widget had a window;
+    // the frame buffer has the widget's own, which changes with its screen. Views, viewports
+    // and picking all scale by the renderer's ratio.
+    m_render->SetDevicePixelRatio(devicePixelRatioF());
     m_render->RenderScene();
     if (m_activePage)
         m_activePage->Draw();

@@ -479,7 +479,7 @@ TEST(AdjustAutoPlacement, EmptyBracketStageIsFilledAtFirstPaint)
 {
     const auto stageOf = [](mVModel& model)
     { return dynamic_cast<mVBracketStage*>(model.GetPlanMgr().GetActivePlan()->GetActiveStage()); };
-    const app_test::CaseTab tab(false, true,
+    const app_test::CaseTab tab(false, true, QSize(1200, 800), QSize(),
                                 [&](mVModel& model)
                                 {
                                     ASSERT_NE(stageOf(model), nullptr);

@@ -24,6 +24,8 @@
 #include "tools/samplecase/mVSamplePlans.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QTest>
 #include <cstdlib>
@@ -92,14 +94,15 @@ bool OpenSampleCase(mVModel& model, bool aligner)
     return true;
 }
 
-CaseTab::CaseTab(bool aligner, bool open, const std::function<void(mVModel&)>& prepare)
+CaseTab::CaseTab(bool aligner, bool open, QSize windowSize, QSize resizeBeforePaint,
+                 const std::function<void(mVModel&)>& prepare)
     : mainWnd(std::make_unique<mVMainWnd>())
 {
     mVCurrentCase::GetInstance()->SetPatientName(QString::fromLatin1(mVSampleCase::PatientName));
     mVCurrentCase::GetInstance()->SetPatientNo(QString::fromLatin1(mVSampleCase::PatientNo));
     // The workbench window is up before a case opens into a new tab.
     mainWnd->setWindowState(Qt::WindowNoState);
-    mainWnd->resize(1200, 800);
+    mainWnd->resize(windowSize);
     mainWnd->show();
     exposed = QTest::qWaitForWindowExposed(mainWnd.get());
     tab = new ModelTabView(mainWnd->GetTabWidget());
@@ -120,6 +123,8 @@ CaseTab::CaseTab(bool aligner, bool open, const std::function<void(mVModel&)>& p
         if (aligner)
             tab->CheckAlignerButtons();
     }
+    if (resizeBeforePaint.isValid())
+        mainWnd->resize(resizeBeforePaint);
     WaitForPaint(*tab);
 }
 
@@ -143,6 +148,64 @@ void Click(QWidget& widget, QPoint at)
 {
     Mouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     Mouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+namespace
+{
+// The lit selection gold: red over green well over blue (teeth are grey, gums pink).
+bool IsGold(QRgb pixel)
+{
+    return qRed(pixel) >= qGreen(pixel) && qGreen(pixel) > qBlue(pixel) + 40;
+}
+
+// The gold pixel nearest the gold area's centroid whose neighbourhood is all gold.
+std::optional<QPoint> InsideGold(const QImage& frame)
+{
+    constexpr int kMargin = 3;
+    double sx = 0.0, sy = 0.0;
+    long count = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (IsGold(frame.pixel(x, y)))
+            {
+                sx += x;
+                sy += y;
+                ++count;
+            }
+    if (count == 0)
+        return std::nullopt;
+    const QPointF centroid(sx / count, sy / count);
+    std::optional<QPoint> best;
+    double bestDistance = 0.0;
+    for (int y = kMargin; y < frame.height() - kMargin; ++y)
+        for (int x = kMargin; x < frame.width() - kMargin; ++x)
+        {
+            bool inside = true;
+            for (int dy = -kMargin; dy <= kMargin && inside; ++dy)
+                for (int dx = -kMargin; dx <= kMargin && inside; ++dx)
+                    inside = IsGold(frame.pixel(x + dx, y + dy));
+            const double d = QLineF(centroid, QPointF(x, y)).length();
+            if (inside && (!best || d < bestDistance))
+            {
+                best = QPoint(x, y);
+                bestDistance = d;
+            }
+        }
+    return best;
+}
+} // namespace
+
+std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth)
+{
+    tooth.SetSelected(true);
+    const QImage frame = view.grabFramebuffer();
+    tooth.SetSelected(false);
+    const std::optional<QPoint> inside = InsideGold(frame);
+    if (!inside)
+        return std::nullopt;
+    // The frame has device pixels; widget points are logical.
+    const double ratio = frame.devicePixelRatio();
+    return QPoint(qRound(inside->x() / ratio), qRound(inside->y() / ratio));
 }
 
 std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view)

@@ -5,9 +5,11 @@
 
 #include <QEvent>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -31,11 +33,13 @@ const std::string& SampleCaseFolder();
 bool OpenSampleCase(mVModel& model, bool aligner = true);
 
 // A main window holding one case tab with the sample case opened in its first view, shown
-// and exposed, filled in the main window's opening order. prepare, when given, changes the
-// opened model before the view first paints.
+// and exposed, filled in the main window's opening order. The window is shown at windowSize;
+// a valid resizeBeforePaint is its size from after the tab is added, before the tab's views
+// first paint. prepare, when given, changes the opened model before the view first paints.
 struct CaseTab
 {
-    explicit CaseTab(bool aligner = true, bool open = true,
+    explicit CaseTab(bool aligner = true, bool open = true, QSize windowSize = QSize(1200, 800),
+                     QSize resizeBeforePaint = QSize(),
                      const std::function<void(mVModel&)>& prepare = {});
     ~CaseTab();
     CaseTab(const CaseTab&) = delete;
@@ -54,6 +58,10 @@ void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button
            Qt::MouseButtons held);
 // A left press and release at the point.
 void Click(QWidget& widget, QPoint at);
+// A widget point well inside the tooth as the view draws it now: the tooth is drawn once
+// selected and the point is taken from the frame (where the selection colour shows, nearest
+// its centroid); none when it does not show. The tooth's selected bit is left clear.
+std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth);
 // A front tooth whose target position the view picks, and the widget point over it; null
 // when none of them can be picked.
 std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view);

@@ -134,6 +134,46 @@ TEST_F(ModelTabViewTest, MultiPlanCannotBeTurnedOffFromItsButton)
     EXPECT_TRUE(Tab().GetFirstView()->GetSwitchViewButton()->isVisible());
 }
 
+struct GreyedCase
+{
+    const char* name;
+    int page;    // the tool button that opens the page
+    int greyed;  // the tool button it greys while open
+    int closing; // 0: the page's OK or Cancel; else the tool button of the page opened over it
+};
+
+void PrintTo(const GreyedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GreyedButtonTest : public ModelTabViewTest, public ::testing::WithParamInterface<GreyedCase>
+{
+};
+
+// The compare and multi-plan pages grey each other's button; it works all the same, and looks
+// enabled again once the page has closed, however it closed.
+TEST_P(GreyedButtonTest, LooksEnabledAgainWhenThePageCloses)
+{
+    const GreyedCase& c = GetParam();
+    Click(c.page);
+    ASSERT_NE(Tab().GetFirstView()->GetActivePage(), nullptr);
+    ASSERT_EQ(Button(c.greyed)->GetState(), mV::Disabled);
+    if (c.closing == 0)
+        Tab().ExitFunction();
+    else
+        Click(c.closing);
+    EXPECT_EQ(Button(c.greyed)->GetState(), mV::Normal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, GreyedButtonTest,
+    ::testing::Values(GreyedCase{"CompareClosed", 4006, 4012, 0},
+                      GreyedCase{"CompareLeftForToothMovement", 4006, 4012, 4011},
+                      GreyedCase{"MultiPlanClosed", 4012, 4006, 0},
+                      GreyedCase{"MultiPlanLeftForToothMovement", 4012, 4006, 4011}),
+    [](const ::testing::TestParamInfo<GreyedCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ModelTabViewTest, PhotoLeavesTheFiveViewLayout)
 {
     Click(4013);

@@ -37,8 +37,10 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTranslator>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -487,6 +489,54 @@ TEST_F(PlanModifyTest, SavingOnTheEarlierTabSubmitsItsPlan)
                   .toInt(),
               kAlignerTreatmentId);
     ExpectOutsideModification(*first);
+}
+
+// Back on the older of two tabs: modification there selects the tooth drawn under a click,
+// the tooth form moves it, and saving submits that tab's plan with the moved target.
+TEST_F(PlanModifyTest, ModificationOnTheOlderTabPicksUnderTheClick)
+{
+    ModelTabView* first = Review(kAligner);
+    ASSERT_NE(first, nullptr);
+    ModelTabView* last = Review(kBracket);
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(first, last);
+    window->GetTabWidget()->setCurrentWidget(first);
+    ModelView& view = *first->GetFirstView();
+    view.GetModifyButton()->click();
+    mVTooth* tooth = view.GetModel()->GetTooth(11);
+    ASSERT_NE(tooth, nullptr);
+    const std::optional<QPoint> at = WhereDrawn(view, *tooth);
+    ASSERT_TRUE(at);
+    Click(view, *at);
+    ASSERT_EQ(view.GetSelectedTooth(), tooth);
+    const mVMatrix before = ActiveStage(view)->GetTargetStep(tooth)->GetTransform();
+    auto* step = view.GetToothForm()->findChild<QPushButton*>("yin_transMoveBtn");
+    ASSERT_NE(step, nullptr);
+    step->click();
+    const mVMatrix moved = ActiveStage(view)->GetTargetStep(tooth)->GetTransform();
+    double shift = 0.0;
+    for (int r = 0; r < 3; ++r)
+        shift += std::abs(moved[r][3] - before[r][3]);
+    EXPECT_GT(shift, 0.05); // one step of the form's 0.1 mm
+
+    s_server->Reset();
+    const ModalAnswerer answers({Comment(QStringLiteral("ok")), PressButton(QMessageBox::Ok)});
+    view.GetSavePlanButton()->click();
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("提交成功！")});
+    const QList<QJsonObject> submissions = RequestsTo(QLatin1String(kSubmitPath));
+    ASSERT_EQ(submissions.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(BodyOf(submissions.front())).object();
+    EXPECT_EQ(body.value(QStringLiteral("treatmentId")).toInt(), kAlignerTreatmentId);
+    const QString stored = QString::fromStdString(s_scratch->File("older-tab.mvp"));
+    ASSERT_TRUE(mVRestfulApi::GetInstance()->DownloadFile(
+        body.value(QStringLiteral("treatmentPath")).toString(), stored));
+    mVModel reopened;
+    ASSERT_TRUE(
+        reopened.OpenModelFile(mVSampleCase::ModelPath(s_server->CaseFolder().toStdString())));
+    mVPlan* plan = reopened.OpenPlanFile(stored.toStdString());
+    ASSERT_NE(plan, nullptr);
+    ExpectSameMatrix(plan->GetActiveStage()->GetTargetStep(reopened.GetTooth(11))->GetTransform(),
+                     moved, 11);
 }
 
 struct SubmitCase

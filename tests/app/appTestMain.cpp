@@ -1,6 +1,7 @@
 // Test entry for the program's widget tests: one QApplication for the whole run, on the
 // virtual X server the runner starts (Mesa's llvmpipe gives the 3D views their GL context).
 #include "common/ConnectWarningGuard.h"
+#include "common/ProgramScale.h"
 
 #include <QApplication>
 #include <dlfcn.h>
@@ -13,6 +14,9 @@ int main(int argc, char** argv)
     // Mesa's driver keeps allocations until exit; kept mapped past its dlclose, the leak
     // checker can still name it (lsan.supp) instead of reporting an unknown module.
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+#ifdef MOLVEX_APP_TEST_SCALE
+    test_common::UseProgramScale(MOLVEX_APP_TEST_SCALE);
+#endif
     QApplication app(argc, argv);
     test_common::InstallConnectWarningGuard();
     ::testing::InitGoogleTest(&argc, argv);

@@ -2,6 +2,7 @@
 // copies itself into a fresh temporary folder and runs from there, so parallel runs and
 // the build folder stay untouched.
 #include "common/ConnectWarningGuard.h"
+#include "common/ProgramScale.h"
 
 #include <QApplication>
 #include <QFile>
@@ -46,6 +47,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The web engine shares GL contexts with the widgets; the attribute must precede the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#ifdef MOLVEX_APP_TEST_SCALE
+    test_common::UseProgramScale(MOLVEX_APP_TEST_SCALE);
+#endif
     QApplication app(argc, argv);
     test_common::InstallConnectWarningGuard();
     ::testing::InitGoogleTest(&argc, argv);
