@@ -247,16 +247,22 @@ struct Cgal
     std::unique_ptr<Tree> tree;
     const mVMesh* b;
 
-    explicit Cgal(const Pair& p) : b(p.b)
+    explicit Cgal(const Pair& p) : trianglesA(Soup(*p.a)), b(p.b)
     {
-        for (const mVFace& f : p.a->GetFaces())
-            trianglesA.emplace_back(Point(p.a->GetVertex(f.VtxId(0)).GetPos()),
-                                    Point(p.a->GetVertex(f.VtxId(1)).GetPos()),
-                                    Point(p.a->GetVertex(f.VtxId(2)).GetPos()));
         tree = std::make_unique<Tree>(trianglesA.begin(), trianglesA.end());
         tree->accelerate_distance_queries();
     }
     static K::Point_3 Point(const mVPoint& p) { return {p[0], p[1], p[2]}; }
+    static Triangles Soup(const mVMesh& m)
+    {
+        Triangles out;
+        out.reserve(static_cast<size_t>(m.GetFaceCount()));
+        for (const mVFace& f : m.GetFaces())
+            out.emplace_back(Point(m.GetVertex(f.VtxId(0)).GetPos()),
+                             Point(m.GetVertex(f.VtxId(1)).GetPos()),
+                             Point(m.GetVertex(f.VtxId(2)).GetPos()));
+        return out;
+    }
 
     Answer Query(const mVMatrix& placeB) const
     {
@@ -355,6 +361,56 @@ void BM_FclBuildCrown(benchmark::State& state)
     state.SetLabel("tree build crown|fcl obb");
 }
 BENCHMARK(BM_FclBuildCrown)->Unit(benchmark::kMillisecond);
+
+// The AABB tree over a triangle soup read from the crown, built at once rather than at the
+// first query.
+void BM_CgalBuildCrown(benchmark::State& state)
+{
+    const Pair& p = ThePair();
+    for (auto _ : state)
+    {
+        Cgal::Triangles triangles = Cgal::Soup(*p.a);
+        Cgal::Tree tree(triangles.begin(), triangles.end());
+        tree.build();
+        if (tree.size() != static_cast<size_t>(p.a->GetFaceCount()))
+            Fail("the AABB tree lacks faces");
+        benchmark::DoNotOptimize(tree.bbox());
+    }
+    state.SetLabel("tree build crown|cgal aabb");
+}
+BENCHMARK(BM_CgalBuildCrown)->Unit(benchmark::kMillisecond);
+
+// The trees of every crown of the heavy case, as opening it builds them.
+void BM_OBBBuildAllCrowns(benchmark::State& state)
+{
+    const std::vector<mVTooth*> crowns = ThePair().model->GetTeeth();
+    for (auto _ : state)
+        for (mVTooth* t : crowns)
+        {
+            mVOBBTree tree(t);
+            if (!tree.IsValid())
+                Fail("a crown has no tree");
+            benchmark::DoNotOptimize(tree.GetRoot());
+        }
+    state.counters["crowns"] = static_cast<double>(crowns.size());
+    state.SetLabel("tree build all heavy crowns|ours");
+}
+BENCHMARK(BM_OBBBuildAllCrowns)->Unit(benchmark::kMillisecond);
+
+void BM_CgalBuildAllCrowns(benchmark::State& state)
+{
+    const std::vector<mVTooth*> crowns = ThePair().model->GetTeeth();
+    for (auto _ : state)
+        for (mVTooth* t : crowns)
+        {
+            Cgal::Triangles triangles = Cgal::Soup(*t);
+            Cgal::Tree tree(triangles.begin(), triangles.end());
+            tree.build();
+            benchmark::DoNotOptimize(tree.bbox());
+        }
+    state.SetLabel("tree build all heavy crowns|cgal aabb");
+}
+BENCHMARK(BM_CgalBuildAllCrowns)->Unit(benchmark::kMillisecond);
 
 // range(0): 1 the neighbour placements, 0 the random ones.
 const char* Work(const benchmark::State& state)

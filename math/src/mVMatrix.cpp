@@ -1,5 +1,6 @@
 #include "math/mVMatrix.h"
 
+#include "Jacobi.h"
 #include "Perpendicular.h"
 #include "math/mVStreamIO.h"
 
@@ -15,8 +16,6 @@ namespace
 {
 constexpr double PivotTolerance = 1e-10;
 constexpr double UnpivotedTolerance = 1e-9;
-constexpr double JacobiConvergence = 1e-6;
-constexpr int JacobiMaxRotations = 60;
 } // namespace
 
 mVMatrix::mVMatrix(int rows, int cols)
@@ -426,65 +425,9 @@ bool mVMatrix::JacobiEigen(double* values, mVMatrix& v) const
 {
     const int n = m_cols;
     assert(m_rows >= n && v.m_rows >= n && v.m_cols >= n);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            v.At(i, j) = i == j ? 1.0 : 0.0;
-
-    for (int pass = 1;; ++pass)
-    {
-        int p = 0;
-        int q = 0;
-        double best = 0.0;
-        for (int i = 1; i < n; ++i)
-            for (int j = 0; j < i; ++j)
-                if (std::fabs(At(i, j)) > best)
-                {
-                    best = std::fabs(At(i, j));
-                    p = i;
-                    q = j;
-                }
-        if (best < JacobiConvergence)
-            break;
-        if (pass > JacobiMaxRotations)
-            return false;
-
-        const double app = At(p, p);
-        const double aqq = At(q, q);
-        const double apq = At(p, q);
-        const double x = -apq;
-        const double y = (aqq - app) / 2.0;
-        double w = x / std::sqrt(x * x + y * y);
-        if (y < 0.0)
-            w = -w;
-        const double s = w / std::sqrt(2.0 * (1.0 + std::sqrt(1.0 - w * w)));
-        const double s2 = s * s;
-        const double c2 = 1.0 - s2;
-        const double c = std::sqrt(c2);
-        At(p, p) = aqq * s2 + app * c2 + apq * w;
-        At(q, q) = aqq * c2 + app * s2 - apq * w;
-        At(p, q) = 0.0;
-        At(q, p) = 0.0;
-        for (int k = 0; k < n; ++k)
-        {
-            if (k == p || k == q)
-                continue;
-            double t = At(p, k);
-            At(p, k) = s * At(q, k) + c * t;
-            At(q, k) = c * At(q, k) - s * t;
-            t = At(k, p);
-            At(k, p) = s * At(k, q) + c * t;
-            At(k, q) = c * At(k, q) - s * t;
-        }
-        for (int k = 0; k < n; ++k)
-        {
-            const double t = v.At(k, p);
-            v.At(k, p) = c * t + s * v.At(k, q);
-            v.At(k, q) = c * v.At(k, q) - s * t;
-        }
-    }
-    for (int i = 0; i < n; ++i)
-        values[i] = At(i, i);
-    return true;
+    return mVDetail::JacobiEigen(
+        n, [this](int i, int j) -> double& { return At(i, j); },
+        [&v](int i, int j) -> double& { return v.At(i, j); }, values);
 }
 
 mVMatrix mVMatrix::s_GetRotationMatrix(const mVVector& from, const mVVector& to)
