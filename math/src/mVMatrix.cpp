@@ -233,6 +233,10 @@ bool mVMatrix::LUDecompose(std::vector<int>& pivots)
         return false;
     const int n = m_rows;
     std::vector<double> scale(static_cast<size_t>(n));
+    // The first column of each row that is not zero. The factors keep the zeros before it,
+    // so the sums below start there: the terms left out are zero and the values the same.
+    // Banded systems (the spline fits) thus cost about n^2 times the band width, not n^3.
+    std::vector<int> lead(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i)
     {
         double big = 0.0;
@@ -241,6 +245,9 @@ bool mVMatrix::LUDecompose(std::vector<int>& pivots)
         if (big < PivotTolerance)
             return false;
         scale[static_cast<size_t>(i)] = 1.0 / big;
+        int& first = lead[static_cast<size_t>(i)];
+        while (At(i, first) == 0.0)
+            ++first;
     }
     pivots.assign(static_cast<size_t>(n), 0);
     for (int j = 0; j < n; ++j)
@@ -248,7 +255,7 @@ bool mVMatrix::LUDecompose(std::vector<int>& pivots)
         for (int i = 0; i < j; ++i)
         {
             double sum = At(i, j);
-            for (int k = 0; k < i; ++k)
+            for (int k = lead[static_cast<size_t>(i)]; k < i; ++k)
                 sum -= At(i, k) * At(k, j);
             At(i, j) = sum;
         }
@@ -257,7 +264,7 @@ bool mVMatrix::LUDecompose(std::vector<int>& pivots)
         for (int i = j; i < n; ++i)
         {
             double sum = At(i, j);
-            for (int k = 0; k < j; ++k)
+            for (int k = lead[static_cast<size_t>(i)]; k < j; ++k)
                 sum -= At(i, k) * At(k, j);
             At(i, j) = sum;
             const double merit = scale[static_cast<size_t>(i)] * std::fabs(sum);
@@ -272,6 +279,7 @@ bool mVMatrix::LUDecompose(std::vector<int>& pivots)
             for (int k = 0; k < n; ++k)
                 std::swap(At(imax, k), At(j, k));
             scale[static_cast<size_t>(imax)] = scale[static_cast<size_t>(j)];
+            std::swap(lead[static_cast<size_t>(imax)], lead[static_cast<size_t>(j)]);
         }
         pivots[static_cast<size_t>(j)] = imax;
         if (std::fabs(At(j, j)) < PivotTolerance)
