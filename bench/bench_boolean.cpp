@@ -229,7 +229,8 @@ void BM_FixtureCgal(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_SpheresOurs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpheresCgal)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FixtureOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FixtureCgal)->Unit(benchmark::kMillisecond);
+// On the wall clock: ours builds the trees of its two meshes side by side.
+BENCHMARK(BM_SpheresOurs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpheresCgal)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FixtureOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FixtureCgal)->Unit(benchmark::kMillisecond)->UseRealTime();

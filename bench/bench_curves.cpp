@@ -9,8 +9,13 @@
 #include <Eigen/OrderingMethods>
 #include <Eigen/SparseCore>
 #include <Eigen/SparseLU>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -18,6 +23,12 @@ namespace
 {
 constexpr int kSpans = 200;
 constexpr int kParams = 1024;
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "bench_curves: wrong result: %s\n", what);
+    std::abort();
+}
 
 // A clamped cubic with 200 uniform spans winding through space.
 mVSplineCurve WindingCurve()
@@ -67,10 +78,42 @@ mVPoint DeBoor(const mVSplineCurve& c, double u)
     return mVPoint(d[p][0], d[p][1], d[p][2]);
 }
 
+// Our points against de Boor's, and our first two derivatives against central differences
+// of de Boor's points and of our first derivative, at every parameter the benchmarks use.
+void CheckEvaluation(const mVSplineCurve& curve, const std::vector<double>& params)
+{
+    constexpr double step = 1e-5;
+    const auto slope = [&curve](double u)
+    {
+        mVPoint unused;
+        std::vector<mVVector> ders;
+        curve.Evaluate(u, 1, unused, ders);
+        return ders.at(0);
+    };
+    mVPoint c;
+    std::vector<mVVector> ders;
+    for (double u : params)
+    {
+        if (curve.Evaluate(u).DistanceToPoint(DeBoor(curve, u)) > 1e-9)
+            Fail("a curve point differs from de Boor's");
+        if (u < step || u > 1.0 - step)
+            continue;
+        curve.Evaluate(u, 2, c, ders);
+        if (ders.size() != 2 || c.DistanceToPoint(DeBoor(curve, u)) > 1e-9)
+            Fail("no second derivative or a wrong point");
+        const mVVector first = (DeBoor(curve, u + step) - DeBoor(curve, u - step)) / (2 * step);
+        const mVVector second = (slope(u + step) - slope(u - step)) / (2 * step);
+        if ((ders[0] - first).Magnitude() > 1e-4 * (1.0 + first.Magnitude()) ||
+            (ders[1] - second).Magnitude() > 1e-3 * (1.0 + second.Magnitude()))
+            Fail("a derivative differs from the differences");
+    }
+}
+
 void BM_CurveEvaluate(benchmark::State& state)
 {
     const mVSplineCurve curve = WindingCurve();
     const std::vector<double> params = RandomParams();
+    CheckEvaluation(curve, params);
     for (auto _ : state)
         for (double u : params)
             benchmark::DoNotOptimize(curve.Evaluate(u));
@@ -83,6 +126,7 @@ void BM_CurveEvaluateDeBoorPeer(benchmark::State& state)
 {
     const mVSplineCurve curve = WindingCurve();
     const std::vector<double> params = RandomParams();
+    CheckEvaluation(curve, params);
     for (auto _ : state)
         for (double u : params)
             benchmark::DoNotOptimize(DeBoor(curve, u));
@@ -94,6 +138,7 @@ void BM_CurveEvaluateTwoDerivatives(benchmark::State& state)
 {
     const mVSplineCurve curve = WindingCurve();
     const std::vector<double> params = RandomParams();
+    CheckEvaluation(curve, params);
     mVPoint c;
     std::vector<mVVector> ders;
     for (auto _ : state)
@@ -114,6 +159,22 @@ void BM_FindNearestPoint(benchmark::State& state)
     std::vector<mVPoint> queries;
     for (int i = 0; i < 64; ++i)
         queries.emplace_back(x(rng), y(rng), z(rng));
+    // Each foot lies on the curve as near as the nearest point of a dense sampling, within
+    // what the iteration's stop (about half a degree from perpendicular) leaves.
+    std::vector<mVPoint> dense;
+    curve.Sample(100 * kSpans + 1, dense);
+    for (const mVPoint& q : queries)
+    {
+        double u = 0.0;
+        mVPoint foot;
+        if (!curve.FindNearestPoint(q, u, foot) || foot.DistanceToPoint(curve.Evaluate(u)) > 1e-9)
+            Fail("no nearest point on the curve");
+        double nearest = std::numeric_limits<double>::max();
+        for (const mVPoint& p : dense)
+            nearest = std::min(nearest, q.DistanceToPoint(p));
+        if (std::fabs(q.DistanceToPoint(foot) - nearest) > 1e-3)
+            Fail("the nearest point is not the nearest of the samples");
+    }
     for (auto _ : state)
         for (const mVPoint& q : queries)
         {
@@ -140,9 +201,29 @@ std::vector<mVPoint> ArchPoints(int n)
     return points;
 }
 
+// The fit keeps within the deviation at every point's parameter and passes through the
+// fixed points.
+void CheckFit(const std::vector<mVPoint>& points, const std::vector<int>& fixed)
+{
+    constexpr double deviation = 0.1;
+    const std::unique_ptr<mVSplineCurve> fit =
+        mVSplineCurve::MakeApproximateCurve(points, fixed, false, deviation);
+    if (!fit)
+        Fail("no fitted curve");
+    for (size_t i = 0; i < points.size(); ++i)
+        if (fit->Evaluate(fit->GetPointParam(static_cast<int>(i))).DistanceToPoint(points[i]) >=
+            deviation)
+            Fail("the fit strays from a point");
+    for (int i : fixed)
+        if (fit->Evaluate(fit->GetPointParam(i)).DistanceToPoint(points[static_cast<size_t>(i)]) >
+            1e-9)
+            Fail("the fit misses a fixed point");
+}
+
 void BM_ArchFit101(benchmark::State& state)
 {
     const std::vector<mVPoint> points = ArchPoints(101);
+    CheckFit(points, {});
     for (auto _ : state)
         benchmark::DoNotOptimize(mVSplineCurve::MakeApproximateCurve(points, {}, false, 0.1));
 }
@@ -151,6 +232,7 @@ BENCHMARK(BM_ArchFit101)->Unit(benchmark::kMillisecond);
 void BM_WireFit70(benchmark::State& state)
 {
     const std::vector<mVPoint> points = ArchPoints(70);
+    CheckFit(points, {0, 69});
     for (auto _ : state)
         benchmark::DoNotOptimize(mVSplineCurve::MakeApproximateCurve(points, {0, 69}, false, 0.1));
 }
@@ -195,9 +277,52 @@ LaplaceSystem MakeLaplaceSystem()
     return s;
 }
 
+// Eigen's SparseLU with COLAMD on the system's triplets and right-hand sides.
+Eigen::MatrixXd EigenSolve(const LaplaceSystem& s, const std::vector<Eigen::Triplet<double>>& t,
+                           const Eigen::MatrixXd& rhs)
+{
+    Eigen::SparseMatrix<double> A(s.n, s.n);
+    A.setFromTriplets(t.begin(), t.end());
+    A.makeCompressed();
+    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
+    lu.compute(A);
+    return lu.solve(rhs);
+}
+
+std::vector<Eigen::Triplet<double>> EigenTriplets(const LaplaceSystem& s)
+{
+    std::vector<Eigen::Triplet<double>> triplets;
+    for (const mVTriplet& t : s.triplets)
+        triplets.emplace_back(t.row(), t.col(), t.value());
+    return triplets;
+}
+
+Eigen::MatrixXd EigenRhs(const LaplaceSystem& s)
+{
+    Eigen::MatrixXd rhs(s.n, 2);
+    for (int i = 0; i < s.n; ++i)
+        for (int j = 0; j < 2; ++j)
+            rhs(i, j) = s.B[i][j];
+    return rhs;
+}
+
+// Our solution is Eigen's.
+void CheckSolve(const LaplaceSystem& s)
+{
+    mVMatrix X(s.n, 2);
+    if (!mVSystemSolver::Solve(s.triplets, s.B, X))
+        Fail("the sparse solve failed");
+    const Eigen::MatrixXd x = EigenSolve(s, EigenTriplets(s), EigenRhs(s));
+    for (int i = 0; i < s.n; ++i)
+        for (int j = 0; j < 2; ++j)
+            if (std::fabs(X[i][j] - x(i, j)) > 1e-9)
+                Fail("the sparse solution differs from Eigen's");
+}
+
 void BM_SolveLaplacian50k(benchmark::State& state)
 {
     const LaplaceSystem s = MakeLaplaceSystem();
+    CheckSolve(s);
     mVMatrix X(s.n, 2);
     for (auto _ : state)
         benchmark::DoNotOptimize(mVSystemSolver::Solve(s.triplets, s.B, X));
@@ -208,21 +333,12 @@ BENCHMARK(BM_SolveLaplacian50k)->Unit(benchmark::kMillisecond);
 void BM_SolveLaplacian50kEigenPeer(benchmark::State& state)
 {
     const LaplaceSystem s = MakeLaplaceSystem();
-    std::vector<Eigen::Triplet<double>> triplets;
-    for (const mVTriplet& t : s.triplets)
-        triplets.emplace_back(t.row(), t.col(), t.value());
-    Eigen::MatrixXd rhs(s.n, 2);
-    for (int i = 0; i < s.n; ++i)
-        for (int j = 0; j < 2; ++j)
-            rhs(i, j) = s.B[i][j];
+    CheckSolve(s);
+    const std::vector<Eigen::Triplet<double>> triplets = EigenTriplets(s);
+    const Eigen::MatrixXd rhs = EigenRhs(s);
     for (auto _ : state)
     {
-        Eigen::SparseMatrix<double> A(s.n, s.n);
-        A.setFromTriplets(triplets.begin(), triplets.end());
-        A.makeCompressed();
-        Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
-        lu.compute(A);
-        Eigen::MatrixXd x = lu.solve(rhs);
+        Eigen::MatrixXd x = EigenSolve(s, triplets, rhs);
         benchmark::DoNotOptimize(x.data());
     }
 }

@@ -119,39 +119,27 @@ std::vector<std::unique_ptr<mVToothCrown>> PlacedCrowns()
     return crowns;
 }
 
-// The gum, the placed crowns and the weld map of each crown (crown boundary vertex to the gum
-// boundary vertex at the same place), computed once.
+// The gum and the placed crowns, made once.
 struct WeldInput
 {
     std::unique_ptr<mVMesh> gum;
     std::vector<std::unique_ptr<mVToothCrown>> crowns;
-    std::vector<std::map<int32_t, int32_t>> maps;
 };
 
 const WeldInput& Weld()
 {
-    static const WeldInput input = []
-    {
-        WeldInput in{BuildGum(), PlacedCrowns(), {}};
-        std::vector<std::vector<int32_t>> gumLoops;
-        in.gum->FindHoles(gumLoops);
-        for (const auto& crown : in.crowns)
-        {
-            std::map<int32_t, int32_t> map;
-            std::vector<std::vector<int32_t>> loops;
-            crown->FindHoles(loops);
-            for (const auto& loop : loops)
-                for (const int32_t v : loop)
-                    for (const auto& gumLoop : gumLoops)
-                        for (const int32_t g : gumLoop)
-                            if ((in.gum->GetVertex(g).GetPos() - crown->GetVertex(v).GetPos())
-                                    .Length2() < 1e-14)
-                                map.emplace(v, g);
-            in.maps.push_back(map);
-        }
-        return in;
-    }();
+    static const WeldInput input{BuildGum(), PlacedCrowns()};
     return input;
+}
+
+std::vector<int32_t> Boundary(const mVMesh& mesh)
+{
+    std::vector<std::vector<int32_t>> loops;
+    mesh.FindHoles(loops);
+    std::vector<int32_t> out;
+    for (const std::vector<int32_t>& loop : loops)
+        out.insert(out.end(), loop.begin(), loop.end());
+    return out;
 }
 
 void BM_PrintableJaw(benchmark::State& state)
@@ -195,65 +183,109 @@ BENCHMARK(BM_StepCrowns)->Unit(benchmark::kMillisecond);
 
 constexpr const char* WeldWork = "weld crowns into the gum (heavy upper jaw)";
 
-void BM_StepWeld(benchmark::State& state)
+// The same parts as one soup, each crown wound like the gum as our weld makes them.
+struct Soup
 {
-    const WeldInput& in = Weld();
-    const auto weld = [&in]
-    {
-        auto model = std::make_unique<mVMesh>();
-        model->CopyGeometry(*in.gum);
-        for (size_t i = 0; i < in.crowns.size(); ++i)
-        {
-            std::map<int32_t, int32_t> map = in.maps[i];
-            model->MergeMesh(in.crowns[i].get(), map);
-        }
-        return model;
-    };
-    if (!weld()->IsClosure())
-        Fail("welded model has holes");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(weld());
-    state.SetLabel(std::string(WeldWork) + "|ours");
-}
-BENCHMARK(BM_StepWeld)->Unit(benchmark::kMillisecond);
-
-// The same parts as one soup whose coincident borders CGAL stitches.
-void BM_StepWeldCgal(benchmark::State& state)
-{
-    const WeldInput& in = Weld();
     std::vector<Kernel::Point_3> points;
     std::vector<std::array<std::size_t, 3>> faces;
-    const auto add = [&](const mVMesh& mesh)
+
+    void Add(const mVMesh& mesh, bool turn)
     {
         const std::size_t base = points.size();
         for (const mVVertex& v : mesh.GetVertices())
             points.emplace_back(v.GetPos()[0], v.GetPos()[1], v.GetPos()[2]);
         for (const mVFace& f : mesh.GetFaces())
             faces.push_back({base + static_cast<std::size_t>(f.VtxId(0)),
-                             base + static_cast<std::size_t>(f.VtxId(1)),
-                             base + static_cast<std::size_t>(f.VtxId(2))});
-    };
-    add(*in.gum);
-    for (const auto& crown : in.crowns)
-    {
-        // Wound like the gum, as our weld makes them.
-        mVMesh turned;
-        turned.CopyGeometry(*crown);
-        for (mVFace& f : turned.GetFaces())
-            f.Set3VtxId(f.VtxId(0), f.VtxId(2), f.VtxId(1));
-        add(turned);
+                             base + static_cast<std::size_t>(f.VtxId(turn ? 2 : 1)),
+                             base + static_cast<std::size_t>(f.VtxId(turn ? 1 : 2))});
     }
-    const auto stitch = [&]
+    // CGAL's mesh of the soup with its coincident borders stitched.
+    SurfaceMesh Stitch() const
     {
         SurfaceMesh mesh;
         PMP::polygon_soup_to_polygon_mesh(points, faces, mesh);
         PMP::stitch_borders(mesh);
         return mesh;
+    }
+};
+
+const Soup& WeldSoup()
+{
+    static const Soup soup = []
+    {
+        Soup out;
+        out.Add(*Weld().gum, false);
+        for (const auto& crown : Weld().crowns)
+            out.Add(*crown, true);
+        return out;
+    }();
+    return soup;
+}
+
+// The vertices left once CGAL has stitched the soup; our weld must share as many.
+int32_t WeldedVertexCount()
+{
+    static const int32_t count = []
+    {
+        const SurfaceMesh mesh = WeldSoup().Stitch();
+        if (!CGAL::is_closed(mesh))
+            Fail("CGAL stitched model has holes");
+        return static_cast<int32_t>(mesh.number_of_vertices());
+    }();
+    return count;
+}
+
+void BM_StepWeld(benchmark::State& state)
+{
+    const WeldInput& in = Weld();
+    // As the printable model welds: each crown boundary vertex takes the nearest gum boundary
+    // vertex when they coincide, then the crown is merged sharing those vertices.
+    const auto weld = [&in]
+    {
+        auto model = std::make_unique<mVMesh>();
+        model->CopyGeometry(*in.gum);
+        const std::vector<int32_t> gumBoundary = Boundary(*model);
+        for (const auto& crown : in.crowns)
+        {
+            std::map<int32_t, int32_t> map;
+            for (const int32_t v : Boundary(*crown))
+            {
+                const mVPoint& p = crown->GetVertex(v).GetPos();
+                double best = 1e10;
+                int32_t nearest = -1;
+                for (const int32_t g : gumBoundary)
+                {
+                    const double d = (model->GetVertex(g).GetPos() - p).Magnitude();
+                    if (d < best)
+                    {
+                        best = d;
+                        nearest = g;
+                    }
+                }
+                if (nearest >= 0 && mVTolerance::IsZero(best))
+                    map.emplace(v, nearest);
+            }
+            model->MergeMesh(crown.get(), map);
+        }
+        return model;
     };
-    if (!CGAL::is_closed(stitch()))
-        Fail("CGAL stitched model has holes");
+    const std::unique_ptr<mVMesh> check = weld();
+    if (!check->IsClosure() || check->GetVertexCount() != WeldedVertexCount())
+        Fail("welded model has holes or unshared vertices");
     for (auto _ : state)
-        benchmark::DoNotOptimize(stitch());
+        benchmark::DoNotOptimize(weld());
+    state.SetLabel(std::string(WeldWork) + "|ours");
+}
+BENCHMARK(BM_StepWeld)->Unit(benchmark::kMillisecond);
+
+// CGAL builds its mesh from the soup and stitches the coincident borders.
+void BM_StepWeldCgal(benchmark::State& state)
+{
+    const Soup& soup = WeldSoup();
+    if (WeldedVertexCount() <= 0)
+        Fail("CGAL stitched nothing");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(soup.Stitch());
     state.SetLabel(std::string(WeldWork) + "|CGAL");
 }
 BENCHMARK(BM_StepWeldCgal)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,9 @@
 
 #include <Eigen/Dense>
 #include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fcl/math/bv/OBB.h>
 #include <random>
 #include <vector>
@@ -13,6 +16,24 @@
 namespace
 {
 constexpr int kCount = 1024;
+// Ours and Eigen may round differently; the transforms move points up to about 100 mm.
+constexpr double kAgree = 1e-9;
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "bench_math: wrong result: %s\n", what);
+    std::abort();
+}
+
+// Whether the first rows of ours equal e's entries within kAgree.
+bool Agrees(const mVMatrix& ours, const Eigen::MatrixXd& e)
+{
+    for (int i = 0; i < e.rows(); ++i)
+        for (int j = 0; j < e.cols(); ++j)
+            if (std::fabs(ours[i][j] - e(i, j)) > kAgree)
+                return false;
+    return true;
+}
 
 mVMatrix RandomTransform(std::mt19937& rng)
 {
@@ -66,8 +87,34 @@ const Transforms& Data()
     return data;
 }
 
+// Every product, moved point and inverse of ours against Eigen's, once before timing.
+void CheckTransforms()
+{
+    static const bool checked = []
+    {
+        const Transforms& d = Data();
+        for (size_t i = 0; i < static_cast<size_t>(kCount); ++i)
+        {
+            const mVPoint p = d.ours[i] * d.points[i];
+            const Eigen::Vector4d e = d.eigen[i] * d.eigenPoints[i];
+            for (int k = 0; k < 3; ++k)
+                if (std::fabs(p[k] - e(k)) > kAgree)
+                    Fail("a moved point differs from Eigen's");
+            if (i + 1 < static_cast<size_t>(kCount) &&
+                !Agrees(d.ours[i] * d.ours[i + 1], d.eigen[i] * d.eigen[i + 1]))
+                Fail("a product differs from Eigen's");
+            mVMatrix inverse = d.ours[i];
+            if (!inverse.Inverse() || !Agrees(inverse, d.eigen[i].inverse()))
+                Fail("an inverse differs from Eigen's");
+        }
+        return true;
+    }();
+    (void)checked;
+}
+
 void MatrixTimesPoint(benchmark::State& state)
 {
+    CheckTransforms();
     const Transforms& d = Data();
     for (auto _ : state)
         for (int i = 0; i < kCount; ++i)
@@ -79,6 +126,7 @@ BENCHMARK(MatrixTimesPoint);
 
 void EigenMatrixTimesPoint(benchmark::State& state)
 {
+    CheckTransforms();
     const Transforms& d = Data();
     for (auto _ : state)
         for (int i = 0; i < kCount; ++i)
@@ -93,6 +141,7 @@ BENCHMARK(EigenMatrixTimesPoint);
 
 void MatrixProduct(benchmark::State& state)
 {
+    CheckTransforms();
     const Transforms& d = Data();
     for (auto _ : state)
         for (int i = 0; i + 1 < kCount; ++i)
@@ -104,6 +153,7 @@ BENCHMARK(MatrixProduct);
 
 void EigenMatrixProduct(benchmark::State& state)
 {
+    CheckTransforms();
     const Transforms& d = Data();
     for (auto _ : state)
         for (int i = 0; i + 1 < kCount; ++i)
@@ -118,6 +168,7 @@ BENCHMARK(EigenMatrixProduct);
 
 void MatrixInverse(benchmark::State& state)
 {
+    CheckTransforms();
     const Transforms& d = Data();
     for (auto _ : state)
         for (int i = 0; i < kCount; ++i)
@@ -131,6 +182,7 @@ BENCHMARK(MatrixInverse);
 
 void EigenMatrixInverse(benchmark::State& state)
 {
+    CheckTransforms();
     const Transforms& d = Data();
     for (auto _ : state)
         for (int i = 0; i < kCount; ++i)
@@ -182,8 +234,31 @@ const Boxes& BoxData()
     return data;
 }
 
+// Every neighbouring pair is disjoint for ours exactly when FCL finds no overlap, and the
+// data holds both kinds.
+void CheckBoxes()
+{
+    static const bool checked = []
+    {
+        const Boxes& b = BoxData();
+        int disjoint = 0;
+        for (size_t i = 0; i + 1 < static_cast<size_t>(kCount); ++i)
+        {
+            const bool ours = b.ours[i].IsDisjoint(b.ours[i + 1]);
+            if (ours == b.fcl[i].overlap(b.fcl[i + 1]))
+                Fail("a box pair disagrees with FCL's overlap");
+            disjoint += ours ? 1 : 0;
+        }
+        if (disjoint == 0 || disjoint == kCount - 1)
+            Fail("the box pairs do not cover both cases");
+        return true;
+    }();
+    (void)checked;
+}
+
 void OrientBoxDisjoint(benchmark::State& state)
 {
+    CheckBoxes();
     const Boxes& b = BoxData();
     for (auto _ : state)
         for (int i = 0; i + 1 < kCount; ++i)
@@ -195,6 +270,7 @@ BENCHMARK(OrientBoxDisjoint);
 
 void FclObbOverlap(benchmark::State& state)
 {
+    CheckBoxes();
     const Boxes& b = BoxData();
     for (auto _ : state)
         for (int i = 0; i + 1 < kCount; ++i)

@@ -1,9 +1,11 @@
 // OBB trees on the crowns of the heavy sample case (20k faces each): building them, and
-// tree-against-tree queries between two neighbouring crowns, beside FCL's BVH (OBB boxes for
-// the collision, RSS boxes for the distance) and CGAL's AABB tree in the same run.
+// tree-against-tree queries between two neighbouring crowns, beside CGAL's AABB tree (with a
+// k-d tree of vertices for the clearance) and FCL's OBB tree (the cuts alone) in the same run.
 //
 // One placement is what the gap detection asks of two trees: move both, find every pair of
-// faces that cut each other, and when none does, the clearance. Two sets of placements:
+// faces that cut each other, and when none does, the clearance, the nearest pair of vertices.
+// FCL's distance between triangles is more work than that; it only bounds our clearance in
+// the checks. Two sets of placements:
 // "neighbours" nudges the second crown by a few hundredths of a millimetre and a fraction of
 // a degree around a place 0.1 mm from the first; "random" turns it any way and puts its
 // centre 5 to 11 mm from the first one's, so that about half the placements cut.
@@ -16,6 +18,9 @@
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
 #include <CGAL/AABB_triangle_primitive.h>
+#include <CGAL/Fuzzy_sphere.h>
+#include <CGAL/Orthogonal_k_neighbor_search.h>
+#include <CGAL/Search_traits_3.h>
 #include <CGAL/Simple_cartesian.h>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -150,7 +155,7 @@ struct Answer
     double clearance = -1.0;
 };
 
-Answer Ours(Pair& p, const mVMatrix& placeB)
+Answer Ours(Pair& p, const mVMatrix& placeB, bool clearance = true)
 {
     Answer out;
     p.treeA->SetTransform(Identity());
@@ -159,7 +164,7 @@ Answer Ours(Pair& p, const mVMatrix& placeB)
     p.treeA->Intersect(p.treeB.get(), cuts);
     for (const FaceFaceIntersection_s& c : cuts)
         out.cuts.emplace(c.facetA->index, c.facetB->index);
-    if (cuts.empty())
+    if (cuts.empty() && clearance)
     {
         mVPoint pa, pb;
         p.treeA->GetNearestVertices(p.treeB.get(), pa, pb);
@@ -207,7 +212,9 @@ struct Fcl
     {
     }
 
-    Answer Query(const mVMatrix& placeB) const
+    // With distance false, only the cuts: FCL measures the distance between triangles, more
+    // than the nearest pair of vertices that ours finds, so it is not timed beside it.
+    Answer Query(const mVMatrix& placeB, bool distance) const
     {
         Answer out;
         const fcl::Transform3d ta = fcl::Transform3d::Identity(), tb = FclTransform(placeB);
@@ -217,7 +224,7 @@ struct Fcl
         fcl::collide(obbA.get(), ta, obbB.get(), tb, request, result);
         for (size_t i = 0; i < result.numContacts(); ++i)
             out.cuts.emplace(result.getContact(i).b1, result.getContact(i).b2);
-        if (out.cuts.empty())
+        if (out.cuts.empty() && distance)
         {
             fcl::DistanceRequestd drequest(true);
             fcl::DistanceResultd dresult;
@@ -234,29 +241,44 @@ const Fcl& TheFcl()
     return f;
 }
 
-// CGAL: the first crown's AABB tree in its own frame; the second crown's triangles and
-// vertices moved into it for every placement.
+// CGAL: the first crown's AABB tree of triangles and k-d tree of vertices in its own frame;
+// the second crown's triangles and vertices moved into it for every placement. The clearance
+// is the nearest pair of vertices, as ours.
 struct Cgal
 {
     using K = CGAL::Simple_cartesian<double>;
     using Triangles = std::vector<K::Triangle_3>;
     using Primitive = CGAL::AABB_triangle_primitive<K, Triangles::const_iterator>;
     using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, Primitive>>;
+    using NeighbourSearch = CGAL::Orthogonal_k_neighbor_search<CGAL::Search_traits_3<K>>;
+    using Sphere = CGAL::Fuzzy_sphere<CGAL::Search_traits_3<K>>;
 
     Triangles trianglesA;
     std::unique_ptr<Tree> tree;
+    std::unique_ptr<NeighbourSearch::Tree> verticesA;
     const mVMesh* b;
 
-    explicit Cgal(const Pair& p) : b(p.b)
+    explicit Cgal(const Pair& p) : trianglesA(Soup(*p.a)), b(p.b)
     {
-        for (const mVFace& f : p.a->GetFaces())
-            trianglesA.emplace_back(Point(p.a->GetVertex(f.VtxId(0)).GetPos()),
-                                    Point(p.a->GetVertex(f.VtxId(1)).GetPos()),
-                                    Point(p.a->GetVertex(f.VtxId(2)).GetPos()));
         tree = std::make_unique<Tree>(trianglesA.begin(), trianglesA.end());
-        tree->accelerate_distance_queries();
+        tree->build();
+        std::vector<K::Point_3> points;
+        for (const mVVertex& v : p.a->GetVertices())
+            points.push_back(Point(v.GetPos()));
+        verticesA = std::make_unique<NeighbourSearch::Tree>(points.begin(), points.end());
+        verticesA->build();
     }
     static K::Point_3 Point(const mVPoint& p) { return {p[0], p[1], p[2]}; }
+    static Triangles Soup(const mVMesh& m)
+    {
+        Triangles out;
+        out.reserve(static_cast<size_t>(m.GetFaceCount()));
+        for (const mVFace& f : m.GetFaces())
+            out.emplace_back(Point(m.GetVertex(f.VtxId(0)).GetPos()),
+                             Point(m.GetVertex(f.VtxId(1)).GetPos()),
+                             Point(m.GetVertex(f.VtxId(2)).GetPos()));
+        return out;
+    }
 
     Answer Query(const mVMatrix& placeB) const
     {
@@ -279,9 +301,17 @@ struct Cgal
         }
         if (out.cuts.empty())
         {
+            // A vertex with nothing of the first crown within the best distance so far needs
+            // no nearest-neighbour search.
             double best = std::numeric_limits<double>::max();
             for (const K::Point_3& p : moved)
-                best = std::min(best, tree->squared_distance(p));
+            {
+                if (best < std::numeric_limits<double>::max() &&
+                    !verticesA->search_any_point(Sphere(p, std::sqrt(best))))
+                    continue;
+                const NeighbourSearch search(*verticesA, p, 1);
+                best = std::min(best, search.begin()->second);
+            }
             out.clearance = std::sqrt(best);
         }
         return out;
@@ -307,9 +337,9 @@ double BruteClearance(const Pair& p, const mVMatrix& placeB)
     return std::sqrt(best);
 }
 
-// Every placement of the set: our cuts are FCL's, our clearance is the brute-force one for
-// the first placements and never below FCL's face-to-face distance. Counts the placements
-// that cut.
+// Every placement of the set: our cuts are FCL's and CGAL's, our clearance is CGAL's, the
+// brute-force one for the first placements and never below FCL's face-to-face distance.
+// Counts the placements that cut.
 int CheckPlacements(bool neighbourSet)
 {
     Pair& p = ThePair();
@@ -318,13 +348,16 @@ int CheckPlacements(bool neighbourSet)
     for (size_t k = 0; k < set.size(); ++k)
     {
         const Answer ours = Ours(p, set[k]);
-        const Answer fcl = TheFcl().Query(set[k]);
-        if (ours.cuts != fcl.cuts)
-            Fail("the cutting faces differ from FCL's");
+        const Answer fcl = TheFcl().Query(set[k], true);
+        const Answer cgal = TheCgal().Query(set[k]);
+        if (ours.cuts != fcl.cuts || ours.cuts != cgal.cuts)
+            Fail("the cutting faces differ from FCL's or CGAL's");
         if (ours.cuts.empty())
         {
             if (ours.clearance < fcl.clearance - 1e-9 || ours.clearance > fcl.clearance + 0.1)
                 Fail("the clearance disagrees with FCL's distance");
+            if (std::fabs(ours.clearance - cgal.clearance) > 1e-12)
+                Fail("the clearance differs from CGAL's nearest vertices");
             if (k < 2 && std::fabs(ours.clearance - BruteClearance(p, set[k])) > 1e-12)
                 Fail("the clearance is not the smallest vertex distance");
         }
@@ -356,13 +389,65 @@ void BM_FclBuildCrown(benchmark::State& state)
 }
 BENCHMARK(BM_FclBuildCrown)->Unit(benchmark::kMillisecond);
 
-// range(0): 1 the neighbour placements, 0 the random ones.
-const char* Work(const benchmark::State& state)
+// The AABB tree over a triangle soup read from the crown, built at once rather than at the
+// first query.
+void BM_CgalBuildCrown(benchmark::State& state)
 {
-    return state.range(0) != 0 ? "tree vs tree neighbours" : "tree vs tree random";
+    const Pair& p = ThePair();
+    for (auto _ : state)
+    {
+        Cgal::Triangles triangles = Cgal::Soup(*p.a);
+        Cgal::Tree tree(triangles.begin(), triangles.end());
+        tree.build();
+        if (tree.size() != static_cast<size_t>(p.a->GetFaceCount()))
+            Fail("the AABB tree lacks faces");
+        benchmark::DoNotOptimize(tree.bbox());
+    }
+    state.SetLabel("tree build crown|cgal aabb");
+}
+BENCHMARK(BM_CgalBuildCrown)->Unit(benchmark::kMillisecond);
+
+// The trees of every crown of the heavy case, as opening it builds them.
+void BM_OBBBuildAllCrowns(benchmark::State& state)
+{
+    const std::vector<mVTooth*> crowns = ThePair().model->GetTeeth();
+    for (auto _ : state)
+        for (mVTooth* t : crowns)
+        {
+            mVOBBTree tree(t);
+            if (!tree.IsValid())
+                Fail("a crown has no tree");
+            benchmark::DoNotOptimize(tree.GetRoot());
+        }
+    state.counters["crowns"] = static_cast<double>(crowns.size());
+    state.SetLabel("tree build all heavy crowns|ours");
+}
+BENCHMARK(BM_OBBBuildAllCrowns)->Unit(benchmark::kMillisecond);
+
+void BM_CgalBuildAllCrowns(benchmark::State& state)
+{
+    const std::vector<mVTooth*> crowns = ThePair().model->GetTeeth();
+    for (auto _ : state)
+        for (mVTooth* t : crowns)
+        {
+            Cgal::Triangles triangles = Cgal::Soup(*t);
+            Cgal::Tree tree(triangles.begin(), triangles.end());
+            tree.build();
+            benchmark::DoNotOptimize(tree.bbox());
+        }
+    state.SetLabel("tree build all heavy crowns|cgal aabb");
+}
+BENCHMARK(BM_CgalBuildAllCrowns)->Unit(benchmark::kMillisecond);
+
+// range(0): 1 the neighbour placements, 0 the random ones; cuts alone or with the clearance.
+std::string Work(const benchmark::State& state, bool cutsOnly)
+{
+    return std::string("tree vs tree ") + (cutsOnly ? "cuts " : "") +
+           (state.range(0) != 0 ? "neighbours" : "random");
 }
 
-template <typename Query> void RunPlacements(benchmark::State& state, Query query, const char* peer)
+template <typename Query>
+void RunPlacements(benchmark::State& state, Query query, const char* peer, bool cutsOnly)
 {
     const bool neighbourSet = state.range(0) != 0;
     const int cutting = CheckPlacements(neighbourSet);
@@ -375,27 +460,37 @@ template <typename Query> void RunPlacements(benchmark::State& state, Query quer
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["cutting"] = cutting;
-    state.SetLabel(std::string(Work(state)) + "|" + peer);
+    state.SetLabel(Work(state, cutsOnly) + "|" + peer);
 }
 
 void BM_TreeTreeOurs(benchmark::State& state)
 {
     RunPlacements(
-        state, [](const mVMatrix& m) { return Ours(ThePair(), m).clearance; }, "ours");
+        state, [](const mVMatrix& m) { return Ours(ThePair(), m).clearance; }, "ours", false);
 }
 BENCHMARK(BM_TreeTreeOurs)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-void BM_TreeTreeFcl(benchmark::State& state)
+void BM_TreeTreeCutsOurs(benchmark::State& state)
 {
     RunPlacements(
-        state, [](const mVMatrix& m) { return TheFcl().Query(m).clearance; }, "fcl obb+rss");
+        state, [](const mVMatrix& m) { return Ours(ThePair(), m, false).cuts.size(); }, "ours",
+        true);
 }
-BENCHMARK(BM_TreeTreeFcl)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TreeTreeCutsOurs)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_TreeTreeCutsFcl(benchmark::State& state)
+{
+    RunPlacements(
+        state, [](const mVMatrix& m) { return TheFcl().Query(m, false).cuts.size(); }, "fcl obb",
+        true);
+}
+BENCHMARK(BM_TreeTreeCutsFcl)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_TreeTreeCgal(benchmark::State& state)
 {
     RunPlacements(
-        state, [](const mVMatrix& m) { return TheCgal().Query(m).clearance; }, "cgal aabb");
+        state, [](const mVMatrix& m) { return TheCgal().Query(m).clearance; }, "cgal aabb+kd tree",
+        false);
 }
 BENCHMARK(BM_TreeTreeCgal)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -114,10 +114,20 @@ private:
     // The search of the nearest pair of vertices (defined with the code).
     class NearSearch;
 
-    void CreateTree(mVOBBNode* node);
-    bool SplitNode(mVOBBNode* node, std::vector<NewFacet*>& first,
-                   std::vector<NewFacet*>& second) const;
-    std::unique_ptr<mVOBBNode> MakeChild(std::vector<NewFacet*> facets) const;
+    // What the build carries from node to node (defined with the code).
+    struct Builder;
+
+    // Splits node recursively, recording it and its subtree in the own-frame copy; vertices
+    // are the distinct vertex ids of its facets, ascending. Returns the node's index there.
+    int32_t CreateTree(mVOBBNode* node, const std::vector<int32_t>& vertices, Builder& builder,
+                       size_t depth);
+    bool SplitNode(mVOBBNode* node, const std::vector<int32_t>& vertices, Builder& builder,
+                   std::vector<NewFacet*>& first, std::vector<NewFacet*>& second) const;
+    // A child over facets, its box fitted to their distinct vertices, which it writes to
+    // vertices (ascending) given the parent's in the same order; null when no box fits.
+    std::unique_ptr<mVOBBNode> MakeChild(std::vector<NewFacet*> facets,
+                                         const std::vector<int32_t>& parentVertices,
+                                         Builder& builder, std::vector<int32_t>& vertices) const;
     void GetChildren(mVOBBNode* node, std::vector<mVOBBNode*>& out, bool recursive) const;
     // Appends the leaves (node indices of the own-frame copy) whose boxes the line, given in
     // the mesh's own frame, passes through; from left to right.

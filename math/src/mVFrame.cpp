@@ -1,6 +1,8 @@
 #include "math/mVFrame.h"
 
+#include "Jacobi.h"
 #include "Perpendicular.h"
+#include "PrincipalFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,14 +123,17 @@ std::unique_ptr<mVFrame> mVFrame::CreateFromMatrixPC(const mVMatrix& m) const
     return f;
 }
 
-std::unique_ptr<mVFrame> mVFrame::CreateByPCA(const std::vector<mVPoint>& points)
+bool mVDetail::PrincipalFrame(const std::vector<mVPoint>& points, mVFrame& out)
 {
     const size_t n = points.size();
     if (n < 3)
-        return nullptr;
-    mVPoint centroid;
+        return false;
+    // Summed as mVPoint::operator+= would, one coordinate at a time.
+    double sum[3] = {0.0, 0.0, 0.0};
     for (const mVPoint& p : points)
-        centroid += p;
+        for (int k = 0; k < 3; ++k)
+            sum[k] += p[k];
+    mVPoint centroid(sum[0], sum[1], sum[2]);
     centroid /= static_cast<double>(n);
 
     double xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0;
@@ -143,14 +148,15 @@ std::unique_ptr<mVFrame> mVFrame::CreateByPCA(const std::vector<mVPoint>& points
         zz += d[2] * d[2];
     }
     const double inv = 1.0 / static_cast<double>(n);
-    const double cov[9] = {xx * inv, xy * inv, xz * inv, xy * inv, yy * inv,
-                           yz * inv, xz * inv, yz * inv, zz * inv};
-    mVMatrix a(3, 3);
-    a.Set(3, 3, cov);
-    mVMatrix v(3, 3);
+    double cov[3][3] = {{xx * inv, xy * inv, xz * inv},
+                        {xy * inv, yy * inv, yz * inv},
+                        {xz * inv, yz * inv, zz * inv}};
+    double v[3][3];
     double values[3];
-    if (!a.JacobiEigen(values, v))
-        return nullptr;
+    if (!JacobiEigen(
+            3, [&cov](int i, int j) -> double& { return cov[i][j]; },
+            [&v](int i, int j) -> double& { return v[i][j]; }, values))
+        return false;
 
     mVVector vectors[3];
     for (int c = 0; c < 3; ++c)
@@ -162,7 +168,16 @@ std::unique_ptr<mVFrame> mVFrame::CreateByPCA(const std::vector<mVPoint>& points
                 std::swap(values[i], values[k]);
                 std::swap(vectors[i], vectors[k]);
             }
-    return std::make_unique<mVFrame>(centroid, vectors[0], vectors[1]);
+    out = mVFrame(centroid, vectors[0], vectors[1]);
+    return true;
+}
+
+std::unique_ptr<mVFrame> mVFrame::CreateByPCA(const std::vector<mVPoint>& points)
+{
+    auto f = std::make_unique<mVFrame>();
+    if (!mVDetail::PrincipalFrame(points, *f))
+        return nullptr;
+    return f;
 }
 
 std::unique_ptr<mVFrame> mVFrame::ThreePoint(const mVPoint& p1, const mVPoint& p2,

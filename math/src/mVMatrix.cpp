@@ -1,5 +1,6 @@
 #include "math/mVMatrix.h"
 
+#include "Jacobi.h"
 #include "Perpendicular.h"
 #include "math/mVStreamIO.h"
 
@@ -15,8 +16,6 @@ namespace
 {
 constexpr double PivotTolerance = 1e-10;
 constexpr double UnpivotedTolerance = 1e-9;
-constexpr double JacobiConvergence = 1e-6;
-constexpr int JacobiMaxRotations = 60;
 } // namespace
 
 mVMatrix::mVMatrix(int rows, int cols)
@@ -234,6 +233,10 @@ bool mVMatrix::LUDecompose(std::vector<int>& pivots)
         return false;
     const int n = m_rows;
     std::vector<double> scale(static_cast<size_t>(n));
+    // The first column of each row that is not zero. The factors keep the zeros before it,
+    // so the sums below start there: the terms left out are zero and the values the same.
+    // Banded systems (the spline fits) thus cost about n^2 times the band width, not n^3.
+    std::vector<int> lead(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i)
     {
         double big = 0.0;
@@ -242,6 +245,9 @@ bool mVMatrix::LUDecompose(std::vector<int>& pivots)
         if (big < PivotTolerance)
             return false;
         scale[static_cast<size_t>(i)] = 1.0 / big;
+        int& first = lead[static_cast<size_t>(i)];
+        while (At(i, first) == 0.0)
+            ++first;
     }
     pivots.assign(static_cast<size_t>(n), 0);
     for (int j = 0; j < n; ++j)
@@ -249,7 +255,7 @@ bool mVMatrix::LUDecompose(std::vector<int>& pivots)
         for (int i = 0; i < j; ++i)
         {
             double sum = At(i, j);
-            for (int k = 0; k < i; ++k)
+            for (int k = lead[static_cast<size_t>(i)]; k < i; ++k)
                 sum -= At(i, k) * At(k, j);
             At(i, j) = sum;
         }
@@ -258,7 +264,7 @@ bool mVMatrix::LUDecompose(std::vector<int>& pivots)
         for (int i = j; i < n; ++i)
         {
             double sum = At(i, j);
-            for (int k = 0; k < j; ++k)
+            for (int k = lead[static_cast<size_t>(i)]; k < j; ++k)
                 sum -= At(i, k) * At(k, j);
             At(i, j) = sum;
             const double merit = scale[static_cast<size_t>(i)] * std::fabs(sum);
@@ -273,6 +279,7 @@ bool mVMatrix::LUDecompose(std::vector<int>& pivots)
             for (int k = 0; k < n; ++k)
                 std::swap(At(imax, k), At(j, k));
             scale[static_cast<size_t>(imax)] = scale[static_cast<size_t>(j)];
+            std::swap(lead[static_cast<size_t>(imax)], lead[static_cast<size_t>(j)]);
         }
         pivots[static_cast<size_t>(j)] = imax;
         if (std::fabs(At(j, j)) < PivotTolerance)
@@ -426,65 +433,9 @@ bool mVMatrix::JacobiEigen(double* values, mVMatrix& v) const
 {
     const int n = m_cols;
     assert(m_rows >= n && v.m_rows >= n && v.m_cols >= n);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            v.At(i, j) = i == j ? 1.0 : 0.0;
-
-    for (int pass = 1;; ++pass)
-    {
-        int p = 0;
-        int q = 0;
-        double best = 0.0;
-        for (int i = 1; i < n; ++i)
-            for (int j = 0; j < i; ++j)
-                if (std::fabs(At(i, j)) > best)
-                {
-                    best = std::fabs(At(i, j));
-                    p = i;
-                    q = j;
-                }
-        if (best < JacobiConvergence)
-            break;
-        if (pass > JacobiMaxRotations)
-            return false;
-
-        const double app = At(p, p);
-        const double aqq = At(q, q);
-        const double apq = At(p, q);
-        const double x = -apq;
-        const double y = (aqq - app) / 2.0;
-        double w = x / std::sqrt(x * x + y * y);
-        if (y < 0.0)
-            w = -w;
-        const double s = w / std::sqrt(2.0 * (1.0 + std::sqrt(1.0 - w * w)));
-        const double s2 = s * s;
-        const double c2 = 1.0 - s2;
-        const double c = std::sqrt(c2);
-        At(p, p) = aqq * s2 + app * c2 + apq * w;
-        At(q, q) = aqq * c2 + app * s2 - apq * w;
-        At(p, q) = 0.0;
-        At(q, p) = 0.0;
-        for (int k = 0; k < n; ++k)
-        {
-            if (k == p || k == q)
-                continue;
-            double t = At(p, k);
-            At(p, k) = s * At(q, k) + c * t;
-            At(q, k) = c * At(q, k) - s * t;
-            t = At(k, p);
-            At(k, p) = s * At(k, q) + c * t;
-            At(k, q) = c * At(k, q) - s * t;
-        }
-        for (int k = 0; k < n; ++k)
-        {
-            const double t = v.At(k, p);
-            v.At(k, p) = c * t + s * v.At(k, q);
-            v.At(k, q) = c * v.At(k, q) - s * t;
-        }
-    }
-    for (int i = 0; i < n; ++i)
-        values[i] = At(i, i);
-    return true;
+    return mVDetail::JacobiEigen(
+        n, [this](int i, int j) -> double& { return At(i, j); },
+        [&v](int i, int j) -> double& { return v.At(i, j); }, values);
 }
 
 mVMatrix mVMatrix::s_GetRotationMatrix(const mVVector& from, const mVVector& to)

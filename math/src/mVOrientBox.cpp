@@ -1,3 +1,4 @@
+#include "PrincipalFrame.h"
 #include "SlabTest.h"
 #include "math/mVBox.h"
 #include "math/mVLine.h"
@@ -18,15 +19,15 @@ mVOrientBox::mVOrientBox(const mVOrientBox& other, const mVMatrix& m) : m_frame(
 
 std::unique_ptr<mVOrientBox> mVOrientBox::Create(const std::vector<mVPoint>& points)
 {
-    std::unique_ptr<mVFrame> f = mVFrame::CreateByPCA(points);
-    if (!f)
+    mVFrame frame;
+    if (!mVDetail::PrincipalFrame(points, frame))
         return nullptr;
-    const mVVector* axes[3] = {&f->DirX(), &f->DirY(), &f->DirZ()};
+    const mVVector* axes[3] = {&frame.DirX(), &frame.DirY(), &frame.DirZ()};
     double lo[3] = {1e10, 1e10, 1e10};
     double hi[3] = {-1e10, -1e10, -1e10};
     for (const mVPoint& p : points)
     {
-        const mVVector d = p - f->GetOrigin();
+        const mVVector d = p - frame.GetOrigin();
         for (int k = 0; k < 3; ++k)
         {
             const double c = d.Dot(*axes[k]);
@@ -34,8 +35,8 @@ std::unique_ptr<mVOrientBox> mVOrientBox::Create(const std::vector<mVPoint>& poi
             hi[k] = std::max(hi[k], c);
         }
     }
-    mVPoint a = f->GetOrigin();
-    mVPoint b = f->GetOrigin();
+    mVPoint a = frame.GetOrigin();
+    mVPoint b = frame.GetOrigin();
     double half[3];
     for (int k = 0; k < 3; ++k)
     {
@@ -44,8 +45,8 @@ std::unique_ptr<mVOrientBox> mVOrientBox::Create(const std::vector<mVPoint>& poi
         half[k] = (hi[k] - lo[k]) * 0.5;
     }
     a += b;
-    f->SetOrigin(a * 0.5);
-    return std::make_unique<mVOrientBox>(*f, half);
+    frame.SetOrigin(a * 0.5);
+    return std::make_unique<mVOrientBox>(frame, half);
 }
 
 void mVOrientBox::Get8Corners(mVPoint corners[8]) const

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -327,6 +329,73 @@ TEST(mVMatrix, PivotedSolveSkipsLeadingZeros)
     EXPECT_DOUBLE_EQ(b[0], 0);
     EXPECT_DOUBLE_EQ(b[1], 0);
     EXPECT_DOUBLE_EQ(b[2], 5);
+}
+
+// A banded matrix whose small diagonal forces row swaps: the pivots and factors are those
+// of the textbook scaled Crout decomposition that sums every term.
+TEST(mVMatrix, PivotedDecompositionOfABandedMatrixMatchesTheFullSums)
+{
+    constexpr int n = 24;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    mVMatrix banded(n, n);
+    for (int i = 0; i < n; ++i)
+        for (int j = std::max(0, i - 3); j <= std::min(n - 1, i + 3); ++j)
+            banded[i][j] = i == j ? 0.01 * u(rng) : u(rng);
+    banded[n - 1][0] = 1.0; // one dense corner, as a closing condition makes
+
+    std::vector<std::vector<double>> a(n, std::vector<double>(n));
+    std::vector<double> scale(n);
+    std::vector<int> expectedPivots(n);
+    for (int i = 0; i < n; ++i)
+    {
+        double big = 0.0;
+        for (int j = 0; j < n; ++j)
+        {
+            a[i][j] = banded[i][j];
+            big = std::max(big, std::fabs(a[i][j]));
+        }
+        scale[i] = 1.0 / big;
+    }
+    for (int j = 0; j < n; ++j)
+    {
+        for (int i = 0; i < j; ++i)
+            for (int k = 0; k < i; ++k)
+                a[i][j] -= a[i][k] * a[k][j];
+        double big = 0.0;
+        int imax = 0;
+        for (int i = j; i < n; ++i)
+        {
+            for (int k = 0; k < j; ++k)
+                a[i][j] -= a[i][k] * a[k][j];
+            if (scale[i] * std::fabs(a[i][j]) >= big)
+            {
+                big = scale[i] * std::fabs(a[i][j]);
+                imax = i;
+            }
+        }
+        std::swap(a[imax], a[j]);
+        scale[imax] = scale[j];
+        expectedPivots[j] = imax;
+        for (int i = j + 1; i < n; ++i)
+            a[i][j] *= 1.0 / a[j][j];
+    }
+
+    mVMatrix lu = banded;
+    std::vector<int> pivots;
+    ASSERT_TRUE(lu.LUDecompose(pivots));
+    EXPECT_EQ(pivots, expectedPivots);
+    EXPECT_NE(pivots,
+              []
+              {
+                  std::vector<int> same(n);
+                  for (int i = 0; i < n; ++i)
+                      same[i] = i;
+                  return same;
+              }());
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            EXPECT_EQ(lu[i][j], a[i][j]) << i << ", " << j;
 }
 
 TEST(mVMatrix, UnpivotedSolve)

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <future>
 
 namespace
 {
@@ -50,10 +51,16 @@ mVBooleanCommand::~mVBooleanCommand()
 void mVBooleanCommand::InitOBB()
 {
     mVOBBTreeMgr* registry = mVOBBTreeMgr::GetInstance();
-    const auto add = [registry](mVMesh* mesh)
-    { return mesh != nullptr && !registry->IsMeshInMap(mesh) && registry->AddItem(mesh); };
-    m_ownsTargetTree = add(m_target);
-    m_ownsToolTree = m_tool != m_target && add(m_tool);
+    const bool addTarget = m_target != nullptr && !registry->IsMeshInMap(m_target);
+    const bool addTool = m_tool != nullptr && m_tool != m_target && !registry->IsMeshInMap(m_tool);
+    // The two trees share nothing and the registry locks its inserts: the tool's is built
+    // beside the target's.
+    std::future<bool> toolAdded;
+    if (addTool)
+        toolAdded = std::async(std::launch::async | std::launch::deferred,
+                               [registry, tool = m_tool] { return registry->AddItem(tool); });
+    m_ownsTargetTree = addTarget && registry->AddItem(m_target);
+    m_ownsToolTree = addTool && toolAdded.get();
 }
 
 bool mVBooleanCommand::Execute()

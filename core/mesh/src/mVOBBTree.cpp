@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <limits>
 
 namespace
@@ -373,8 +374,8 @@ struct mVOBBTree::OwnFrame
     std::vector<int32_t> looseVertices;  // vertex ids no face uses
     std::vector<double> vertexPositions; // x, y, z of each leaf vertex, in that order
 
-    // Appends node and its subtree in pre-order; returns node's index.
-    int32_t Add(mVOBBNode* node, std::vector<char>& seen)
+    // Appends node, whose subtree is yet to be recorded, and returns its index.
+    int32_t Open(mVOBBNode* node)
     {
         const int32_t index = static_cast<int32_t>(nodes.size());
         LocalNode local{};
@@ -394,28 +395,28 @@ struct mVOBBTree::OwnFrame
         local.firstVertex = static_cast<int32_t>(leafVertices.size());
         local.firstFacet = local.endFacet = static_cast<int32_t>(leafFacets.size());
         nodes.push_back(local);
-        if (node->IsLeaf())
-        {
-            for (const NewFacet* f : node->facets)
-            {
-                leafFacets.push_back(f->index);
-                for (int32_t v : triangles[static_cast<size_t>(f->index)])
-                    if (!seen[static_cast<size_t>(v)])
-                    {
-                        seen[static_cast<size_t>(v)] = 1;
-                        leafVertices.push_back(v);
-                    }
-            }
-            nodes[static_cast<size_t>(index)].endFacet = static_cast<int32_t>(leafFacets.size());
-        }
-        else
-        {
-            Add(node->left.get(), seen);
-            const int32_t right = Add(node->right.get(), seen);
-            nodes[static_cast<size_t>(index)].right = right;
-        }
-        nodes[static_cast<size_t>(index)].endVertex = static_cast<int32_t>(leafVertices.size());
         return index;
+    }
+    // Records the faces of the leaf at index and the vertices met there first.
+    void AddLeafFacets(int32_t index, std::vector<char>& seen)
+    {
+        for (const NewFacet* f : nodes[static_cast<size_t>(index)].node->facets)
+        {
+            leafFacets.push_back(f->index);
+            for (int32_t v : triangles[static_cast<size_t>(f->index)])
+                if (!seen[static_cast<size_t>(v)])
+                {
+                    seen[static_cast<size_t>(v)] = 1;
+                    leafVertices.push_back(v);
+                }
+        }
+        nodes[static_cast<size_t>(index)].endFacet = static_cast<int32_t>(leafFacets.size());
+    }
+    // Once node index's subtree is recorded.
+    void Close(int32_t index, int32_t right)
+    {
+        nodes[static_cast<size_t>(index)].right = right;
+        nodes[static_cast<size_t>(index)].endVertex = static_cast<int32_t>(leafVertices.size());
     }
 };
 
@@ -530,6 +531,33 @@ private:
     std::vector<MovedVertex> m_near; // scratch of Compare
 };
 
+struct mVOBBTree::Builder
+{
+    OwnFrame& own; // recorded in pre-order as the nodes are made
+    const std::vector<std::array<int32_t, 3>>& triangles; // vertex ids of each face
+    std::vector<int32_t> stamp;                           // per vertex: the last child that met it
+    std::vector<char> below;                              // per vertex: below the plane being tried
+    std::vector<char> seen;      // per vertex: met in a leaf recorded already
+    std::vector<char> side;      // per facet of the node being split: goes first
+    std::vector<mVPoint> points; // scratch of the box fits
+    // The vertices of the two children of a node at each depth, kept while the left
+    // subtree is built; growing a deque at its end leaves the shallower levels in place.
+    std::deque<std::array<std::vector<int32_t>, 2>> levels;
+    int32_t child = 0;
+
+    std::array<std::vector<int32_t>, 2>& Level(size_t depth)
+    {
+        if (levels.size() <= depth)
+            levels.resize(depth + 1);
+        return levels[depth];
+    }
+
+    const std::array<int32_t, 3>& Triangle(const NewFacet* f) const
+    {
+        return triangles[static_cast<size_t>(f->index)];
+    }
+};
+
 mVOBBTree::mVOBBTree(mVMesh* mesh) : m_mesh(mesh), m_transform(Identity4())
 {
     if (!mesh || mesh->GetVertexCount() < 3 || mesh->GetFaceCount() == 0)
@@ -561,11 +589,6 @@ mVOBBTree::mVOBBTree(mVMesh* mesh) : m_mesh(mesh), m_transform(Identity4())
         m_facets[i].index = static_cast<int32_t>(i);
         m_facetPtrs.push_back(&m_facets[i]);
     }
-    m_root = std::make_unique<mVOBBNode>();
-    m_root->box = std::move(box);
-    m_root->facets = m_facetPtrs;
-    CreateTree(m_root.get());
-
     // Built under the identity: the boxes are in the mesh's own frame.
     m_own = std::make_unique<OwnFrame>();
     m_own->place = m_own->unplace = Affine::From(m_transform);
@@ -573,12 +596,34 @@ mVOBBTree::mVOBBTree(mVMesh* mesh) : m_mesh(mesh), m_transform(Identity4())
     for (size_t i = 0; i < m_facets.size(); ++i)
         for (int k = 0; k < 3; ++k)
             m_own->triangles[i][static_cast<size_t>(k)] = m_facets[i].face->VtxId(k);
-    std::vector<char> seen(m_points.size(), 0);
+
+    m_root = std::make_unique<mVOBBNode>();
+    m_root->box = std::move(box);
+    m_root->facets = m_facetPtrs;
+    Builder builder{*m_own,
+                    m_own->triangles,
+                    std::vector<int32_t>(m_points.size(), 0),
+                    std::vector<char>(m_points.size(), 0),
+                    std::vector<char>(m_points.size(), 0),
+                    {},
+                    {},
+                    {},
+                    0};
+    // The vertices the faces use, ascending.
+    const int32_t used = ++builder.child;
+    for (const std::array<int32_t, 3>& t : m_own->triangles)
+        for (int32_t v : t)
+            builder.stamp[static_cast<size_t>(v)] = used;
+    std::vector<int32_t> vertices;
+    for (size_t v = 0; v < m_points.size(); ++v)
+        if (builder.stamp[v] == used)
+            vertices.push_back(static_cast<int32_t>(v));
     m_own->leafVertices.reserve(m_points.size());
     m_own->leafFacets.reserve(m_facets.size());
-    m_own->Add(m_root.get(), seen);
-    for (size_t v = 0; v < seen.size(); ++v)
-        if (!seen[v])
+    CreateTree(m_root.get(), vertices, builder, 0);
+
+    for (size_t v = 0; v < builder.seen.size(); ++v)
+        if (!builder.seen[v])
             m_own->looseVertices.push_back(static_cast<int32_t>(v));
     m_own->vertexPositions.reserve(3 * m_own->leafVertices.size());
     for (int32_t v : m_own->leafVertices)
@@ -599,38 +644,54 @@ void mVOBBTree::InitOBBTree()
     }
 }
 
-void mVOBBTree::CreateTree(mVOBBNode* node)
+int32_t mVOBBTree::CreateTree(mVOBBNode* node, const std::vector<int32_t>& vertices,
+                              Builder& builder, size_t depth)
 {
-    if (static_cast<int32_t>(node->facets.size()) <= m_leafSize)
-        return;
+    const int32_t index = builder.own.Open(node);
     std::vector<NewFacet*> first, second;
-    if (!SplitNode(node, first, second))
-        return;
-    std::unique_ptr<mVOBBNode> left = MakeChild(std::move(first));
-    std::unique_ptr<mVOBBNode> right = MakeChild(std::move(second));
+    std::vector<int32_t>& leftVertices = builder.Level(depth)[0];
+    std::vector<int32_t>& rightVertices = builder.Level(depth)[1];
+    std::unique_ptr<mVOBBNode> left, right;
+    if (static_cast<int32_t>(node->facets.size()) > m_leafSize &&
+        SplitNode(node, vertices, builder, first, second))
+    {
+        left = MakeChild(std::move(first), vertices, builder, leftVertices);
+        right = MakeChild(std::move(second), vertices, builder, rightVertices);
+    }
     // A child without a principal-axis box (degenerate faces) leaves the node a leaf.
     if (!left || !right)
-        return;
+    {
+        builder.own.AddLeafFacets(index, builder.seen);
+        builder.own.Close(index, -1);
+        return index;
+    }
     node->left = std::move(left);
     node->right = std::move(right);
-    CreateTree(node->left.get());
-    CreateTree(node->right.get());
+    CreateTree(node->left.get(), leftVertices, builder, depth + 1);
+    builder.own.Close(index, CreateTree(node->right.get(), rightVertices, builder, depth + 1));
+    return index;
 }
 
-std::unique_ptr<mVOBBNode> mVOBBTree::MakeChild(std::vector<NewFacet*> facets) const
+std::unique_ptr<mVOBBNode> mVOBBTree::MakeChild(std::vector<NewFacet*> facets,
+                                                const std::vector<int32_t>& parentVertices,
+                                                Builder& builder,
+                                                std::vector<int32_t>& vertices) const
 {
-    std::vector<int32_t> ids;
-    ids.reserve(facets.size() * 3);
+    // The child's vertices are among the parent's: picking the marked ones keeps them
+    // ascending without sorting.
+    const int32_t stamp = ++builder.child;
     for (const NewFacet* f : facets)
-        for (int k = 0; k < 3; ++k)
-            ids.push_back(f->face->VtxId(k));
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    std::vector<mVPoint> points;
-    points.reserve(ids.size());
-    for (int32_t id : ids)
-        points.push_back(m_points[static_cast<size_t>(id)]);
-    std::unique_ptr<mVOrientBox> box = mVOrientBox::Create(points);
+        for (int32_t v : builder.Triangle(f))
+            builder.stamp[static_cast<size_t>(v)] = stamp;
+    vertices.clear();
+    builder.points.clear();
+    for (int32_t v : parentVertices)
+        if (builder.stamp[static_cast<size_t>(v)] == stamp)
+        {
+            vertices.push_back(v);
+            builder.points.push_back(m_points[static_cast<size_t>(v)]);
+        }
+    std::unique_ptr<mVOrientBox> box = mVOrientBox::Create(builder.points);
     if (!box)
         return nullptr;
     auto node = std::make_unique<mVOBBNode>();
@@ -639,26 +700,36 @@ std::unique_ptr<mVOBBNode> mVOBBTree::MakeChild(std::vector<NewFacet*> facets) c
     return node;
 }
 
-bool mVOBBTree::SplitNode(mVOBBNode* node, std::vector<NewFacet*>& first,
-                          std::vector<NewFacet*>& second) const
+bool mVOBBTree::SplitNode(mVOBBNode* node, const std::vector<int32_t>& vertices, Builder& builder,
+                          std::vector<NewFacet*>& first, std::vector<NewFacet*>& second) const
 {
     // Trees are split while built, under the identity transform.
     const mVOrientBox& box = *node->box;
     for (int k = 1; k <= 3; ++k)
     {
-        first.clear();
-        second.clear();
         const mVPlane plane(box.Centre(), box.GetSplitDirection(k));
-        for (NewFacet* f : node->facets)
+        // Each vertex is measured once, however many facets share it.
+        for (int32_t v : vertices)
+            builder.below[static_cast<size_t>(v)] =
+                plane.DistanceToPoint(m_points[static_cast<size_t>(v)], true) < 0.0;
+        const std::vector<NewFacet*>& facets = node->facets;
+        builder.side.resize(facets.size());
+        size_t firstCount = 0;
+        for (size_t i = 0; i < facets.size(); ++i)
         {
-            bool below = false;
-            for (int i = 0; i < 3 && !below; ++i)
-                below = plane.DistanceToPoint(m_points[static_cast<size_t>(f->face->VtxId(i))],
-                                              true) < 0.0;
-            (below ? first : second).push_back(f);
+            const std::array<int32_t, 3>& t = builder.Triangle(facets[i]);
+            builder.side[i] = builder.below[static_cast<size_t>(t[0])] ||
+                              builder.below[static_cast<size_t>(t[1])] ||
+                              builder.below[static_cast<size_t>(t[2])];
+            firstCount += builder.side[i] ? 1 : 0;
         }
-        if (!first.empty() && !second.empty())
-            return true;
+        if (firstCount == 0 || firstCount == facets.size())
+            continue;
+        first.reserve(firstCount);
+        second.reserve(facets.size() - firstCount);
+        for (size_t i = 0; i < facets.size(); ++i)
+            (builder.side[i] ? first : second).push_back(facets[i]);
+        return true;
     }
     return false;
 }

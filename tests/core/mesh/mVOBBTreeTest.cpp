@@ -91,6 +91,59 @@ TEST(mVOBBTreeTest, NodesSplitIntoTwoPartsOfTheirFacets)
     EXPECT_EQ(nodes[0], tree.GetRoot());
 }
 
+// Each child box is the principal-axis box of the distinct vertices of its facets, taken in
+// ascending vertex order, and the facets go left when a vertex lies below the plane through
+// the parent's centre normal to the first split direction that divides them.
+TEST(mVOBBTreeTest, ChildrenFollowTheCentrePlaneAndFitTheirOwnVertices)
+{
+    auto m = MakeSphere(1.0, {}, 3);
+    mVOBBTree tree(m.get());
+    std::vector<mVOBBNode*> nodes;
+    tree.GetAllNodes(nodes);
+    auto pos = [&m](int32_t v) { return m->GetVertex(v).GetPos(); };
+    int splits = 0;
+    for (const mVOBBNode* n : nodes)
+    {
+        if (n->IsLeaf())
+            continue;
+        std::vector<NewFacet*> below;
+        for (int k = 1; k <= 3 && (below.empty() || below.size() == n->facets.size()); ++k)
+        {
+            below.clear();
+            const mVPlane plane(n->box->Centre(), n->box->GetSplitDirection(k));
+            for (NewFacet* f : n->facets)
+                for (int i = 0; i < 3; ++i)
+                    if (plane.DistanceToPoint(pos(f->face->VtxId(i)), true) < 0.0)
+                    {
+                        below.push_back(f);
+                        break;
+                    }
+        }
+        ASSERT_EQ(n->left->facets, below);
+        for (const mVOBBNode* child : {n->left.get(), n->right.get()})
+        {
+            std::set<int32_t> ids;
+            for (const NewFacet* f : child->facets)
+                for (int i = 0; i < 3; ++i)
+                    ids.insert(f->face->VtxId(i));
+            std::vector<mVPoint> points;
+            for (int32_t id : ids)
+                points.push_back(pos(id));
+            const std::unique_ptr<mVOrientBox> fit = mVOrientBox::Create(points);
+            ASSERT_TRUE(fit);
+            for (int k = 0; k < 3; ++k)
+            {
+                EXPECT_EQ(child->box->Centre()[k], fit->Centre()[k]);
+                EXPECT_EQ(child->box->HalfSizes()[k], fit->HalfSizes()[k]);
+                EXPECT_EQ(child->box->GetFrame().DirX()[k], fit->GetFrame().DirX()[k]);
+                EXPECT_EQ(child->box->GetFrame().DirY()[k], fit->GetFrame().DirY()[k]);
+            }
+        }
+        ++splits;
+    }
+    EXPECT_GT(splits, 100);
+}
+
 TEST(mVOBBTreeTest, CutsMatchAllPairsOracleOnRandomPlacements)
 {
     auto a = MakeSphere(1.0, {}, 2);
