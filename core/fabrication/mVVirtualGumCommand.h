@@ -162,6 +162,8 @@ private:
     std::unique_ptr<mVSplineCurve> CreateBottomCurve(double& start, double& end) const;
     static int CutPolyline(const mVPlane& plane, const std::vector<mVPoint>& points, mVPoint& out);
     void CreateBottom(const std::vector<int>& a, const std::vector<int>& b);
+    // Step of CreatePapilla: one side of a joined papilla.
+    void JoinPapillaSide(BorderPiece& quarterA, BorderPiece& quarterB);
     // Steps of CreateMesh.
     bool CreateFlanks(std::vector<int>& chain1, std::vector<int>& chain2);
     bool FillSkirt(const std::vector<double>& lengths,

@@ -1,5 +1,6 @@
 // Mesh assembly: papillae, flanks, the lofted skirt down to the bottom curve, the base and the
 // final smoothing and orientation.
+#include "GumContactRows.h"
 #include "GumGeometry.h"
 #include "core/fabrication/GumPointList.h"
 #include "core/fabrication/mVVirtualGumCommand.h"
@@ -13,20 +14,17 @@
 #include <set>
 #include <vector>
 
+using gum_detail::ContactRow;
+using gum_detail::ContactRowIndex;
+using gum_detail::kContactRowsPerRecord;
+using gum_detail::kSide1AtNextContact;
+using gum_detail::kSide1AtPrevContact;
+using gum_detail::kSide2AtNextContact;
+using gum_detail::kSide2AtPrevContact;
 using gum_detail::Unit;
 
 namespace
 {
-// The contact rows of one gum-line record, as CreateFlank fills them.
-enum ContactRow : size_t
-{
-    kSide1AtNextContact = 0,
-    kSide1AtPrevContact = 1,
-    kSide2AtPrevContact = 2,
-    kSide2AtNextContact = 3,
-    kContactRowsPerRecord = 4,
-};
-
 // mm: between its fixed points the foot loop curve may stray this far from the feet, so that
 // it runs smoothly past feet of neighbouring flanks that do not line up.
 constexpr double kFootLoopSmoothing = 1.0;
@@ -239,13 +237,12 @@ bool mVVirtualGumCommand::CreateMesh()
 bool mVVirtualGumCommand::CreateFlanks(std::vector<int>& chain1, std::vector<int>& chain2)
 {
     const size_t n = m_holes.size();
-    // The rows walk the records four at a time: record k's row r is at 4 k + r.
     std::vector<std::vector<int>> contactRows(kContactRowsPerRecord * n);
     for (size_t i = 0; i < n; ++i)
         if (!CreateFlank(static_cast<int>(i), contactRows, chain1, chain2))
             return false;
     const auto row = [&contactRows](size_t record, ContactRow r) -> const std::vector<int>&
-    { return contactRows[kContactRowsPerRecord * record + r]; };
+    { return contactRows[ContactRowIndex(record, r)]; };
     // Across papilla k the next-contact rows of record k meet the previous-contact rows of k + 1.
     for (size_t k = 0; k + 1 < n; ++k)
     {

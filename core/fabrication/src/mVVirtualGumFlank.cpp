@@ -1,4 +1,5 @@
 // Flanks: seven-point profile rows from every gum-line sample out and down to a foot line.
+#include "GumContactRows.h"
 #include "GumGeometry.h"
 #include "core/fabrication/GumPointList.h"
 #include "core/fabrication/mVVirtualGumCommand.h"
@@ -6,6 +7,12 @@
 
 #include <algorithm>
 
+using gum_detail::ContactRow;
+using gum_detail::ContactRowIndex;
+using gum_detail::kSide1AtNextContact;
+using gum_detail::kSide1AtPrevContact;
+using gum_detail::kSide2AtNextContact;
+using gum_detail::kSide2AtPrevContact;
 using gum_detail::Mid;
 using gum_detail::Unit;
 
@@ -267,7 +274,8 @@ bool mVVirtualGumCommand::CreateFlank(int i, std::vector<std::vector<int>>& cont
             rows[lastRow - j].insert(rows[lastRow - j].begin(), back[j]);
     };
     auto tail = [](const std::vector<int>& row) { return row.back(); };
-    const size_t base = 4 * static_cast<size_t>(i);
+    const auto contactRow = [&contactRows, i](ContactRow r) -> std::vector<int>&
+    { return contactRows[ContactRowIndex(static_cast<size_t>(i), r)]; };
     std::vector<std::vector<int>> ids;
     if (!first && !last)
     {
@@ -275,8 +283,8 @@ bool mVVirtualGumCommand::CreateFlank(int i, std::vector<std::vector<int>>& cont
             return false;
         prefix(ids, h.quarters[0].meshIds, h.quarters[1].meshIds);
         StitchGap(ids, false);
-        contactRows[base] = ids.front();
-        contactRows[base + 1] = ids.back();
+        contactRow(kSide1AtNextContact) = ids.front();
+        contactRow(kSide1AtPrevContact) = ids.back();
         for (auto r = ids.rbegin(); r != ids.rend(); ++r)
             chain1.push_back(tail(*r));
         ids.clear();
@@ -284,8 +292,8 @@ bool mVVirtualGumCommand::CreateFlank(int i, std::vector<std::vector<int>>& cont
             return false;
         prefix(ids, h.quarters[2].meshIds, h.quarters[3].meshIds);
         StitchGap(ids, false);
-        contactRows[base + 2] = ids.front();
-        contactRows[base + 3] = ids.back();
+        contactRow(kSide2AtPrevContact) = ids.front();
+        contactRow(kSide2AtNextContact) = ids.back();
         for (const auto& r : ids)
             chain2.push_back(tail(r));
         return true;
@@ -299,8 +307,8 @@ bool mVVirtualGumCommand::CreateFlank(int i, std::vector<std::vector<int>>& cont
             return false;
         prefix(ids, h.quarters[0].meshIds, h.quarters[3].meshIds);
         StitchGap(ids, false);
-        contactRows[base] = ids.front();
-        contactRows[base + 3] = ids.back();
+        contactRow(kSide1AtNextContact) = ids.front();
+        contactRow(kSide2AtNextContact) = ids.back();
         for (size_t r = n; r-- > 0;)
             chain1.push_back(tail(ids[r]));
         for (size_t r = n; r < ids.size(); ++r)
@@ -314,8 +322,8 @@ bool mVVirtualGumCommand::CreateFlank(int i, std::vector<std::vector<int>>& cont
         return false;
     prefix(ids, h.quarters[2].meshIds, h.quarters[1].meshIds);
     StitchGap(ids, false);
-    contactRows[base + 2] = ids.front();
-    contactRows[base + 1] = ids.back();
+    contactRow(kSide2AtPrevContact) = ids.front();
+    contactRow(kSide1AtPrevContact) = ids.back();
     for (size_t r = 0; r < n; ++r)
         chain2.push_back(tail(ids[r]));
     for (size_t r = ids.size(); r-- > n;)

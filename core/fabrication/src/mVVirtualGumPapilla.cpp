@@ -46,6 +46,167 @@ const mVPoint& SpanEndPoint(const BorderPiece& piece)
 {
     return piece.points[static_cast<size_t>(piece.spanEnd)];
 }
+
+// Joined strips: span samples about this many mean edge lengths apart.
+constexpr double kStripSpacing = 3.0;
+// Heads of the facing quarters: samples about this many mean edge lengths apart; the denser
+// quarter of a side sets the count for both, so that their samples pair up across the gap.
+constexpr double kHeadSpacing = 2.0;
+// Near gap: the base of the lift, in mean edge lengths. A raised point climbs the base plus a
+// ramp that itself starts at the base: one mean edge length at the contact points.
+constexpr double kNearBase = 0.5;
+// Near gap: the ramp climbs this fraction of the papilla's height more towards the span ends.
+constexpr double kNearRise = 0.1;
+// Near gap: the two raised rows cut the way from A's gum line to B's into this many parts.
+constexpr double kNearParts = 3.0;
+// Wide gap: rung points about this many mean edge lengths apart, never fewer than
+// kMinRungPoints and an even count, so that each tooth's flank takes one half of a rung.
+constexpr double kRungSpacing = 3.0;
+constexpr int kMinRungPoints = 4;
+
+// The points of a rung across a wide gap, from the gap's sample density: at least
+// kMinRungPoints, and even.
+int EvenRungPoints(int density)
+{
+    int points = std::max(density, kMinRungPoints);
+    if (points % 2 == 1)
+        ++points;
+    return points;
+}
+
+// How high a papilla rises: the distance from the midpoint of the two contact points to the
+// middle of the four span ends.
+double PapillaHeight(const BorderPiece& a0, const BorderPiece& a3, const BorderPiece& b1,
+                     const BorderPiece& b2)
+{
+    const mVPoint spanEnds =
+        Mid(Mid(SpanEndPoint(a0), SpanEndPoint(a3)), Mid(SpanEndPoint(b1), SpanEndPoint(b2)));
+    const mVPoint contact = Mid(a0.points.front(), b1.points.front());
+    return contact.DistanceToPoint(spanEnds);
+}
+
+// The rows of a near papilla, from A's gum line across to B's.
+enum NearRow : size_t
+{
+    kGumLineA = 0,
+    kRaisedNearA = 1,
+    kRaisedNearB = 2,
+    kGumLineB = 3,
+    kNearRows = 4,
+};
+
+// span(q): the stretch of a quarter that borders the papilla.
+std::vector<mVPoint> Span(const BorderPiece& quarter)
+{
+    return Stretch(quarter, quarter.spanStart, quarter.spanEnd);
+}
+
+// head(q): a quarter from its contact point to its span end.
+std::vector<mVPoint> Head(const BorderPiece& quarter)
+{
+    return Stretch(quarter, 0, quarter.spanEnd);
+}
+
+// The heads of the four quarters that face each other across a gap, resampled so that the
+// points of A and B pair up. Side 1 is quarter 0 of A with quarter 1 of B, side 2 quarter 3
+// of A with quarter 2 of B; every list starts at the contact point.
+struct FacingHeads
+{
+    std::vector<mVPoint> a0, b1, a3, b2;
+};
+
+// One row from side 1's span end over the contact to side 2's span end: side 1 reversed, then
+// side 2 without the contact point both start at.
+std::vector<mVPoint> AcrossContact(const std::vector<mVPoint>& side1,
+                                   const std::vector<mVPoint>& side2)
+{
+    std::vector<mVPoint> row(side1.rbegin(), side1.rend());
+    row.insert(row.end(), side2.begin() + 1, side2.end());
+    return row;
+}
+
+// The raised rows of one side of a near papilla: each pair of gum-line points lifted along up
+// by the base plus a ramp from base to top, then drawn a third of the way towards each other.
+void RaiseNearSide(const std::vector<mVPoint>& headA, const std::vector<mVPoint>& headB,
+                   const mVVector& up, double base, double top, std::vector<mVPoint>& raisedA,
+                   std::vector<mVPoint>& raisedB)
+{
+    const int count = static_cast<int>(headA.size());
+    std::vector<double> ramp;
+    LinSpace(base, top, count, ramp);
+    for (int i = 0; i < count; ++i)
+    {
+        const double lift = base + ramp[static_cast<size_t>(i)];
+        const mVPoint onA = headA[static_cast<size_t>(i)] + up * lift;
+        const mVPoint onB = headB[static_cast<size_t>(i)] + up * lift;
+        const mVVector across = onB - onA;
+        raisedA.push_back(onA + across / kNearParts);
+        raisedB.push_back(onB - across / kNearParts);
+    }
+}
+
+// The four rows of a near papilla, indexed by NearRow.
+std::vector<std::vector<mVPoint>> NearRows(const FacingHeads& heads, const mVVector& up,
+                                           double base, double top)
+{
+    std::vector<mVPoint> raisedA0, raisedB1, raisedA3, raisedB2;
+    RaiseNearSide(heads.a0, heads.b1, up, base, top, raisedA0, raisedB1);
+    RaiseNearSide(heads.a3, heads.b2, up, base, top, raisedA3, raisedB2);
+    std::vector<std::vector<mVPoint>> rows(kNearRows);
+    rows[kGumLineA] = AcrossContact(heads.a0, heads.a3);
+    rows[kRaisedNearA] = AcrossContact(raisedA0, raisedA3);
+    rows[kRaisedNearB] = AcrossContact(raisedB1, raisedB2);
+    rows[kGumLineB] = AcrossContact(heads.b1, heads.b2);
+    return rows;
+}
+
+// The ends of the near rows border the flanks: side 1's span ends lead the rows, side 2's
+// close them. Each quarter takes its raised row's end, then its gum line's.
+void HandNearRowsToQuarters(const std::vector<std::vector<int>>& ids, BorderPiece& a0,
+                            BorderPiece& a3, BorderPiece& b1, BorderPiece& b2)
+{
+    a0.meshIds = {ids[kRaisedNearA].front(), ids[kGumLineA].front()};
+    a3.meshIds = {ids[kRaisedNearA].back(), ids[kGumLineA].back()};
+    b1.meshIds = {ids[kRaisedNearB].front(), ids[kGumLineB].front()};
+    b2.meshIds = {ids[kRaisedNearB].back(), ids[kGumLineB].back()};
+}
+
+// A rung from B's gum line to A's in `points` even steps, all but its two ends lifted.
+std::vector<mVPoint> Rung(const mVPoint& onB, const mVPoint& onA, int points, const mVVector& lift)
+{
+    std::vector<mVPoint> rung;
+    InterpolateSegment(onB, onA, points, rung);
+    for (int i = 1; i + 1 < points; ++i)
+        rung[static_cast<size_t>(i)] = rung[static_cast<size_t>(i)] + lift;
+    return rung;
+}
+
+// The rungs of a wide papilla, one at every pair of head points.
+std::vector<std::vector<mVPoint>> WideRungs(const FacingHeads& heads, int points,
+                                            const mVVector& lift)
+{
+    std::vector<std::vector<mVPoint>> rungs;
+    // Side 1 from its span end in to the contact, then side 2 out from the contact.
+    for (size_t j = heads.a0.size(); j-- > 0;)
+        rungs.push_back(Rung(heads.b1[j], heads.a0[j], points, lift));
+    for (size_t j = 1; j < heads.a3.size(); ++j)
+        rungs.push_back(Rung(heads.b2[j], heads.a3[j], points, lift));
+    return rungs;
+}
+
+// An outermost rung borders both flanks: B's half, from the middle out to B's gum line, goes
+// to B's quarter, A's half, from the middle out to A's gum line, to A's.
+void HandRungToQuarters(const std::vector<int>& rung, int points, BorderPiece& quarterA,
+                        BorderPiece& quarterB)
+{
+    const int half = points / 2;
+    quarterB.meshIds.clear();
+    quarterA.meshIds.clear();
+    for (int i = half - 1; i >= 0; --i)
+        quarterB.meshIds.push_back(rung[static_cast<size_t>(i)]);
+    for (int i = half; i < points; ++i)
+        quarterA.meshIds.push_back(rung[static_cast<size_t>(i)]);
+}
 } // namespace
 
 bool mVVirtualGumCommand::CreateJoints(ToothHole* a, ToothHole* b)
@@ -211,166 +372,102 @@ bool mVVirtualGumCommand::CalcConcavePoint(ToothHole* a, ToothHole* b, TEETH_SID
     return true;
 }
 
+// Two strips along the spans of one side, stitched, closed at the contact by an apex that
+// both quarters share.
+void mVVirtualGumCommand::JoinPapillaSide(BorderPiece& quarterA, BorderPiece& quarterB)
+{
+    auto addStrip = [&](const BorderPiece& quarter, std::vector<int>& ids)
+    {
+        const std::vector<mVPoint> span = Span(quarter);
+        std::vector<mVPoint> samples;
+        ResamplePolyline(span, CalcSampleDensity(span, kStripSpacing), samples);
+        // The span's first point becomes the apex.
+        if (!samples.empty())
+            samples.erase(samples.begin());
+        AddVertList(samples, ids);
+    };
+    std::vector<int> stripA, stripB;
+    addStrip(quarterA, stripA);
+    addStrip(quarterB, stripB);
+    if (stripA.empty() || stripB.empty())
+        return;
+    StitchGap(m_mesh.get(), stripA, stripB, false);
+    const int apex = m_mesh->AddVertex(quarterA.points[static_cast<size_t>(quarterA.spanStart)]);
+    m_mesh->AddFace(apex, stripA.front(), stripB.front(), FACE_STYLE_NORMAL);
+    quarterA.meshIds.push_back(stripA.back());
+    quarterB.meshIds.push_back(stripB.back());
+    quarterA.sharedVertexId = apex;
+    quarterB.sharedVertexId = apex;
+}
+
 void mVVirtualGumCommand::CreatePapilla(ToothHole* a, ToothHole* b)
 {
     BorderPiece& a0 = a->quarters[0];
     BorderPiece& a3 = a->quarters[3];
     BorderPiece& b1 = b->quarters[1];
     BorderPiece& b2 = b->quarters[2];
-    const double e = m_meanEdge;
-
     if (a->nextRelation == RELATION_JOINED)
     {
-        auto side = [&](BorderPiece& qa, BorderPiece& qb)
-        {
-            auto strip = [&](const BorderPiece& q, std::vector<int>& ids)
-            {
-                const std::vector<mVPoint> span = Stretch(q, q.spanStart, q.spanEnd);
-                std::vector<mVPoint> samples;
-                ResamplePolyline(span, CalcSampleDensity(span, 3.0), samples);
-                if (!samples.empty())
-                    samples.erase(samples.begin());
-                AddVertList(samples, ids);
-            };
-            std::vector<int> ia, ib;
-            strip(qa, ia);
-            strip(qb, ib);
-            if (ia.empty() || ib.empty())
-                return;
-            StitchGap(m_mesh.get(), ia, ib, false);
-            const int apex = m_mesh->AddVertex(qa.points[static_cast<size_t>(qa.spanStart)]);
-            m_mesh->AddFace(apex, ia.front(), ib.front(), FACE_STYLE_NORMAL);
-            qa.meshIds.push_back(ia.back());
-            qb.meshIds.push_back(ib.back());
-            qa.sharedVertexId = apex;
-            qb.sharedVertexId = apex;
-        };
-        side(a0, b1);
-        side(a3, b2);
+        JoinPapillaSide(a0, b1);
+        JoinPapillaSide(a3, b2);
         return;
     }
 
-    const std::vector<mVPoint> pa0 = Stretch(a0, 0, a0.spanEnd);
-    const std::vector<mVPoint> pb1 = Stretch(b1, 0, b1.spanEnd);
-    const std::vector<mVPoint> pa3 = Stretch(a3, 0, a3.spanEnd);
-    const std::vector<mVPoint> pb2 = Stretch(b2, 0, b2.spanEnd);
+    const std::vector<mVPoint> pa0 = Head(a0);
+    const std::vector<mVPoint> pb1 = Head(b1);
+    const std::vector<mVPoint> pa3 = Head(a3);
+    const std::vector<mVPoint> pb2 = Head(b2);
     if (pa0.empty() || pb1.empty())
         return;
-    const int c1 = std::max(CalcSampleDensity(pb1, 2.0), CalcSampleDensity(pa0, 2.0));
-    const int c2 = std::max(CalcSampleDensity(pb2, 2.0), CalcSampleDensity(pa3, 2.0));
-    // A near papilla is four rows along both sides, a wide one a rung of k points across the
-    // gap at every row point: k grows with the gap, so its count grows with the square of
-    // the teeth's size. The budget is checked on the counts before anything is built.
+    const int c1 =
+        std::max(CalcSampleDensity(pb1, kHeadSpacing), CalcSampleDensity(pa0, kHeadSpacing));
+    const int c2 =
+        std::max(CalcSampleDensity(pb2, kHeadSpacing), CalcSampleDensity(pa3, kHeadSpacing));
+    // A near papilla is four rows along both sides, a wide one a rung of rungPoints points
+    // across the gap at every row point: rungPoints grows with the gap, so its count grows with
+    // the square of the teeth's size. The budget is checked on the counts before anything is
+    // built.
     const bool wide = a->nextRelation != RELATION_NEAR;
-    int k = 0;
-    if (wide)
-    {
-        // The resampled sides start at the stretches' first points.
-        k = std::max(CalcSampleDensity({pa0.front(), pb1.front()}, 3.0), 4);
-        if (k % 2 == 1)
-            ++k;
-    }
+    // The resampled sides start at the stretches' first points.
+    const int rungPoints =
+        wide ? EvenRungPoints(CalcSampleDensity({pa0.front(), pb1.front()}, kRungSpacing)) : 0;
     const double rowPoints = static_cast<double>(c1) + c2 - 1.0;
-    if (!HasRoomFor(wide ? rowPoints * k : 4.0 * rowPoints))
+    if (!HasRoomFor(wide ? rowPoints * rungPoints : kNearRows * rowPoints))
     {
         m_overBudget = true;
         return;
     }
-    std::vector<mVPoint> sa0, sb1;
-    ResamplePolyline(pa0, c1, sa0);
-    ResamplePolyline(pb1, c1, sb1);
-    std::vector<mVPoint> sa3, sb2;
-    ResamplePolyline(pa3, c2, sa3);
-    ResamplePolyline(pb2, c2, sb2);
-    if (static_cast<int>(sa0.size()) != c1 || static_cast<int>(sb1.size()) != c1 ||
-        static_cast<int>(sa3.size()) != c2 || static_cast<int>(sb2.size()) != c2)
+    FacingHeads heads;
+    ResamplePolyline(pa0, c1, heads.a0);
+    ResamplePolyline(pb1, c1, heads.b1);
+    ResamplePolyline(pa3, c2, heads.a3);
+    ResamplePolyline(pb2, c2, heads.b2);
+    if (static_cast<int>(heads.a0.size()) != c1 || static_cast<int>(heads.b1.size()) != c1 ||
+        static_cast<int>(heads.a3.size()) != c2 || static_cast<int>(heads.b2.size()) != c2)
         return;
-    const mVVector u = Unit(a->axis + b->axis);
-    const mVPoint m =
-        Mid(Mid(SpanEndPoint(a0), SpanEndPoint(a3)), Mid(SpanEndPoint(b1), SpanEndPoint(b2)));
-    const mVPoint f = Mid(a0.points.front(), b1.points.front());
-    const double h = f.DistanceToPoint(m);
+
+    // The papilla rises along the teeth's mean axis.
+    const mVVector up = Unit(a->axis + b->axis);
+    const double height = PapillaHeight(a0, a3, b1, b2);
 
     if (!wide)
     {
-        const double base = 0.5 * e;
-        const double top = base + 0.1 * h;
-        auto raise = [&](const std::vector<mVPoint>& sa, const std::vector<mVPoint>& sb, int c,
-                         std::vector<mVPoint>& ua, std::vector<mVPoint>& ub)
-        {
-            std::vector<double> lift;
-            LinSpace(base, top, c, lift);
-            for (int i = 0; i < c; ++i)
-            {
-                const double o = base + lift[static_cast<size_t>(i)];
-                mVPoint pa = sa[static_cast<size_t>(i)] + u * o;
-                mVPoint pb = sb[static_cast<size_t>(i)] + u * o;
-                const mVVector d = pb - pa;
-                ua.push_back(pa + d / 3.0);
-                ub.push_back(pb - d / 3.0);
-            }
-        };
-        std::vector<mVPoint> ua, ub, u3, u2;
-        raise(sa0, sb1, c1, ua, ub);
-        raise(sa3, sb2, c2, u3, u2);
-        // Each row: the side-1 list reversed, then the side-2 list without its first point.
-        auto row = [](const std::vector<mVPoint>& side1, const std::vector<mVPoint>& side2)
-        {
-            std::vector<mVPoint> r(side1.rbegin(), side1.rend());
-            r.insert(r.end(), side2.begin() + 1, side2.end());
-            return r;
-        };
-        const std::vector<std::vector<mVPoint>> rows = {row(sa0, sa3), row(ua, u3), row(ub, u2),
-                                                        row(sb1, sb2)};
+        const double base = kNearBase * m_meanEdge;
+        const double top = base + kNearRise * height;
         std::vector<std::vector<int>> ids;
-        if (!AddVertList(rows, ids))
+        if (!AddVertList(NearRows(heads, up, base, top), ids))
             return;
         StitchGap(ids, false);
-        a0.meshIds = {ids[1].front(), ids[0].front()};
-        a3.meshIds = {ids[1].back(), ids[0].back()};
-        b1.meshIds = {ids[2].front(), ids[3].front()};
-        b2.meshIds = {ids[2].back(), ids[3].back()};
+        HandNearRowsToQuarters(ids, a0, a3, b1, b2);
         return;
     }
 
-    std::vector<std::vector<mVPoint>> rungs;
-    for (int j = c1 - 1; j >= 0; --j)
-    {
-        rungs.emplace_back();
-        InterpolateSegment(sb1[static_cast<size_t>(j)], sa0[static_cast<size_t>(j)], k,
-                           rungs.back());
-    }
-    for (int j = 1; j < c2; ++j)
-    {
-        rungs.emplace_back();
-        InterpolateSegment(sb2[static_cast<size_t>(j)], sa3[static_cast<size_t>(j)], k,
-                           rungs.back());
-    }
-    const mVVector lift = u * (h + e);
-    for (auto& rung : rungs)
-        for (int i = 1; i + 1 < k; ++i)
-            rung[static_cast<size_t>(i)] = rung[static_cast<size_t>(i)] + lift;
     std::vector<std::vector<int>> ids;
-    if (!AddVertList(rungs, ids))
+    if (!AddVertList(WideRungs(heads, rungPoints, up * (height + m_meanEdge)), ids))
         return;
     StitchGap(ids, false);
-    const int half = k / 2;
-    const std::vector<int>& first = ids.front();
-    const std::vector<int>& last = ids.back();
-    b1.meshIds.clear();
-    a0.meshIds.clear();
-    b2.meshIds.clear();
-    a3.meshIds.clear();
-    for (int i = half - 1; i >= 0; --i)
-    {
-        b1.meshIds.push_back(first[static_cast<size_t>(i)]);
-        b2.meshIds.push_back(last[static_cast<size_t>(i)]);
-    }
-    for (int i = half; i < k; ++i)
-    {
-        a0.meshIds.push_back(first[static_cast<size_t>(i)]);
-        a3.meshIds.push_back(last[static_cast<size_t>(i)]);
-    }
+    HandRungToQuarters(ids.front(), rungPoints, a0, b1);
+    HandRungToQuarters(ids.back(), rungPoints, a3, b2);
 }
 
 bool mVVirtualGumCommand::CollectPairSegments(const ToothHole* h,
