@@ -13,7 +13,6 @@
 #include <set>
 
 using gum_detail::Mid;
-using gum_detail::Sum;
 using gum_detail::Unit;
 
 namespace

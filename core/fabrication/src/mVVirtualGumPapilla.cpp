@@ -9,7 +9,6 @@
 #include <map>
 
 using gum_detail::Mid;
-using gum_detail::Sum;
 using gum_detail::Unit;
 
 namespace
