@@ -40,6 +40,8 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QUrl>
+#include <functional>
+#include <string>
 
 namespace
 {
@@ -74,6 +76,84 @@ QString SingleModelFileOfZip(const QString& archive, const QTemporaryDir& folder
         return QString();
     return QString::fromStdString(
         mVUtility::TryFindSingleFile(mVUtilityTool::ConvertPathName(folder.path()), mV::ModelFile));
+}
+
+// How a case file arrives: a model file may come as a zip archive that holds it alone.
+enum class Packing
+{
+    Plain,
+    ModelZip,
+};
+
+// A kind of case file on the server: how it arrives and the warnings (UTF-8) of its two
+// failures.
+struct CaseFileKind
+{
+    Packing packing;
+    const char* downloadFailed;
+    const char* openFailed;
+};
+
+const CaseFileKind kModelFile{Packing::ModelZip, "模型文件下载失败", "模型文件打开失败"};
+const CaseFileKind kMeasureFile{Packing::Plain, "测量文件下载失败", "测量文件打开失败"};
+const CaseFileKind kPlanFile{Packing::Plain, "方案文件下载失败", "方案文件打开失败"};
+
+// Takes the local path of a case file; true when it opened the file.
+using CaseFileOpener = std::function<bool(const std::string& path)>;
+
+// Opens the file at path with open; a model zip is unpacked first, and an archive without its
+// single model file counts as not opened. Warns with openFailed when the file was not opened.
+bool OpenCaseFile(QWidget* parent, QString path, Packing packing, const QString& openFailed,
+                  const CaseFileOpener& open)
+{
+    const QTemporaryDir unpacked;
+    if (packing == Packing::ModelZip &&
+        mVUtilityTool::IsZipCompressed(mVUtilityTool::ConvertPathName(path)))
+        path = SingleModelFileOfZip(path, unpacked);
+    if (path.isEmpty() || !open(mVUtilityTool::ConvertPathName(path)))
+    {
+        Warn(parent, openFailed);
+        return false;
+    }
+    return true;
+}
+
+// Downloads url into a temporary folder and opens it as OpenCaseFile does; false after the
+// warning of the failed step.
+bool FetchCaseFile(QWidget* parent, const QString& url, const CaseFileKind& kind,
+                   const CaseFileOpener& open)
+{
+    const QTemporaryDir folder;
+    const QString path = DownloadTarget(folder, url);
+    if (!mVRestfulApi::GetInstance()->DownloadFile(url, path))
+    {
+        Warn(parent, QString::fromUtf8(kind.downloadFailed));
+        return false;
+    }
+    return OpenCaseFile(parent, path, kind.packing, QString::fromUtf8(kind.openFailed), open);
+}
+
+CaseFileOpener ModelOpener(mVModel& model)
+{
+    return [&model](const std::string& path) { return model.OpenModelFile(path); };
+}
+
+CaseFileOpener MeasureOpener(mVModel& model)
+{
+    return [&model](const std::string& path) { return model.OpenMeasureFile(path); };
+}
+
+// Downloads a plan file and opens it into model; null after a warning.
+mVPlan* FetchPlanFile(QWidget* parent, mVModel& model, const QString& url)
+{
+    mVPlan* plan = nullptr;
+    FetchCaseFile(parent, url, kPlanFile,
+                  [&](const std::string& path)
+                  {
+                      plan = model.OpenPlanFile(path);
+                      return plan != nullptr;
+                  });
+    return plan;
 }
 
 bool LoadKitZip(const QString& bracketId, bool multi)
@@ -322,43 +402,16 @@ bool MainWindow::DownloadModelFile(const QString& url)
         Warn(this, tr("Please complete the model preprocessing first"));
         return false;
     }
-    const QTemporaryDir folder;
-    QString path = DownloadTarget(folder, url);
-    if (!mVRestfulApi::GetInstance()->DownloadFile(url, path))
-    {
-        Warn(this, QStringLiteral("模型文件下载失败"));
-        return false;
-    }
-    const QTemporaryDir unpacked;
-    if (mVUtilityTool::IsZipCompressed(mVUtilityTool::ConvertPathName(path)))
-        path = SingleModelFileOfZip(path, unpacked);
-    if (path.isEmpty() || !m_currentTab->GetFirstView()->GetModel()->OpenModelFile(
-                              mVUtilityTool::ConvertPathName(path)))
-    {
-        Warn(this, QStringLiteral("模型文件打开失败"));
-        return false;
-    }
-    return true;
+    return FetchCaseFile(this, url, kModelFile,
+                         ModelOpener(*m_currentTab->GetFirstView()->GetModel()));
 }
 
 bool MainWindow::DownloadMeasureFile(const QString& url)
 {
     if (url.isEmpty())
         return false;
-    const QTemporaryDir folder;
-    const QString path = DownloadTarget(folder, url);
-    if (!mVRestfulApi::GetInstance()->DownloadFile(url, path))
-    {
-        Warn(this, QStringLiteral("测量文件下载失败"));
-        return false;
-    }
-    if (!m_currentTab->GetFirstView()->GetModel()->OpenMeasureFile(
-            mVUtilityTool::ConvertPathName(path)))
-    {
-        Warn(this, QStringLiteral("测量文件打开失败"));
-        return false;
-    }
-    return true;
+    return FetchCaseFile(this, url, kMeasureFile,
+                         MeasureOpener(*m_currentTab->GetFirstView()->GetModel()));
 }
 
 bool MainWindow::DownloadPlanFile(const QString& planId, const QString& url)
@@ -368,20 +421,9 @@ bool MainWindow::DownloadPlanFile(const QString& planId, const QString& url)
 
 mVPlan* MainWindow::OpenServerPlan(ModelView& view, const QString& planId, const QString& url)
 {
-    const QTemporaryDir folder;
-    const QString path = DownloadTarget(folder, url);
-    if (!mVRestfulApi::GetInstance()->DownloadFile(url, path))
-    {
-        Warn(this, QStringLiteral("方案文件下载失败"));
-        return nullptr;
-    }
-    mVPlan* plan = view.GetModel()->OpenPlanFile(mVUtilityTool::ConvertPathName(path));
-    if (!plan)
-    {
-        Warn(this, QStringLiteral("方案文件打开失败"));
-        return nullptr;
-    }
-    plan->SetId(planId.toStdString());
+    mVPlan* plan = FetchPlanFile(this, *view.GetModel(), url);
+    if (plan)
+        plan->SetId(planId.toStdString());
     return plan;
 }
 
@@ -439,28 +481,21 @@ bool MainWindow::OpenLocalFiles(ModelTabView& tab)
 {
     mVCurrentCase* record = mVCurrentCase::GetInstance();
     mVModel& model = *tab.GetFirstView()->GetModel();
-    QString path = record->GetModelPathName();
+    const QString path = record->GetModelPathName();
     if (!QFileInfo(path).isFile())
     {
         Warn(this, QStringLiteral("请先完成模型预处理"));
         return false;
     }
-    const QTemporaryDir unpacked;
-    if (mVUtilityTool::IsZipCompressed(mVUtilityTool::ConvertPathName(path)))
-        path = SingleModelFileOfZip(path, unpacked);
-    if (path.isEmpty() || !model.OpenModelFile(mVUtilityTool::ConvertPathName(path)))
-    {
-        Warn(this, QStringLiteral("预处理文件打开失败"));
+    if (!OpenCaseFile(this, path, Packing::ModelZip, QStringLiteral("预处理文件打开失败"),
+                      ModelOpener(model)))
         return false;
-    }
     RegisterTeeth(model);
     const QString measure = record->GetMeasurePathName();
     if (QFileInfo(measure).isFile() &&
-        !model.OpenMeasureFile(mVUtilityTool::ConvertPathName(measure)))
-    {
-        Warn(this, QStringLiteral("测量文件打开失败"));
+        !OpenCaseFile(this, measure, Packing::Plain, QString::fromUtf8(kMeasureFile.openFailed),
+                      MeasureOpener(model)))
         return false;
-    }
     const QString planSuffix = QString::fromStdString(mV::ConvertFileTypeExtension(mV::PlanFile));
     const QFileInfoList files = record->GetCaseRoot().entryInfoList(QDir::Files, QDir::NoSort);
     for (const QFileInfo& file : files)
@@ -471,7 +506,7 @@ bool MainWindow::OpenLocalFiles(ModelTabView& tab)
         if (plan)
             AttachBrackets(*plan, false);
         else
-            Warn(this, QStringLiteral("方案文件打开失败"), QStringLiteral(" "));
+            Warn(this, QString::fromUtf8(kPlanFile.openFailed), QStringLiteral(" "));
     }
     return true;
 }
@@ -490,33 +525,24 @@ void MainWindow::viewMultiPlan(QString planFileUrl)
     QString url;
     if (!api->QueryModelFileUrl(caseNo, url, QString()))
         return Warn(this, QStringLiteral("未找到模型文件"));
-    const QTemporaryDir folder;
-    QString path = DownloadTarget(folder, url);
-    if (!api->DownloadFile(url, path))
-        return Warn(this, QStringLiteral("模型文件下载失败"));
-    const QTemporaryDir unpacked;
-    if (mVUtilityTool::IsZipCompressed(mVUtilityTool::ConvertPathName(path)))
-        path = SingleModelFileOfZip(path, unpacked);
-    // The overlays of the second view hold teeth that the reopened model releases.
-    HideOverlays(*view);
-    if (path.isEmpty() || !model.OpenModelFile(mVUtilityTool::ConvertPathName(path)))
-        return Warn(this, QStringLiteral("模型文件打开失败"));
+    const auto reopenModel = [view, &model](const std::string& path)
+    {
+        // The overlays of the second view hold teeth that the reopened model releases.
+        HideOverlays(*view);
+        return model.OpenModelFile(path);
+    };
+    if (!FetchCaseFile(this, url, kModelFile, reopenModel))
+        return;
 
     url.clear();
     if (!api->QueryMeasureFileUrl(caseNo, url))
         return Warn(this, QStringLiteral("未找到测量文件"));
-    path = DownloadTarget(folder, url);
-    if (!api->DownloadFile(url, path))
-        return Warn(this, QStringLiteral("测量文件下载失败"));
-    if (!model.OpenMeasureFile(mVUtilityTool::ConvertPathName(path)))
-        return Warn(this, QStringLiteral("测量文件打开失败"));
+    if (!FetchCaseFile(this, url, kMeasureFile, MeasureOpener(model)))
+        return;
 
-    path = DownloadTarget(folder, planFileUrl);
-    if (!api->DownloadFile(planFileUrl, path))
-        return Warn(this, QStringLiteral("方案文件下载失败"));
-    mVPlan* plan = model.OpenPlanFile(mVUtilityTool::ConvertPathName(path));
+    mVPlan* plan = FetchPlanFile(this, model, planFileUrl);
     if (!plan)
-        return Warn(this, QStringLiteral("方案文件打开失败"));
+        return;
     AttachBrackets(*plan, true);
     RegisterTeeth(model);
     tab->RefreshSecondReviewForm();
