@@ -2,7 +2,7 @@
 
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
-#include "app/PlanDialogs.h"
+#include "app/src/MainWindowShared.h"
 #include "core/mesh/mVOBBTreeMgr.h"
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVAttachGeoKit.h"
@@ -14,11 +14,9 @@
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanMgr.h"
 #include "core/model/mVTooth.h"
-#include "core/model/mVToothStep.h"
 #include "framework/mVCurrentCase.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVRestfulApi.h"
-#include "framework/mVReviewPlanForm.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabWidget.h"
 #include "framework/mVUtilityTool.h"
@@ -27,27 +25,24 @@
 #include "kit/mV.h"
 #include "kit/mVUtility.h"
 #include "render/mVOpenGLRender.h"
-#include "render/mVRenderProp.h"
 
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QUrl>
+#include <functional>
+#include <string>
+
+using MainWindowShared::AttachBrackets;
+using MainWindowShared::Warn;
 
 namespace
 {
-void Warn(QWidget* parent, const QString& text, const QString& title = QString())
-{
-    QMessageBox::warning(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
-}
-
 bool Ask(QWidget* parent, const QString& text)
 {
     return QMessageBox::question(parent, QString(), text, QMessageBox::Yes | QMessageBox::No,
@@ -76,6 +71,84 @@ QString SingleModelFileOfZip(const QString& archive, const QTemporaryDir& folder
         mVUtility::TryFindSingleFile(mVUtilityTool::ConvertPathName(folder.path()), mV::ModelFile));
 }
 
+// How a case file arrives: a model file may come as a zip archive that holds it alone.
+enum class Packing
+{
+    Plain,
+    ModelZip,
+};
+
+// A kind of case file on the server: how it arrives and the warnings (UTF-8) of its two
+// failures.
+struct CaseFileKind
+{
+    Packing packing;
+    const char* downloadFailed;
+    const char* openFailed;
+};
+
+const CaseFileKind kModelFile{Packing::ModelZip, "模型文件下载失败", "模型文件打开失败"};
+const CaseFileKind kMeasureFile{Packing::Plain, "测量文件下载失败", "测量文件打开失败"};
+const CaseFileKind kPlanFile{Packing::Plain, "方案文件下载失败", "方案文件打开失败"};
+
+// Takes the local path of a case file; true when it opened the file.
+using CaseFileOpener = std::function<bool(const std::string& path)>;
+
+// Opens the file at path with open; a model zip is unpacked first, and an archive without its
+// single model file counts as not opened. Warns with openFailed when the file was not opened.
+bool OpenCaseFile(QWidget* parent, QString path, Packing packing, const QString& openFailed,
+                  const CaseFileOpener& open)
+{
+    const QTemporaryDir unpacked;
+    if (packing == Packing::ModelZip &&
+        mVUtilityTool::IsZipCompressed(mVUtilityTool::ConvertPathName(path)))
+        path = SingleModelFileOfZip(path, unpacked);
+    if (path.isEmpty() || !open(mVUtilityTool::ConvertPathName(path)))
+    {
+        Warn(parent, openFailed);
+        return false;
+    }
+    return true;
+}
+
+// Downloads url into a temporary folder and opens it as OpenCaseFile does; false after the
+// warning of the failed step.
+bool FetchCaseFile(QWidget* parent, const QString& url, const CaseFileKind& kind,
+                   const CaseFileOpener& open)
+{
+    const QTemporaryDir folder;
+    const QString path = DownloadTarget(folder, url);
+    if (!mVRestfulApi::GetInstance()->DownloadFile(url, path))
+    {
+        Warn(parent, QString::fromUtf8(kind.downloadFailed));
+        return false;
+    }
+    return OpenCaseFile(parent, path, kind.packing, QString::fromUtf8(kind.openFailed), open);
+}
+
+CaseFileOpener ModelOpener(mVModel& model)
+{
+    return [&model](const std::string& path) { return model.OpenModelFile(path); };
+}
+
+CaseFileOpener MeasureOpener(mVModel& model)
+{
+    return [&model](const std::string& path) { return model.OpenMeasureFile(path); };
+}
+
+// Downloads a plan file and opens it into model; null after a warning.
+mVPlan* FetchPlanFile(QWidget* parent, mVModel& model, const QString& url)
+{
+    mVPlan* plan = nullptr;
+    FetchCaseFile(parent, url, kPlanFile,
+                  [&](const std::string& path)
+                  {
+                      plan = model.OpenPlanFile(path);
+                      return plan != nullptr;
+                  });
+    return plan;
+}
+
 bool LoadKitZip(const QString& bracketId, bool multi)
 {
     if (!IsPlainFileName(bracketId))
@@ -93,33 +166,6 @@ bool LoadKitZip(const QString& bracketId, bool multi)
     else
         mVBracketKit::GetInstance()->LoadBracket(id, path);
     return true;
-}
-
-// Loads the kit of every bracket stage of plan and gives its brackets their shapes.
-void AttachBrackets(mVPlan& plan, bool multi)
-{
-    for (mVPlanStage* stage : plan.GetStages())
-    {
-        auto* brackets = dynamic_cast<mVBracketStage*>(stage);
-        if (!brackets || brackets->GetBracketId().empty())
-            continue;
-        const QString id = QString::fromStdString(brackets->GetBracketId());
-        // An id that is no plain file name reaches neither a path nor the library.
-        if (!IsPlainFileName(id))
-            continue;
-        // A missing kit leaves the brackets without shapes; they are attached all the same.
-        if (multi)
-            MainWindow::LoadMultiBracketKitZip(id);
-        else
-            MainWindow::LoadBracketKitZip(id);
-        for (mVBracket* bracket : brackets->GetBrackets())
-        {
-            if (multi)
-                bracket->AttachMultiBracketGeo(brackets->GetBracketId());
-            else
-                bracket->AttachBracketGeo(brackets->GetBracketId());
-        }
-    }
 }
 
 // Each crown's tree is built from its own mesh alone, so they are built side by side; the
@@ -148,26 +194,48 @@ void TurnToFront(OpenGLView& view)
 }
 } // namespace
 
-// Marks the window busy for one opening and clears the mark however it ends.
-class MainWindow::BusyScope
+MainWindow::BusyScope::BusyScope(MainWindow& window) : m_window(window)
 {
-public:
-    explicit BusyScope(MainWindow& window) : m_window(window)
-    {
-        m_window.m_busy = true;
-        m_window.GetTabWidget()->tabBar()->setEnabled(false);
-    }
-    ~BusyScope()
-    {
-        m_window.m_busy = false;
-        m_window.GetTabWidget()->tabBar()->setEnabled(true);
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
+    m_window.m_busy = true;
+    m_window.GetTabWidget()->tabBar()->setEnabled(false);
+}
 
-private:
-    MainWindow& m_window;
-};
+MainWindow::BusyScope::~BusyScope()
+{
+    m_window.m_busy = false;
+    m_window.GetTabWidget()->tabBar()->setEnabled(true);
+}
+
+void MainWindowShared::Warn(QWidget* parent, const QString& text, const QString& title)
+{
+    QMessageBox::warning(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void MainWindowShared::AttachBrackets(mVPlan& plan, bool multi)
+{
+    for (mVPlanStage* stage : plan.GetStages())
+    {
+        auto* brackets = dynamic_cast<mVBracketStage*>(stage);
+        if (!brackets || brackets->GetBracketId().empty())
+            continue;
+        const QString id = QString::fromStdString(brackets->GetBracketId());
+        // An id that is no plain file name reaches neither a path nor the library.
+        if (!IsPlainFileName(id))
+            continue;
+        // A missing kit leaves the brackets without shapes; they are attached all the same.
+        if (multi)
+            MainWindow::LoadMultiBracketKitZip(id);
+        else
+            MainWindow::LoadBracketKitZip(id);
+        for (mVBracket* bracket : brackets->GetBrackets())
+        {
+            if (multi)
+                bracket->AttachMultiBracketGeo(brackets->GetBracketId());
+            else
+                bracket->AttachBracketGeo(brackets->GetBracketId());
+        }
+    }
+}
 
 WebView::WebView(MainWindow* window) : mVWebWidget(window), mVTabView()
 {
@@ -322,43 +390,16 @@ bool MainWindow::DownloadModelFile(const QString& url)
         Warn(this, tr("Please complete the model preprocessing first"));
         return false;
     }
-    const QTemporaryDir folder;
-    QString path = DownloadTarget(folder, url);
-    if (!mVRestfulApi::GetInstance()->DownloadFile(url, path))
-    {
-        Warn(this, QStringLiteral("模型文件下载失败"));
-        return false;
-    }
-    const QTemporaryDir unpacked;
-    if (mVUtilityTool::IsZipCompressed(mVUtilityTool::ConvertPathName(path)))
-        path = SingleModelFileOfZip(path, unpacked);
-    if (path.isEmpty() || !m_currentTab->GetFirstView()->GetModel()->OpenModelFile(
-                              mVUtilityTool::ConvertPathName(path)))
-    {
-        Warn(this, QStringLiteral("模型文件打开失败"));
-        return false;
-    }
-    return true;
+    return FetchCaseFile(this, url, kModelFile,
+                         ModelOpener(*m_currentTab->GetFirstView()->GetModel()));
 }
 
 bool MainWindow::DownloadMeasureFile(const QString& url)
 {
     if (url.isEmpty())
         return false;
-    const QTemporaryDir folder;
-    const QString path = DownloadTarget(folder, url);
-    if (!mVRestfulApi::GetInstance()->DownloadFile(url, path))
-    {
-        Warn(this, QStringLiteral("测量文件下载失败"));
-        return false;
-    }
-    if (!m_currentTab->GetFirstView()->GetModel()->OpenMeasureFile(
-            mVUtilityTool::ConvertPathName(path)))
-    {
-        Warn(this, QStringLiteral("测量文件打开失败"));
-        return false;
-    }
-    return true;
+    return FetchCaseFile(this, url, kMeasureFile,
+                         MeasureOpener(*m_currentTab->GetFirstView()->GetModel()));
 }
 
 bool MainWindow::DownloadPlanFile(const QString& planId, const QString& url)
@@ -368,20 +409,9 @@ bool MainWindow::DownloadPlanFile(const QString& planId, const QString& url)
 
 mVPlan* MainWindow::OpenServerPlan(ModelView& view, const QString& planId, const QString& url)
 {
-    const QTemporaryDir folder;
-    const QString path = DownloadTarget(folder, url);
-    if (!mVRestfulApi::GetInstance()->DownloadFile(url, path))
-    {
-        Warn(this, QStringLiteral("方案文件下载失败"));
-        return nullptr;
-    }
-    mVPlan* plan = view.GetModel()->OpenPlanFile(mVUtilityTool::ConvertPathName(path));
-    if (!plan)
-    {
-        Warn(this, QStringLiteral("方案文件打开失败"));
-        return nullptr;
-    }
-    plan->SetId(planId.toStdString());
+    mVPlan* plan = FetchPlanFile(this, *view.GetModel(), url);
+    if (plan)
+        plan->SetId(planId.toStdString());
     return plan;
 }
 
@@ -439,28 +469,21 @@ bool MainWindow::OpenLocalFiles(ModelTabView& tab)
 {
     mVCurrentCase* record = mVCurrentCase::GetInstance();
     mVModel& model = *tab.GetFirstView()->GetModel();
-    QString path = record->GetModelPathName();
+    const QString path = record->GetModelPathName();
     if (!QFileInfo(path).isFile())
     {
         Warn(this, QStringLiteral("请先完成模型预处理"));
         return false;
     }
-    const QTemporaryDir unpacked;
-    if (mVUtilityTool::IsZipCompressed(mVUtilityTool::ConvertPathName(path)))
-        path = SingleModelFileOfZip(path, unpacked);
-    if (path.isEmpty() || !model.OpenModelFile(mVUtilityTool::ConvertPathName(path)))
-    {
-        Warn(this, QStringLiteral("预处理文件打开失败"));
+    if (!OpenCaseFile(this, path, Packing::ModelZip, QStringLiteral("预处理文件打开失败"),
+                      ModelOpener(model)))
         return false;
-    }
     RegisterTeeth(model);
     const QString measure = record->GetMeasurePathName();
     if (QFileInfo(measure).isFile() &&
-        !model.OpenMeasureFile(mVUtilityTool::ConvertPathName(measure)))
-    {
-        Warn(this, QStringLiteral("测量文件打开失败"));
+        !OpenCaseFile(this, measure, Packing::Plain, QString::fromUtf8(kMeasureFile.openFailed),
+                      MeasureOpener(model)))
         return false;
-    }
     const QString planSuffix = QString::fromStdString(mV::ConvertFileTypeExtension(mV::PlanFile));
     const QFileInfoList files = record->GetCaseRoot().entryInfoList(QDir::Files, QDir::NoSort);
     for (const QFileInfo& file : files)
@@ -471,7 +494,7 @@ bool MainWindow::OpenLocalFiles(ModelTabView& tab)
         if (plan)
             AttachBrackets(*plan, false);
         else
-            Warn(this, QStringLiteral("方案文件打开失败"), QStringLiteral(" "));
+            Warn(this, QString::fromUtf8(kPlanFile.openFailed), QStringLiteral(" "));
     }
     return true;
 }
@@ -490,33 +513,24 @@ void MainWindow::viewMultiPlan(QString planFileUrl)
     QString url;
     if (!api->QueryModelFileUrl(caseNo, url, QString()))
         return Warn(this, QStringLiteral("未找到模型文件"));
-    const QTemporaryDir folder;
-    QString path = DownloadTarget(folder, url);
-    if (!api->DownloadFile(url, path))
-        return Warn(this, QStringLiteral("模型文件下载失败"));
-    const QTemporaryDir unpacked;
-    if (mVUtilityTool::IsZipCompressed(mVUtilityTool::ConvertPathName(path)))
-        path = SingleModelFileOfZip(path, unpacked);
-    // The overlays of the second view hold teeth that the reopened model releases.
-    HideOverlays(*view);
-    if (path.isEmpty() || !model.OpenModelFile(mVUtilityTool::ConvertPathName(path)))
-        return Warn(this, QStringLiteral("模型文件打开失败"));
+    const auto reopenModel = [view, &model](const std::string& path)
+    {
+        // The overlays of the second view hold teeth that the reopened model releases.
+        HideOverlays(*view);
+        return model.OpenModelFile(path);
+    };
+    if (!FetchCaseFile(this, url, kModelFile, reopenModel))
+        return;
 
     url.clear();
     if (!api->QueryMeasureFileUrl(caseNo, url))
         return Warn(this, QStringLiteral("未找到测量文件"));
-    path = DownloadTarget(folder, url);
-    if (!api->DownloadFile(url, path))
-        return Warn(this, QStringLiteral("测量文件下载失败"));
-    if (!model.OpenMeasureFile(mVUtilityTool::ConvertPathName(path)))
-        return Warn(this, QStringLiteral("测量文件打开失败"));
+    if (!FetchCaseFile(this, url, kMeasureFile, MeasureOpener(model)))
+        return;
 
-    path = DownloadTarget(folder, planFileUrl);
-    if (!api->DownloadFile(planFileUrl, path))
-        return Warn(this, QStringLiteral("方案文件下载失败"));
-    mVPlan* plan = model.OpenPlanFile(mVUtilityTool::ConvertPathName(path));
+    mVPlan* plan = FetchPlanFile(this, model, planFileUrl);
     if (!plan)
-        return Warn(this, QStringLiteral("方案文件打开失败"));
+        return;
     AttachBrackets(*plan, true);
     RegisterTeeth(model);
     tab->RefreshSecondReviewForm();
@@ -564,325 +578,4 @@ void MainWindow::CloseCaseTabs()
     }
     delete m_currentTab;
     m_currentTab = nullptr;
-}
-
-// --- plan modification and submission ---------------------------------------------------
-
-namespace
-{
-// What the renderer lets the user pick.
-constexpr int kPickNothing = 0;
-constexpr int kAdjacentGaps = 4008;
-
-enum class ModifyMode
-{
-    None,           // only the instructions
-    FinalPositions, // the target step's teeth are dragged at once
-    Choice,         // the popup offers brackets or final positions
-};
-
-ModifyMode ModeOf(const QString& recipeType, const mVPlanStage& stage)
-{
-    switch (recipeType.toInt())
-    {
-    case 1:
-        return ModifyMode::FinalPositions;
-    case 3:
-        return ModifyMode::Choice;
-    case 5:
-        if (dynamic_cast<const mVBracketStage*>(&stage))
-            return ModifyMode::Choice;
-        if (dynamic_cast<const mVAlignerStage*>(&stage))
-            return ModifyMode::FinalPositions;
-        return ModifyMode::None;
-    default:
-        return ModifyMode::None;
-    }
-}
-
-mVPlanStage* ActiveStageOf(const ModelView& view)
-{
-    mVPlan* plan = view.GetModel()->GetPlanMgr().GetActivePlan();
-    return plan ? plan->GetActiveStage() : nullptr;
-}
-
-void SetPickType(ModelView& view, int type)
-{
-    view.GetRender()->GetRenderProp().SetSelectType(type);
-}
-
-// The review controls are locked while a plan is changed, so the shown stage stays the one
-// being changed.
-void LockReview(ModelTabView& tab, bool locked)
-{
-    tab.GetFirstStrip()->setEnabled(!locked);
-    tab.SetCompareButtonsEnabled(!locked);
-}
-
-// The jump step carries the final positions: upper teeth as they are, lower teeth with the
-// jaw's jump. A tooth without a target step keeps its jump step.
-void CarryTargetsIntoJump(const mVModel& model, mVPlanStage& stage)
-{
-    const int jump = stage.GetJumpStepIndex();
-    if (jump == -1)
-        return;
-    for (const mVTooth* tooth : model.GetTeeth())
-    {
-        const mVToothStep* target = stage.GetTargetStep(tooth);
-        mVToothStep* step = stage.GetToothStep(tooth, jump, false);
-        // A lower tooth needs the jaw's jump, which a stage without an earlier lower step lacks.
-        if (!target || !step || (!tooth->IsUpper() && stage.m_jumpMatrix.GetRow() != 4))
-            continue;
-        step->SetTransform(tooth->IsUpper() ? target->GetTransform()
-                                            : target->GetTransform() * stage.m_jumpMatrix);
-    }
-}
-
-// Submits the uploaded plan file with the reviewer's comment, under the plan id of the tab
-// that saved it; refused is set when the submission failed.
-struct PlanSubmission
-{
-    QString url;
-    QString planId;
-    QWidget* window;
-    bool* refused;
-
-    void operator()(const QString& comment) const
-    {
-        if (url.isEmpty())
-            return Warn(window, QStringLiteral("上传腾讯云失败"));
-        bool numeric = false;
-        const int treatmentId = planId.toInt(&numeric);
-        // A plan id that is no number names no treatment: nothing is sent under it.
-        if (numeric && mVRestfulApi::GetInstance()->DoctorSubmitPlan(comment, treatmentId, url))
-            return Warn(window, QStringLiteral("提交成功！"));
-        *refused = true;
-        Warn(window, QStringLiteral("提交失败"));
-    }
-};
-} // namespace
-
-void MainWindow::ConnectPlanModifyBar(ModelView& view)
-{
-    view.CreatePlanModifyBar();
-    connect(view.GetModifyButton(), &QPushButton::clicked, this, &MainWindow::on_modifyPlanSlot);
-    connect(view.GetSavePlanButton(), &QPushButton::clicked, this, &MainWindow::on_savePlanSlot);
-    connect(view.GetInstructionsButton(), &QPushButton::clicked, this,
-            &MainWindow::on_InstructionsSlot);
-}
-
-ModelTabView* MainWindow::SendingTab() const
-{
-    const QObject* source = sender();
-    if (!source)
-        return m_currentTab;
-    // The plan-modify buttons and the popup's group are children of their view.
-    for (ModelTabView* tab : m_caseTabs)
-        if (tab && source->parent() == tab->GetFirstView())
-            return tab;
-    return nullptr;
-}
-
-void MainWindow::on_modifyPlanSlot()
-{
-    ModelTabView* tab = SendingTab();
-    QPushButton* button = tab ? tab->GetFirstView()->GetModifyButton() : nullptr;
-    if (!button)
-        return;
-    if (m_busy)
-    {
-        button->setChecked(!button->isChecked());
-        RefuseWhenBusy();
-        return;
-    }
-    if (button->isChecked())
-        EnterModification(*tab);
-    else
-        CancelModification(*tab);
-}
-
-void MainWindow::EnterModification(ModelTabView& tab)
-{
-    ModelView& view = *tab.GetFirstView();
-    mVPlanStage* stage = ActiveStageOf(view);
-    if (!stage)
-        return;
-    // Every entry starts from the stage as it is now, so cancelling before a mode is chosen
-    // changes nothing (an older copy would bring back a state already saved over).
-    view.SetBackupStage(*stage);
-    view.SetBracketMode(false);
-    switch (ModeOf(tab.GetPlanRecord().recipeType, *stage))
-    {
-    case ModifyMode::Choice:
-        view.ShowAdjustPopup();
-        connect(view.GetAdjustGroup(), &QButtonGroup::idClicked, this,
-                &MainWindow::on_PlanModifySelect);
-        break;
-    case ModifyMode::FinalPositions:
-        view.GetModifyButton()->setText(QStringLiteral("取消修改"));
-        tab.GetFirstStrip()->SetFinalStrip();
-        view.GetSavePlanButton()->show();
-        SetPickType(view, TOOTH_TYPE);
-        LockReview(tab, true);
-        // The final strip may have made another stage active: that is the one changed.
-        stage = ActiveStageOf(view);
-        if (!stage)
-            return;
-        view.SetBackupStage(*stage);
-        break;
-    case ModifyMode::None:
-        break;
-    }
-    if (view.GetSavedTargetSteps().empty())
-        view.SaveTargetStepBackup();
-    view.GetInstructionsButton()->show();
-    if (stage->GetJumpStepIndex() != -1)
-    {
-        if (const std::unique_ptr<mVMatrix> jump = stage->GetJumpMatrix())
-            stage->m_jumpMatrix = *jump;
-    }
-}
-
-void MainWindow::on_PlanModifySelect(int id)
-{
-    ModelTabView* tab = SendingTab();
-    if (!tab || !tab->GetFirstView()->GetModifyButton())
-        return;
-    ModelView& view = *tab->GetFirstView();
-    view.GetModifyButton()->setText(QStringLiteral("取消修改"));
-    view.GetSavePlanButton()->show();
-    view.ShowArchWire(false);
-    LockReview(*tab, true);
-    if (id == 0)
-    {
-        tab->GetFirstStrip()->SetMaxStrip();
-        SetPickType(view, BRACKET_TYPE);
-        if (view.GetSavedBrackets().empty())
-            view.SaveBracketBackup();
-        view.SetBracketMode(true);
-    }
-    else if (id == 1)
-    {
-        tab->GetFirstStrip()->SetFinalStrip();
-        SetPickType(view, TOOTH_TYPE);
-        if (view.GetSavedTargetSteps().empty())
-            view.SaveTargetStepBackup();
-        view.SetBracketMode(false);
-    }
-    if (const mVPlanStage* stage = ActiveStageOf(view))
-        view.SetBackupStage(*stage);
-}
-
-void MainWindow::CancelModification(ModelTabView& tab)
-{
-    ModelView& view = *tab.GetFirstView();
-    if (view.IsBracketMode())
-    {
-        const BusyScope busy(*this);
-        // Without the server's plan the changed brackets are all there is: they stay, and so
-        // does the modification.
-        if (!ReloadServerPlan(tab))
-        {
-            view.GetModifyButton()->setChecked(true);
-            return;
-        }
-    }
-    else if (mVPlanStage* stage = ActiveStageOf(view))
-    {
-        *stage = view.GetBackupStage();
-        tab.GetFirstStrip()->SetFinalStrip();
-    }
-    view.GetModifyButton()->setText(QStringLiteral("方案修改"));
-    EndModification(tab);
-}
-
-bool MainWindow::ReloadServerPlan(ModelTabView& tab)
-{
-    ModelView& view = *tab.GetFirstView();
-    const TabPlanRecord& record = tab.GetPlanRecord();
-    mVPlanMgr& plans = view.GetModel()->GetPlanMgr();
-    mVPlan* modified = plans.GetActivePlan();
-    const stCaseWebCheckData data =
-        mVRestfulApi::GetInstance()->QueryCaseWebCheckData(record.planId, record.caseNo);
-    mVPlan* plan = OpenServerPlan(view, record.planId, data.treatmentEntity.treatmentPath);
-    if (!plan)
-        return false;
-
-    view.ClearSelection();
-    const std::vector<mVBracket*> shown = view.GetModel()->GetBrackets();
-    for (mVBracket* bracket : shown)
-        view.RemoveEntity(bracket);
-    AttachBrackets(*plan, false);
-    const int stageIndex = modified ? modified->GetActiveStageIndex() : -1;
-    if (stageIndex >= 0 && stageIndex < static_cast<int>(plan->GetStages().size()))
-        plan->SetActiveStage(stageIndex);
-    view.SetBracketStage(dynamic_cast<mVBracketStage*>(plan->GetActiveStage()));
-    // The view, the step table and the guide pane move to the re-read stage before the
-    // modified plan, which they still hold, is released.
-    tab.SwitchStepCallback(plan->GetActiveStageIndex(), view.GetCurrentStep(), 1);
-    plans.DeletePlan(modified);
-    view.RestoreBrackets();
-    view.ShowArchWire(true);
-    return true;
-}
-
-void MainWindow::EndModification(ModelTabView& tab)
-{
-    ModelView& view = *tab.GetFirstView();
-    view.GetSavePlanButton()->hide();
-    view.GetInstructionsButton()->hide();
-    view.ClearSelection();
-    SetPickType(view, kPickNothing);
-    LockReview(tab, false);
-    view.ShowOperationForms(false);
-    // A moved tooth showed the gaps of its step; outside modification they follow the
-    // step display's own switch, as at every step change.
-    view.ShowGapResult(view.GetCurrentStep(), true, IsShow(kAdjacentGaps));
-    view.update();
-}
-
-void MainWindow::on_savePlanSlot()
-{
-    if (RefuseWhenBusy())
-        return;
-    ModelTabView* tab = SendingTab();
-    if (!tab)
-        return;
-    const BusyScope busy(*this);
-    ModelView& view = *tab->GetFirstView();
-    mVPlanStage* stage = ActiveStageOf(view);
-    if (!stage)
-        return;
-    CarryTargetsIntoJump(*view.GetModel(), *stage);
-    const QTemporaryDir folder;
-    // Without its folder the plan has nowhere to go: saving to no path reports the failure.
-    const QString path = folder.isValid() ? folder.filePath(QStringLiteral("temp.mvp")) : QString();
-    // A plan that was not written is neither uploaded nor submitted; the modification goes on.
-    if (!view.SavePlan(path))
-        return;
-    const TabPlanRecord& record = tab->GetPlanRecord();
-    const QString url = mVRestfulApi::GetInstance()->GetTencentCloudToken(record.patientNo, path);
-    bool refused = false;
-    {
-        MultiLineInputDialog dialog(this);
-        connect(&dialog, &MultiLineInputDialog::submitText, &dialog,
-                PlanSubmission{url, record.planId, this, &refused}, Qt::DirectConnection);
-        dialog.exec();
-    }
-    // Edits the server never got stay in modification, so that another save sends them.
-    if (url.isEmpty() || refused)
-        return;
-    // The saved state is the new starting point of later changes.
-    view.SaveBracketBackup();
-    view.SaveTargetStepBackup();
-    view.GetModifyButton()->setChecked(false);
-    view.GetModifyButton()->setText(QStringLiteral("方案修改"));
-    view.ShowArchWire(false);
-    EndModification(*tab);
-}
-
-void MainWindow::on_InstructionsSlot()
-{
-    OperationInstructionsDialog dialog(this);
-    dialog.exec();
 }

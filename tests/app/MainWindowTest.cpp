@@ -491,6 +491,56 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OpeningFailure>& info)
     { return std::string(info.param.name); });
 
+std::string RoadName(const ::testing::TestParamInfo<Road>& info)
+{
+    const char* const names[] = {"Server", "SecondPlan", "Local"};
+    return names[static_cast<int>(info.param)];
+}
+
+class MainWindowZippedModelTest : public MainWindowTest, public ::testing::WithParamInterface<Road>
+{
+};
+
+// A model file may come as a zip archive holding it alone, on every road.
+TEST_P(MainWindowZippedModelTest, OpensTheModelInTheArchive)
+{
+    const ModalAnswerer answers(Ok(2));
+    const mVModel* model = nullptr;
+    if (GetParam() == Road::Local)
+    {
+        const QString folder = LocalCopy(QStringLiteral("zipped"));
+        const QString path = QString::fromStdString(mVSampleCase::ModelPath(folder.toStdString()));
+        const QString zip = folder + QStringLiteral("/model.zip");
+        ASSERT_TRUE(WriteZip(zip, {QFileInfo(path).fileName()}, path));
+        ASSERT_TRUE(QFile::remove(path) && QFile::rename(zip, path));
+        mVCurrentCase::GetInstance()->SetCaseRoot(folder);
+        window->OpenLocalCase();
+        ASSERT_NE(window->GetCurrentCaseTab(), nullptr);
+        model = window->GetCurrentCaseTab()->GetFirstView()->GetModel();
+    }
+    else
+    {
+        SetApiRoot(s_server->Url(QStringLiteral("/mode/zipmodel")));
+        window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                         QStringLiteral("-1"));
+        ModelTabView* tab = window->GetCurrentCaseTab();
+        ASSERT_NE(tab, nullptr);
+        model = tab->GetFirstView()->GetModel();
+        if (GetParam() == Road::SecondPlan)
+        {
+            QString planUrl;
+            ASSERT_TRUE(mVRestfulApi::GetInstance()->QueryPlanFileUrl(kBracket, planUrl));
+            window->viewMultiPlan(planUrl);
+            model = tab->GetSecondView()->GetModel();
+        }
+    }
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+    EXPECT_FALSE(model->GetTeeth().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Zipped, MainWindowZippedModelTest,
+                         ::testing::Values(Road::Server, Road::SecondPlan, Road::Local), RoadName);
+
 // A plan already in the new model under the treatment id is made active, not downloaded. The
 // model has nothing but its files when it opens, so the plan is read into it while the measure
 // file's warning is open.

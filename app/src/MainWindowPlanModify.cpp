@@ -1,0 +1,345 @@
+// The window's side of plan modification: the plan-modify bar's slots, entering, cancelling
+// and ending a modification, reloading the server's plan, and saving and submitting the plan.
+#include "app/MainWindow.h"
+#include "app/ModelTabView.h"
+#include "app/ModelView.h"
+#include "app/PlanDialogs.h"
+#include "app/src/MainWindowShared.h"
+#include "core/model/mVAlignerStage.h"
+#include "core/model/mVBracket.h"
+#include "core/model/mVBracketStage.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVPlan.h"
+#include "core/model/mVPlanMgr.h"
+#include "core/model/mVTooth.h"
+#include "core/model/mVToothStep.h"
+#include "framework/mVRestfulApi.h"
+#include "framework/mVReviewPlanForm.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVRenderProp.h"
+
+#include <QButtonGroup>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using MainWindowShared::AttachBrackets;
+using MainWindowShared::Warn;
+
+namespace
+{
+// What the renderer lets the user pick.
+constexpr int kPickNothing = 0;
+constexpr int kAdjacentGaps = 4008;
+
+enum class ModifyMode
+{
+    None,           // only the instructions
+    FinalPositions, // the target step's teeth are dragged at once
+    Choice,         // the popup offers brackets or final positions
+};
+
+ModifyMode ModeOf(const QString& recipeType, const mVPlanStage& stage)
+{
+    switch (recipeType.toInt())
+    {
+    case 1:
+        return ModifyMode::FinalPositions;
+    case 3:
+        return ModifyMode::Choice;
+    case 5:
+        if (dynamic_cast<const mVBracketStage*>(&stage))
+            return ModifyMode::Choice;
+        if (dynamic_cast<const mVAlignerStage*>(&stage))
+            return ModifyMode::FinalPositions;
+        return ModifyMode::None;
+    default:
+        return ModifyMode::None;
+    }
+}
+
+mVPlanStage* ActiveStageOf(const ModelView& view)
+{
+    mVPlan* plan = view.GetModel()->GetPlanMgr().GetActivePlan();
+    return plan ? plan->GetActiveStage() : nullptr;
+}
+
+void SetPickType(ModelView& view, int type)
+{
+    view.GetRender()->GetRenderProp().SetSelectType(type);
+}
+
+// The review controls are locked while a plan is changed, so the shown stage stays the one
+// being changed.
+void LockReview(ModelTabView& tab, bool locked)
+{
+    tab.GetFirstStrip()->setEnabled(!locked);
+    tab.SetCompareButtonsEnabled(!locked);
+}
+
+// The jump step carries the final positions: upper teeth as they are, lower teeth with the
+// jaw's jump. A tooth without a target step keeps its jump step.
+void CarryTargetsIntoJump(const mVModel& model, mVPlanStage& stage)
+{
+    const int jump = stage.GetJumpStepIndex();
+    if (jump == -1)
+        return;
+    for (const mVTooth* tooth : model.GetTeeth())
+    {
+        const mVToothStep* target = stage.GetTargetStep(tooth);
+        mVToothStep* step = stage.GetToothStep(tooth, jump, false);
+        // A lower tooth needs the jaw's jump, which a stage without an earlier lower step lacks.
+        if (!target || !step || (!tooth->IsUpper() && stage.m_jumpMatrix.GetRow() != 4))
+            continue;
+        step->SetTransform(tooth->IsUpper() ? target->GetTransform()
+                                            : target->GetTransform() * stage.m_jumpMatrix);
+    }
+}
+
+// Submits the uploaded plan file with the reviewer's comment, under the plan id of the tab
+// that saved it; refused is set when the submission failed.
+struct PlanSubmission
+{
+    QString url;
+    QString planId;
+    QWidget* window;
+    bool* refused;
+
+    void operator()(const QString& comment) const
+    {
+        if (url.isEmpty())
+            return Warn(window, QStringLiteral("上传腾讯云失败"));
+        bool numeric = false;
+        const int treatmentId = planId.toInt(&numeric);
+        // A plan id that is no number names no treatment: nothing is sent under it.
+        if (numeric && mVRestfulApi::GetInstance()->DoctorSubmitPlan(comment, treatmentId, url))
+            return Warn(window, QStringLiteral("提交成功！"));
+        *refused = true;
+        Warn(window, QStringLiteral("提交失败"));
+    }
+};
+} // namespace
+
+void MainWindow::ConnectPlanModifyBar(ModelView& view)
+{
+    view.CreatePlanModifyBar();
+    connect(view.GetModifyButton(), &QPushButton::clicked, this, &MainWindow::on_modifyPlanSlot);
+    connect(view.GetSavePlanButton(), &QPushButton::clicked, this, &MainWindow::on_savePlanSlot);
+    connect(view.GetInstructionsButton(), &QPushButton::clicked, this,
+            &MainWindow::on_InstructionsSlot);
+}
+
+ModelTabView* MainWindow::SendingTab() const
+{
+    const QObject* source = sender();
+    if (!source)
+        return m_currentTab;
+    // The plan-modify buttons and the popup's group are children of their view.
+    for (ModelTabView* tab : m_caseTabs)
+        if (tab && source->parent() == tab->GetFirstView())
+            return tab;
+    return nullptr;
+}
+
+void MainWindow::on_modifyPlanSlot()
+{
+    ModelTabView* tab = SendingTab();
+    QPushButton* button = tab ? tab->GetFirstView()->GetModifyButton() : nullptr;
+    if (!button)
+        return;
+    if (m_busy)
+    {
+        button->setChecked(!button->isChecked());
+        RefuseWhenBusy();
+        return;
+    }
+    if (button->isChecked())
+        EnterModification(*tab);
+    else
+        CancelModification(*tab);
+}
+
+void MainWindow::EnterModification(ModelTabView& tab)
+{
+    ModelView& view = *tab.GetFirstView();
+    mVPlanStage* stage = ActiveStageOf(view);
+    if (!stage)
+        return;
+    // Every entry starts from the stage as it is now, so cancelling before a mode is chosen
+    // changes nothing (an older copy would bring back a state already saved over).
+    view.SetBackupStage(*stage);
+    view.SetBracketMode(false);
+    switch (ModeOf(tab.GetPlanRecord().recipeType, *stage))
+    {
+    case ModifyMode::Choice:
+        view.ShowAdjustPopup();
+        connect(view.GetAdjustGroup(), &QButtonGroup::idClicked, this,
+                &MainWindow::on_PlanModifySelect);
+        break;
+    case ModifyMode::FinalPositions:
+        view.GetModifyButton()->setText(QStringLiteral("取消修改"));
+        tab.GetFirstStrip()->SetFinalStrip();
+        view.GetSavePlanButton()->show();
+        SetPickType(view, TOOTH_TYPE);
+        LockReview(tab, true);
+        // The final strip may have made another stage active: that is the one changed.
+        stage = ActiveStageOf(view);
+        if (!stage)
+            return;
+        view.SetBackupStage(*stage);
+        break;
+    case ModifyMode::None:
+        break;
+    }
+    if (view.GetSavedTargetSteps().empty())
+        view.SaveTargetStepBackup();
+    view.GetInstructionsButton()->show();
+    if (stage->GetJumpStepIndex() != -1)
+    {
+        if (const std::unique_ptr<mVMatrix> jump = stage->GetJumpMatrix())
+            stage->m_jumpMatrix = *jump;
+    }
+}
+
+void MainWindow::on_PlanModifySelect(int id)
+{
+    ModelTabView* tab = SendingTab();
+    if (!tab || !tab->GetFirstView()->GetModifyButton())
+        return;
+    ModelView& view = *tab->GetFirstView();
+    view.GetModifyButton()->setText(QStringLiteral("取消修改"));
+    view.GetSavePlanButton()->show();
+    view.ShowArchWire(false);
+    LockReview(*tab, true);
+    if (id == 0)
+    {
+        tab->GetFirstStrip()->SetMaxStrip();
+        SetPickType(view, BRACKET_TYPE);
+        if (view.GetSavedBrackets().empty())
+            view.SaveBracketBackup();
+        view.SetBracketMode(true);
+    }
+    else if (id == 1)
+    {
+        tab->GetFirstStrip()->SetFinalStrip();
+        SetPickType(view, TOOTH_TYPE);
+        if (view.GetSavedTargetSteps().empty())
+            view.SaveTargetStepBackup();
+        view.SetBracketMode(false);
+    }
+    if (const mVPlanStage* stage = ActiveStageOf(view))
+        view.SetBackupStage(*stage);
+}
+
+void MainWindow::CancelModification(ModelTabView& tab)
+{
+    ModelView& view = *tab.GetFirstView();
+    if (view.IsBracketMode())
+    {
+        const BusyScope busy(*this);
+        // Without the server's plan the changed brackets are all there is: they stay, and so
+        // does the modification.
+        if (!ReloadServerPlan(tab))
+        {
+            view.GetModifyButton()->setChecked(true);
+            return;
+        }
+    }
+    else if (mVPlanStage* stage = ActiveStageOf(view))
+    {
+        *stage = view.GetBackupStage();
+        tab.GetFirstStrip()->SetFinalStrip();
+    }
+    view.GetModifyButton()->setText(QStringLiteral("方案修改"));
+    EndModification(tab);
+}
+
+bool MainWindow::ReloadServerPlan(ModelTabView& tab)
+{
+    ModelView& view = *tab.GetFirstView();
+    const TabPlanRecord& record = tab.GetPlanRecord();
+    mVPlanMgr& plans = view.GetModel()->GetPlanMgr();
+    mVPlan* modified = plans.GetActivePlan();
+    const stCaseWebCheckData data =
+        mVRestfulApi::GetInstance()->QueryCaseWebCheckData(record.planId, record.caseNo);
+    mVPlan* plan = OpenServerPlan(view, record.planId, data.treatmentEntity.treatmentPath);
+    if (!plan)
+        return false;
+
+    view.ClearSelection();
+    const std::vector<mVBracket*> shown = view.GetModel()->GetBrackets();
+    for (mVBracket* bracket : shown)
+        view.RemoveEntity(bracket);
+    AttachBrackets(*plan, false);
+    const int stageIndex = modified ? modified->GetActiveStageIndex() : -1;
+    if (stageIndex >= 0 && stageIndex < static_cast<int>(plan->GetStages().size()))
+        plan->SetActiveStage(stageIndex);
+    view.SetBracketStage(dynamic_cast<mVBracketStage*>(plan->GetActiveStage()));
+    // The view, the step table and the guide pane move to the re-read stage before the
+    // modified plan, which they still hold, is released.
+    tab.SwitchStepCallback(plan->GetActiveStageIndex(), view.GetCurrentStep(), 1);
+    plans.DeletePlan(modified);
+    view.RestoreBrackets();
+    view.ShowArchWire(true);
+    return true;
+}
+
+void MainWindow::EndModification(ModelTabView& tab)
+{
+    ModelView& view = *tab.GetFirstView();
+    view.GetSavePlanButton()->hide();
+    view.GetInstructionsButton()->hide();
+    view.ClearSelection();
+    SetPickType(view, kPickNothing);
+    LockReview(tab, false);
+    view.ShowOperationForms(false);
+    // A moved tooth showed the gaps of its step; outside modification they follow the
+    // step display's own switch, as at every step change.
+    view.ShowGapResult(view.GetCurrentStep(), true, IsShow(kAdjacentGaps));
+    view.update();
+}
+
+void MainWindow::on_savePlanSlot()
+{
+    if (RefuseWhenBusy())
+        return;
+    ModelTabView* tab = SendingTab();
+    if (!tab)
+        return;
+    const BusyScope busy(*this);
+    ModelView& view = *tab->GetFirstView();
+    mVPlanStage* stage = ActiveStageOf(view);
+    if (!stage)
+        return;
+    CarryTargetsIntoJump(*view.GetModel(), *stage);
+    const QTemporaryDir folder;
+    // Without its folder the plan has nowhere to go: saving to no path reports the failure.
+    const QString path = folder.isValid() ? folder.filePath(QStringLiteral("temp.mvp")) : QString();
+    // A plan that was not written is neither uploaded nor submitted; the modification goes on.
+    if (!view.SavePlan(path))
+        return;
+    const TabPlanRecord& record = tab->GetPlanRecord();
+    const QString url = mVRestfulApi::GetInstance()->GetTencentCloudToken(record.patientNo, path);
+    bool refused = false;
+    {
+        MultiLineInputDialog dialog(this);
+        connect(&dialog, &MultiLineInputDialog::submitText, &dialog,
+                PlanSubmission{url, record.planId, this, &refused}, Qt::DirectConnection);
+        dialog.exec();
+    }
+    // Edits the server never got stay in modification, so that another save sends them.
+    if (url.isEmpty() || refused)
+        return;
+    // The saved state is the new starting point of later changes.
+    view.SaveBracketBackup();
+    view.SaveTargetStepBackup();
+    view.GetModifyButton()->setChecked(false);
+    view.GetModifyButton()->setText(QStringLiteral("方案修改"));
+    view.ShowArchWire(false);
+    EndModification(*tab);
+}
+
+void MainWindow::on_InstructionsSlot()
+{
+    OperationInstructionsDialog dialog(this);
+    dialog.exec();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// What the main window's case opening and its plan modification share.
+
+#include "app/MainWindow.h"
+
+#include <QString>
+
+class QWidget;
+class mVPlan;
+
+// Marks the window busy for one opening and clears the mark however it ends.
+class MainWindow::BusyScope
+{
+public:
+    explicit BusyScope(MainWindow& window);
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    MainWindow& m_window;
+};
+
+namespace MainWindowShared
+{
+void Warn(QWidget* parent, const QString& text, const QString& title = QString());
+// Loads the kit of every bracket stage of plan and gives its brackets their shapes.
+void AttachBrackets(mVPlan& plan, bool multi);
+} // namespace MainWindowShared
