@@ -142,18 +142,19 @@ TEST_F(OpenGLViewTest, LeftDragRotatesAndRightDragPans)
     EXPECT_GT(std::abs(turned.GetRotation()[0][0] - panned.GetRotation()[0][0]), 1e-3);
 }
 
-// Orientation 6 hides the lower jaw, gum and teeth in that view; 2 shows them again.
+// Facing the upper jaw hides the lower jaw, gum and teeth in that view; the right side shows
+// them again.
 TEST_F(OpenGLViewTest, OcclusalOrientationHidesTheOtherJaw)
 {
     mVModel& model = *View().GetModel();
     mVView* view = Views(View()).GetActiveView();
-    View().SetViewOrient(view, 6);
+    View().SetViewOrient(view, mV::UpperJawView);
     const mVViewDrawInfo& info = view->GetDrawInfos();
     EXPECT_TRUE(info.IsHideEntity(model.GetJaw(false)));
     EXPECT_TRUE(info.IsHideEntity(model.GetGum(false)));
     EXPECT_TRUE(info.IsHideEntity(model.GetTooth(36)));
     EXPECT_FALSE(info.IsHideEntity(model.GetTooth(16)));
-    View().SetViewOrient(view, 2);
+    View().SetViewOrient(view, mV::RightView);
     EXPECT_FALSE(info.IsHideEntity(model.GetJaw(false)));
     EXPECT_FALSE(info.IsHideEntity(model.GetTooth(36)));
 }
@@ -193,11 +194,11 @@ TEST_F(OpenGLViewTest, FiveViewLayoutHidesTheSwitchButton)
 
 TEST_F(OpenGLViewTest, PageWithTheOpenPagesIdKeepsTheOpenPage)
 {
-    auto* page = new CountingPage(4007, &View());
+    auto* page = new CountingPage(BtnSection, &View());
     View().SetActivePage(page);
     ASSERT_EQ(View().GetActivePage(), page);
-    EXPECT_TRUE(tab.mainWnd->IsShow(4007));
-    View().SetActivePage(new CountingPage(4007, &View()));
+    EXPECT_TRUE(tab.mainWnd->IsShow(BtnSection));
+    View().SetActivePage(new CountingPage(BtnSection, &View()));
     EXPECT_EQ(View().GetActivePage(), page);
 
     Mouse(View(), QEvent::MouseButtonPress, Centre(), Qt::LeftButton, Qt::LeftButton);
@@ -209,7 +210,7 @@ TEST_F(OpenGLViewTest, PageWithTheOpenPagesIdKeepsTheOpenPage)
 
     View().SetActivePage(nullptr);
     EXPECT_EQ(View().GetActivePage(), nullptr);
-    EXPECT_FALSE(tab.mainWnd->IsShow(4007));
+    EXPECT_FALSE(tab.mainWnd->IsShow(BtnSection));
 }
 
 // Requests made before the first initializeGL are applied when it ends.
