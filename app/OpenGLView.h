@@ -187,6 +187,8 @@ private:
     void ReseatSelectedBracket();
     void AfterLayoutChange();
     mVView* ActiveView() const;
+    // Frees the renderer's GL objects while the context that holds them is about to end.
+    void ReleaseGL();
 
     bool m_glReady = false;
     std::map<Deferred, std::function<void()>> m_deferred;

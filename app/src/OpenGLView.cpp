@@ -35,6 +35,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -158,6 +159,9 @@ OpenGLView::OpenGLView(QWidget* parent)
 
 OpenGLView::~OpenGLView()
 {
+    // The renderer is deleted below; the context's end, which follows, must not reach it.
+    if (QOpenGLContext* glContext = context())
+        disconnect(glContext, &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
     // The page, the renderer and the model's buffers live in this view's context.
     makeCurrent();
     delete m_activePage;
@@ -185,6 +189,16 @@ void OpenGLView::RunWhenReady(Deferred kind, std::function<void()> work)
 
 void OpenGLView::initializeGL()
 {
+    // Qt makes a new context when the widget moves to another window (unless every context
+    // shares one global context). The old context's end freed the renderer's GL objects:
+    // only those are made again; the views, the manipulator and the model stay.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &OpenGLView::ReleaseGL,
+            Qt::UniqueConnection);
+    if (m_glReady)
+    {
+        m_render->Initialize();
+        return;
+    }
     QTemporaryDir folder;
     if (folder.isValid())
     {
@@ -213,6 +227,13 @@ void OpenGLView::initializeGL()
     m_deferred.clear();
     for (auto& entry : deferred)
         entry.second();
+}
+
+void OpenGLView::ReleaseGL()
+{
+    makeCurrent();
+    m_render->ReleaseGL();
+    doneCurrent();
 }
 
 void OpenGLView::paintGL()
