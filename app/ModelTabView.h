@@ -13,6 +13,27 @@ class mVImageButton;
 class mVPage;
 class mVReviewPlanForm;
 
+// The ids of a case tab's tool buttons, which also name the pages they open and the overlays
+// a view asks for through mVMainWnd::IsShow. Adjacent gaps has no button: a modified step
+// asks for them.
+enum ToolButton : int
+{
+    BtnToothFdi = 4001,
+    BtnGrid = 4002,
+    BtnAttaches = 4003,
+    BtnBrackets = 4004,
+    BtnOverlap = 4005,
+    BtnCompare = 4006,
+    BtnSection = 4007,
+    BtnAdjacentGaps = 4008,
+    BtnOcclusalContact = 4009,
+    BtnIPR = 4010,
+    BtnToothMove = 4011,
+    BtnMultiPlan = 4012,
+    BtnMultiView = 4013,
+    BtnTrackJaw = 4014,
+};
+
 // The server plan a case tab shows, as it was opened: what a modified plan is saved and
 // submitted under, whichever tab was opened last.
 struct TabPlanRecord

@@ -2,6 +2,7 @@
 
 #include "core/model/mVPlanStage.h"
 #include "framework/mVToolbar.h"
+#include "kit/mV.h"
 #include "math/mVMatrix.h"
 
 #include <QOpenGLWidget>
@@ -68,6 +69,7 @@ public:
 
     // Takes ownership of page (may be null); closes the open page first.
     void SetActivePage(mVPage* page);
+    // orient is one of mV::ViewOrient; another value with a view frame only fits the views.
     void SetViewOrient(mVView* view, int orient);
     void SetJawVisible(mVView* view, bool upper, bool lower);
     void SwitchSingleOrDoubleView(bool single);
@@ -185,6 +187,8 @@ private:
     void ReseatSelectedBracket();
     void AfterLayoutChange();
     mVView* ActiveView() const;
+    // Frees the renderer's GL objects while the context that holds them is about to end.
+    void ReleaseGL();
 
     bool m_glReady = false;
     std::map<Deferred, std::function<void()>> m_deferred;

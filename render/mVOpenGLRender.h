@@ -45,6 +45,10 @@ public:
     // Sets up GLEW, light, depth, stencil and fixed state and the background texture, once
     // per context. False when no usable GL context is current.
     bool Initialize();
+    // Deletes the GL objects it made in the current context: the vertex buffers (its own and
+    // the process-wide manager's) and the background texture. Views, shapes and properties
+    // stay; in a new context Initialize and the next paint make the objects again.
+    void ReleaseGL();
     // Logical pixels of the whole drawing area.
     void ResizeViewport(int width, int height);
     // Background, every view's entities and shapes, view borders. Returns true.

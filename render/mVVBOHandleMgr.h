@@ -24,8 +24,9 @@ public:
     // The process-wide manager, destroyed at process exit; empty after a renderer's teardown.
     static mVVBOHandleMgr* GetInstance();
 
-    // When the mesh's update flag is set: builds (or rebuilds) its buffers and clears the
-    // flag. Nothing otherwise, or for null.
+    // When the mesh's update flag is set, or the mesh has no buffers here (another manager
+    // built them and cleared the flag, or Clear deleted them): builds (or rebuilds) its
+    // buffers and clears the flag. Nothing otherwise, or for null.
     void Add(mVMesh* mesh);
     // Lent; null when the mesh has no buffers.
     mVVBOHandle* GetHandle(const mVMesh* mesh) const;

@@ -25,7 +25,6 @@ namespace
 // Rotation, translation and zoom act on both views; orientation commands go to every view.
 constexpr int kSyncAll = 15;
 constexpr int kSyncZoom = 4;
-constexpr int kFrontOrient = 4;
 
 mVPlan* ActivePlan(const ModelView* view)
 {
@@ -159,7 +158,7 @@ void CompareViewPage::ShowStages()
     m_view->ShowAttaches(-1);
     m_view->ShowBrackets(-1);
     for (mVView* view : {left, right})
-        m_view->SetViewOrient(view, kFrontOrient);
+        m_view->SetViewOrient(view, mV::FrontView);
 }
 
 void CompareViewPage::Initialize()

@@ -190,7 +190,7 @@ void HideOverlays(ModelView& view)
 
 void TurnToFront(OpenGLView& view)
 {
-    view.SetViewOrient(view.GetRender()->GetViewMgr().GetActiveView(), 4);
+    view.SetViewOrient(view.GetRender()->GetViewMgr().GetActiveView(), mV::FrontView);
 }
 } // namespace
 

@@ -29,7 +29,6 @@ namespace
 {
 // What the renderer lets the user pick.
 constexpr int kPickNothing = 0;
-constexpr int kAdjacentGaps = 4008;
 
 enum class ModifyMode
 {
@@ -294,7 +293,7 @@ void MainWindow::EndModification(ModelTabView& tab)
     view.ShowOperationForms(false);
     // A moved tooth showed the gaps of its step; outside modification they follow the
     // step display's own switch, as at every step change.
-    view.ShowGapResult(view.GetCurrentStep(), true, IsShow(kAdjacentGaps));
+    view.ShowGapResult(view.GetCurrentStep(), true, IsShow(BtnAdjacentGaps));
     view.update();
 }
 

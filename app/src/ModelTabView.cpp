@@ -30,24 +30,6 @@
 
 namespace
 {
-enum ToolButton
-{
-    BtnToothFdi = 4001,
-    BtnGrid = 4002,
-    BtnAttaches = 4003,
-    BtnBrackets = 4004,
-    BtnOverlap = 4005,
-    BtnCompare = 4006,
-    BtnSection = 4007,
-    BtnAdjacentGaps = 4008,
-    BtnOcclusalContact = 4009,
-    BtnIPR = 4010,
-    BtnToothMove = 4011,
-    BtnMultiPlan = 4012,
-    BtnMultiView = 4013,
-    BtnTrackJaw = 4014,
-};
-
 struct ToolButtonInfo
 {
     int id;

@@ -37,11 +37,6 @@
 
 namespace
 {
-constexpr int kBtnAttaches = 4003;
-constexpr int kBtnBrackets = 4004;
-constexpr int kBtnAdjacentGaps = 4008;
-constexpr int kBtnOcclusalContact = 4009;
-constexpr int kBtnIPR = 4010;
 constexpr double kWireRadius = 0.254;
 
 // The display matrix of a tooth at a step of a stage: its tooth step (inherited from the
@@ -146,8 +141,8 @@ void ModelView::ShowStep(int step)
                      }
                      ShowBrackets(step);
                      ShowAttaches(step);
-                     ShowGapResult(step, true, IsToolShown(kBtnAdjacentGaps));
-                     ShowGapResult(step, false, IsToolShown(kBtnOcclusalContact));
+                     ShowGapResult(step, true, IsToolShown(BtnAdjacentGaps));
+                     ShowGapResult(step, false, IsToolShown(BtnOcclusalContact));
                      ShowIPR(step);
                      update();
                      if (plan->GetStageIndex(stage) != 0 || step != 0)
@@ -167,7 +162,7 @@ void ModelView::ShowBrackets(int step)
         RemoveEntity(bracket);
     m_upperWire->SetVisible(false);
     m_lowerWire->SetVisible(false);
-    if (!IsToolShown(kBtnBrackets))
+    if (!IsToolShown(BtnBrackets))
     {
         update();
         return;
@@ -250,7 +245,7 @@ void ModelView::ShowAttaches(int step)
     const std::vector<mVAttach*> shown = m_model->GetAttaches();
     for (mVAttach* attach : shown)
         RemoveEntity(attach);
-    if (!IsToolShown(kBtnAttaches))
+    if (!IsToolShown(BtnAttaches))
     {
         update();
         return;
@@ -319,7 +314,7 @@ void ModelView::ShowIPR(int step)
     mVPlanStage* stage = ActiveStage();
     mVCacheStuff* overlays = Overlays();
     if (stage && overlays)
-        overlays->ShowIPR(stage, step, IsToolShown(kBtnIPR));
+        overlays->ShowIPR(stage, step, IsToolShown(BtnIPR));
     update();
 }
 

@@ -35,6 +35,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -64,6 +65,16 @@ constexpr ViewBarButton kViewBarButtons[] = {
     {109, "://res/PNG/lower_jaw.png"},
 };
 
+// The orientation each of the bar's buttons 102 to 108 turns to.
+constexpr mV::ViewOrient kOrientOfBarButton[] = {mV::UpperJawView, mV::RightView, mV::UpwardView,
+                                                 mV::FrontView,    mV::BackView,  mV::LeftView,
+                                                 mV::LowerJawView};
+// The orientations of the five-view layout's views 0 to 4.
+constexpr mV::ViewOrient kMultiViewOrients[] = {mV::RightView, mV::FrontView, mV::LeftView,
+                                                mV::UpperJawView, mV::LowerJawView};
+// The upward view is the front view tilted by 45 degrees about its right axis.
+constexpr double kUpwardTilt = 45.0 * mVPi / 180.0;
+
 mVScreenPoint PointOf(const QMouseEvent* event)
 {
     return {event->pos().x(), event->pos().y()};
@@ -85,19 +96,19 @@ Orientation OrientationOf(int orient, const mVFrame& frame)
     const mVVector& z = frame.DirZ();
     switch (orient)
     {
-    case 1:
+    case mV::LeftView:
         return {-x, z, true, true};
-    case 2:
+    case mV::RightView:
         return {x, z, true, true};
-    case 3:
-        return {y, mVMatrix::s_GetRotationMatrix(y, 0.7853981633975001) * z, true, true};
-    case 4:
+    case mV::UpwardView:
+        return {y, mVMatrix::s_GetRotationMatrix(y, kUpwardTilt) * z, true, true};
+    case mV::FrontView:
         return {y, z, true, true};
-    case 5:
+    case mV::BackView:
         return {-y, z, true, true};
-    case 6:
+    case mV::UpperJawView:
         return {y, x, true, false};
-    default:
+    default: // mV::LowerJawView
         return {-y, -x, false, true};
     }
 }
@@ -126,8 +137,7 @@ bool ViewOpBar::Process(int id)
             m_owner->SetJawVisible(view, false, true);
         else if (id >= 102 && id <= 108)
         {
-            static constexpr int kOrients[] = {6, 2, 3, 4, 5, 1, 7};
-            m_owner->SetViewOrient(view, kOrients[id - 102]);
+            m_owner->SetViewOrient(view, kOrientOfBarButton[id - 102]);
         }
     }
     return false;
@@ -149,6 +159,9 @@ OpenGLView::OpenGLView(QWidget* parent)
 
 OpenGLView::~OpenGLView()
 {
+    // The renderer is deleted below; the context's end, which follows, must not reach it.
+    if (QOpenGLContext* glContext = context())
+        disconnect(glContext, &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
     // The page, the renderer and the model's buffers live in this view's context.
     makeCurrent();
     delete m_activePage;
@@ -176,6 +189,16 @@ void OpenGLView::RunWhenReady(Deferred kind, std::function<void()> work)
 
 void OpenGLView::initializeGL()
 {
+    // Qt makes a new context when the widget moves to another window (unless every context
+    // shares one global context). The old context's end freed the renderer's GL objects:
+    // only those are made again; the views, the manipulator and the model stay.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &OpenGLView::ReleaseGL,
+            Qt::UniqueConnection);
+    if (m_glReady)
+    {
+        m_render->Initialize();
+        return;
+    }
     QTemporaryDir folder;
     if (folder.isValid())
     {
@@ -204,6 +227,13 @@ void OpenGLView::initializeGL()
     m_deferred.clear();
     for (auto& entry : deferred)
         entry.second();
+}
+
+void OpenGLView::ReleaseGL()
+{
+    makeCurrent();
+    m_render->ReleaseGL();
+    doneCurrent();
 }
 
 void OpenGLView::paintGL()
@@ -399,7 +429,7 @@ void OpenGLView::SetViewOrient(mVView* view, int orient)
     mVFrame frame;
     if (!view || !m_model->TryGetViewFrame(static_cast<mV::ViewOrient>(orient), frame))
         return;
-    if (orient >= 1 && orient <= 7)
+    if (orient >= mV::LeftView && orient <= mV::LowerJawView)
     {
         const Orientation o = OrientationOf(orient, frame);
         view->LookAt(frame.GetOrigin(), o.right, o.up);
@@ -459,8 +489,8 @@ void OpenGLView::SwitchSingleOrDoubleView(bool single)
                      else
                      {
                          manager.SwitchToDoubleView();
-                         SetViewOrient(manager.GetView(0), 6);
-                         SetViewOrient(manager.GetView(1), 7);
+                         SetViewOrient(manager.GetView(0), mV::UpperJawView);
+                         SetViewOrient(manager.GetView(1), mV::LowerJawView);
                      }
                      AfterLayoutChange();
                      update();
@@ -477,9 +507,8 @@ void OpenGLView::SwitchMultiView(bool on)
                      if (on)
                      {
                          manager.SwitchToMultiView();
-                         static constexpr int kOrients[] = {2, 4, 1, 6, 7};
                          for (int i = 0; i < 5; ++i)
-                             SetViewOrient(manager.GetView(i), kOrients[i]);
+                             SetViewOrient(manager.GetView(i), kMultiViewOrients[i]);
                      }
                      AfterLayoutChange();
                      ShowSwitchViewButton(!on);

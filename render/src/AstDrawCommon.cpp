@@ -99,8 +99,7 @@ void DrawMeshBuffers(mVOpenGLRender* render, mVMesh& mesh)
     if (render == nullptr)
         return;
     mVVBOHandleMgr& mgr = render->GetVBOHandleMgr();
-    if (mesh.IsUpdateVBO())
-        mgr.Add(&mesh);
+    mgr.Add(&mesh);
     const mVVBOHandle* handle = mgr.GetHandle(&mesh);
     if (handle == nullptr || handle->GetPosHandle() == 0 || handle->GetNormalHandle() == 0)
         return;

@@ -117,8 +117,7 @@ mVVBOHandle* PrepareBuffers(mVView* view, mVMesh* mesh, mVVBOHandleMgr* mgr)
             return nullptr;
         mgr = &view->GetRender()->GetVBOHandleMgr();
     }
-    if (mesh->IsUpdateVBO())
-        mgr->Add(mesh);
+    mgr->Add(mesh);
     return mgr->GetHandle(mesh);
 }
 

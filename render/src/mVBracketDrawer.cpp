@@ -5,7 +5,6 @@
 #include "core/model/mVBracketGeo.h"
 #include "core/model/mVIDBFixture.h"
 #include "render/mVMaterial.h"
-#include "render/mVOpenGLRender.h"
 #include "render/mVVBOHandle.h"
 #include "render/mVVBOHandleMgr.h"
 #include "render/mVView.h"
@@ -29,19 +28,13 @@ void mVBracketDrawer::Draw(mVView* view, mVEntity* entity)
     mVBracketGeo* shape = bracket->GetBracketGeo();
     if (shape == nullptr)
         return;
-    // Library shapes are shared by every open case: one another renderer has already
-    // uploaded (clearing its flag) still needs buffers in this one.
-    mVOpenGLRender* render = view->GetRender();
-    if (render != nullptr && render->GetVBOHandleMgr().GetHandle(shape) == nullptr)
-        shape->SetUpdateVBO(true);
+    // Library shapes are shared by every open case; each renderer builds its own buffers.
     const mVVBOHandle* handle = PrepareBuffers(view, shape);
     if (handle == nullptr)
         return;
     // Fixtures are shared by every renderer, so their buffers live in the process-wide cache.
     mVIDBFixture* fixture = bracket->IsShowFixture() ? shape->GetFixture() : nullptr;
     // A renderer's teardown releases the shared buffers; the next paint builds them anew.
-    if (fixture != nullptr && mVVBOHandleMgr::GetInstance()->GetHandle(fixture) == nullptr)
-        fixture->SetUpdateVBO(true);
     const mVVBOHandle* fixtureHandle =
         fixture == nullptr ? nullptr : PrepareBuffers(view, fixture, mVVBOHandleMgr::GetInstance());
     const bool selected = bracket->IsSelected();

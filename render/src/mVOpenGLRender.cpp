@@ -58,12 +58,18 @@ mVOpenGLRender::~mVOpenGLRender()
     m_cacheStuff.reset();
     // Views first: their replacement gums release their buffers in the cache below.
     m_viewMgr.Clear();
+    ReleaseGL();
+}
+
+void mVOpenGLRender::ReleaseGL()
+{
     m_vboMgr.Clear();
     // The shared fixture buffers too, while a context is current: other renderers rebuild
     // theirs on their next paint.
     mVVBOHandleMgr::GetInstance()->Clear();
     if (m_bkgTexture != 0)
         glDeleteTextures(1, &m_bkgTexture);
+    m_bkgTexture = 0;
 }
 
 bool mVOpenGLRender::Initialize()

@@ -12,7 +12,7 @@ mVVBOHandleMgr* mVVBOHandleMgr::GetInstance()
 
 void mVVBOHandleMgr::Add(mVMesh* mesh)
 {
-    if (mesh == nullptr || !mesh->IsUpdateVBO())
+    if (mesh == nullptr || (!mesh->IsUpdateVBO() && GetHandle(mesh) != nullptr))
         return;
     std::unique_ptr<mVVBOHandle>& handle = m_handles[mesh];
     if (!handle)

@@ -522,7 +522,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tab.exposed);
-        tab.mainWnd->GetTabWidget()->CheckToolBtn(4004, true);
+        tab.mainWnd->GetTabWidget()->CheckToolBtn(BtnBrackets, true);
         View().SetStageStep(0, 0);
         View().CreatePlanModifyBar();
         View().GetModifyButton()->setChecked(true);

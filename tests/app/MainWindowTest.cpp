@@ -724,7 +724,7 @@ MultiPlanPage* OpenMultiPlanPage(ModelTabView& tab)
 {
     for (mVImageButton* button : tab.GetTabButtons())
     {
-        if (button->GetId() == 4012)
+        if (button->GetId() == BtnMultiPlan)
         {
             button->click();
             return qobject_cast<MultiPlanPage*>(tab.GetFirstView()->GetActivePage());

@@ -78,16 +78,18 @@ TEST_F(ModelTabViewTest, TitleAndToolButtons)
 {
     EXPECT_EQ(Tab().GetTitle(), QStringLiteral("Sample | 20240917"));
     const QList<mVImageButton*>& buttons = Tab().GetTabButtons();
-    // No jaw-motion record in the current case: 4014 is gone.
-    const int ids[] = {4001, 4002, 4003, 4004, 4005, 4006, 4007, 4010, 4009, 4011, 4012, 4013};
+    // No jaw-motion record in the current case: BtnTrackJaw is gone.
+    const int ids[] = {BtnToothFdi,        BtnGrid,      BtnAttaches,  BtnBrackets,
+                       BtnOverlap,         BtnCompare,   BtnSection,   BtnIPR,
+                       BtnOcclusalContact, BtnToothMove, BtnMultiPlan, BtnMultiView};
     ASSERT_EQ(buttons.size(), 12);
     for (int i = 0; i < buttons.size(); ++i)
         EXPECT_EQ(buttons[i]->GetId(), ids[i]);
     EXPECT_EQ(buttons[0]->GetTitle(), QStringLiteral("牙位"));
     EXPECT_EQ(buttons[7]->GetTitle(), QStringLiteral("邻面去釉"));
     // An aligner stage starts with attachments and reductions shown.
-    EXPECT_TRUE(Checked(4003));
-    EXPECT_TRUE(Checked(4010));
+    EXPECT_TRUE(Checked(BtnAttaches));
+    EXPECT_TRUE(Checked(BtnIPR));
     ASSERT_EQ(Tab().GetSideTabs()->count(), 3);
     EXPECT_EQ(Tab().GetSideTabs()->tabText(1), QStringLiteral("分步信息"));
     EXPECT_EQ(Tab().GetSideTabs()->tabText(2), QStringLiteral("矫治说明"));
@@ -95,40 +97,40 @@ TEST_F(ModelTabViewTest, TitleAndToolButtons)
 
 TEST_F(ModelTabViewTest, FiveViewsAreRefusedWhileAPageIsOpen)
 {
-    Click(4013);
+    Click(BtnMultiView);
     EXPECT_EQ(ViewCount(), 5u);
-    Click(4013);
+    Click(BtnMultiView);
     EXPECT_EQ(ViewCount(), 1u);
 
-    Tab().GetFirstView()->SetActivePage(new DummyPage(4007, Tab().GetFirstView()));
-    Click(4013);
+    Tab().GetFirstView()->SetActivePage(new DummyPage(BtnSection, Tab().GetFirstView()));
+    Click(BtnMultiView);
     EXPECT_EQ(ViewCount(), 1u);
-    EXPECT_FALSE(Checked(4013));
+    EXPECT_FALSE(Checked(BtnMultiView));
 }
 
 TEST_F(ModelTabViewTest, CompareLeavesFiveViewsAndIsRefusedWithMultiPlan)
 {
-    Click(4013);
+    Click(BtnMultiView);
     ASSERT_EQ(ViewCount(), 5u);
-    Click(4006);
+    Click(BtnCompare);
     // The five views are gone; the compare page shows its two.
     EXPECT_EQ(ViewCount(), 2u);
-    EXPECT_FALSE(Checked(4013));
+    EXPECT_FALSE(Checked(BtnMultiView));
 
-    Tabs().CheckToolBtn(4006, false);
-    Tabs().CheckToolBtn(4012, true);
-    Click(4006);
-    EXPECT_FALSE(Checked(4006));
+    Tabs().CheckToolBtn(BtnCompare, false);
+    Tabs().CheckToolBtn(BtnMultiPlan, true);
+    Click(BtnCompare);
+    EXPECT_FALSE(Checked(BtnCompare));
 }
 
 TEST_F(ModelTabViewTest, MultiPlanCannotBeTurnedOffFromItsButton)
 {
-    Click(4012);
+    Click(BtnMultiPlan);
     EXPECT_TRUE(Tab().GetSecondView()->isVisible());
     EXPECT_TRUE(Tab().GetSecondStrip()->isVisible());
     EXPECT_FALSE(Tab().GetFirstView()->GetSwitchViewButton()->isVisible());
-    Click(4012);
-    EXPECT_TRUE(Checked(4012));
+    Click(BtnMultiPlan);
+    EXPECT_TRUE(Checked(BtnMultiPlan));
     Tab().OnCloseMultiPlanView();
     EXPECT_FALSE(Tab().GetSecondView()->isVisible());
     EXPECT_TRUE(Tab().GetFirstView()->GetSwitchViewButton()->isVisible());
@@ -168,21 +170,22 @@ TEST_P(GreyedButtonTest, LooksEnabledAgainWhenThePageCloses)
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, GreyedButtonTest,
-    ::testing::Values(GreyedCase{"CompareClosed", 4006, 4012, 0},
-                      GreyedCase{"CompareLeftForToothMovement", 4006, 4012, 4011},
-                      GreyedCase{"MultiPlanClosed", 4012, 4006, 0},
-                      GreyedCase{"MultiPlanLeftForToothMovement", 4012, 4006, 4011}),
+    ::testing::Values(
+        GreyedCase{"CompareClosed", BtnCompare, BtnMultiPlan, 0},
+        GreyedCase{"CompareLeftForToothMovement", BtnCompare, BtnMultiPlan, BtnToothMove},
+        GreyedCase{"MultiPlanClosed", BtnMultiPlan, BtnCompare, 0},
+        GreyedCase{"MultiPlanLeftForToothMovement", BtnMultiPlan, BtnCompare, BtnToothMove}),
     [](const ::testing::TestParamInfo<GreyedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ModelTabViewTest, PhotoLeavesTheFiveViewLayout)
 {
-    Click(4013);
+    Click(BtnMultiView);
     ASSERT_EQ(ViewCount(), 5u);
     // No photos are loaded here: the photo page warns.
     ModalAnswerer answer({PressButton(QMessageBox::Ok)});
     Tab().OnImageSelected(mV::CaseImageType(3));
     EXPECT_EQ(ViewCount(), 1u);
-    EXPECT_FALSE(Checked(4013));
+    EXPECT_FALSE(Checked(BtnMultiView));
 }
 
 // Reason 1 shows the step in the first view and moves the panes; out-of-range stages do not.
@@ -200,7 +203,7 @@ TEST_F(ModelTabViewTest, PlaybackMovesTheSecondStripWithAPlanOnly)
 {
     mVReviewPlanForm& first = *Tab().GetFirstStrip();
     mVReviewPlanForm& second = *Tab().GetSecondStrip();
-    Click(4012);
+    Click(BtnMultiPlan);
     first.m_timerId = 1; // playing
     first.SetCurrentStrip(4, mVReviewPlanForm::kReasonPlayback);
     EXPECT_EQ(second.m_currentIndex, -1);
@@ -215,14 +218,14 @@ TEST_F(ModelTabViewTest, PlaybackMovesTheSecondStripWithAPlanOnly)
 // With the popup's wire state off, each step change hides the wires ShowBrackets placed.
 TEST_F(BracketTabTest, WireStateOffHidesWiresOnEveryStep)
 {
-    Click(4004);
-    ASSERT_TRUE(Checked(4004));
+    Click(BtnBrackets);
+    ASSERT_TRUE(Checked(BtnBrackets));
     ModelView& view = *Tab().GetFirstView();
-    Button(4004)->SetArchWireState(false);
+    Button(BtnBrackets)->SetArchWireState(false);
     Tab().SwitchStepCallback(0, 3, 1);
     EXPECT_FALSE(view.GetWire(true)->IsVisible());
     EXPECT_FALSE(view.GetModel()->GetBrackets().empty());
-    Button(4004)->SetArchWireState(true);
+    Button(BtnBrackets)->SetArchWireState(true);
     Tab().SwitchStepCallback(0, 4, 1);
     EXPECT_TRUE(view.GetWire(true)->IsVisible());
 }
@@ -231,11 +234,11 @@ TEST_F(ModelTabViewTest, JawMotionPageDisablesTheToolButtons)
 {
     Tab().SetToolButtonsEnabled(false);
     EXPECT_FALSE(Tab().GetFirstStrip()->isEnabled());
-    EXPECT_FALSE(Checked(4010));
-    EXPECT_FALSE(Button(4005)->isEnabled());
-    EXPECT_TRUE(Button(4001)->isEnabled());
+    EXPECT_FALSE(Checked(BtnIPR));
+    EXPECT_FALSE(Button(BtnOverlap)->isEnabled());
+    EXPECT_TRUE(Button(BtnToothFdi)->isEnabled());
     Tab().SetToolButtonsEnabled(true);
-    EXPECT_TRUE(Button(4013)->isEnabled());
+    EXPECT_TRUE(Button(BtnMultiView)->isEnabled());
 }
 
 // Both sizes of the video frame are even.

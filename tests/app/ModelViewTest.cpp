@@ -131,7 +131,7 @@ TEST_F(ModelViewTest, GumsAreRawAtTheStartOnly)
 // Attachments alive at the step enter the model at their tooth's step matrix.
 TEST_F(ModelViewTest, AttachmentsOfTheStepAreShown)
 {
-    ASSERT_TRUE(tab.mainWnd->IsShow(4003));
+    ASSERT_TRUE(tab.mainWnd->IsShow(BtnAttaches));
     const int step = 5;
     View().SetStageStep(0, step);
     const auto& stage = dynamic_cast<mVAlignerStage&>(*Plan().GetActiveStage());
@@ -146,7 +146,7 @@ TEST_F(ModelViewTest, AttachmentsOfTheStepAreShown)
         ASSERT_NE(Shown(attach), nullptr);
         EXPECT_TRUE(SameMatrix(*Shown(attach), expected));
     }
-    Check(4003, false);
+    Check(BtnAttaches, false);
     View().ShowAttaches(step);
     EXPECT_TRUE(Model().GetAttaches().empty());
     EXPECT_EQ(Shown(alive.front()), nullptr);
@@ -154,7 +154,7 @@ TEST_F(ModelViewTest, AttachmentsOfTheStepAreShown)
 
 TEST_F(BracketPlanTest, BracketsAndWiresFollowTheButton)
 {
-    Check(4004, true);
+    Check(BtnBrackets, true);
     View().SetStageStep(0, 3);
     const auto& stage = dynamic_cast<mVBracketStage&>(*Plan().GetActiveStage());
     EXPECT_EQ(Model().GetBrackets().size(), stage.GetBrackets().size());
@@ -167,7 +167,7 @@ TEST_F(BracketPlanTest, BracketsAndWiresFollowTheButton)
                   .count(const_cast<mVBracket*>(bracket)),
               1u);
 
-    Check(4004, false);
+    Check(BtnBrackets, false);
     View().ShowBrackets(3);
     EXPECT_TRUE(Model().GetBrackets().empty());
     EXPECT_FALSE(View().GetWire(true)->IsVisible());
@@ -176,7 +176,7 @@ TEST_F(BracketPlanTest, BracketsAndWiresFollowTheButton)
 // A bracket of an extracted tooth is neither added nor attached to a wire.
 TEST_F(BracketPlanTest, ExtractedToothKeepsNoBracket)
 {
-    Check(4004, true);
+    Check(BtnBrackets, true);
     mVTooth* tooth = Model().GetTooth(14);
     Plan().SetToothExtracted(tooth, true);
     View().SetStageStep(0, 2);
@@ -190,7 +190,7 @@ TEST_F(BracketPlanTest, ExtractedToothKeepsNoBracket)
 // Brackets on an aligner stage: the shown ones leave, nothing is placed.
 TEST_F(ModelViewTest, BracketsOnAnAlignerStageOnlyLeave)
 {
-    Check(4004, true);
+    Check(BtnBrackets, true);
     View().ShowBrackets(3);
     EXPECT_TRUE(Model().GetBrackets().empty());
     EXPECT_FALSE(View().GetWire(true)->IsVisible());
@@ -285,20 +285,20 @@ TEST_F(ModelViewTest, SaveFailuresAreReported)
 }
 
 // The overlays of a step follow the tool buttons: the six reductions of the sample plan
-// while 4010 is on, the gaps measured at the shown step while 4008 is on, tooth numbers and
-// grid on request.
+// while BtnIPR is on, the gaps measured at the shown step while BtnAdjacentGaps is on, tooth
+// numbers and grid on request.
 TEST_F(ModelViewTest, OverlaysOfAStep)
 {
     const mVCacheStuff& overlays = View().GetRender()->GetCacheStuff();
-    ASSERT_TRUE(tab.mainWnd->IsShow(4010));
+    ASSERT_TRUE(tab.mainWnd->IsShow(BtnIPR));
     View().SetStageStep(0, 8);
     EXPECT_EQ(overlays.GetIPRNotes().size(), 6u);
-    Check(4010, false);
+    Check(BtnIPR, false);
     View().SetStageStep(0, 10);
     EXPECT_TRUE(overlays.GetIPRNotes().empty());
 
-    // Adjacent gaps (4008 has no button: a modified step asks for them) and occlusal
-    // contacts (4009) of the shown step.
+    // Adjacent gaps (BtnAdjacentGaps has no button: a modified step asks for them) and occlusal
+    // contacts (BtnOcclusalContact) of the shown step.
     const int step = 1;
     std::vector<mVGapInfo*> gaps;
     std::vector<mVGapInfo*> contacts;
@@ -319,11 +319,11 @@ TEST_F(ModelViewTest, OverlaysOfAStep)
     View().ShowGapResult(step, true, false);
     EXPECT_TRUE(overlays.GetAdjacentGapNotes().empty());
 
-    Check(4009, true);
+    Check(BtnOcclusalContact, true);
     View().SetStageStep(0, step);
     EXPECT_EQ(overlays.GetOcclusalContactNotes().size(), count(contacts, false));
     EXPECT_EQ(overlays.IsExistOcclusalContact(), count(contacts, false) > 0);
-    Check(4009, false);
+    Check(BtnOcclusalContact, false);
     View().SetStageStep(0, step + 1);
     EXPECT_FALSE(overlays.IsExistOcclusalContact());
 
@@ -342,7 +342,7 @@ TEST_F(ModelViewTest, OverlaysOfAStep)
 TEST_F(ModelViewTest, ToothNumbersReadUprightInTheFrontView)
 {
     mVView& view = ActiveView();
-    View().SetViewOrient(&view, 4);
+    View().SetViewOrient(&view, mV::FrontView);
     View().ShowToothFDI(true);
     View().grabFramebuffer(); // paints, so the view's matrices are the front view's
     const mVCacheStuff& overlays = View().GetRender()->GetCacheStuff();

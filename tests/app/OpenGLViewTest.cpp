@@ -12,7 +12,9 @@
 #include "framework/mVMainWnd.h"
 #include "framework/mVPage.h"
 #include "framework/mVTabWidget.h"
+#include "kit/mVScreenPoint.h"
 #include "math/mVMatrix.h"
+#include "render/mVAstTransform.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVRenderProp.h"
 #include "render/mVView.h"
@@ -21,9 +23,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QSplitter>
 #include <QTest>
 #include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -75,6 +81,24 @@ public:
     int presses = 0;
     int visibility = 0;
     int steps = 0;
+};
+
+// The program's web engine makes every GL context share one global context, and Qt then
+// keeps a widget's context when the widget moves to another window; without that sharing Qt
+// makes a new context in the new window.
+class NewContextPerWindow
+{
+public:
+    NewContextPerWindow() : m_shared(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
+    {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+    }
+    ~NewContextPerWindow() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, m_shared); }
+    NewContextPerWindow(const NewContextPerWindow&) = delete;
+    NewContextPerWindow& operator=(const NewContextPerWindow&) = delete;
+
+private:
+    bool m_shared;
 };
 
 class OpenGLViewTest : public ::testing::Test
@@ -142,18 +166,19 @@ TEST_F(OpenGLViewTest, LeftDragRotatesAndRightDragPans)
     EXPECT_GT(std::abs(turned.GetRotation()[0][0] - panned.GetRotation()[0][0]), 1e-3);
 }
 
-// Orientation 6 hides the lower jaw, gum and teeth in that view; 2 shows them again.
+// Facing the upper jaw hides the lower jaw, gum and teeth in that view; the right side shows
+// them again.
 TEST_F(OpenGLViewTest, OcclusalOrientationHidesTheOtherJaw)
 {
     mVModel& model = *View().GetModel();
     mVView* view = Views(View()).GetActiveView();
-    View().SetViewOrient(view, 6);
+    View().SetViewOrient(view, mV::UpperJawView);
     const mVViewDrawInfo& info = view->GetDrawInfos();
     EXPECT_TRUE(info.IsHideEntity(model.GetJaw(false)));
     EXPECT_TRUE(info.IsHideEntity(model.GetGum(false)));
     EXPECT_TRUE(info.IsHideEntity(model.GetTooth(36)));
     EXPECT_FALSE(info.IsHideEntity(model.GetTooth(16)));
-    View().SetViewOrient(view, 2);
+    View().SetViewOrient(view, mV::RightView);
     EXPECT_FALSE(info.IsHideEntity(model.GetJaw(false)));
     EXPECT_FALSE(info.IsHideEntity(model.GetTooth(36)));
 }
@@ -193,11 +218,11 @@ TEST_F(OpenGLViewTest, FiveViewLayoutHidesTheSwitchButton)
 
 TEST_F(OpenGLViewTest, PageWithTheOpenPagesIdKeepsTheOpenPage)
 {
-    auto* page = new CountingPage(4007, &View());
+    auto* page = new CountingPage(BtnSection, &View());
     View().SetActivePage(page);
     ASSERT_EQ(View().GetActivePage(), page);
-    EXPECT_TRUE(tab.mainWnd->IsShow(4007));
-    View().SetActivePage(new CountingPage(4007, &View()));
+    EXPECT_TRUE(tab.mainWnd->IsShow(BtnSection));
+    View().SetActivePage(new CountingPage(BtnSection, &View()));
     EXPECT_EQ(View().GetActivePage(), page);
 
     Mouse(View(), QEvent::MouseButtonPress, Centre(), Qt::LeftButton, Qt::LeftButton);
@@ -209,7 +234,59 @@ TEST_F(OpenGLViewTest, PageWithTheOpenPagesIdKeepsTheOpenPage)
 
     View().SetActivePage(nullptr);
     EXPECT_EQ(View().GetActivePage(), nullptr);
-    EXPECT_FALSE(tab.mainWnd->IsShow(4007));
+    EXPECT_FALSE(tab.mainWnd->IsShow(BtnSection));
+}
+
+// Moved into another top-level window and back, the view gets a new GL context each time: it
+// draws and picks the tooth where it did, with its one view and one manipulator.
+TEST_F(OpenGLViewTest, MovedToAnotherWindowDrawsAndPicksAsBefore)
+{
+    ModelView& view = View();
+    auto* home = qobject_cast<QSplitter*>(view.parentWidget());
+    ASSERT_NE(home, nullptr);
+    const int homeIndex = home->indexOf(&view);
+    view.SetViewOrient(Views(view).GetActiveView(), mV::FrontView);
+    view.GetRender()->GetRenderProp().SetSelectType(TOOTH_TYPE);
+    mVTooth& tooth = *view.GetModel()->GetTooth(11);
+    const std::optional<QPoint> drawn = app_test::WhereDrawn(view, tooth);
+    ASSERT_TRUE(drawn);
+    const mVAstTransform* manipulator = view.GetManipulator();
+    const size_t shapes = view.GetRender()->GetAssistObjects().size();
+
+    const NewContextPerWindow newContexts;
+    QWidget other;
+    other.resize(home->size());
+    const auto moveTo = [&](const std::function<void()>& reparent)
+    {
+        int contextsDestroyed = 0;
+        QObject::connect(view.context(), &QOpenGLContext::aboutToBeDestroyed,
+                         [&contextsDestroyed] { ++contextsDestroyed; });
+        reparent();
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window()));
+        ASSERT_EQ(contextsDestroyed, 1);
+        EXPECT_EQ(app_test::WhereDrawn(view, tooth), drawn);
+        view.makeCurrent();
+        EXPECT_EQ(view.GetRender()->SelectModelObject(mVScreenPoint(drawn->x(), drawn->y())),
+                  &tooth);
+        EXPECT_EQ(Views(view).GetAllViews().size(), 1u);
+        EXPECT_EQ(view.GetManipulator(), manipulator);
+        EXPECT_EQ(view.GetRender()->GetAssistObjects().size(), shapes);
+    };
+    {
+        SCOPED_TRACE("in another window");
+        moveTo(
+            [&]
+            {
+                view.setParent(&other);
+                other.show();
+            });
+    }
+    {
+        SCOPED_TRACE("back home");
+        moveTo([&] { home->insertWidget(homeIndex, &view); });
+    }
+    view.GetRender()->GetRenderProp().SetSelectType(0);
 }
 
 // Requests made before the first initializeGL are applied when it ends.

@@ -109,7 +109,7 @@ protected:
     {
         mVCurrentCase::GetInstance()->SetJawLowerTrackUrl(url);
         ModelView& view = *tab.tab->GetFirstView();
-        view.SetActivePage(new TrackJawPage(4014, &view));
+        view.SetActivePage(new TrackJawPage(BtnTrackJaw, &view));
         return dynamic_cast<TrackJawPage*>(view.GetActivePage());
     }
     ModelView& First() { return *tab.tab->GetFirstView(); }
@@ -218,7 +218,7 @@ TEST(TrackJawContacts, OverlappingJawsColourBothJawsAndApartJawsNothing)
         model.AddEntity(jaw.release());
     }
     ModalAnswerer answer({PressButton(QMessageBox::Ok)});
-    view.SetActivePage(new TrackJawPage(4014, &view));
+    view.SetActivePage(new TrackJawPage(BtnTrackJaw, &view));
     auto* page = dynamic_cast<TrackJawPage*>(view.GetActivePage());
     ASSERT_NE(page, nullptr);
     const auto place = [&](double distance)
@@ -255,7 +255,7 @@ TEST_F(TrackJawPageTest, LeavingThePageEnablesTheToolButtonsAgain)
     EXPECT_EQ(First().GetActivePage(), nullptr);
     for (mVImageButton* button : tab.tab->GetTabButtons())
     {
-        if (button->GetId() == 4006)
+        if (button->GetId() == BtnCompare)
         {
             EXPECT_TRUE(button->isEnabled());
         }
@@ -380,7 +380,7 @@ TEST_F(SectionViewPageTest, SliderRecomputesTheSectionAndClosingClearsIt)
     // The mid plane comes with the case's measures.
     ASSERT_TRUE(First().GetModel()->OpenMeasureFile(
         mVSampleCase::MeasurePath(app_test::SampleCaseFolder())));
-    First().SetActivePage(new SectionViewPage(4007, &First()));
+    First().SetActivePage(new SectionViewPage(BtnSection, &First()));
     auto* page = dynamic_cast<SectionViewPage*>(First().GetActivePage());
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->GetArchCurve(), nullptr);
@@ -416,7 +416,7 @@ TEST_F(SectionViewPageTest, CutTeethShowTheirFillsToAViewAlongTheArch)
 {
     ASSERT_TRUE(First().GetModel()->OpenMeasureFile(
         mVSampleCase::MeasurePath(app_test::SampleCaseFolder())));
-    First().SetActivePage(new SectionViewPage(4007, &First()));
+    First().SetActivePage(new SectionViewPage(BtnSection, &First()));
     auto* page = dynamic_cast<SectionViewPage*>(First().GetActivePage());
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->GetArchCurve(), nullptr);
@@ -490,7 +490,7 @@ TEST(SectionViewPageEmpty, WithoutTeethThereIsNoPlaneAndThePageSaysSo)
     ASSERT_TRUE(tab.exposed);
     ModelView& view = *tab.tab->GetFirstView();
     ModalAnswerer answer({PressButton(QMessageBox::Ok)});
-    view.SetActivePage(new SectionViewPage(4007, &view));
+    view.SetActivePage(new SectionViewPage(BtnSection, &view));
     auto* page = dynamic_cast<SectionViewPage*>(view.GetActivePage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->FitOcclusalPlane(), nullptr);
@@ -509,7 +509,7 @@ protected:
     ModelView& First() { return *tab.tab->GetFirstView(); }
     CompareViewPage* Open()
     {
-        First().SetActivePage(new CompareViewPage(4006, &First()));
+        First().SetActivePage(new CompareViewPage(BtnCompare, &First()));
         return dynamic_cast<CompareViewPage*>(First().GetActivePage());
     }
     CaseTab tab;
@@ -554,14 +554,14 @@ TEST(CompareViewPageNoStages, OnlyAllWithoutPlanOrStages)
     CaseTab tab(true, false);
     ASSERT_TRUE(tab.exposed);
     ModelView& view = *tab.tab->GetFirstView();
-    view.SetActivePage(new CompareViewPage(4006, &view));
+    view.SetActivePage(new CompareViewPage(BtnCompare, &view));
     auto* page = dynamic_cast<CompareViewPage*>(view.GetActivePage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetCombo()->count(), 1);
     view.SetActivePage(nullptr);
 
     view.GetModel()->GetPlanMgr().CreatePlan(true);
-    view.SetActivePage(new CompareViewPage(4006, &view));
+    view.SetActivePage(new CompareViewPage(BtnCompare, &view));
     page = dynamic_cast<CompareViewPage*>(view.GetActivePage());
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->GetCombo()->count(), 1);
@@ -574,7 +574,7 @@ TEST(CompareViewPageNoStages, OnlyAllWithoutPlanOrStages)
 TEST_F(CompareViewPageTest, MovementTableFollowsTheJawAndHasOnlyLabelsWithoutStage)
 {
     ModelView& view = First();
-    view.SetActivePage(new ToothMoveDataPage(&view, 4011, &view));
+    view.SetActivePage(new ToothMoveDataPage(&view, BtnToothMove, &view));
     auto* page = dynamic_cast<ToothMoveDataPage*>(view.GetActivePage());
     ASSERT_NE(page, nullptr);
     QStandardItemModel* table = page->GetTableModel();

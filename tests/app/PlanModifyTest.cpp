@@ -52,7 +52,6 @@ using namespace test_framework;
 
 const char* const kSubmitPath = "/Treatment/doctorSubmitTreatmentPlan";
 const char* const kTokenPath = "/Upload/cosTemToken";
-constexpr int kBracketsTool = 4004;
 const char* const kRefused = R"({"resultCode":500,"message":"refused","data":null})";
 
 int PickType(const ModelView& view)
@@ -155,7 +154,7 @@ protected:
         ModelTabView* tab = Review(kBracket, QStringLiteral("3"));
         if (!tab)
             return nullptr;
-        window->GetTabWidget()->CheckToolBtn(kBracketsTool, true);
+        window->GetTabWidget()->CheckToolBtn(BtnBrackets, true);
         tab->GetFirstView()->GetModifyButton()->click();
         QButtonGroup* group = tab->GetFirstView()->GetAdjustGroup();
         if (!group)
@@ -322,7 +321,7 @@ TEST_F(PlanModifyTest, CancelRestoresTheStageByteForByte)
 }
 
 // However modification ends, the gap notes of the moved tooth's step go with it: the view
-// shows the plan's steps again, where 4008 has no button to ask for them.
+// shows the plan's steps again, where BtnAdjacentGaps has no button to ask for them.
 struct LeaveCase
 {
     const char* name;

@@ -186,7 +186,7 @@ TEST_P(ViewPickTest, ClickOnADrawnToothSelectsIt)
     ModelView& view = View();
     mVPlanStage& stage = *view.GetModel()->GetPlanMgr().GetActivePlan()->GetActiveStage();
     view.SetStageStep(0, stage.GetStepCount() - 1);
-    view.SetViewOrient(view.GetRender()->GetViewMgr().GetActiveView(), 4);
+    view.SetViewOrient(view.GetRender()->GetViewMgr().GetActiveView(), mV::FrontView);
     view.CreatePlanModifyBar();
     view.GetModifyButton()->setChecked(true);
     view.GetRender()->GetRenderProp().SetSelectType(16);
@@ -236,13 +236,13 @@ TEST(MultiPlanFraming, BothViewsFrameTheirTeethAfterTheSectionPage)
     };
     ASSERT_TRUE(
         first.GetModel()->OpenMeasureFile(mVSampleCase::MeasurePath(app_test::SampleCaseFolder())));
-    press(4007);
+    press(BtnSection);
     auto* section = dynamic_cast<SectionViewPage*>(first.GetActivePage());
     ASSERT_NE(section, nullptr);
     section->GetSlider()->setValue(SectionViewPage::kSliderMax / 5);
     caseTab.ExitFunction();
 
-    press(4012);
+    press(BtnMultiPlan);
     ModelView& second = *caseTab.GetSecondView();
     ASSERT_TRUE(second.isVisible());
     ASSERT_TRUE(app_test::OpenSampleCase(*second.GetModel()));
