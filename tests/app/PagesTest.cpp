@@ -372,18 +372,24 @@ class SectionViewPageTest : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(tab.exposed); }
     ModelView& First() { return *tab.tab->GetFirstView(); }
+    // The page opened on the case with its measures (the mid plane comes with them); null
+    // when it has no arch.
+    SectionViewPage* OpenPage()
+    {
+        if (!First().GetModel()->OpenMeasureFile(
+                mVSampleCase::MeasurePath(app_test::SampleCaseFolder())))
+            return nullptr;
+        First().SetActivePage(new SectionViewPage(BtnSection, &First()));
+        auto* page = dynamic_cast<SectionViewPage*>(First().GetActivePage());
+        return page && page->GetArchCurve() ? page : nullptr;
+    }
     CaseTab tab;
 };
 
 TEST_F(SectionViewPageTest, SliderRecomputesTheSectionAndClosingClearsIt)
 {
-    // The mid plane comes with the case's measures.
-    ASSERT_TRUE(First().GetModel()->OpenMeasureFile(
-        mVSampleCase::MeasurePath(app_test::SampleCaseFolder())));
-    First().SetActivePage(new SectionViewPage(BtnSection, &First()));
-    auto* page = dynamic_cast<SectionViewPage*>(First().GetActivePage());
+    SectionViewPage* page = OpenPage();
     ASSERT_NE(page, nullptr);
-    ASSERT_NE(page->GetArchCurve(), nullptr);
     ASSERT_NE(page->GetPlaneShape(), nullptr);
     mVView* view = First().GetRender()->GetViewMgr().GetActiveView();
     size_t cut = 0;
@@ -414,12 +420,8 @@ bool ShowsFill(const QColor& pixel, const mVColor& fill)
 
 TEST_F(SectionViewPageTest, CutTeethShowTheirFillsToAViewAlongTheArch)
 {
-    ASSERT_TRUE(First().GetModel()->OpenMeasureFile(
-        mVSampleCase::MeasurePath(app_test::SampleCaseFolder())));
-    First().SetActivePage(new SectionViewPage(BtnSection, &First()));
-    auto* page = dynamic_cast<SectionViewPage*>(First().GetActivePage());
+    SectionViewPage* page = OpenPage();
     ASSERT_NE(page, nullptr);
-    ASSERT_NE(page->GetArchCurve(), nullptr);
     const mVSplineCurve& curve = *page->GetArchCurve()->GetCurve();
     mVVector normal = page->GetArchCurve()->GetBasePlane().Normal();
     normal.Normalize();

@@ -148,6 +148,23 @@ protected:
         tab->SetPlanRecord(record);
         return tab;
     }
+    // Enters modification, picks a tooth with a click and moves its final position with the
+    // tooth form's lingual step, clicks times; the tooth, or null when none was picked.
+    mVTooth* MovePickedTooth(ModelView& view, int clicks)
+    {
+        view.GetModifyButton()->click();
+        view.repaint();
+        const auto [tooth, at] = PickableTooth(view);
+        if (!tooth)
+            return nullptr;
+        Click(view, at);
+        auto* step = view.GetToothForm()->findChild<QPushButton*>("yin_transMoveBtn");
+        if (view.GetSelectedTooth() != tooth || !step)
+            return nullptr;
+        for (int i = 0; i < clicks; ++i)
+            step->click();
+        return tooth;
+    }
     // Enters bracket mode through the popup of recipe type 3.
     ModelTabView* ReviewBrackets()
     {
@@ -342,15 +359,7 @@ TEST_P(PlanModifyLeaveTest, GapNotesOfTheMovedToothGoWithTheModification)
     ModelTabView* tab = Review(kAligner);
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
-    view.GetModifyButton()->click();
-    view.repaint();
-    const auto [tooth, at] = PickableTooth(view);
-    ASSERT_NE(tooth, nullptr);
-    Click(view, at);
-    ASSERT_EQ(view.GetSelectedTooth(), tooth);
-    auto* step = view.GetToothForm()->findChild<QPushButton*>("yin_transMoveBtn");
-    ASSERT_NE(step, nullptr);
-    step->click();
+    ASSERT_NE(MovePickedTooth(view, 1), nullptr);
     const mVCacheStuff& overlays = view.GetRender()->GetCacheStuff();
     ASSERT_FALSE(overlays.GetAdjacentGapNotes().empty());
 
@@ -381,16 +390,8 @@ TEST_F(PlanModifyTest, MovedFinalPositionIsUploadedAndSubmitted)
     ModelTabView* tab = Review(kAligner);
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
-    view.GetModifyButton()->click();
-    view.repaint();
-    const auto [tooth, at] = PickableTooth(view);
+    mVTooth* tooth = MovePickedTooth(view, 3);
     ASSERT_NE(tooth, nullptr);
-    Click(view, at);
-    ASSERT_EQ(view.GetSelectedTooth(), tooth);
-    auto* step = view.GetToothForm()->findChild<QPushButton*>("yin_transMoveBtn");
-    ASSERT_NE(step, nullptr);
-    for (int i = 0; i < 3; ++i)
-        step->click();
     const mVMatrix moved = ActiveStage(view)->GetTargetStep(tooth)->GetTransform();
 
     s_server->Reset();

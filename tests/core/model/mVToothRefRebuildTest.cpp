@@ -236,6 +236,23 @@ std::unique_ptr<mVTooth> MakeCrown(int fdi)
     return tooth;
 }
 
+// The section vertex nearest to the centre is the occlusal tip; the ends are the first
+// section points beyond the slab |x| <= a / 2, snapped to a vertex: within an edge of
+// x = +-a / 2 on the occlusal half, mesial on +x. Returns the mesial and distal ends.
+std::pair<mVPoint, mVPoint> ExpectSpansTheSlabOverTheTip(const mVTooth& tooth,
+                                                         const mVCenterCurve& curve)
+{
+    EXPECT_EQ(curve.GetMiddleVtx(), VertexAt(tooth, mVPoint(0, 0, -kC)));
+    const double edge = 1.5 * tooth.CalculateAveEdgeLength();
+    const mVPoint mesial = tooth.GetVertex(curve.GetMesialVtx()).GetPos();
+    const mVPoint distal = tooth.GetVertex(curve.GetDistalVtx()).GetPos();
+    EXPECT_NEAR(mesial[0], kA / 2, edge);
+    EXPECT_NEAR(distal[0], -kA / 2, edge);
+    EXPECT_LT(mesial[2], 0.0);
+    EXPECT_LT(distal[2], 0.0);
+    return {mesial, distal};
+}
+
 TEST(EllipsoidCrown, CentreCurveSpansTheMiddleHalfOverTheTip)
 {
     const auto tooth = MakeCrown(16);
@@ -243,19 +260,10 @@ TEST(EllipsoidCrown, CentreCurveSpansTheMiddleHalfOverTheTip)
     ASSERT_TRUE(ref.Initialize());
     const mVCenterCurve* curve = ref.GetCenterCurve();
     ASSERT_NE(curve, nullptr);
-    // The section vertex nearest to the centre is the occlusal tip.
-    EXPECT_EQ(curve->GetMiddleVtx(), VertexAt(*tooth, mVPoint(0, 0, -kC)));
-    // The ends are the first section points beyond the slab |x| <= a / 2, snapped to a
-    // vertex: within an edge of x = +-a / 2, mesial on +x.
+    const auto [mesial, distal] = ExpectSpansTheSlabOverTheTip(*tooth, *curve);
     const double edge = 1.5 * tooth->CalculateAveEdgeLength();
-    const mVPoint mesial = tooth->GetVertex(curve->GetMesialVtx()).GetPos();
-    const mVPoint distal = tooth->GetVertex(curve->GetDistalVtx()).GetPos();
-    EXPECT_NEAR(mesial[0], kA / 2, edge);
-    EXPECT_NEAR(distal[0], -kA / 2, edge);
     EXPECT_NEAR(mesial[1], 0.0, edge);
     EXPECT_NEAR(distal[1], 0.0, edge);
-    EXPECT_LT(mesial[2], 0.0);
-    EXPECT_LT(distal[2], 0.0);
     // The curve over the crown runs through the three vertices, mesial to distal.
     const mVSplineCurve* spline = curve->GetCurve();
     ASSERT_NE(spline, nullptr);
@@ -294,14 +302,7 @@ TEST(EllipsoidCrown, AClosedSectionIsOpenedFarthestFromTheCentre)
     ASSERT_TRUE(ref.Initialize());
     const mVCenterCurve* curve = ref.GetCenterCurve();
     ASSERT_NE(curve, nullptr);
-    EXPECT_EQ(curve->GetMiddleVtx(), VertexAt(*tooth, mVPoint(0, 0, -kC)));
-    const double edge = 1.5 * tooth->CalculateAveEdgeLength();
-    const mVPoint mesial = tooth->GetVertex(curve->GetMesialVtx()).GetPos();
-    const mVPoint distal = tooth->GetVertex(curve->GetDistalVtx()).GetPos();
-    EXPECT_NEAR(mesial[0], kA / 2, edge);
-    EXPECT_NEAR(distal[0], -kA / 2, edge);
-    EXPECT_LT(mesial[2], 0.0);
-    EXPECT_LT(distal[2], 0.0);
+    ExpectSpansTheSlabOverTheTip(*tooth, *curve);
 }
 
 TEST(EllipsoidCrown, ASectionThroughNoVertexGivesNoCentreCurve)
