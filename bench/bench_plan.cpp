@@ -19,10 +19,10 @@
 #include "tools/samplecase/mVSampleCase.h"
 #include "tools/samplecase/mVSamplePlans.h"
 
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <vector>
