@@ -66,6 +66,19 @@ public:
     const std::vector<mVFace*>& GetDebugFaces() const { return m_debugFaces; }
 
 private:
+    // Face index to stop id, ascending by face index.
+    class StopMap
+    {
+    public:
+        // The stop of the face, -1 when it is no stop face.
+        int Find(int face) const;
+        const std::vector<std::pair<int, int>>& Entries() const { return m_entries; }
+        // Entries in any order; a face listed twice keeps its first stop.
+        void Assign(std::vector<std::pair<int, int>> entries);
+
+    private:
+        std::vector<std::pair<int, int>> m_entries;
+    };
     // One mesh's view of the detection: its tree, the other tree and its stop maps.
     struct Side;
     Side MakeSide(bool a);
@@ -92,8 +105,10 @@ private:
     mVOBBTree* m_treeB;
     bool m_positiveGap;
     std::vector<FaceFaceIntersection_s> m_intersections;
-    std::map<int, int> m_stopMapA;
-    std::map<int, int> m_stopMapB;
+    // (A face index, intersection index) of every cut, ascending.
+    std::vector<std::pair<int, size_t>> m_cutsByA;
+    StopMap m_stopMapA;
+    StopMap m_stopMapB;
     std::map<int, std::vector<int>> m_stopFacesA;
     std::map<int, std::vector<int>> m_stopFacesB;
     std::vector<int> m_stopOrder;
@@ -103,6 +118,8 @@ private:
     std::vector<PiecePair> m_pairs;
     std::unique_ptr<mVGapInfo> m_result;
     std::vector<mVFace*> m_debugFaces;
-    // Answers of IsVertexInside by (other tree, vertex, direction).
-    mutable std::map<std::tuple<const mVOBBTree*, int, double, double, double>, bool> m_inside;
+    // Answers of IsVertexInside by (other tree, direction), one per vertex of the side's mesh:
+    // -1 untested, 0 outside, 1 inside.
+    mutable std::map<std::tuple<const mVOBBTree*, double, double, double>, std::vector<signed char>>
+        m_inside;
 };

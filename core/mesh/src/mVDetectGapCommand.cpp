@@ -6,8 +6,8 @@
 #include "math/mVPlane.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <deque>
 
 // Marks of the facet records: flag1 visited, flag2 stop face (cuts the other mesh), flag3
 // treated (tested for being inside, or reached by a flood).
@@ -15,7 +15,7 @@ struct mVDetectGapCommand::Side
 {
     mVOBBTree* tree;
     const mVOBBTree* other;
-    const std::map<int, int>& stopMap;
+    const StopMap& stopMap;
     const std::map<int, std::vector<int>>& stopFaces;
 
     NewFacet* Facet(int i) const { return tree->GetFacets()[static_cast<size_t>(i)]; }
@@ -115,85 +115,129 @@ void mVDetectGapCommand::CalculatePositiveGap()
                                            b.DistanceToPoint(a), Midpoint(a, b));
 }
 
+int mVDetectGapCommand::StopMap::Find(int face) const
+{
+    const auto it =
+        std::lower_bound(m_entries.begin(), m_entries.end(), std::make_pair(face, INT_MIN));
+    return it != m_entries.end() && it->first == face ? it->second : -1;
+}
+
+void mVDetectGapCommand::StopMap::Assign(std::vector<std::pair<int, int>> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](const auto& x, const auto& y) { return x.first == y.first; }),
+                  entries.end());
+    m_entries = std::move(entries);
+}
+
 void mVDetectGapCommand::AssignStopFaceIdsNew()
 {
-    std::map<int, std::vector<int>> aToB;
-    for (const FaceFaceIntersection_s& c : m_intersections)
-        aToB[c.facetA->index].push_back(c.facetB->index);
+    // The cuts by A face, each face's in cut order; the cut A faces and their vertices
+    // ascending, each vertex expanded once.
+    m_cutsByA.clear();
+    for (size_t i = 0; i < m_intersections.size(); ++i)
+        m_cutsByA.emplace_back(m_intersections[i].facetA->index, i);
+    std::sort(m_cutsByA.begin(), m_cutsByA.end());
+    std::vector<int> cutA;
+    std::vector<size_t> firstCut; // of each face of cutA in m_cutsByA, and the end
+    for (size_t i = 0; i < m_cutsByA.size(); ++i)
+        if (cutA.empty() || cutA.back() != m_cutsByA[i].first)
+        {
+            cutA.push_back(m_cutsByA[i].first);
+            firstCut.push_back(i);
+        }
+    firstCut.push_back(m_cutsByA.size());
+    auto position = [&](int face)
+    {
+        const auto it = std::lower_bound(cutA.begin(), cutA.end(), face);
+        return it != cutA.end() && *it == face ? it - cutA.begin() : -1;
+    };
     mVMesh& mesh = *m_treeA->GetMesh();
-    std::map<int, bool> processed; // vertices of the cutting faces of A
-    for (const auto& entry : aToB)
+    std::vector<int32_t> vertices;
+    for (int f : cutA)
         for (int k = 0; k < 3; ++k)
-            processed.emplace(mesh.GetFace(entry.first).VtxId(k), false);
+            vertices.push_back(mesh.GetFace(f).VtxId(k));
+    std::sort(vertices.begin(), vertices.end());
+    vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
+    std::vector<char> expanded(vertices.size(), 0);
+
     const std::vector<NewFacet*>& facetsA = m_treeA->GetFacets();
-    const std::vector<NewFacet*>& facetsB = m_treeB->GetFacets();
+    std::vector<std::pair<int, int>> stopsA, stopsB;
     int nextId = 0;
     std::vector<int32_t> around;
-    for (const auto& entry : aToB)
+    std::vector<int> group;
+    for (const int start : cutA)
     {
-        if (facetsA[static_cast<size_t>(entry.first)]->flag1)
+        if (facetsA[static_cast<size_t>(start)]->flag1)
             continue;
-        std::vector<int> group;
-        std::deque<int> queue = {entry.first};
-        facetsA[static_cast<size_t>(entry.first)]->flag1 = true;
-        while (!queue.empty())
+        // Breadth first: the group grows in queue order.
+        group.assign(1, start);
+        facetsA[static_cast<size_t>(start)]->flag1 = true;
+        for (size_t next = 0; next < group.size(); ++next)
         {
-            const int f = queue.front();
-            queue.pop_front();
-            group.push_back(f);
+            const int f = group[next];
             for (int k = 0; k < 3; ++k)
             {
-                const auto v = processed.find(mesh.GetFace(f).VtxId(k));
-                if (v == processed.end() || v->second)
+                const int32_t v = mesh.GetFace(f).VtxId(k);
+                const size_t at = static_cast<size_t>(
+                    std::lower_bound(vertices.begin(), vertices.end(), v) - vertices.begin());
+                if (expanded[at])
                     continue;
-                mesh.GetAdjacentFaces(v->first, around, false);
+                mesh.GetAdjacentFaces(v, around, false);
                 for (int32_t g : around)
-                    if (aToB.count(g) && !facetsA[static_cast<size_t>(g)]->flag1)
+                    if (position(g) != -1 && !facetsA[static_cast<size_t>(g)]->flag1)
                     {
                         facetsA[static_cast<size_t>(g)]->flag1 = true;
-                        queue.push_back(g);
+                        group.push_back(g);
                     }
-                v->second = true;
+                expanded[at] = 1;
             }
         }
         const int id = nextId++;
         for (int f : group)
         {
             facetsA[static_cast<size_t>(f)]->flag2 = true;
-            m_stopMapA[f] = id;
-            for (int b : aToB[f])
+            stopsA.emplace_back(f, id);
+            const size_t p = static_cast<size_t>(position(f));
+            for (size_t c = firstCut[p]; c < firstCut[p + 1]; ++c)
             {
-                facetsB[static_cast<size_t>(b)]->flag2 = true;
-                facetsB[static_cast<size_t>(b)]->flag1 = true;
-                m_stopMapB.emplace(b, id);
+                NewFacet* b = m_intersections[m_cutsByA[c].second].facetB;
+                b->flag2 = true;
+                b->flag1 = true;
+                stopsB.emplace_back(b->index, id);
             }
         }
     }
+    m_stopMapA.Assign(std::move(stopsA));
+    m_stopMapB.Assign(std::move(stopsB));
 }
 
 bool mVDetectGapCommand::CalculatePlaneAtStops()
 {
-    std::map<int, std::vector<size_t>> byA;
-    for (size_t i = 0; i < m_intersections.size(); ++i)
-        byA[m_intersections[i].facetA->index].push_back(i);
-    for (const auto& [face, id] : m_stopMapA)
+    for (const auto& [face, id] : m_stopMapA.Entries())
         m_stopFacesA[id].push_back(face);
-    for (const auto& [face, id] : m_stopMapB)
+    for (const auto& [face, id] : m_stopMapB.Entries())
         m_stopFacesB[id].push_back(face);
 
     std::vector<std::pair<size_t, int>> qualifying; // (plane points, stop id)
+    std::vector<mVPoint> points;
     for (const auto& [id, faces] : m_stopFacesA)
     {
-        std::vector<mVPoint> points;
+        points.clear();
         double length = 0.0;
         for (int f : faces)
         {
             m_treeA->GetFacets()[static_cast<size_t>(f)]->flag1 = false;
-            for (size_t i : byA[f])
+            auto cut =
+                std::lower_bound(m_cutsByA.begin(), m_cutsByA.end(), std::make_pair(f, size_t{0}));
+            for (; cut != m_cutsByA.end() && cut->first == f; ++cut)
             {
-                points.push_back(m_intersections[i].p1);
-                points.push_back(m_intersections[i].p2);
-                length += m_intersections[i].p1.DistanceToPoint(m_intersections[i].p2);
+                const FaceFaceIntersection_s& c = m_intersections[cut->second];
+                points.push_back(c.p1);
+                points.push_back(c.p2);
+                length += c.p1.DistanceToPoint(c.p2);
             }
         }
         if (points.size() <= 4 || length <= 0.001)
@@ -205,7 +249,7 @@ bool mVDetectGapCommand::CalculatePlaneAtStops()
         m_planes[id] = std::move(plane);
         qualifying.emplace_back(points.size(), id);
     }
-    for (const auto& entry : m_stopMapB)
+    for (const auto& entry : m_stopMapB.Entries())
         m_treeB->GetFacets()[static_cast<size_t>(entry.first)]->flag1 = false;
     std::sort(qualifying.begin(), qualifying.end(),
               [](const auto& x, const auto& y)
@@ -242,13 +286,14 @@ bool mVDetectGapCommand::IfInMesh(const mVPoint& p, const mVVector& direction,
 bool mVDetectGapCommand::IsVertexInside(const Side& side, int vertex,
                                         const mVVector& direction) const
 {
-    const auto key = std::make_tuple(side.other, vertex, direction[0], direction[1], direction[2]);
-    const auto found = m_inside.find(key);
-    if (found != m_inside.end())
-        return found->second;
-    const bool inside = IfInMesh(side.Placed(vertex), direction, side.other);
-    m_inside.emplace(key, inside);
-    return inside;
+    std::vector<signed char>& known =
+        m_inside[std::make_tuple(side.other, direction[0], direction[1], direction[2])];
+    if (known.empty())
+        known.assign(static_cast<size_t>(side.Mesh().GetVertexCount()), -1);
+    signed char& answer = known[static_cast<size_t>(vertex)];
+    if (answer < 0)
+        answer = IfInMesh(side.Placed(vertex), direction, side.other) ? 1 : 0;
+    return answer == 1;
 }
 
 int mVDetectGapCommand::SearchInnerFace(const Side& side, const std::vector<int>& faces,
@@ -306,9 +351,9 @@ void mVDetectGapCommand::FloodPiece(const Side& side, int seed, Piece_s& piece,
             NewFacet* n = side.Facet(g);
             if (n->flag2)
             {
-                const auto it = side.stopMap.find(g);
-                if (it != side.stopMap.end())
-                    stopIds.insert(it->second);
+                const int stop = side.stopMap.Find(g);
+                if (stop != -1)
+                    stopIds.insert(stop);
                 n->flag1 = true;
                 n->flag3 = true;
             }
@@ -572,11 +617,11 @@ void mVDetectGapCommand::CalculateDepth()
     }
     if (!depthA.empty() && !depthB.empty())
     {
-        auto addStops = [](const std::map<int, int>& stops, mVOBBTree* tree,
-                           std::vector<NewFacet*>& faces, mVGapInfo::DepthMap& depth)
+        auto addStops = [](const StopMap& stops, mVOBBTree* tree, std::vector<NewFacet*>& faces,
+                           mVGapInfo::DepthMap& depth)
         {
             mVMesh& mesh = *tree->GetMesh();
-            for (const auto& entry : stops)
+            for (const auto& entry : stops.Entries())
             {
                 NewFacet* f = tree->GetFacets()[static_cast<size_t>(entry.first)];
                 faces.push_back(f);
