@@ -216,7 +216,8 @@ public:
     size_t Run()
     {
         m_next = 0;
-        const int helpers = std::min(UsableCores(), static_cast<int>(m_pairs.size())) - 1;
+        const int helpers =
+            std::min(mVMultiThread::UsableCores(), static_cast<int>(m_pairs.size())) - 1;
         mVMultiThread group(
             std::max(helpers, 0),
             [](mVMultiThread* g, int, void* data)
@@ -234,13 +235,6 @@ public:
     }
 
 private:
-    static int UsableCores()
-    {
-        cpu_set_t set;
-        if (sched_getaffinity(0, sizeof(set), &set) == 0)
-            return std::max(1, CPU_COUNT(&set));
-        return 1;
-    }
     void Work()
     {
         for (size_t i; (i = m_next++) < m_pairs.size();)

@@ -73,7 +73,7 @@ private:
         // The stop of the face, -1 when it is no stop face.
         int Find(int face) const;
         const std::vector<std::pair<int, int>>& Entries() const { return m_entries; }
-        // Entries in any order; a face listed twice keeps its first stop.
+        // Entries in any order; a face listed with several stops keeps the lowest.
         void Assign(std::vector<std::pair<int, int>> entries);
 
     private:
@@ -87,9 +87,16 @@ private:
     void AssignStopFaceIdsNew();
     bool CalculatePlaneAtStops();
     bool IfInMesh(const mVPoint& p, const mVVector& direction, const mVOBBTree* tree) const;
-    // IfInMesh for a vertex of the side's mesh, placed, against the other mesh; each vertex
-    // and direction is tested once.
-    bool IsVertexInside(const Side& side, int vertex, const mVVector& direction) const;
+    // The inside answers of the side's vertices along the direction, one per vertex: -1
+    // untested, 0 outside, 1 inside. Each vertex and direction is tested once.
+    std::vector<signed char>& InsideAnswers(const Side& side, const mVVector& direction) const;
+    // IfInMesh for a vertex of the side's mesh, placed, against the other mesh.
+    bool IsVertexInside(const Side& side, int vertex, const mVVector& direction,
+                        std::vector<signed char>& answers) const;
+    // Answers the untested vertices of the faces at once, shared out over the cores, when
+    // they are many; leaves a few to be tested as they are met.
+    void TestVertices(const Side& side, const int* first, const int* last,
+                      const mVVector& direction, std::vector<signed char>& answers) const;
     int SearchInnerFace(const Side& side, const std::vector<int>& faces,
                         const mVVector& direction) const;
     void GetInnerPieces();

@@ -2,12 +2,17 @@
 
 #include "core/mesh/PointKdTree.h"
 #include "core/mesh/mVMesh.h"
+#include "kit/mVMultiThread.h"
 #include "math/mVLine.h"
 #include "math/mVPlane.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <system_error>
 
 // Marks of the facet records: flag1 visited, flag2 stop face (cuts the other mesh), flag3
 // treated (tested for being inside, or reached by a flood).
@@ -124,8 +129,7 @@ int mVDetectGapCommand::StopMap::Find(int face) const
 
 void mVDetectGapCommand::StopMap::Assign(std::vector<std::pair<int, int>> entries)
 {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::sort(entries.begin(), entries.end());
     entries.erase(std::unique(entries.begin(), entries.end(),
                               [](const auto& x, const auto& y) { return x.first == y.first; }),
                   entries.end());
@@ -134,8 +138,7 @@ void mVDetectGapCommand::StopMap::Assign(std::vector<std::pair<int, int>> entrie
 
 void mVDetectGapCommand::AssignStopFaceIdsNew()
 {
-    // The cuts by A face, each face's in cut order; the cut A faces and their vertices
-    // ascending, each vertex expanded once.
+    // The cuts by A face, each face's in cut order, and the cut A faces ascending.
     m_cutsByA.clear();
     for (size_t i = 0; i < m_intersections.size(); ++i)
         m_cutsByA.emplace_back(m_intersections[i].facetA->index, i);
@@ -149,65 +152,49 @@ void mVDetectGapCommand::AssignStopFaceIdsNew()
             firstCut.push_back(i);
         }
     firstCut.push_back(m_cutsByA.size());
-    auto position = [&](int face)
-    {
-        const auto it = std::lower_bound(cutA.begin(), cutA.end(), face);
-        return it != cutA.end() && *it == face ? it - cutA.begin() : -1;
-    };
-    mVMesh& mesh = *m_treeA->GetMesh();
-    std::vector<int32_t> vertices;
-    for (int f : cutA)
+    // The groups are the connected parts of the cut faces under shared vertices: faces that
+    // share a vertex are joined (union-find over positions in cutA). A group's stop id is
+    // its rank by its lowest face index.
+    const mVMesh& mesh = *m_treeA->GetMesh();
+    std::vector<std::pair<int32_t, int>> corners; // (vertex, position in cutA)
+    for (size_t i = 0; i < cutA.size(); ++i)
         for (int k = 0; k < 3; ++k)
-            vertices.push_back(mesh.GetFace(f).VtxId(k));
-    std::sort(vertices.begin(), vertices.end());
-    vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
-    std::vector<char> expanded(vertices.size(), 0);
-
+            corners.emplace_back(mesh.GetFace(cutA[i]).VtxId(k), static_cast<int>(i));
+    std::sort(corners.begin(), corners.end());
+    std::vector<int> parent(cutA.size());
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = static_cast<int>(i);
+    auto root = [&](int i)
+    {
+        while (parent[static_cast<size_t>(i)] != i)
+            i = parent[static_cast<size_t>(i)] =
+                parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+        return i;
+    };
+    for (size_t i = 1; i < corners.size(); ++i)
+        if (corners[i].first == corners[i - 1].first)
+        {
+            const int x = root(corners[i - 1].second), y = root(corners[i].second);
+            parent[static_cast<size_t>(std::max(x, y))] = std::min(x, y);
+        }
+    // Every B face that a group's face cuts is a stop face of that group too.
     const std::vector<NewFacet*>& facetsA = m_treeA->GetFacets();
+    std::vector<int> stopOf(cutA.size(), -1);
     std::vector<std::pair<int, int>> stopsA, stopsB;
     int nextId = 0;
-    std::vector<int32_t> around;
-    std::vector<int> group;
-    for (const int start : cutA)
+    for (size_t i = 0; i < cutA.size(); ++i)
     {
-        if (facetsA[static_cast<size_t>(start)]->flag1)
-            continue;
-        // Breadth first: the group grows in queue order.
-        group.assign(1, start);
-        facetsA[static_cast<size_t>(start)]->flag1 = true;
-        for (size_t next = 0; next < group.size(); ++next)
+        int& id = stopOf[static_cast<size_t>(root(static_cast<int>(i)))];
+        if (id == -1)
+            id = nextId++;
+        stopsA.emplace_back(cutA[i], id);
+        facetsA[static_cast<size_t>(cutA[i])]->flag2 = true;
+        for (size_t c = firstCut[i]; c < firstCut[i + 1]; ++c)
         {
-            const int f = group[next];
-            for (int k = 0; k < 3; ++k)
-            {
-                const int32_t v = mesh.GetFace(f).VtxId(k);
-                const size_t at = static_cast<size_t>(
-                    std::lower_bound(vertices.begin(), vertices.end(), v) - vertices.begin());
-                if (expanded[at])
-                    continue;
-                mesh.GetAdjacentFaces(v, around, false);
-                for (int32_t g : around)
-                    if (position(g) != -1 && !facetsA[static_cast<size_t>(g)]->flag1)
-                    {
-                        facetsA[static_cast<size_t>(g)]->flag1 = true;
-                        group.push_back(g);
-                    }
-                expanded[at] = 1;
-            }
-        }
-        const int id = nextId++;
-        for (int f : group)
-        {
-            facetsA[static_cast<size_t>(f)]->flag2 = true;
-            stopsA.emplace_back(f, id);
-            const size_t p = static_cast<size_t>(position(f));
-            for (size_t c = firstCut[p]; c < firstCut[p + 1]; ++c)
-            {
-                NewFacet* b = m_intersections[m_cutsByA[c].second].facetB;
-                b->flag2 = true;
-                b->flag1 = true;
-                stopsB.emplace_back(b->index, id);
-            }
+            NewFacet* b = m_intersections[m_cutsByA[c].second].facetB;
+            b->flag2 = true;
+            b->flag1 = true;
+            stopsB.emplace_back(b->index, id);
         }
     }
     m_stopMapA.Assign(std::move(stopsA));
@@ -283,38 +270,137 @@ bool mVDetectGapCommand::IfInMesh(const mVPoint& p, const mVVector& direction,
     return false;
 }
 
-bool mVDetectGapCommand::IsVertexInside(const Side& side, int vertex,
-                                        const mVVector& direction) const
+std::vector<signed char>& mVDetectGapCommand::InsideAnswers(const Side& side,
+                                                            const mVVector& direction) const
 {
-    std::vector<signed char>& known =
+    std::vector<signed char>& answers =
         m_inside[std::make_tuple(side.other, direction[0], direction[1], direction[2])];
-    if (known.empty())
-        known.assign(static_cast<size_t>(side.Mesh().GetVertexCount()), -1);
-    signed char& answer = known[static_cast<size_t>(vertex)];
+    if (answers.empty())
+        answers.assign(static_cast<size_t>(side.Mesh().GetVertexCount()), -1);
+    return answers;
+}
+
+bool mVDetectGapCommand::IsVertexInside(const Side& side, int vertex, const mVVector& direction,
+                                        std::vector<signed char>& answers) const
+{
+    signed char& answer = answers[static_cast<size_t>(vertex)];
     if (answer < 0)
         answer = IfInMesh(side.Placed(vertex), direction, side.other) ? 1 : 0;
     return answer == 1;
+}
+
+namespace
+{
+// Inside tests of distinct vertices, taken by several threads from one list; each writes
+// only its vertices' answers.
+template <typename Test> class VertexTests
+{
+public:
+    VertexTests(const std::vector<int>& vertices, std::vector<signed char>& answers, Test test)
+        : m_vertices(vertices), m_answers(answers), m_test(test)
+    {
+    }
+    void Work()
+    {
+        try
+        {
+            for (size_t i; (i = m_next++) < m_vertices.size();)
+                m_answers[static_cast<size_t>(m_vertices[i])] = m_test(m_vertices[i]) ? 1 : 0;
+        }
+        catch (...)
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            if (!m_error)
+                m_error = std::current_exception();
+        }
+    }
+    // The first failure of a test, in the calling thread once all have stopped.
+    void RethrowError() const
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    const std::vector<int>& m_vertices;
+    std::vector<signed char>& m_answers;
+    Test m_test;
+    std::atomic<size_t> m_next{0};
+    std::mutex m_lock;
+    std::exception_ptr m_error;
+};
+
+// Fewer untested vertices than this are left to be tested one by one as the search meets
+// them: a thread costs more than it saves there.
+constexpr size_t kSharedTests = 512;
+// Faces whose vertices are tested at once; the search may end in any of them.
+constexpr size_t kTestBatch = 2048;
+} // namespace
+
+void mVDetectGapCommand::TestVertices(const Side& side, const int* first, const int* last,
+                                      const mVVector& direction,
+                                      std::vector<signed char>& answers) const
+{
+    std::vector<int> untested;
+    for (const int* f = first; f != last; ++f)
+        for (int k = 0; k < 3; ++k)
+            untested.push_back(side.Facet(*f)->face->VtxId(k));
+    std::sort(untested.begin(), untested.end());
+    untested.erase(std::unique(untested.begin(), untested.end()), untested.end());
+    untested.erase(std::remove_if(untested.begin(), untested.end(),
+                                  [&](int v) { return answers[static_cast<size_t>(v)] >= 0; }),
+                   untested.end());
+    if (untested.size() < kSharedTests)
+        return;
+    auto test = [&](int v) { return IfInMesh(side.Placed(v), direction, side.other); };
+    VertexTests<decltype(test)> tests(untested, answers, test);
+    const int helpers =
+        std::min(mVMultiThread::UsableCores(), static_cast<int>(untested.size() / kSharedTests)) -
+        1;
+    try
+    {
+        mVMultiThread group(
+            std::max(helpers, 0),
+            [](mVMultiThread* g, int, void* data)
+            {
+                static_cast<VertexTests<decltype(test)>*>(data)->Work();
+                g->FinishOne();
+            },
+            &tests);
+        tests.Work();
+        group.Start();
+    }
+    catch (const std::system_error&)
+    {
+        // Fewer threads than asked for: this one finishes what is left.
+        tests.Work();
+    }
+    tests.RethrowError();
 }
 
 int mVDetectGapCommand::SearchInnerFace(const Side& side, const std::vector<int>& faces,
                                         const mVVector& direction) const
 {
     mVMesh& mesh = side.Mesh();
+    std::vector<signed char>& answers = InsideAnswers(side, direction);
     std::vector<int32_t> around;
-    for (int f : faces)
+    for (size_t i = 0; i < faces.size(); ++i)
     {
-        NewFacet* facet = side.Facet(f);
+        if (i % kTestBatch == 0)
+            TestVertices(side, faces.data() + i,
+                         faces.data() + std::min(i + kTestBatch, faces.size()), direction, answers);
+        NewFacet* facet = side.Facet(faces[i]);
         InnerPointsInfo inside;
         for (int k = 0; k < 3; ++k)
         {
             const int v = facet->face->VtxId(k);
-            if (IsVertexInside(side, v, direction))
+            if (IsVertexInside(side, v, direction, answers))
                 inside.vertices[inside.count++] = &mesh.GetVertex(v);
         }
         facet->flag3 = true;
-        for (int i = 0; i < inside.count; ++i)
+        for (int n = 0; n < inside.count; ++n)
         {
-            mesh.GetAdjacentFaces(inside.vertices[i]->GetVtxId(), around, false);
+            mesh.GetAdjacentFaces(inside.vertices[n]->GetVtxId(), around, false);
             for (int32_t g : around)
             {
                 const NewFacet* candidate = side.Facet(g);
@@ -322,7 +408,7 @@ int mVDetectGapCommand::SearchInnerFace(const Side& side, const std::vector<int>
                     continue;
                 bool all = true;
                 for (int k = 0; k < 3 && all; ++k)
-                    all = IsVertexInside(side, mesh.GetFace(g).VtxId(k), direction);
+                    all = IsVertexInside(side, mesh.GetFace(g).VtxId(k), direction, answers);
                 if (all)
                     return g;
             }

@@ -17,9 +17,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
-#include <sched.h>
 #include <system_error>
-#include <thread>
 
 namespace
 {
@@ -63,15 +61,6 @@ std::unique_ptr<mVGapInfo> Measure(mVOBBTree* a, mVOBBTree* b, bool adjacent)
     if (!a || !b || (!adjacent && !Cuts(a, b)))
         return nullptr;
     return Detect(a, b, adjacent);
-}
-
-// The cores this process may run on.
-int UsableCores()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // The stale pairs of one step, measured by several threads. First every upper-lower pair is
@@ -484,7 +473,8 @@ void mVPlanGapSolver::UpdateAll(int step, const std::vector<Candidate*>& stale)
             c->SetResult(nullptr);
     }
     PairQueue queue(std::move(jobs), trees.size());
-    const int helpers = std::min(UsableCores(), static_cast<int>(queue.Jobs().size())) - 1;
+    const int helpers =
+        std::min(mVMultiThread::UsableCores(), static_cast<int>(queue.Jobs().size())) - 1;
     try
     {
         mVMultiThread group(
