@@ -49,6 +49,10 @@ public:
 
     // Borrows the trees (built, transforms set) and clears their facet marks.
     mVDetectGapCommand(mVOBBTree* treeA, mVOBBTree* treeB, bool positiveGap);
+    // The same, handed the cuts of the trees as they are placed (treeA->Intersect(treeB)) by
+    // a caller that has them already: Execute does not look for them again.
+    mVDetectGapCommand(mVOBBTree* treeA, mVOBBTree* treeB, bool positiveGap,
+                       std::vector<FaceFaceIntersection_s> cuts);
     virtual ~mVDetectGapCommand();
     mVDetectGapCommand(const mVDetectGapCommand&) = delete;
     mVDetectGapCommand& operator=(const mVDetectGapCommand&) = delete;
@@ -111,6 +115,7 @@ private:
     mVOBBTree* m_treeA;
     mVOBBTree* m_treeB;
     bool m_positiveGap;
+    bool m_cutsGiven = false;
     std::vector<FaceFaceIntersection_s> m_intersections;
     // (A face index, intersection index) of every cut, ascending.
     std::vector<std::pair<int, size_t>> m_cutsByA;

@@ -80,6 +80,14 @@ mVDetectGapCommand::mVDetectGapCommand(mVOBBTree* treeA, mVOBBTree* treeB, bool 
         m_treeB->InitOBBTree();
 }
 
+mVDetectGapCommand::mVDetectGapCommand(mVOBBTree* treeA, mVOBBTree* treeB, bool positiveGap,
+                                       std::vector<FaceFaceIntersection_s> cuts)
+    : mVDetectGapCommand(treeA, treeB, positiveGap)
+{
+    m_intersections = std::move(cuts);
+    m_cutsGiven = true;
+}
+
 mVDetectGapCommand::~mVDetectGapCommand() = default;
 
 mVDetectGapCommand::Side mVDetectGapCommand::MakeSide(bool a)
@@ -92,7 +100,8 @@ bool mVDetectGapCommand::Execute()
 {
     if (!m_treeA || !m_treeB || !m_treeA->IsValid() || !m_treeB->IsValid())
         return false;
-    m_treeA->Intersect(m_treeB, m_intersections);
+    if (!m_cutsGiven)
+        m_treeA->Intersect(m_treeB, m_intersections);
     if (m_intersections.empty())
     {
         if (!m_positiveGap)
