@@ -617,15 +617,21 @@ void mVDetectGapCommand::GetDepthEvaluatePoints(const Piece_s& piece, const mVMa
                                                 std::vector<InnerPoint>& inner) const
 {
     mVMesh& mesh = *piece.mesh;
-    std::set<mVVertex*> vertices;
+    // Vertices and faces once each, in address order.
+    std::vector<mVVertex*> vertices;
+    vertices.reserve(3 * piece.innerFacets.size());
     for (const NewFacet* f : piece.innerFacets)
         for (int k = 0; k < 3; ++k)
-            vertices.insert(&mesh.GetVertex(f->face->VtxId(k)));
+            vertices.push_back(&mesh.GetVertex(f->face->VtxId(k)));
+    std::sort(vertices.begin(), vertices.end());
+    vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
     for (mVVertex* v : vertices)
         inner.push_back({m * v->GetPos(), v});
 
-    std::set<NewFacet*> faces(piece.innerFacets.begin(), piece.innerFacets.end());
-    faces.insert(piece.stopFacets.begin(), piece.stopFacets.end());
+    std::vector<NewFacet*> faces(piece.innerFacets.begin(), piece.innerFacets.end());
+    faces.insert(faces.end(), piece.stopFacets.begin(), piece.stopFacets.end());
+    std::sort(faces.begin(), faces.end());
+    faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
     for (NewFacet* f : faces)
         f->flag1 = false;
     const mVOBBTree* tree = piece.mesh == m_treeA->GetMesh() ? m_treeA : m_treeB;
