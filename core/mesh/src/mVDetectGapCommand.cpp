@@ -350,17 +350,25 @@ void mVDetectGapCommand::TestVertices(const Side& side, const int* first, const 
                                       const mVVector& direction,
                                       std::vector<signed char>& answers) const
 {
+    // Each untested vertex listed once: marked -2 while listed.
     std::vector<int> untested;
     for (const int* f = first; f != last; ++f)
         for (int k = 0; k < 3; ++k)
-            untested.push_back(side.Facet(*f)->face->VtxId(k));
-    std::sort(untested.begin(), untested.end());
-    untested.erase(std::unique(untested.begin(), untested.end()), untested.end());
-    untested.erase(std::remove_if(untested.begin(), untested.end(),
-                                  [&](int v) { return answers[static_cast<size_t>(v)] >= 0; }),
-                   untested.end());
+        {
+            const int v = side.Facet(*f)->face->VtxId(k);
+            signed char& answer = answers[static_cast<size_t>(v)];
+            if (answer == -1)
+            {
+                answer = -2;
+                untested.push_back(v);
+            }
+        }
     if (untested.size() < kSharedTests)
+    {
+        for (int v : untested)
+            answers[static_cast<size_t>(v)] = -1;
         return;
+    }
     auto test = [&](int v) { return IfInMesh(side.Placed(v), direction, side.other); };
     VertexTests<decltype(test)> tests(untested, answers, test);
     const int helpers =
