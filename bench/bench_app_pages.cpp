@@ -172,8 +172,9 @@ void BM_JawTreeQueryStep(benchmark::State& state)
 }
 
 BENCHMARK(BM_SectionStep)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JawContactsStep)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JawTreeQueryStep)->Unit(benchmark::kMillisecond);
+// Wall clock: the contacts share their inside tests out over the cores.
+BENCHMARK(BM_JawContactsStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JawTreeQueryStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,5 +1,7 @@
 // The time of a step change in the case view (ShowStep on a 40-step aligner plan), on the
-// sample case and on the heavy case (jaws of 300k faces, crowns of 20k), split into its parts:
+// sample case and on the heavy case (jaws of 300k faces, crowns of 20k), the latter also with
+// the arches touching at the steps shown (the occlusal contacts then detected, noted and
+// coloured), split into its parts:
 // the teeth's transforms, the gap and contact measures, the two virtual gums, the appliances
 // and overlays, and the drawing; beside the floor of the transforms, copying 28 matrices.
 // The view is a real QOpenGLWidget on Mesa's llvmpipe: without a display the program runs
@@ -12,6 +14,7 @@
 #include "core/model/mVGum.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
+#include "core/model/mVPlanGapSolver.h"
 #include "core/model/mVPlanStage.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
@@ -19,6 +22,7 @@
 #include "framework/mVMainWnd.h"
 #include "framework/mVTabWidget.h"
 #include "math/mVMatrix.h"
+#include "render/mVCacheStuff.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVTransformEntity.h"
 #include "render/mVView.h"
@@ -49,6 +53,17 @@ namespace
 constexpr int kStepA = 12;
 constexpr int kStepB = 27;
 
+// The cases: the sample, the heavy one, and the heavy one with the bite closed at both steps
+// shown: the lower teeth raised by kBite (mm), past the 1 mm between the cusp tips, until
+// the flanks of the offset domed crowns cut each other in a few upper-lower pairs.
+enum CaseKind
+{
+    kSample = 0,
+    kHeavy = 1,
+    kHeavyTouching = 2,
+};
+constexpr double kBite = 3.0;
+
 class BenchView : public ModelView
 {
 public:
@@ -62,10 +77,10 @@ public:
 
 struct CaseView
 {
-    explicit CaseView(bool heavy)
+    explicit CaseView(int kind)
     {
-        const std::unique_ptr<mVModel> built =
-            mVSampleCase::Build(heavy ? mVSampleCaseOptions::Heavy() : mVSampleCaseOptions());
+        const std::unique_ptr<mVModel> built = mVSampleCase::Build(
+            kind != kSample ? mVSampleCaseOptions::Heavy() : mVSampleCaseOptions());
         const std::string folder =
             mVSampleCase::WriteCaseFolder(*built, folderRoot.path().toStdString());
         if (folder.empty())
@@ -79,9 +94,44 @@ struct CaseView
         stage = plan->GetActiveStage();
         for (mVTooth* tooth : model.GetTeeth())
             mVOBBTreeMgr::GetInstance()->AddItem(tooth);
+        if (kind == kHeavyTouching)
+            CloseBite();
         if (const char* failure = bench_gui::ShowWithGL(view))
             Fail(failure);
         Check();
+        if (kind == kHeavyTouching)
+            CheckContacts();
+    }
+
+    void CloseBite()
+    {
+        for (mVTooth* tooth : plan->GetValidTooth())
+            for (const int step : {kStepA, kStepB})
+            {
+                mVToothStep* s = stage->GetToothStep(tooth, step, false);
+                if (!s)
+                    Fail("a tooth has no own step where the bite closes");
+                if (!tooth->IsUpper())
+                    (*s->GetTransform2())[2][3] += kBite;
+            }
+        stage->GetGapSolver().Reset();
+    }
+
+    // Both steps show occlusal contacts: records that cut, their notes and colour faces.
+    void CheckContacts()
+    {
+        for (const int step : {kStepA, kStepB})
+        {
+            stage->GetGapSolver().Reset(step);
+            view.SetStageStep(0, step);
+            std::vector<mVGapInfo*> contacts;
+            stage->GetGapSolver().GetStepResult(step, false, contacts);
+            if (contacts.empty() || !view.GetRender()->GetCacheStuff().IsExistOcclusalContact())
+                Fail("the arches do not touch");
+            for (const mVGapInfo* gap : contacts)
+                if (!gap->IsCollision() || gap->GetIntersections().empty())
+                    Fail("an occlusal record does not cut");
+        }
     }
 
     // The step change shows the stage's tooth steps and deformed gums.
@@ -129,24 +179,33 @@ struct Workbench
 
 // Both go before the application does.
 std::unique_ptr<Workbench> g_workbench;
-std::map<bool, std::unique_ptr<CaseView>> g_cases;
+std::map<int, std::unique_ptr<CaseView>> g_cases;
 
-CaseView& Case(bool heavy)
+CaseView& Case(const benchmark::State& state)
 {
-    std::unique_ptr<CaseView>& c = g_cases[heavy];
+    const int kind = static_cast<int>(state.range(0));
+    std::unique_ptr<CaseView>& c = g_cases[kind];
     if (!c)
     {
         if (!g_workbench)
             g_workbench = std::make_unique<Workbench>();
         mVSampleAppliances::LoadAttachmentKit();
-        c = std::make_unique<CaseView>(heavy);
+        c = std::make_unique<CaseView>(kind);
     }
     return *c;
 }
 
 const char* CaseName(const benchmark::State& state)
 {
-    return state.range(0) != 0 ? "heavy case" : "sample case";
+    switch (state.range(0))
+    {
+    case kHeavy:
+        return "heavy case";
+    case kHeavyTouching:
+        return "heavy case, arches touching";
+    default:
+        return "sample case";
+    }
 }
 
 int NextStep(int step)
@@ -156,7 +215,7 @@ int NextStep(int step)
 
 void BM_StepTransforms(benchmark::State& state)
 {
-    CaseView& c = Case(state.range(0) != 0);
+    CaseView& c = Case(state);
     mVViewMgr& views = c.view.GetRender()->GetViewMgr();
     const std::vector<mVTooth*> teeth = c.plan->GetValidTooth();
     int step = kStepA;
@@ -178,7 +237,7 @@ void BM_StepTransforms(benchmark::State& state)
 // The floor: the 28 matrices of a step copied into place.
 void BM_StepTransformsFloor(benchmark::State& state)
 {
-    CaseView& c = Case(state.range(0) != 0);
+    CaseView& c = Case(state);
     std::vector<mVMatrix> a;
     std::vector<mVMatrix> b;
     for (mVTooth* tooth : c.plan->GetValidTooth())
@@ -204,7 +263,7 @@ void BM_StepTransformsFloor(benchmark::State& state)
 // Neighbour gaps and occlusal contacts of a step not measured before.
 void BM_StepGaps(benchmark::State& state)
 {
-    CaseView& c = Case(state.range(0) != 0);
+    CaseView& c = Case(state);
     mVPlanGapSolver& solver = c.stage->GetGapSolver();
     int step = kStepA;
     for (auto _ : state)
@@ -220,7 +279,7 @@ void BM_StepGaps(benchmark::State& state)
 
 void BM_StepGums(benchmark::State& state)
 {
-    CaseView& c = Case(state.range(0) != 0);
+    CaseView& c = Case(state);
     int step = kStepA;
     for (auto _ : state)
     {
@@ -234,7 +293,7 @@ void BM_StepGums(benchmark::State& state)
 // gaps and contacts (measured once per step by the solver, then kept) and of the reductions.
 void BM_StepOverlays(benchmark::State& state)
 {
-    CaseView& c = Case(state.range(0) != 0);
+    CaseView& c = Case(state);
     int step = kStepA;
     for (auto _ : state)
     {
@@ -249,7 +308,7 @@ void BM_StepOverlays(benchmark::State& state)
 
 void BM_StepDrawing(benchmark::State& state)
 {
-    CaseView& c = Case(state.range(0) != 0);
+    CaseView& c = Case(state);
     for (auto _ : state)
         c.view.Draw();
 }
@@ -257,7 +316,7 @@ void BM_StepDrawing(benchmark::State& state)
 // The whole step change as the strip asks for it, drawing included.
 void BM_ShowStep(benchmark::State& state)
 {
-    CaseView& c = Case(state.range(0) != 0);
+    CaseView& c = Case(state);
     int step = kStepA;
     for (auto _ : state)
     {
@@ -268,9 +327,9 @@ void BM_ShowStep(benchmark::State& state)
     }
 }
 
-#define CASES Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_StepTransforms)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StepTransformsFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+#define CASES Arg(kSample)->Arg(kHeavy)->Arg(kHeavyTouching)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_StepTransforms)->Arg(kSample)->Arg(kHeavy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepTransformsFloor)->Arg(kSample)->Arg(kHeavy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepGaps)->CASES;
 BENCHMARK(BM_StepGums)->CASES;
 BENCHMARK(BM_StepOverlays)->CASES;

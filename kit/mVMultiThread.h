@@ -31,6 +31,8 @@ public:
     // Reports the end of one callback.
     void FinishOne();
     int GetThreadCount() const;
+    // The cores this process may run on (its affinity), at least 1.
+    static int UsableCores();
 
 private:
     std::vector<std::thread> m_threads;

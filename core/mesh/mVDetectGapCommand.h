@@ -49,6 +49,10 @@ public:
 
     // Borrows the trees (built, transforms set) and clears their facet marks.
     mVDetectGapCommand(mVOBBTree* treeA, mVOBBTree* treeB, bool positiveGap);
+    // The same, handed the cuts of the trees as they are placed (treeA->Intersect(treeB)) by
+    // a caller that has them already: Execute does not look for them again.
+    mVDetectGapCommand(mVOBBTree* treeA, mVOBBTree* treeB, bool positiveGap,
+                       std::vector<FaceFaceIntersection_s> cuts);
     virtual ~mVDetectGapCommand();
     mVDetectGapCommand(const mVDetectGapCommand&) = delete;
     mVDetectGapCommand& operator=(const mVDetectGapCommand&) = delete;
@@ -66,6 +70,19 @@ public:
     const std::vector<mVFace*>& GetDebugFaces() const { return m_debugFaces; }
 
 private:
+    // Face index to stop id, ascending by face index.
+    class StopMap
+    {
+    public:
+        // The stop of the face, -1 when it is no stop face.
+        int Find(int face) const;
+        const std::vector<std::pair<int, int>>& Entries() const { return m_entries; }
+        // Entries in any order; a face listed with several stops keeps the lowest.
+        void Assign(std::vector<std::pair<int, int>> entries);
+
+    private:
+        std::vector<std::pair<int, int>> m_entries;
+    };
     // One mesh's view of the detection: its tree, the other tree and its stop maps.
     struct Side;
     Side MakeSide(bool a);
@@ -74,9 +91,16 @@ private:
     void AssignStopFaceIdsNew();
     bool CalculatePlaneAtStops();
     bool IfInMesh(const mVPoint& p, const mVVector& direction, const mVOBBTree* tree) const;
-    // IfInMesh for a vertex of the side's mesh, placed, against the other mesh; each vertex
-    // and direction is tested once.
-    bool IsVertexInside(const Side& side, int vertex, const mVVector& direction) const;
+    // The inside answers of the side's vertices along the direction, one per vertex: -1
+    // untested, 0 outside, 1 inside. Each vertex and direction is tested once.
+    std::vector<signed char>& InsideAnswers(const Side& side, const mVVector& direction) const;
+    // IfInMesh for a vertex of the side's mesh, placed, against the other mesh.
+    bool IsVertexInside(const Side& side, int vertex, const mVVector& direction,
+                        std::vector<signed char>& answers) const;
+    // Answers the untested vertices of the faces at once, shared out over the cores, when
+    // they are many; leaves a few to be tested as they are met.
+    void TestVertices(const Side& side, const int* first, const int* last,
+                      const mVVector& direction, std::vector<signed char>& answers) const;
     int SearchInnerFace(const Side& side, const std::vector<int>& faces,
                         const mVVector& direction) const;
     void GetInnerPieces();
@@ -91,9 +115,12 @@ private:
     mVOBBTree* m_treeA;
     mVOBBTree* m_treeB;
     bool m_positiveGap;
+    bool m_cutsGiven = false;
     std::vector<FaceFaceIntersection_s> m_intersections;
-    std::map<int, int> m_stopMapA;
-    std::map<int, int> m_stopMapB;
+    // (A face index, intersection index) of every cut, ascending.
+    std::vector<std::pair<int, size_t>> m_cutsByA;
+    StopMap m_stopMapA;
+    StopMap m_stopMapB;
     std::map<int, std::vector<int>> m_stopFacesA;
     std::map<int, std::vector<int>> m_stopFacesB;
     std::vector<int> m_stopOrder;
@@ -103,6 +130,8 @@ private:
     std::vector<PiecePair> m_pairs;
     std::unique_ptr<mVGapInfo> m_result;
     std::vector<mVFace*> m_debugFaces;
-    // Answers of IsVertexInside by (other tree, vertex, direction).
-    mutable std::map<std::tuple<const mVOBBTree*, int, double, double, double>, bool> m_inside;
+    // Answers of IsVertexInside by (other tree, direction), one per vertex of the side's mesh:
+    // -1 untested, 0 outside, 1 inside.
+    mutable std::map<std::tuple<const mVOBBTree*, double, double, double>, std::vector<signed char>>
+        m_inside;
 };

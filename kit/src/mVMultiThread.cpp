@@ -1,5 +1,7 @@
 #include "kit/mVMultiThread.h"
 
+#include <algorithm>
+#include <sched.h>
 #include <system_error>
 
 mVMultiThread::mVMultiThread(int count, Callback callback, void* userData) : m_userData(userData)
@@ -56,4 +58,12 @@ int mVMultiThread::GetThreadCount() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return static_cast<int>(m_threads.size());
+}
+
+int mVMultiThread::UsableCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
 }

@@ -1,9 +1,11 @@
 #include "kit/mVMultiThread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -133,4 +135,25 @@ TEST(mVMultiThread, GroupsRunningTogetherKeepTheirOwnCounts)
     }
     gate.opened.notify_all();
     starter.join();
+}
+
+TEST(mVMultiThread, UsableCoresFollowTheAffinity)
+{
+    cpu_set_t original;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &original))
+            allowed.push_back(cpu);
+    EXPECT_EQ(mVMultiThread::UsableCores(), static_cast<int>(allowed.size()));
+    for (std::size_t count = 1; count <= std::min<std::size_t>(2, allowed.size()); ++count)
+    {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (std::size_t i = 0; i < count; ++i)
+            CPU_SET(allowed[i], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(some), &some), 0);
+        EXPECT_EQ(mVMultiThread::UsableCores(), static_cast<int>(count));
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(original), &original), 0);
 }

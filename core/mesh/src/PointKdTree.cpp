@@ -62,7 +62,13 @@ void PointKdTree::Build(PointKdNode* node)
         return;
     const int axis = node->box.GetLongestDirection();
     const double v = node->box.Center()[axis];
+    // Counted first, so each side is allocated once.
+    size_t lowCount = 0;
+    for (int32_t i : node->indices)
+        lowCount += m_points[static_cast<size_t>(i)][axis] < v ? 1 : 0;
     std::vector<int32_t> low, high;
+    low.reserve(lowCount);
+    high.reserve(node->indices.size() - lowCount);
     for (int32_t i : node->indices)
         (m_points[static_cast<size_t>(i)][axis] < v ? low : high).push_back(i);
     mVBox lowBox, highBox;

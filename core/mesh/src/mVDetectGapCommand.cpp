@@ -2,12 +2,17 @@
 
 #include "core/mesh/PointKdTree.h"
 #include "core/mesh/mVMesh.h"
+#include "kit/mVMultiThread.h"
 #include "math/mVLine.h"
 #include "math/mVPlane.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
-#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
 
 // Marks of the facet records: flag1 visited, flag2 stop face (cuts the other mesh), flag3
 // treated (tested for being inside, or reached by a flood).
@@ -15,7 +20,7 @@ struct mVDetectGapCommand::Side
 {
     mVOBBTree* tree;
     const mVOBBTree* other;
-    const std::map<int, int>& stopMap;
+    const StopMap& stopMap;
     const std::map<int, std::vector<int>>& stopFaces;
 
     NewFacet* Facet(int i) const { return tree->GetFacets()[static_cast<size_t>(i)]; }
@@ -75,6 +80,14 @@ mVDetectGapCommand::mVDetectGapCommand(mVOBBTree* treeA, mVOBBTree* treeB, bool 
         m_treeB->InitOBBTree();
 }
 
+mVDetectGapCommand::mVDetectGapCommand(mVOBBTree* treeA, mVOBBTree* treeB, bool positiveGap,
+                                       std::vector<FaceFaceIntersection_s> cuts)
+    : mVDetectGapCommand(treeA, treeB, positiveGap)
+{
+    m_intersections = std::move(cuts);
+    m_cutsGiven = true;
+}
+
 mVDetectGapCommand::~mVDetectGapCommand() = default;
 
 mVDetectGapCommand::Side mVDetectGapCommand::MakeSide(bool a)
@@ -87,7 +100,8 @@ bool mVDetectGapCommand::Execute()
 {
     if (!m_treeA || !m_treeB || !m_treeA->IsValid() || !m_treeB->IsValid())
         return false;
-    m_treeA->Intersect(m_treeB, m_intersections);
+    if (!m_cutsGiven)
+        m_treeA->Intersect(m_treeB, m_intersections);
     if (m_intersections.empty())
     {
         if (!m_positiveGap)
@@ -115,85 +129,111 @@ void mVDetectGapCommand::CalculatePositiveGap()
                                            b.DistanceToPoint(a), Midpoint(a, b));
 }
 
+int mVDetectGapCommand::StopMap::Find(int face) const
+{
+    const auto it =
+        std::lower_bound(m_entries.begin(), m_entries.end(), std::make_pair(face, INT_MIN));
+    return it != m_entries.end() && it->first == face ? it->second : -1;
+}
+
+void mVDetectGapCommand::StopMap::Assign(std::vector<std::pair<int, int>> entries)
+{
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](const auto& x, const auto& y) { return x.first == y.first; }),
+                  entries.end());
+    m_entries = std::move(entries);
+}
+
 void mVDetectGapCommand::AssignStopFaceIdsNew()
 {
-    std::map<int, std::vector<int>> aToB;
-    for (const FaceFaceIntersection_s& c : m_intersections)
-        aToB[c.facetA->index].push_back(c.facetB->index);
-    mVMesh& mesh = *m_treeA->GetMesh();
-    std::map<int, bool> processed; // vertices of the cutting faces of A
-    for (const auto& entry : aToB)
-        for (int k = 0; k < 3; ++k)
-            processed.emplace(mesh.GetFace(entry.first).VtxId(k), false);
-    const std::vector<NewFacet*>& facetsA = m_treeA->GetFacets();
-    const std::vector<NewFacet*>& facetsB = m_treeB->GetFacets();
-    int nextId = 0;
-    std::vector<int32_t> around;
-    for (const auto& entry : aToB)
-    {
-        if (facetsA[static_cast<size_t>(entry.first)]->flag1)
-            continue;
-        std::vector<int> group;
-        std::deque<int> queue = {entry.first};
-        facetsA[static_cast<size_t>(entry.first)]->flag1 = true;
-        while (!queue.empty())
+    // The cuts by A face, each face's in cut order, and the cut A faces ascending.
+    m_cutsByA.clear();
+    for (size_t i = 0; i < m_intersections.size(); ++i)
+        m_cutsByA.emplace_back(m_intersections[i].facetA->index, i);
+    std::sort(m_cutsByA.begin(), m_cutsByA.end());
+    std::vector<int> cutA;
+    std::vector<size_t> firstCut; // of each face of cutA in m_cutsByA, and the end
+    for (size_t i = 0; i < m_cutsByA.size(); ++i)
+        if (cutA.empty() || cutA.back() != m_cutsByA[i].first)
         {
-            const int f = queue.front();
-            queue.pop_front();
-            group.push_back(f);
-            for (int k = 0; k < 3; ++k)
-            {
-                const auto v = processed.find(mesh.GetFace(f).VtxId(k));
-                if (v == processed.end() || v->second)
-                    continue;
-                mesh.GetAdjacentFaces(v->first, around, false);
-                for (int32_t g : around)
-                    if (aToB.count(g) && !facetsA[static_cast<size_t>(g)]->flag1)
-                    {
-                        facetsA[static_cast<size_t>(g)]->flag1 = true;
-                        queue.push_back(g);
-                    }
-                v->second = true;
-            }
+            cutA.push_back(m_cutsByA[i].first);
+            firstCut.push_back(i);
         }
-        const int id = nextId++;
-        for (int f : group)
+    firstCut.push_back(m_cutsByA.size());
+    // The groups are the connected parts of the cut faces under shared vertices: faces that
+    // share a vertex are joined (union-find over positions in cutA). A group's stop id is
+    // its rank by its lowest face index.
+    const mVMesh& mesh = *m_treeA->GetMesh();
+    std::vector<std::pair<int32_t, int>> corners; // (vertex, position in cutA)
+    for (size_t i = 0; i < cutA.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            corners.emplace_back(mesh.GetFace(cutA[i]).VtxId(k), static_cast<int>(i));
+    std::sort(corners.begin(), corners.end());
+    std::vector<int> parent(cutA.size());
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = static_cast<int>(i);
+    auto root = [&](int i)
+    {
+        while (parent[static_cast<size_t>(i)] != i)
+            i = parent[static_cast<size_t>(i)] =
+                parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+        return i;
+    };
+    for (size_t i = 1; i < corners.size(); ++i)
+        if (corners[i].first == corners[i - 1].first)
         {
-            facetsA[static_cast<size_t>(f)]->flag2 = true;
-            m_stopMapA[f] = id;
-            for (int b : aToB[f])
-            {
-                facetsB[static_cast<size_t>(b)]->flag2 = true;
-                facetsB[static_cast<size_t>(b)]->flag1 = true;
-                m_stopMapB.emplace(b, id);
-            }
+            const int x = root(corners[i - 1].second), y = root(corners[i].second);
+            parent[static_cast<size_t>(std::max(x, y))] = std::min(x, y);
+        }
+    // Every B face that a group's face cuts is a stop face of that group too.
+    const std::vector<NewFacet*>& facetsA = m_treeA->GetFacets();
+    std::vector<int> stopOf(cutA.size(), -1);
+    std::vector<std::pair<int, int>> stopsA, stopsB;
+    int nextId = 0;
+    for (size_t i = 0; i < cutA.size(); ++i)
+    {
+        int& id = stopOf[static_cast<size_t>(root(static_cast<int>(i)))];
+        if (id == -1)
+            id = nextId++;
+        stopsA.emplace_back(cutA[i], id);
+        facetsA[static_cast<size_t>(cutA[i])]->flag2 = true;
+        for (size_t c = firstCut[i]; c < firstCut[i + 1]; ++c)
+        {
+            NewFacet* b = m_intersections[m_cutsByA[c].second].facetB;
+            b->flag2 = true;
+            b->flag1 = true;
+            stopsB.emplace_back(b->index, id);
         }
     }
+    m_stopMapA.Assign(std::move(stopsA));
+    m_stopMapB.Assign(std::move(stopsB));
 }
 
 bool mVDetectGapCommand::CalculatePlaneAtStops()
 {
-    std::map<int, std::vector<size_t>> byA;
-    for (size_t i = 0; i < m_intersections.size(); ++i)
-        byA[m_intersections[i].facetA->index].push_back(i);
-    for (const auto& [face, id] : m_stopMapA)
+    for (const auto& [face, id] : m_stopMapA.Entries())
         m_stopFacesA[id].push_back(face);
-    for (const auto& [face, id] : m_stopMapB)
+    for (const auto& [face, id] : m_stopMapB.Entries())
         m_stopFacesB[id].push_back(face);
 
     std::vector<std::pair<size_t, int>> qualifying; // (plane points, stop id)
+    std::vector<mVPoint> points;
     for (const auto& [id, faces] : m_stopFacesA)
     {
-        std::vector<mVPoint> points;
+        points.clear();
         double length = 0.0;
         for (int f : faces)
         {
             m_treeA->GetFacets()[static_cast<size_t>(f)]->flag1 = false;
-            for (size_t i : byA[f])
+            auto cut =
+                std::lower_bound(m_cutsByA.begin(), m_cutsByA.end(), std::make_pair(f, size_t{0}));
+            for (; cut != m_cutsByA.end() && cut->first == f; ++cut)
             {
-                points.push_back(m_intersections[i].p1);
-                points.push_back(m_intersections[i].p2);
-                length += m_intersections[i].p1.DistanceToPoint(m_intersections[i].p2);
+                const FaceFaceIntersection_s& c = m_intersections[cut->second];
+                points.push_back(c.p1);
+                points.push_back(c.p2);
+                length += c.p1.DistanceToPoint(c.p2);
             }
         }
         if (points.size() <= 4 || length <= 0.001)
@@ -205,7 +245,7 @@ bool mVDetectGapCommand::CalculatePlaneAtStops()
         m_planes[id] = std::move(plane);
         qualifying.emplace_back(points.size(), id);
     }
-    for (const auto& entry : m_stopMapB)
+    for (const auto& entry : m_stopMapB.Entries())
         m_treeB->GetFacets()[static_cast<size_t>(entry.first)]->flag1 = false;
     std::sort(qualifying.begin(), qualifying.end(),
               [](const auto& x, const auto& y)
@@ -239,37 +279,145 @@ bool mVDetectGapCommand::IfInMesh(const mVPoint& p, const mVVector& direction,
     return false;
 }
 
-bool mVDetectGapCommand::IsVertexInside(const Side& side, int vertex,
-                                        const mVVector& direction) const
+std::vector<signed char>& mVDetectGapCommand::InsideAnswers(const Side& side,
+                                                            const mVVector& direction) const
 {
-    const auto key = std::make_tuple(side.other, vertex, direction[0], direction[1], direction[2]);
-    const auto found = m_inside.find(key);
-    if (found != m_inside.end())
-        return found->second;
-    const bool inside = IfInMesh(side.Placed(vertex), direction, side.other);
-    m_inside.emplace(key, inside);
-    return inside;
+    std::vector<signed char>& answers =
+        m_inside[std::make_tuple(side.other, direction[0], direction[1], direction[2])];
+    if (answers.empty())
+        answers.assign(static_cast<size_t>(side.Mesh().GetVertexCount()), -1);
+    return answers;
+}
+
+bool mVDetectGapCommand::IsVertexInside(const Side& side, int vertex, const mVVector& direction,
+                                        std::vector<signed char>& answers) const
+{
+    signed char& answer = answers[static_cast<size_t>(vertex)];
+    if (answer < 0)
+        answer = IfInMesh(side.Placed(vertex), direction, side.other) ? 1 : 0;
+    return answer == 1;
+}
+
+namespace
+{
+// Inside tests of distinct vertices, taken by several threads from one list; each writes
+// only its vertices' answers.
+template <typename Test> class VertexTests
+{
+public:
+    VertexTests(const std::vector<int>& vertices, std::vector<signed char>& answers, Test test)
+        : m_vertices(vertices), m_answers(answers), m_test(test)
+    {
+    }
+    void Work()
+    {
+        try
+        {
+            for (size_t i; (i = m_next++) < m_vertices.size();)
+                m_answers[static_cast<size_t>(m_vertices[i])] = m_test(m_vertices[i]) ? 1 : 0;
+        }
+        catch (...)
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            if (!m_error)
+                m_error = std::current_exception();
+        }
+    }
+    // The first failure of a test, in the calling thread once all have stopped.
+    void RethrowError() const
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    const std::vector<int>& m_vertices;
+    std::vector<signed char>& m_answers;
+    Test m_test;
+    std::atomic<size_t> m_next{0};
+    std::mutex m_lock;
+    std::exception_ptr m_error;
+};
+
+// Fewer untested vertices than this are left to be tested one by one as the search meets
+// them: a thread costs more than it saves there.
+constexpr size_t kSharedTests = 512;
+// Faces whose vertices are tested at once; the search may end in any of them.
+constexpr size_t kTestBatch = 2048;
+} // namespace
+
+void mVDetectGapCommand::TestVertices(const Side& side, const int* first, const int* last,
+                                      const mVVector& direction,
+                                      std::vector<signed char>& answers) const
+{
+    // Each untested vertex listed once: marked -2 while listed.
+    std::vector<int> untested;
+    for (const int* f = first; f != last; ++f)
+        for (int k = 0; k < 3; ++k)
+        {
+            const int v = side.Facet(*f)->face->VtxId(k);
+            signed char& answer = answers[static_cast<size_t>(v)];
+            if (answer == -1)
+            {
+                answer = -2;
+                untested.push_back(v);
+            }
+        }
+    if (untested.size() < kSharedTests)
+    {
+        for (int v : untested)
+            answers[static_cast<size_t>(v)] = -1;
+        return;
+    }
+    auto test = [&](int v) { return IfInMesh(side.Placed(v), direction, side.other); };
+    VertexTests<decltype(test)> tests(untested, answers, test);
+    const int helpers =
+        std::min(mVMultiThread::UsableCores(), static_cast<int>(untested.size() / kSharedTests)) -
+        1;
+    try
+    {
+        mVMultiThread group(
+            std::max(helpers, 0),
+            [](mVMultiThread* g, int, void* data)
+            {
+                static_cast<VertexTests<decltype(test)>*>(data)->Work();
+                g->FinishOne();
+            },
+            &tests);
+        tests.Work();
+        group.Start();
+    }
+    catch (const std::system_error&)
+    {
+        // Fewer threads than asked for: this one finishes what is left.
+        tests.Work();
+    }
+    tests.RethrowError();
 }
 
 int mVDetectGapCommand::SearchInnerFace(const Side& side, const std::vector<int>& faces,
                                         const mVVector& direction) const
 {
     mVMesh& mesh = side.Mesh();
+    std::vector<signed char>& answers = InsideAnswers(side, direction);
     std::vector<int32_t> around;
-    for (int f : faces)
+    for (size_t i = 0; i < faces.size(); ++i)
     {
-        NewFacet* facet = side.Facet(f);
+        if (i % kTestBatch == 0)
+            TestVertices(side, faces.data() + i,
+                         faces.data() + std::min(i + kTestBatch, faces.size()), direction, answers);
+        NewFacet* facet = side.Facet(faces[i]);
         InnerPointsInfo inside;
         for (int k = 0; k < 3; ++k)
         {
             const int v = facet->face->VtxId(k);
-            if (IsVertexInside(side, v, direction))
+            if (IsVertexInside(side, v, direction, answers))
                 inside.vertices[inside.count++] = &mesh.GetVertex(v);
         }
         facet->flag3 = true;
-        for (int i = 0; i < inside.count; ++i)
+        for (int n = 0; n < inside.count; ++n)
         {
-            mesh.GetAdjacentFaces(inside.vertices[i]->GetVtxId(), around, false);
+            mesh.GetAdjacentFaces(inside.vertices[n]->GetVtxId(), around, false);
             for (int32_t g : around)
             {
                 const NewFacet* candidate = side.Facet(g);
@@ -277,7 +425,7 @@ int mVDetectGapCommand::SearchInnerFace(const Side& side, const std::vector<int>
                     continue;
                 bool all = true;
                 for (int k = 0; k < 3 && all; ++k)
-                    all = IsVertexInside(side, mesh.GetFace(g).VtxId(k), direction);
+                    all = IsVertexInside(side, mesh.GetFace(g).VtxId(k), direction, answers);
                 if (all)
                     return g;
             }
@@ -306,9 +454,9 @@ void mVDetectGapCommand::FloodPiece(const Side& side, int seed, Piece_s& piece,
             NewFacet* n = side.Facet(g);
             if (n->flag2)
             {
-                const auto it = side.stopMap.find(g);
-                if (it != side.stopMap.end())
-                    stopIds.insert(it->second);
+                const int stop = side.stopMap.Find(g);
+                if (stop != -1)
+                    stopIds.insert(stop);
                 n->flag1 = true;
                 n->flag3 = true;
             }
@@ -477,15 +625,21 @@ void mVDetectGapCommand::GetDepthEvaluatePoints(const Piece_s& piece, const mVMa
                                                 std::vector<InnerPoint>& inner) const
 {
     mVMesh& mesh = *piece.mesh;
-    std::set<mVVertex*> vertices;
+    // Vertices and faces once each, in address order.
+    std::vector<mVVertex*> vertices;
+    vertices.reserve(3 * piece.innerFacets.size());
     for (const NewFacet* f : piece.innerFacets)
         for (int k = 0; k < 3; ++k)
-            vertices.insert(&mesh.GetVertex(f->face->VtxId(k)));
+            vertices.push_back(&mesh.GetVertex(f->face->VtxId(k)));
+    std::sort(vertices.begin(), vertices.end());
+    vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
     for (mVVertex* v : vertices)
         inner.push_back({m * v->GetPos(), v});
 
-    std::set<NewFacet*> faces(piece.innerFacets.begin(), piece.innerFacets.end());
-    faces.insert(piece.stopFacets.begin(), piece.stopFacets.end());
+    std::vector<NewFacet*> faces(piece.innerFacets.begin(), piece.innerFacets.end());
+    faces.insert(faces.end(), piece.stopFacets.begin(), piece.stopFacets.end());
+    std::sort(faces.begin(), faces.end());
+    faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
     for (NewFacet* f : faces)
         f->flag1 = false;
     const mVOBBTree* tree = piece.mesh == m_treeA->GetMesh() ? m_treeA : m_treeB;
@@ -572,11 +726,11 @@ void mVDetectGapCommand::CalculateDepth()
     }
     if (!depthA.empty() && !depthB.empty())
     {
-        auto addStops = [](const std::map<int, int>& stops, mVOBBTree* tree,
-                           std::vector<NewFacet*>& faces, mVGapInfo::DepthMap& depth)
+        auto addStops = [](const StopMap& stops, mVOBBTree* tree, std::vector<NewFacet*>& faces,
+                           mVGapInfo::DepthMap& depth)
         {
             mVMesh& mesh = *tree->GetMesh();
-            for (const auto& entry : stops)
+            for (const auto& entry : stops.Entries())
             {
                 NewFacet* f = tree->GetFacets()[static_cast<size_t>(entry.first)];
                 faces.push_back(f);

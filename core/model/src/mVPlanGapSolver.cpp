@@ -17,9 +17,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
-#include <sched.h>
 #include <system_error>
-#include <thread>
 
 namespace
 {
@@ -39,46 +37,36 @@ mVOBBTree* PlaceTree(mVTooth* tooth, int step, const mVPlanStage& stage)
     return tree;
 }
 
-// The record of two placed trees when its value is at least 0.05 mm, else null.
-std::unique_ptr<mVGapInfo> Detect(mVOBBTree* a, mVOBBTree* b, bool adjacent)
+// The record of two placed trees, given their cuts, when its value is at least 0.05 mm,
+// else null.
+std::unique_ptr<mVGapInfo> Detect(mVOBBTree* a, mVOBBTree* b, bool adjacent,
+                                  std::vector<FaceFaceIntersection_s> cuts)
 {
-    mVDetectGapCommand command(a, b, adjacent);
+    mVDetectGapCommand command(a, b, adjacent, std::move(cuts));
     const mVGapInfo* result = command.Execute() ? command.GetResult() : nullptr;
     if (result && std::fabs(result->GetValue()) >= kIgnoredGap)
         return std::make_unique<mVGapInfo>(*result);
     return nullptr;
 }
 
-// Whether the faces of two placed trees cut each other. Trees whose root boxes lie apart are
-// told at once; an upper-lower pair that does not cut has no record, so the detection (which
-// starts by clearing the marks of every face of both trees) is not run for it.
-bool Cuts(const mVOBBTree* a, const mVOBBTree* b)
-{
-    std::vector<mVPoint> ends;
-    return a->Intersect(b, ends);
-}
-
+// An upper-lower pair that does not cut has no record, so the detection (which starts by
+// clearing the marks of every face of both trees) is not run for it.
 std::unique_ptr<mVGapInfo> Measure(mVOBBTree* a, mVOBBTree* b, bool adjacent)
 {
-    if (!a || !b || (!adjacent && !Cuts(a, b)))
+    if (!a || !b)
         return nullptr;
-    return Detect(a, b, adjacent);
-}
-
-// The cores this process may run on.
-int UsableCores()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
+    std::vector<FaceFaceIntersection_s> cuts;
+    a->Intersect(b, cuts);
+    if (!adjacent && cuts.empty())
+        return nullptr;
+    return Detect(a, b, adjacent, std::move(cuts));
 }
 
 // The stale pairs of one step, measured by several threads. First every upper-lower pair is
 // tested for cutting faces, which only reads the trees; the threads share these tests out
-// without waiting for each other. Then the detections run, the neighbour pairs and the
-// upper-lower pairs that cut: a detection writes the marks of both its trees, so two
-// detections sharing a tree never run at once.
+// without waiting for each other, and a detection takes the cuts its test found. Then the
+// detections run, the neighbour pairs and the upper-lower pairs that cut: a detection writes the
+// marks of both its trees, so two detections sharing a tree never run at once.
 class PairQueue
 {
 public:
@@ -90,6 +78,7 @@ public:
         size_t treeA, treeB; // positions in the busy list
         bool adjacent;
         std::unique_ptr<mVGapInfo> gap;
+        std::vector<FaceFaceIntersection_s> cuts;
     };
 
     // jobs: every stale pair whose teeth both have a tree; trees: how many trees they use.
@@ -106,7 +95,12 @@ public:
         for (size_t i; (i = m_nextCull++) < m_cull.size();)
         {
             bool cuts = false;
-            Run([&] { cuts = Cuts(m_cull[i]->a, m_cull[i]->b); });
+            Run(
+                [&]
+                {
+                    m_cull[i]->a->Intersect(m_cull[i]->b, m_cull[i]->cuts);
+                    cuts = !m_cull[i]->cuts.empty();
+                });
             const std::lock_guard<std::mutex> hold(m_lock);
             if (cuts)
                 m_detect.push_back(m_cull[i]);
@@ -124,7 +118,13 @@ public:
             }
             m_busy[job->treeA] = m_busy[job->treeB] = 1;
             hold.unlock();
-            Run([job] { job->gap = Detect(job->a, job->b, job->adjacent); });
+            Run(
+                [job]
+                {
+                    if (job->adjacent)
+                        job->a->Intersect(job->b, job->cuts);
+                    job->gap = Detect(job->a, job->b, job->adjacent, std::move(job->cuts));
+                });
             hold.lock();
             m_busy[job->treeA] = m_busy[job->treeB] = 0;
             m_changed.notify_all();
@@ -479,12 +479,13 @@ void mVPlanGapSolver::UpdateAll(int step, const std::vector<Candidate*>& stale)
         const size_t a = place(c->GetToothA());
         const size_t b = place(c->GetToothB());
         if (trees[a] && trees[b])
-            jobs.push_back({c, trees[a], trees[b], a, b, c->IsAdjacent(), nullptr});
+            jobs.push_back({c, trees[a], trees[b], a, b, c->IsAdjacent(), nullptr, {}});
         else
             c->SetResult(nullptr);
     }
     PairQueue queue(std::move(jobs), trees.size());
-    const int helpers = std::min(UsableCores(), static_cast<int>(queue.Jobs().size())) - 1;
+    const int helpers =
+        std::min(mVMultiThread::UsableCores(), static_cast<int>(queue.Jobs().size())) - 1;
     try
     {
         mVMultiThread group(

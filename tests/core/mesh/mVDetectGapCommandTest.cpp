@@ -205,3 +205,27 @@ TEST(mVGapInfoTest, RecordForms)
     EXPECT_DOUBLE_EQ(copy.GetValue(), 0.25);
     EXPECT_TRUE(copy.IsCollision());
 }
+
+// Spheres fine enough that the inside tests of the stop faces' vertices are shared out over
+// threads: the depth is still the lens thickness, and every reported vertex has its depth.
+TEST(mVDetectGapCommandTest, FineSpheresGiveTheLensThickness)
+{
+    const double d = 3.0;
+    auto a = MakeSphere(kR, {}, 7);
+    auto b = MakeSphere(kR, {}, 7);
+    mVOBBTree ta(a.get()), tb(b.get());
+    tb.SetTransform(SkewPlacement(d));
+    mVDetectGapCommand cmd(&ta, &tb, false);
+    ASSERT_TRUE(cmd.Execute());
+    const mVGapInfo* r = cmd.GetResult();
+    ASSERT_NE(r, nullptr);
+    EXPECT_GT(cmd.GetIntersections().size(), 1024u);
+    EXPECT_NEAR(r->GetValue(), 2 * kR - d, 0.005 * kR);
+    for (int side : {0, 1})
+    {
+        ASSERT_FALSE(r->GetFaces(side).empty());
+        for (const mVFace* f : r->GetFaces(side))
+            for (int32_t v : f->GetVIds())
+                EXPECT_EQ(r->GetVertexDepth(side).count(&r->GetMesh(side)->GetVertex(v)), 1u);
+    }
+}
