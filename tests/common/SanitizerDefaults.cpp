@@ -8,8 +8,9 @@
 // LLVM's TLS behind Mesa's llvmpipe on the program tests' main thread, for one. Since glibc 2.25
 // those blocks are ordinary heap blocks reached through the thread's DTV, which the checker
 // scans as part of the thread's static TLS anyway, so not recording them loses no root.
-// ASAN_OPTIONS set at run time still apply on top of these defaults.
-extern "C" const char* __asan_default_options()
+// ASAN_OPTIONS set at run time still apply on top of these defaults. Visible, so that the
+// runtime (a shared library) finds it despite the build's hidden default.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
 {
     return "intercept_tls_get_addr=0";
 }
