@@ -19,8 +19,14 @@ function(molvex_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  # A hung test fails after five minutes instead of holding the whole run.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES NO_PRETTY_TYPES
+  if(MOLVEX_SANITIZE)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/SanitizerDefaults.cpp)
+  endif()
+  # A hung test fails after five minutes instead of holding the whole run. Listing the cases
+  # starts the program (and, for widget tests, an X server): under the sanitizers on a loaded
+  # machine that takes far longer than CMake's 5 s default, and a listing cut short runs nothing.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       NO_PRETTY_VALUES NO_PRETTY_TYPES
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
                        PROPERTIES TIMEOUT 300)
 endfunction()
