@@ -3,8 +3,9 @@
 // case view, on the sample and on the heavy case. Its floor in the same run: the library's
 // opening of the same files (model, measure, plan) plus one frame of a case view of the same
 // size. The phases of the opening are timed one by one on the same files and addresses: the
-// case query and the downloads, the unzipping, the reading of the files, the tree building and
-// the photos. Without a display the program runs itself again under xvfb-run.
+// case query and the downloads, the reading of the files, the tree building and the photos
+// (the stand-in serves the model file as it is, so nothing is unzipped on this road).
+// Without a display the program runs itself again under xvfb-run.
 #include "GuiBench.h"
 #include "app/MainWindow.h"
 #include "app/ModelTabView.h"
@@ -19,13 +20,10 @@
 #include "framework/mVRestfulApi.h"
 #include "framework/mVRestfulRecords.h"
 #include "framework/mVTabWidget.h"
-#include "framework/mVUtilityTool.h"
-#include "framework/mVZipWorker.h"
 #include "tools/samplecase/mVSampleCase.h"
 #include "tools/samplecase/mVSamplePlans.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -220,24 +218,6 @@ void BM_PhaseDownloads(benchmark::State& state)
     state.SetLabel(Work(state, ": query and downloads|ours"));
 }
 
-void BM_PhaseUnzip(benchmark::State& state)
-{
-    Served(state);
-    const std::unique_ptr<Downloaded> files = Download();
-    if (!mVUtilityTool::IsZipCompressed(mVUtilityTool::ConvertPathName(files->model)))
-    {
-        state.SkipWithError("the served model is not zipped");
-        return;
-    }
-    for (auto _ : state)
-    {
-        const QTemporaryDir folder;
-        if (!mVZipWorker().UnzipFile(files->model, folder.path()) || QDir(folder.path()).isEmpty())
-            Fail("the model archive did not unpack");
-    }
-    state.SetLabel(Work(state, ": unzip|ours"));
-}
-
 void BM_PhaseReading(benchmark::State& state)
 {
     const ServedCase& c = Served(state);
@@ -307,12 +287,6 @@ BENCHMARK(BM_LibraryOpening)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhaseDownloads)
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_PhaseUnzip)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(3)
