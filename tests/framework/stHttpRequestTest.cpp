@@ -191,6 +191,14 @@ protected:
     }
 
     static constexpr qint64 kCapBytes = 2 * 1024 * 1024;
+#ifdef __SANITIZE_ADDRESS__
+    // The address sanitizer keeps freed blocks resident (its quarantine) and the network
+    // thread's start-up is larger; an unbounded reply still shows as the stand-in giving up
+    // first, which is checked on its own.
+    static constexpr qint64 kPeakKiB = 192 * 1024;
+#else
+    static constexpr qint64 kPeakKiB = 64 * 1024;
+#endif
 };
 
 TEST_P(EndlessReply, EndsWithinItsBoundsLeavingNoFile)
@@ -202,7 +210,7 @@ TEST_P(EndlessReply, EndsWithinItsBoundsLeavingNoFile)
 
     EXPECT_FALSE(Run(c, folder.filePath("sub/m.mvd")));
 
-    EXPECT_LT(StatusKiB("VmHWM") - before, 64 * 1024) << "KiB held at the peak";
+    EXPECT_LT(StatusKiB("VmHWM") - before, kPeakKiB) << "KiB held at the peak";
     const QJsonArray requests = Server().Requests();
     ASSERT_FALSE(requests.isEmpty());
     EXPECT_NE(requests.last().toObject().value("ended").toString(), "server")
