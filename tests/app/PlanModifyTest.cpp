@@ -301,14 +301,14 @@ TEST_F(PlanModifyTest, BracketsThenFinalPositionsEndsInFinalPositions)
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
     EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("取消修改"));
-    EXPECT_EQ(PickType(view), 1024);
+    EXPECT_EQ(PickType(view), BRACKET_TYPE);
     EXPECT_TRUE(view.IsBracketMode());
     EXPECT_TRUE(view.GetSavePlanButton()->isVisible());
     EXPECT_FALSE(view.GetSavedBrackets().empty());
     EXPECT_FALSE(tab->GetFirstStrip()->isEnabled());
 
     view.GetAdjustGroup()->button(1)->click();
-    EXPECT_EQ(PickType(view), 16);
+    EXPECT_EQ(PickType(view), TOOTH_TYPE);
     EXPECT_FALSE(view.IsBracketMode());
 }
 
@@ -474,7 +474,7 @@ TEST_F(PlanModifyTest, SavingOnTheEarlierTabSubmitsItsPlan)
     ASSERT_NE(first, last);
     ModelView& view = *first->GetFirstView();
     view.GetModifyButton()->click();
-    EXPECT_EQ(PickType(view), 16);
+    EXPECT_EQ(PickType(view), TOOTH_TYPE);
     EXPECT_EQ(PickType(*last->GetFirstView()), 0);
 
     s_server->Reset();
@@ -591,7 +591,7 @@ TEST_P(PlanSubmitFailureTest, WarnsAndKeepsTheEditsForAnotherSave)
     EXPECT_TRUE(IsModifying(view));
     EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("取消修改"));
     EXPECT_TRUE(view.GetSavePlanButton()->isVisible());
-    EXPECT_EQ(PickType(view), 16);
+    EXPECT_EQ(PickType(view), TOOTH_TYPE);
     ExpectSameMatrix(ActiveStage(view)->GetTargetStep(tooth)->GetTransform(), moved, 11);
 
     s_server->Reset();
@@ -649,7 +649,7 @@ TEST_F(PlanModifyTest, APlanThatCannotBeWrittenIsNotUploaded)
     EXPECT_TRUE(s_server->Requests().isEmpty());
     EXPECT_TRUE(IsModifying(view));
     EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("取消修改"));
-    EXPECT_EQ(PickType(view), 16);
+    EXPECT_EQ(PickType(view), TOOTH_TYPE);
 }
 
 // --- cancelling bracket changes -------------------------------------------------------------
@@ -709,7 +709,7 @@ TEST_F(PlanModifyTest, AFailedRereadKeepsTheChangedBrackets)
     EXPECT_EQ(view.GetModel()->GetBrackets(), shown);
     EXPECT_TRUE(IsModifying(view));
     EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("取消修改"));
-    EXPECT_EQ(PickType(view), 1024);
+    EXPECT_EQ(PickType(view), BRACKET_TYPE);
     EXPECT_TRUE(view.IsBracketMode());
 }
 
