@@ -128,8 +128,10 @@ qint64 MaxUpdateFileBytes()
 
 void LimitReadBuffer(QNetworkReply& reply)
 {
-    // The transfer thread learns the size from a signal that a request with a body connects
-    // only once its queued start has run, so the size is given again after that start.
+    // The transfer thread learns the size only from a signal connected when the request
+    // starts: inside get() for a request without a body, from a queued call for one with a
+    // body, so the size is given again after that start. Qt offers no way to hand it over
+    // before the start; until the signal arrives the transfer thread reads without a bound.
     reply.setReadBufferSize(kReadBufferBytes);
     QMetaObject::invokeMethod(
         &reply, [&reply]() { reply.setReadBufferSize(kReadBufferBytes); }, Qt::QueuedConnection);

@@ -6,13 +6,18 @@
 #include "common/ParamNames.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVRestfulRecords.h"
+#include "framework/src/mVHttpPolicy.h"
 
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -116,6 +121,28 @@ TEST_F(HttpRequestTest, DownloadEndsAfterItsIdleLimitWithoutAFile)
     EXPECT_FALSE(request.DownloadToFile(folder.filePath("sub/m.mvd"), 200));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("sub/m.mvd")));
     EXPECT_TRUE(QFileInfo(folder.filePath("sub")).isDir()) << "the folder is made first";
+}
+
+// An endless reply that the caller's thread cannot read for a while (other work) fills only the
+// bounded read buffer; the transfer thread waits instead of taking the whole stream.
+TEST_F(HttpRequestTest, ReadBufferBoundHoldsWhileTheCallerIsBusy)
+{
+    QString url = ModelUrl();
+    url.insert(url.indexOf(QLatin1String("/dl/")), QLatin1String("/mode/endless"));
+    QNetworkAccessManager manager;
+    const std::unique_ptr<QNetworkReply> reply(manager.get(mVHttpPolicy::MakeRequest(QUrl(url))));
+    mVHttpPolicy::LimitReadBuffer(*reply);
+    QObject work;
+    QMetaObject::invokeMethod(
+        &work, [] { QThread::msleep(1500); }, Qt::QueuedConnection);
+
+    QEventLoop loop;
+    QTimer::singleShot(2500, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(reply->isFinished());
+    // The buffer is 1 MiB; the margin allows for a stalled start (see the stand-in).
+    EXPECT_LT(reply->bytesAvailable(), 32 * 1024 * 1024) << "bytes held unread";
+    reply->abort();
 }
 
 // A field of /proc/self/status in KiB (VmHWM: the peak resident size, VmRSS: the current one).

@@ -28,8 +28,8 @@ http://127.0.0.1:PORT/mode/silent makes every call silent):
     slow      the body in small chunks, 40 ms apart (chunked transfer)
     cut       Content-Length of the whole body, half of it, then the connection closes
     stall     half of the body, then nothing more
-    endless   instead of the reply, a chunked body of "x" without end, as fast as the client
-              reads (the server gives up after 256 MiB)
+    endless   instead of the reply, a chunked body of "x" without end at 32 MiB/s, a fast
+              real link (the server gives up after 256 MiB)
     trickle   the same, one byte every 50 ms (the server gives up after 20 s)
               Both mark their request record with "ended": "client" when the client hung
               up, or "server" (set before the connection closes) when the server gave up.
@@ -97,6 +97,10 @@ UPDATE_PREFIX = "/client/MolvexCheckUpdate/"
 MODES = {"silent", "notjson", "array", "types", "slow", "cut", "stall", "redirect",
          "http401", "http404", "http500", "zipmodel", "endless", "trickle"}
 ENDLESS_BYTES = 256 * 1024 * 1024
+# Over loopback the body would come at gigabytes a second: a client held up by a loaded machine
+# just as its request starts, before its read bound reaches the transfer thread, would take in
+# that moment far more than a real link brings.
+ENDLESS_CHUNK_SECONDS = 65536 / (32 * 1024 * 1024)
 TRICKLE_SECONDS = 20
 
 
@@ -509,14 +513,16 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         chunk = b"x" * (1 if trickle else 65536)
         frame = b"%x\r\n%s\r\n" % (len(chunk), chunk)
-        sent, end = 0, time.monotonic() + TRICKLE_SECONDS
+        pause = 0.05 if trickle else ENDLESS_CHUNK_SECONDS
+        start = time.monotonic()
+        sent, end, chunks = 0, start + TRICKLE_SECONDS, 0
         try:
             while sent < ENDLESS_BYTES and not (trickle and time.monotonic() > end):
                 self.wfile.write(frame)
                 self.wfile.flush()
                 sent += len(chunk)
-                if trickle:
-                    time.sleep(0.05)
+                chunks += 1
+                time.sleep(max(0.0, start + chunks * pause - time.monotonic()))
             ended = "server"
         except OSError:
             ended = "client"
