@@ -52,11 +52,32 @@ public:
     mVPoint operator-(const mVVector& v) const;
     mVPoint operator*(double s) const { return {m_d[0] * s, m_d[1] * s, m_d[2] * s}; }
     mVPoint operator/(double s) const { return {m_d[0] / s, m_d[1] / s, m_d[2] / s}; }
-    // Point plus point exists only in place: it accumulates centroids.
-    mVPoint& operator+=(const mVPoint& p);
-    mVPoint& operator-=(const mVPoint& p);
-    mVPoint& operator*=(double s);
-    mVPoint& operator/=(double s);
+    // Point plus point exists only in place: it accumulates centroids. Inline, since the
+    // sums over whole meshes call them once a vertex.
+    mVPoint& operator+=(const mVPoint& p)
+    {
+        for (int i = 0; i < 3; ++i)
+            m_d[i] += p.m_d[i];
+        return *this;
+    }
+    mVPoint& operator-=(const mVPoint& p)
+    {
+        for (int i = 0; i < 3; ++i)
+            m_d[i] -= p.m_d[i];
+        return *this;
+    }
+    mVPoint& operator*=(double s)
+    {
+        for (double& c : m_d)
+            c *= s;
+        return *this;
+    }
+    mVPoint& operator/=(double s)
+    {
+        for (double& c : m_d)
+            c /= s;
+        return *this;
+    }
 
     double DistanceToPoint(const mVPoint& p) const;
     double SquareDistanceToPoint(const mVPoint& p) const;

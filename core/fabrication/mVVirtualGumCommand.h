@@ -80,6 +80,8 @@ public:
     bool Execute() override;
     // The gum, lent; null before Execute, after a failure and after ClearMesh.
     mVMesh* GetMesh() const { return m_mesh.get(); }
+    // The gum handed over; null whenever GetMesh is, and GetMesh is null afterwards.
+    std::unique_ptr<mVMesh> TakeMesh() { return std::move(m_mesh); }
     const mVFrame& GetJawFrame() const { return m_jawFrame; }
     void ClearMesh();
     void ExportDebugInfo() {}

@@ -52,6 +52,9 @@ public:
     // --- construction ---
     // Copies vertices, faces, edges, box and colours; state, id, flags and matrix stay.
     void CopyGeometry(const mVMesh& other);
+    // The same, taking other's arrays and colours instead of copying them; other is left
+    // without geometry.
+    void MoveGeometry(mVMesh&& other);
     // Empties the arrays; colours, box and matrix stay.
     void ClearData();
     // Replaces vertices and faces, derives edges and normals; expects a mesh without edges.
@@ -60,17 +63,41 @@ public:
     void AllocateMemory(int32_t vertexCount, int32_t faceCount, int32_t edgeCount);
 
     // --- element access (ids are not checked) ---
-    mVVertex& GetVertex(int32_t id) { return m_vertices[static_cast<size_t>(id)]; }
+    mVVertex& GetVertex(int32_t id)
+    {
+        Touch();
+        return m_vertices[static_cast<size_t>(id)];
+    }
     const mVVertex& GetVertex(int32_t id) const { return m_vertices[static_cast<size_t>(id)]; }
-    mVEdge& GetEdge(int32_t id) { return m_edges[static_cast<size_t>(id)]; }
+    mVEdge& GetEdge(int32_t id)
+    {
+        Touch();
+        return m_edges[static_cast<size_t>(id)];
+    }
     const mVEdge& GetEdge(int32_t id) const { return m_edges[static_cast<size_t>(id)]; }
-    mVFace& GetFace(int32_t id) { return m_faces[static_cast<size_t>(id)]; }
+    mVFace& GetFace(int32_t id)
+    {
+        Touch();
+        return m_faces[static_cast<size_t>(id)];
+    }
     const mVFace& GetFace(int32_t id) const { return m_faces[static_cast<size_t>(id)]; }
-    std::vector<mVVertex>& GetVertices() { return m_vertices; }
+    std::vector<mVVertex>& GetVertices()
+    {
+        Touch();
+        return m_vertices;
+    }
     const std::vector<mVVertex>& GetVertices() const { return m_vertices; }
-    std::vector<mVEdge>& GetEdges() { return m_edges; }
+    std::vector<mVEdge>& GetEdges()
+    {
+        Touch();
+        return m_edges;
+    }
     const std::vector<mVEdge>& GetEdges() const { return m_edges; }
-    std::vector<mVFace>& GetFaces() { return m_faces; }
+    std::vector<mVFace>& GetFaces()
+    {
+        Touch();
+        return m_faces;
+    }
     const std::vector<mVFace>& GetFaces() const { return m_faces; }
     int32_t GetVertexCount() const { return static_cast<int32_t>(m_vertices.size()); }
     int32_t GetEdgeCount() const { return static_cast<int32_t>(m_edges.size()); }
@@ -79,7 +106,15 @@ public:
     bool IsValidEdge(int32_t id) const { return id >= 0 && id < GetEdgeCount(); }
     bool IsValidFace(int32_t id) const { return id >= 0 && id < GetFaceCount(); }
     bool IsEmpty() const { return m_vertices.empty(); }
-    mVMesh& get() { return *this; }
+    // Changes whenever the vertices, edges or faces may have changed: with every editing
+    // function and every mutable access. Values derived from the mesh are kept against it,
+    // so a reference from a mutable access is not written through after the revision is read.
+    uint64_t GetRevision() const { return m_revision; }
+    mVMesh& get()
+    {
+        Touch();
+        return *this;
+    }
 
     // Plain data kept with the mesh; no operation reads it.
     const mVMatrix& GetMatrix() const { return m_matrix; }
@@ -99,9 +134,21 @@ public:
 
     // --- adding elements ---
     // Append copies unchanged; the caller keeps ids and links consistent.
-    void AppendVertex(const mVVertex& vertex) { m_vertices.push_back(vertex); }
-    void AppendEdge(const mVEdge& edge) { m_edges.push_back(edge); }
-    void AppendFace(const mVFace& face) { m_faces.push_back(face); }
+    void AppendVertex(const mVVertex& vertex)
+    {
+        Touch();
+        m_vertices.push_back(vertex);
+    }
+    void AppendEdge(const mVEdge& edge)
+    {
+        Touch();
+        m_edges.push_back(edge);
+    }
+    void AppendFace(const mVFace& face)
+    {
+        Touch();
+        m_faces.push_back(face);
+    }
     // Appends a vertex and returns its id.
     int32_t AddVertex(const mVPoint& p);
     int32_t AddVertex(const mVPoint& p, float u, float v);
@@ -238,6 +285,7 @@ public:
                            std::vector<int32_t>& faces) const;
 
 private:
+    void Touch() { ++m_revision; }
     bool SwapVertex(int32_t i, int32_t j);
     bool SwapEdge(int32_t i, int32_t j);
     bool SwapFace(int32_t i, int32_t j);
@@ -257,4 +305,5 @@ private:
     std::map<int32_t, mVColor> m_vertexColors;
     std::map<int32_t, mVColor> m_faceColors;
     mVMatrix m_matrix;
+    uint64_t m_revision = 0;
 };

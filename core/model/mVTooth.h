@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <mutex>
 #include <vector>
 
 class mVJaw;
@@ -101,6 +102,17 @@ public:
     // Runs the reference set's Initialize and returns its result.
     bool TryFixToothRef();
 
+    // What the gum reads of the mesh at every plan step: the summed length of the edges
+    // between two valid vertices, their number and the mean of all vertices (GetBaryCentre).
+    struct MeshSums
+    {
+        double edgeLength = 0.0;
+        int64_t edges = 0;
+        mVPoint centre;
+    };
+    // Summed once for each revision of the mesh; safe to call from several threads.
+    MeshSums GetMeshSums() const;
+
     std::vector<mVFace> GetToothFaces() const { return GetFaces(); }
     std::vector<mVVertex> GetToothVertices() const { return GetVertices(); }
 
@@ -115,4 +127,9 @@ private:
     std::vector<int32_t> m_border;
     mVGumLine m_gumLine;
     mVToothRef m_ref;
+    // Not copied: a copy sums its own mesh.
+    mutable std::mutex m_sumsLock;
+    mutable bool m_sumsKept = false;
+    mutable uint64_t m_sumsRevision = 0;
+    mutable MeshSums m_sums;
 };

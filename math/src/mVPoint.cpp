@@ -5,34 +5,6 @@
 #include <cmath>
 #include <sstream>
 
-mVPoint& mVPoint::operator+=(const mVPoint& p)
-{
-    for (int i = 0; i < 3; ++i)
-        m_d[i] += p.m_d[i];
-    return *this;
-}
-
-mVPoint& mVPoint::operator-=(const mVPoint& p)
-{
-    for (int i = 0; i < 3; ++i)
-        m_d[i] -= p.m_d[i];
-    return *this;
-}
-
-mVPoint& mVPoint::operator*=(double s)
-{
-    for (double& c : m_d)
-        c *= s;
-    return *this;
-}
-
-mVPoint& mVPoint::operator/=(double s)
-{
-    for (double& c : m_d)
-        c /= s;
-    return *this;
-}
-
 double mVPoint::DistanceToPoint(const mVPoint& p) const
 {
     return std::sqrt(SquareDistanceToPoint(p));

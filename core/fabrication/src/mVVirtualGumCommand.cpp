@@ -168,7 +168,7 @@ void mVVirtualGumCommand::SortTeeth()
     centres.reserve(m_teeth.size());
     for (const auto& e : m_teeth)
     {
-        const mVPoint c = e.first->GetBaryCentre(false);
+        const mVPoint c = e.first->GetMeshSums().centre;
         centres.push_back(e.second ? *e.second * c : c);
     }
     if (const std::unique_ptr<mVPlane> plane = mVPlane::LeastSquareFit(centres))
@@ -197,18 +197,9 @@ void mVVirtualGumCommand::CalcAverageEdgeLen()
     long long count = 0;
     for (const mVTooth* tooth : m_sortedTeeth)
     {
-        const std::vector<mVVertex>& vertices = tooth->GetVertices();
-        const int32_t n = tooth->GetVertexCount();
-        for (const mVEdge& edge : tooth->GetEdges())
-        {
-            int32_t a = 0, b = 0;
-            edge.Get2VtxId(a, b);
-            if (a < 0 || b < 0 || a >= n || b >= n)
-                continue;
-            sum += std::sqrt(gum_detail::Distance2(vertices[static_cast<size_t>(a)].GetPos(),
-                                                   vertices[static_cast<size_t>(b)].GetPos()));
-            ++count;
-        }
+        const mVTooth::MeshSums sums = tooth->GetMeshSums();
+        sum += sums.edgeLength;
+        count += sums.edges;
     }
     m_meanEdge = count > 0 ? sum / static_cast<double>(count) : 0.0;
 }

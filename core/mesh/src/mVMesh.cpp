@@ -161,6 +161,7 @@ mVMesh::mVMesh(const mVMesh& other)
 
 mVMesh& mVMesh::operator=(const mVMesh& other)
 {
+    Touch();
     if (this == &other)
         return *this;
     mVEntity::operator=(other);
@@ -183,6 +184,7 @@ mVMesh::~mVMesh()
 
 void mVMesh::CopyGeometry(const mVMesh& other)
 {
+    Touch();
     if (this == &other)
         return;
     m_vertices = other.m_vertices;
@@ -193,8 +195,28 @@ void mVMesh::CopyGeometry(const mVMesh& other)
     m_faceColors = other.m_faceColors;
 }
 
+void mVMesh::MoveGeometry(mVMesh&& other)
+{
+    Touch();
+    if (this == &other)
+        return;
+    m_vertices = std::move(other.m_vertices);
+    m_faces = std::move(other.m_faces);
+    m_edges = std::move(other.m_edges);
+    GetBox() = other.GetBox();
+    m_vertexColors = std::move(other.m_vertexColors);
+    m_faceColors = std::move(other.m_faceColors);
+    other.m_vertices.clear();
+    other.m_faces.clear();
+    other.m_edges.clear();
+    other.m_vertexColors.clear();
+    other.m_faceColors.clear();
+    other.Touch();
+}
+
 void mVMesh::ClearData()
 {
+    Touch();
     m_vertices.clear();
     m_edges.clear();
     m_faces.clear();
@@ -203,6 +225,7 @@ void mVMesh::ClearData()
 
 void mVMesh::Set(const std::vector<mVVertex>& vertices, const std::vector<mVFace>& faces)
 {
+    Touch();
     m_vertices = vertices;
     m_faces = faces;
     CalculateEdgeFromFaceAndVertex();
@@ -227,6 +250,7 @@ void mVMesh::SetVertexColor(const std::map<int32_t, mVColor>& colors)
 
 int32_t mVMesh::AddVertex(const mVPoint& p)
 {
+    Touch();
     const int32_t id = GetVertexCount();
     m_vertices.emplace_back(p);
     m_vertices.back().SetVtxId(id);
@@ -235,6 +259,7 @@ int32_t mVMesh::AddVertex(const mVPoint& p)
 
 int32_t mVMesh::AddVertex(const mVPoint& p, float u, float v)
 {
+    Touch();
     const int32_t id = AddVertex(p);
     m_vertices.back().SetUV(u, v);
     return id;
@@ -242,6 +267,7 @@ int32_t mVMesh::AddVertex(const mVPoint& p, float u, float v)
 
 int32_t mVMesh::LinkSide(int32_t a, int32_t b, int32_t f)
 {
+    Touch();
     const int32_t found = GetEdgeIdFromVertex(a, b);
     if (found != -1)
     {
@@ -253,12 +279,14 @@ int32_t mVMesh::LinkSide(int32_t a, int32_t b, int32_t f)
 
 bool mVMesh::AddFace(int32_t a, int32_t b, int32_t c, FaceStyle_e style)
 {
+    Touch();
     const int32_t ids[3] = {a, b, c};
     return AddFace(ids, style);
 }
 
 bool mVMesh::AddFace(const int32_t ids[3], FaceStyle_e style)
 {
+    Touch();
     for (int k = 0; k < 3; ++k)
         if (!IsValidVtx(ids[k]))
             return false;
@@ -292,6 +320,7 @@ bool mVMesh::AddFace(const int32_t ids[3], FaceStyle_e style)
 
 void mVMesh::CalculateEdgeFromFaceAndVertex()
 {
+    Touch();
     const bool fresh =
         m_edges.empty() && std::all_of(m_vertices.begin(), m_vertices.end(),
                                        [](const mVVertex& v) { return v.IsIsolatedVtx(); });
@@ -316,6 +345,7 @@ void mVMesh::CalculateEdgeFromFaceAndVertex()
 
 void mVMesh::DeriveFreshEdges(std::vector<int32_t> sidesAbove)
 {
+    Touch();
     // Each side is filed under its lower vertex: the slots of a vertex hold the upper vertex
     // and the edge of every side found so far. Edge ids come out in the order of first
     // appearance, face by face and side by side, as linking one side at a time gives them;
@@ -402,12 +432,14 @@ void mVMesh::DeriveFreshEdges(std::vector<int32_t> sidesAbove)
 
 void mVMesh::CalculateFaceNormal(const std::vector<int32_t>& faceIds)
 {
+    Touch();
     for (int32_t f : faceIds)
         GetFace(f).GetNormal() = FaceNormal(m_vertices, GetFace(f));
 }
 
 void mVMesh::CalculateFaceNormal()
 {
+    Touch();
     for (mVFace& face : m_faces)
         face.GetNormal() = FaceNormal(m_vertices, face);
 }
@@ -429,6 +461,7 @@ void mVMesh::CalculateBox()
 
 void mVMesh::Transform(const mVMatrix& m)
 {
+    Touch();
     TransformGeoPos(m, -1);
     TransformFaceNormal(m, -1);
     CalculateBox();
@@ -436,6 +469,7 @@ void mVMesh::Transform(const mVMatrix& m)
 
 void mVMesh::TransformGeoPos(const mVMatrix& m, int32_t vertexId)
 {
+    Touch();
     if (vertexId == -1)
     {
         for (mVVertex& v : m_vertices)
@@ -450,6 +484,7 @@ void mVMesh::TransformGeoPos(const mVMatrix& m, int32_t vertexId)
 
 void mVMesh::TransformFaceNormal(const mVMatrix& m, int32_t faceId)
 {
+    Touch();
     if (faceId == -1)
     {
         for (mVFace& f : m_faces)
@@ -464,6 +499,7 @@ void mVMesh::TransformFaceNormal(const mVMatrix& m, int32_t faceId)
 
 bool mVMesh::SetVertex(int32_t id, const mVPoint& p)
 {
+    Touch();
     if (!IsValidVtx(id))
         return false;
     GetVertex(id).SetPos(p);
@@ -472,6 +508,7 @@ bool mVMesh::SetVertex(int32_t id, const mVPoint& p)
 
 void mVMesh::SetVertices(const std::vector<mVVertex>& vertices)
 {
+    Touch();
     if (vertices.size() != m_vertices.size() || m_vertices.empty())
         return;
     for (size_t i = 0; i < vertices.size(); ++i)
@@ -482,6 +519,7 @@ void mVMesh::SetVertices(const std::vector<mVVertex>& vertices)
 
 bool mVMesh::SwapVertex(int32_t i, int32_t j)
 {
+    Touch();
     if (i == j)
         return true;
     std::swap(m_vertices[static_cast<size_t>(i)], m_vertices[static_cast<size_t>(j)]);
@@ -525,6 +563,7 @@ bool mVMesh::SwapVertex(int32_t i, int32_t j)
 
 bool mVMesh::SwapEdge(int32_t i, int32_t j)
 {
+    Touch();
     if (i == j)
         return true;
     std::swap(m_edges[static_cast<size_t>(i)], m_edges[static_cast<size_t>(j)]);
@@ -560,6 +599,7 @@ bool mVMesh::SwapEdge(int32_t i, int32_t j)
 
 bool mVMesh::SwapFace(int32_t i, int32_t j)
 {
+    Touch();
     if (i == j)
         return true;
     std::swap(m_faces[static_cast<size_t>(i)], m_faces[static_cast<size_t>(j)]);
@@ -594,6 +634,7 @@ bool mVMesh::RemoveFace(int32_t faceId, const std::set<int32_t>& keep)
 
 bool mVMesh::RemoveFaceImpl(int32_t faceId, bool removeVertices, const std::set<int32_t>* keep)
 {
+    Touch();
     const int32_t last = GetFaceCount() - 1;
     SwapFace(faceId, last);
     const mVFace removed = GetFace(last);
@@ -646,6 +687,7 @@ bool mVMesh::RemoveFaceImpl(int32_t faceId, bool removeVertices, const std::set<
 
 bool mVMesh::RemoveIsolatedVtx(int32_t vertexId)
 {
+    Touch();
     if (!GetVertex(vertexId).IsIsolatedVtx())
         return false;
     const int32_t last = GetVertexCount() - 1;
@@ -657,6 +699,7 @@ bool mVMesh::RemoveIsolatedVtx(int32_t vertexId)
 
 void mVMesh::RemoveIsolatedVtx()
 {
+    Touch();
     for (int32_t i = GetVertexCount() - 1; i >= 0; --i)
         if (GetVertex(i).IsIsolatedVtx())
             RemoveIsolatedVtx(i);
@@ -836,6 +879,7 @@ void mVMesh::Write(std::ostream& out, int32_t version) const
 
 bool mVMesh::Read(std::istream& in, int32_t version, mVModel* model)
 {
+    Touch();
     const mVEntity head(*this);
     auto fail = [&](const std::string& expected)
     {

@@ -517,6 +517,7 @@ std::unique_ptr<mVMesh> mVMesh::CreateBoxMeshWrapper(const mVFrame& frame,
 
 bool mVMesh::CreateFromPolygonSoup(const std::vector<mVPoint>& points)
 {
+    Touch();
     std::vector<int32_t> ids;
     std::vector<mVPoint> unique;
     PointWelder::Weld(points, points.size() / 3 * 3, ids, unique);
@@ -526,6 +527,7 @@ bool mVMesh::CreateFromPolygonSoup(const std::vector<mVPoint>& points)
 
 bool mVMesh::MergeMesh(const mVMesh* other, std::map<int32_t, int32_t>& otherToThis)
 {
+    Touch();
     if (!other || other == this)
         return false;
     for (const mVFace& face : other->GetFaces())
@@ -548,6 +550,7 @@ bool mVMesh::MergeMesh(const mVMesh* other, std::map<int32_t, int32_t>& otherToT
 
 void mVMesh::Scale(double factor)
 {
+    Touch();
     const mVPoint c = GetBox().Center();
     for (mVVertex& v : m_vertices)
         v.SetPos(c + (v.GetPos() - c) * factor);

@@ -109,6 +109,7 @@ bool RunsFrom(const mVFace& f, int32_t a, int32_t b)
 
 void mVMesh::AdjustFaceNormal(const std::vector<int32_t>& faceIds)
 {
+    Touch();
     std::vector<char> listed(m_faces.size(), 0);
     for (int32_t f : faceIds)
         if (IsValidFace(f))
@@ -252,6 +253,7 @@ GapJoins(const mVMesh& mesh, int32_t v, const std::vector<std::pair<int32_t, int
 
 void mVMesh::MakeManifold(bool remove)
 {
+    Touch();
     if (remove)
     {
         // Removing faces can leave new fan joins behind: repeat until none is left.
@@ -288,6 +290,7 @@ void mVMesh::MakeManifold(bool remove)
 
 void mVMesh::Smooth(int32_t vertexId, double radius, double strength)
 {
+    Touch();
     if (!IsValidVtx(vertexId) || !(radius > 0.0) || !(strength > 0.0))
         return;
     const mVVector axisDir = GetVertexNormal(vertexId);
@@ -337,6 +340,7 @@ void mVMesh::Smooth(int32_t vertexId, double radius, double strength)
 
 void mVMesh::Extrude(const mVVector& direction, double distance)
 {
+    Touch();
     std::vector<std::vector<int32_t>> loops;
     FindHoles(loops);
     const int32_t c0 = GetVertexCount();
@@ -550,6 +554,7 @@ std::set<int32_t> FacesBelow(const mVMesh& mesh, const mVPlane& plane,
 
 void mVMesh::Trim(const mVPlane& plane, mVMesh* out)
 {
+    Touch();
     std::vector<std::vector<mVEdgePoint>> cuts;
     Intersect(plane, cuts);
     if (cuts.empty())

@@ -425,9 +425,11 @@ void mVPlanStage::UpdateGum(int step, bool upper) const
     }
     mVVirtualGumCommand command(teeth, matrices);
     // A failed build yields no mesh, so the gum keeps what it showed.
-    if (command.Execute() && command.GetMesh())
+    if (!command.Execute())
+        return;
+    if (const std::unique_ptr<mVMesh> mesh = command.TakeMesh())
     {
-        gum->CopyGeometry(*command.GetMesh());
+        gum->MoveGeometry(std::move(*mesh));
         gum->SetUpdateVBO(true);
     }
 }

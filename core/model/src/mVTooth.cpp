@@ -4,6 +4,7 @@
 #include "core/model/mVModel.h"
 #include "math/mVStreamIO.h"
 
+#include <cmath>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -29,6 +30,33 @@ mVTooth& mVTooth::operator=(const mVTooth& other)
 }
 
 mVTooth::~mVTooth() = default;
+
+mVTooth::MeshSums mVTooth::GetMeshSums() const
+{
+    const std::lock_guard<std::mutex> hold(m_sumsLock);
+    if (m_sumsKept && m_sumsRevision == GetRevision())
+        return m_sums;
+    MeshSums sums;
+    const std::vector<mVVertex>& vertices = GetVertices();
+    const int32_t n = GetVertexCount();
+    for (const mVEdge& edge : GetEdges())
+    {
+        int32_t a = 0, b = 0;
+        edge.Get2VtxId(a, b);
+        if (a < 0 || b < 0 || a >= n || b >= n)
+            continue;
+        const mVPoint& p = vertices[static_cast<size_t>(a)].GetPos();
+        const mVPoint& q = vertices[static_cast<size_t>(b)].GetPos();
+        const double dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
+        sums.edgeLength += std::sqrt(dx * dx + dy * dy + dz * dz);
+        ++sums.edges;
+    }
+    sums.centre = GetBaryCentre(false);
+    m_sums = sums;
+    m_sumsRevision = GetRevision();
+    m_sumsKept = true;
+    return sums;
+}
 
 void mVTooth::CopyFields(const mVTooth& other)
 {
