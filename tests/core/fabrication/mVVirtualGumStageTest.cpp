@@ -119,4 +119,24 @@ TEST_F(StageGum, StepEditsRebuildTheGumOfTheToothsJaw)
     EXPECT_FALSE(upper.IsEmpty());
     EXPECT_TRUE(lower.IsEmpty());
 }
+
+// The gum keeps what it sums of each tooth's mesh between steps; a tooth reshaped in between
+// gives the gum a case reshaped from the start would give.
+TEST_F(StageGum, AToothReshapedBetweenStepsGivesTheGumOfItsNewShape)
+{
+    const int step = m_stage->GetStepCount() / 2;
+    const auto reshape = [](mVModel& model) { model.GetTooth(14)->Scale(1.3); };
+    m_stage->UpdateGum(step, true);
+    reshape(*m_model);
+    m_stage->UpdateGum(step, true);
+    const mVGum& gum = *m_model->GetGum(true);
+
+    const std::unique_ptr<mVModel> fresh = gum_test::SampleModel();
+    reshape(*fresh);
+    fresh->GetPlanMgr().GetActivePlan()->GetStages().front()->UpdateGum(step, true);
+    const mVGum& expected = *fresh->GetGum(true);
+    ASSERT_EQ(gum.GetVertexCount(), expected.GetVertexCount());
+    for (int v = 0; v < gum.GetVertexCount(); ++v)
+        ASSERT_EQ(gum.GetVertex(v).GetPos(), expected.GetVertex(v).GetPos()) << v;
+}
 } // namespace

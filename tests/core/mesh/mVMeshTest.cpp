@@ -253,6 +253,92 @@ TEST(mVMeshTest, TransformCopyAndBox)
     EXPECT_EQ(empty.GetBox().GetMaxPnt(), mVPoint(2, 2, 2));
 }
 
+namespace
+{
+// Values derived from a mesh are kept against its revision, so every way of changing the
+// geometry has to change it.
+struct RevisionCase
+{
+    const char* name;
+    void (*edit)(mVMesh& mesh);
+};
+
+void PrintTo(const RevisionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MeshRevisionTest : public ::testing::TestWithParam<RevisionCase>
+{
+};
+
+TEST_P(MeshRevisionTest, EveryEditChangesTheRevision)
+{
+    mVMesh m = Grid(4, 3);
+    const uint64_t before = m.GetRevision();
+    GetParam().edit(m);
+    EXPECT_NE(m.GetRevision(), before);
+}
+
+const RevisionCase kRevisionCases[] = {
+    {"SetVertex", [](mVMesh& m) { m.SetVertex(0, mVPoint(5, 5, 5)); }},
+    {"TransformGeoPos",
+     [](mVMesh& m)
+     {
+         mVMatrix shift(4, 4);
+         shift.SetIdentity();
+         shift[0][3] = 1.0;
+         m.TransformGeoPos(shift, 2);
+     }},
+    {"Transform", [](mVMesh& m) { m.Transform(mVQuaternion(0.3, -0.2, 1.1).ToMatrix()); }},
+    {"Scale", [](mVMesh& m) { m.Scale(1.5); }},
+    {"AddVertex", [](mVMesh& m) { m.AddVertex(mVPoint(9, 9, 9)); }},
+    {"AddFace",
+     [](mVMesh& m)
+     {
+         const int32_t v = m.AddVertex(mVPoint(9, 9, 9));
+         m.AddFace(0, v, 1, FACE_STYLE_NORMAL);
+     }},
+    {"RemoveFace", [](mVMesh& m) { m.RemoveFace(0, true); }},
+    {"ClearData", [](mVMesh& m) { m.ClearData(); }},
+    {"CopyGeometry", [](mVMesh& m) { m.CopyGeometry(FourVertices()); }},
+    {"MoveGeometryInto", [](mVMesh& m) { m.MoveGeometry(FourVertices()); }},
+    {"MoveGeometryOutOf",
+     [](mVMesh& m)
+     {
+         mVMesh target;
+         target.MoveGeometry(std::move(m));
+     }},
+    {"Assignment", [](mVMesh& m) { m = FourVertices(); }},
+    {"MutableVertex", [](mVMesh& m) { m.GetVertex(1).SetPos(mVPoint(7, 7, 7)); }},
+    {"MutableVertices", [](mVMesh& m) { m.GetVertices()[1].SetPos(mVPoint(7, 7, 7)); }},
+    {"MutableEdges", [](mVMesh& m) { m.GetEdges()[0].Set2VtxId(1, 2); }},
+    {"Read",
+     [](mVMesh& m)
+     {
+         std::stringstream s(Record(FourVertices()));
+         m.Read(s, 0, nullptr);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edits, MeshRevisionTest, ::testing::ValuesIn(kRevisionCases),
+                         test_common::ByName());
+
+TEST(mVMeshTest, ReadingKeepsTheRevision)
+{
+    const mVMesh m = Grid(4, 3);
+    const uint64_t before = m.GetRevision();
+    std::vector<std::vector<int32_t>> loops;
+    m.FindHoles(loops);
+    std::vector<double> coords;
+    std::vector<int32_t> ids;
+    m.GetGeometry(coords, ids);
+    EXPECT_FALSE(std::isnan(m.GetBaryCentre(false)[0]));
+    EXPECT_GT(m.GetVertex(0).GetNearEdgeId().size(), 0u);
+    EXPECT_EQ(m.GetRevision(), before);
+}
+} // namespace
+
 // Record round trips at the id-width boundary: 65535 vertices use 16-bit ids, 65536 32-bit.
 class MeshRecordWidthTest : public ::testing::TestWithParam<int>
 {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
@@ -332,6 +333,36 @@ TEST(mVTooth, BadCountsAndIdsFail)
             EXPECT_TRUE(in.fail()) << i;
         }
     }
+}
+
+// The sums follow every change of the mesh, and a copy sums its own.
+TEST(mVTooth, MeshSumsFollowTheMesh)
+{
+    mVTooth tooth;
+    tooth.AddVertex(mVPoint(0, 0, 0));
+    tooth.AddVertex(mVPoint(3, 0, 0));
+    tooth.AddVertex(mVPoint(0, 4, 0));
+    ASSERT_TRUE(tooth.AddFace(0, 1, 2, FACE_STYLE_NORMAL));
+    tooth.CalculateBox();
+    const mVTooth::MeshSums first = tooth.GetMeshSums();
+    EXPECT_EQ(first.edges, 3);
+    EXPECT_DOUBLE_EQ(first.edgeLength, 3.0 + 4.0 + 5.0);
+    EXPECT_EQ(first.centre, mVPoint(1, 4.0 / 3.0, 0));
+
+    // About the box centre (1.5, 2, 0): the corners go to (-1.5, -2), (4.5, -2), (-1.5, 6).
+    tooth.Scale(2.0);
+    EXPECT_DOUBLE_EQ(tooth.GetMeshSums().edgeLength, 6.0 + 8.0 + 10.0);
+    EXPECT_EQ(tooth.GetMeshSums().centre, tooth.GetBaryCentre(false));
+
+    tooth.GetVertex(2).SetPos(mVPoint(-1.5, -2, 4));
+    const double raised = 6.0 + 4.0 + std::sqrt(52.0);
+    EXPECT_DOUBLE_EQ(tooth.GetMeshSums().edgeLength, raised);
+
+    mVTooth copy(tooth);
+    EXPECT_DOUBLE_EQ(copy.GetMeshSums().edgeLength, raised);
+    copy.SetVertex(2, mVPoint(-1.5, 6, 0));
+    EXPECT_DOUBLE_EQ(copy.GetMeshSums().edgeLength, 6.0 + 8.0 + 10.0);
+    EXPECT_DOUBLE_EQ(tooth.GetMeshSums().edgeLength, raised);
 }
 
 TEST(mVTooth, CopiesReferToThemselves)
