@@ -109,7 +109,15 @@ public:
     // Changes whenever the vertices, edges or faces may have changed: with every editing
     // function and every mutable access. Values derived from the mesh are kept against it,
     // so a reference from a mutable access is not written through after the revision is read.
-    uint64_t GetRevision() const { return m_revision; }
+    uint64_t GetRevision() const
+    {
+        if (m_changed)
+        {
+            ++m_revision;
+            m_changed = false;
+        }
+        return m_revision;
+    }
     mVMesh& get()
     {
         Touch();
@@ -285,7 +293,8 @@ public:
                            std::vector<int32_t>& faces) const;
 
 private:
-    void Touch() { ++m_revision; }
+    // A plain store, cheap in the loops over elements that the accessors serve.
+    void Touch() { m_changed = true; }
     bool SwapVertex(int32_t i, int32_t j);
     bool SwapEdge(int32_t i, int32_t j);
     bool SwapFace(int32_t i, int32_t j);
@@ -305,5 +314,6 @@ private:
     std::map<int32_t, mVColor> m_vertexColors;
     std::map<int32_t, mVColor> m_faceColors;
     mVMatrix m_matrix;
-    uint64_t m_revision = 0;
+    mutable uint64_t m_revision = 0;
+    mutable bool m_changed = false;
 };
