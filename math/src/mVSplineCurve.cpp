@@ -611,6 +611,21 @@ mVSplineCurve::MakeApproximateCurve(const std::vector<mVPoint>& points,
     std::vector<double> params;
     mVNurbsHelper::Parameterize(points, closed, params);
 
+    // The largest distance of the points from the curve; with a limit, the measure stops at
+    // the first point at least that far (the value then reaches the limit but may be short of
+    // the largest distance).
+    const auto deviationOf = [&](const mVSplineCurve& curve, double limit)
+    {
+        double deviation = 0.0;
+        for (int i = 0; i < N && deviation < limit; ++i)
+        {
+            double u = 0.0;
+            mVPoint foot;
+            if (curve.FindNearestPoint(points[Idx(i)], u, foot, &params[Idx(i)]))
+                deviation = std::max(deviation, foot.DistanceToPoint(points[Idx(i)]));
+        }
+        return deviation;
+    };
     struct Kept
     {
         std::unique_ptr<mVSplineCurve> curve;
@@ -630,14 +645,8 @@ mVSplineCurve::MakeApproximateCurve(const std::vector<mVPoint>& points,
             hi = m;
         else
         {
-            double deviation = 0.0;
-            for (int i = 0; i < N; ++i)
-            {
-                double u = 0.0;
-                mVPoint foot;
-                if (curve->FindNearestPoint(points[Idx(i)], u, foot, &params[Idx(i)]))
-                    deviation = std::max(deviation, foot.DistanceToPoint(points[Idx(i)]));
-            }
+            // Only whether the curve comes within the limit steers the search.
+            const double deviation = deviationOf(*curve, maxDeviation);
             kept.push_back({std::move(curve), deviation});
             (deviation < maxDeviation ? hi : lo) = m;
         }
@@ -654,8 +663,12 @@ mVSplineCurve::MakeApproximateCurve(const std::vector<mVPoint>& points,
             best = &k;
     if (!best)
         for (Kept& k : kept)
+        {
+            // None within the limit: the closest one, by its whole measure.
+            k.deviation = deviationOf(*k.curve, HUGE_VAL);
             if (!best || k.deviation < best->deviation)
                 best = &k;
+        }
     return best ? std::move(best->curve) : nullptr;
 }
 
