@@ -109,6 +109,7 @@ public:
     // Changes whenever the vertices, edges or faces may have changed: with every editing
     // function and every mutable access. Values derived from the mesh are kept against it,
     // so a reference from a mutable access is not written through after the revision is read.
+    // Reading it may count it up: one reader at a time.
     uint64_t GetRevision() const
     {
         if (m_changed)

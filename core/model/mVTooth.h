@@ -110,7 +110,8 @@ public:
         int64_t edges = 0;
         mVPoint centre;
     };
-    // Summed once for each revision of the mesh; safe to call from several threads.
+    // Summed once for each revision of the mesh; safe to call from several threads (while
+    // nothing edits the mesh).
     MeshSums GetMeshSums() const;
 
     std::vector<mVFace> GetToothFaces() const { return GetFaces(); }
