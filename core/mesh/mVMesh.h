@@ -12,6 +12,7 @@
 #include "kit/mVColor.h"
 #include "math/mVMatrix.h"
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -112,11 +113,8 @@ public:
     // Reading it may count it up: one reader at a time.
     uint64_t GetRevision() const
     {
-        if (m_changed)
-        {
+        if (m_changed.exchange(false, std::memory_order_relaxed))
             ++m_revision;
-            m_changed = false;
-        }
         return m_revision;
     }
     mVMesh& get()
@@ -294,8 +292,9 @@ public:
                            std::vector<int32_t>& faces) const;
 
 private:
-    // A plain store, cheap in the loops over elements that the accessors serve.
-    void Touch() { m_changed = true; }
+    // A relaxed store: as cheap as a plain one in the loops over elements that the accessors
+    // serve, and defined when threads reach one mesh through mutable accessors at once.
+    void Touch() { m_changed.store(true, std::memory_order_relaxed); }
     bool SwapVertex(int32_t i, int32_t j);
     bool SwapEdge(int32_t i, int32_t j);
     bool SwapFace(int32_t i, int32_t j);
@@ -316,5 +315,5 @@ private:
     std::map<int32_t, mVColor> m_faceColors;
     mVMatrix m_matrix;
     mutable uint64_t m_revision = 0;
-    mutable bool m_changed = false;
+    mutable std::atomic<bool> m_changed{false};
 };
