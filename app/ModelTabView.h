@@ -95,9 +95,9 @@ private:
     bool IsChecked(int id) const;
     void CheckButton(int id, bool checked) const;
     void EnableButtonState(int id, bool enable) const;
-    // Gives the button of id its normal look again when page is destroyed, if it still looks
-    // disabled then.
-    void RestoreLookWhenClosed(int id, const mVPage* page);
+    // Greys the button of id while page is the first view's active page, and gives it its
+    // normal look again when page is destroyed, if it still looks disabled then.
+    void DisableWhileOpen(int id, const mVPage* page);
     void OnWireSelected(bool on);
     // The multi-view layout is left before a page or a photo opens over the first view.
     void LeaveMultiView();

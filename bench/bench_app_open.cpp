@@ -101,7 +101,7 @@ struct ServedCase
     std::string modelPath;
     std::string measurePath;
     std::string planPath;
-    QSize viewSize{1024, 768}; // the program's first view, once it was measured
+    QSize viewSize; // the program's first view, once its opening was timed
 };
 
 std::map<bool, std::unique_ptr<ServedCase>> g_cases;
@@ -160,6 +160,8 @@ public:
 void BM_LibraryOpening(benchmark::State& state)
 {
     ServedCase& c = Served(state);
+    if (!c.viewSize.isValid())
+        Fail("the program's opening runs first: its first view's size is the floor's");
     for (auto _ : state)
     {
         FloorView view;

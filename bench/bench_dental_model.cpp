@@ -31,6 +31,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -235,11 +237,24 @@ int32_t WeldedVertexCount()
     return count;
 }
 
+// True when no directed side is used twice: neighbouring faces run their shared side in
+// opposite directions, so the surface is wound one way throughout.
+bool WoundAlike(const mVMesh& mesh)
+{
+    std::set<std::pair<int32_t, int32_t>> sides;
+    for (const mVFace& f : mesh.GetFaces())
+        for (int k = 0; k < 3; ++k)
+            if (!sides.emplace(f.VtxId(k), f.VtxId((k + 1) % 3)).second)
+                return false;
+    return true;
+}
+
 void BM_StepWeld(benchmark::State& state)
 {
     const WeldInput& in = Weld();
     // As the printable model welds: each crown boundary vertex takes the nearest gum boundary
-    // vertex when they coincide, then the crown is merged sharing those vertices.
+    // vertex when they coincide, the crown is merged sharing those vertices and turned to wind
+    // like the gum. (CGAL's soup gets its crowns turned before its timing.)
     const auto weld = [&in]
     {
         auto model = std::make_unique<mVMesh>();
@@ -265,13 +280,19 @@ void BM_StepWeld(benchmark::State& state)
                 if (nearest >= 0 && mVTolerance::IsZero(best))
                     map.emplace(v, nearest);
             }
+            const int32_t firstFace = model->GetFaceCount();
             model->MergeMesh(crown.get(), map);
+            std::vector<int32_t> added(static_cast<size_t>(model->GetFaceCount() - firstFace));
+            std::iota(added.begin(), added.end(), firstFace);
+            model->AdjustFaceNormal(added);
         }
         return model;
     };
     const std::unique_ptr<mVMesh> check = weld();
     if (!check->IsClosure() || check->GetVertexCount() != WeldedVertexCount())
         Fail("welded model has holes or unshared vertices");
+    if (!WoundAlike(*check))
+        Fail("welded crowns do not wind like the gum");
     for (auto _ : state)
         benchmark::DoNotOptimize(weld());
     state.SetLabel(std::string(WeldWork) + "|ours");

@@ -433,6 +433,8 @@ void BM_CgalBuildAllCrowns(benchmark::State& state)
             Cgal::Triangles triangles = Cgal::Soup(*t);
             Cgal::Tree tree(triangles.begin(), triangles.end());
             tree.build();
+            if (tree.size() != static_cast<size_t>(t->GetFaceCount()))
+                Fail("an AABB tree lacks faces");
             benchmark::DoNotOptimize(tree.bbox());
         }
     state.SetLabel("tree build all heavy crowns|cgal aabb");

@@ -23,6 +23,9 @@ constexpr int kIdleTimeoutMs = 30000;
 // Element levels a list may nest, the document element included; real lists use two or three.
 // Deeper documents would exhaust the stack of the XML parser and of the tree it builds.
 constexpr int kMaxListDepth = 32;
+// An update list names the program's files in a few kilobytes; a larger one is refused before
+// it is parsed, as its document tree would take several times its size in memory.
+constexpr qint64 kMaxListBytes = 4 * 1024 * 1024;
 
 // A key names a place under the program folder: a relative path of plain segments.
 bool IsPlainKey(const QString& key)
@@ -170,6 +173,11 @@ bool AutoUpdateForm::LoadManifest(bool remote, QMap<QString, int>* entries)
     if (!file.open(QIODevice::ReadOnly))
     {
         qDebug() << "update check: the update list cannot be opened:" << name;
+        return false;
+    }
+    if (file.size() > kMaxListBytes)
+    {
+        qDebug() << "update check: the update list is too large:" << name;
         return false;
     }
     if (!IsShallowXml(file))

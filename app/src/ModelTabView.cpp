@@ -184,10 +184,14 @@ void ModelTabView::EnableButtonState(int id, bool enable) const
         tabs->EnableButton(id, enable);
 }
 
-void ModelTabView::RestoreLookWhenClosed(int id, const mVPage* page)
+void ModelTabView::DisableWhileOpen(int id, const mVPage* page)
 {
-    // However the page closes (OK, Cancel, another page, the tab closing), the button it
-    // greyed works again and must look so. The tab's own button: another tab may be current.
+    // Only a page the view kept greys the button. However the page closes (OK, Cancel, another
+    // page, the tab closing), the button works again and must look so. The tab's own button:
+    // another tab may be current.
+    if (m_firstView->GetActivePage() != page)
+        return;
+    EnableButtonState(id, false);
     connect(page, &QObject::destroyed, this,
             [this, id]
             {
@@ -338,9 +342,7 @@ void ModelTabView::OnTabButtonClicked(int id)
         {
             auto* page = new CompareViewPage(BtnCompare, m_firstView);
             m_firstView->SetActivePage(page);
-            EnableButtonState(BtnMultiPlan, false);
-            if (m_firstView->GetActivePage() == page)
-                RestoreLookWhenClosed(BtnMultiPlan, page);
+            DisableWhileOpen(BtnMultiPlan, page);
             break;
         }
     case BtnSection:
@@ -364,8 +366,7 @@ void ModelTabView::OnTabButtonClicked(int id)
         if (mVPage* page = OpenMultiPlanPage(BtnMultiPlan))
         {
             m_firstView->SetActivePage(page);
-            if (m_firstView->GetActivePage() == page)
-                RestoreLookWhenClosed(BtnCompare, page);
+            DisableWhileOpen(BtnCompare, page);
         }
         break;
     case BtnMultiView:
@@ -402,7 +403,6 @@ mVPage* ModelTabView::OpenMultiPlanPage(int tabBtnId)
     }
     m_firstView->ShowSwitchViewButton(false);
     m_secondView->ShowSwitchViewButton(false);
-    EnableButtonState(BtnCompare, false);
     m_secondView->show();
     m_secondStrip->show();
     if (!m_secondView->isVisible())

@@ -44,7 +44,7 @@ public:
     struct InnerPointsInfo
     {
         int count = 0;
-        mVVertex* vertices[3] = {nullptr, nullptr, nullptr};
+        const mVVertex* vertices[3] = {nullptr, nullptr, nullptr};
     };
 
     // Borrows the trees (built, transforms set) and clears their facet marks.

@@ -49,6 +49,12 @@ QImage ReadImage(const QString& path)
     reader.read(&image);
     return image;
 }
+
+// Takes the image over, so a large photo is not held twice; a null image gives a null pixmap.
+std::unique_ptr<QPixmap> PixmapOf(QImage image)
+{
+    return std::make_unique<QPixmap>(QPixmap::fromImage(std::move(image)));
+}
 } // namespace
 
 QString FileName(int type)
@@ -65,11 +71,7 @@ QString ServerKey(mV::CaseImageType type)
 
 std::unique_ptr<QPixmap> Read(const QString& path)
 {
-    auto pixmap = std::make_unique<QPixmap>();
-    const QImage image = ReadImage(path);
-    if (!image.isNull())
-        pixmap->convertFromImage(image);
-    return pixmap;
+    return PixmapOf(ReadImage(path));
 }
 
 void Download(const QMap<mV::CaseImageType, QString>& urls,
@@ -114,12 +116,8 @@ void Download(const QMap<mV::CaseImageType, QString>& urls,
     }
     for (Fetch& fetch : fetches)
     {
-        if (!fetch.arrived)
-            continue;
-        auto pixmap = std::make_unique<QPixmap>();
-        if (!fetch.image.isNull())
-            pixmap->convertFromImage(fetch.image);
-        store(fetch.type, std::move(pixmap));
+        if (fetch.arrived)
+            store(fetch.type, PixmapOf(std::move(fetch.image)));
     }
 }
 } // namespace mVCasePhotos

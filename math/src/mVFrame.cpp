@@ -128,12 +128,9 @@ bool mVDetail::PrincipalFrame(const std::vector<mVPoint>& points, mVFrame& out)
     const size_t n = points.size();
     if (n < 3)
         return false;
-    // Summed as mVPoint::operator+= would, one coordinate at a time.
-    double sum[3] = {0.0, 0.0, 0.0};
+    mVPoint centroid(0.0, 0.0, 0.0);
     for (const mVPoint& p : points)
-        for (int k = 0; k < 3; ++k)
-            sum[k] += p[k];
-    mVPoint centroid(sum[0], sum[1], sum[2]);
+        centroid += p;
     centroid /= static_cast<double>(n);
 
     double xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0;

@@ -132,8 +132,9 @@ CaseTab::~CaseTab() = default;
 
 void WaitForPaint(ModelTabView& tab)
 {
-    for (int i = 0; i < 200 && !tab.GetFirstView()->IsGLReady(); ++i)
-        QTest::qWait(10);
+    // Generous: a software renderer on a loaded machine; it returns once the view is ready,
+    // and callers check that it is.
+    static_cast<void>(QTest::qWaitFor([&] { return tab.GetFirstView()->IsGLReady(); }, 30000));
 }
 
 void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,

@@ -297,6 +297,13 @@ const ListCase kListCases[] = {
     // Nesting this deep once overflowed the stack, in the parser and in the walk.
     {"DeepServerList", kBase, Nested(50000), {}, false, {}},
     {"DeepInstalledList", Nested(10000), kBase, {}, false, {}},
+    // Its document tree would take several times its size in memory.
+    {"OversizedServerList",
+     kBase,
+     "<!--" + QByteArray(5 * 1024 * 1024, 'x') + R"(--><File name="MolvexCheck" verId="4"/>)",
+     {"MolvexCheck"},
+     false,
+     {}},
 };
 
 TEST_P(AutoUpdateLists, ComparesTheInstalledListWithTheServers)

@@ -637,12 +637,10 @@ TEST_F(MainWindowTest, WorkbenchButtonsReloadThePageAndOpenACaseFolder)
     ASSERT_NE(button(1001), nullptr);
     ASSERT_NE(button(1002), nullptr);
 
-    // The page's own load, then the one the button asks for; ctest ends a run that hangs.
-    while (PageLoads(*s_server, page) < 1)
-        QTest::qWait(20);
+    // The page's own load, then the one the button asks for.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PageLoads(*s_server, page) >= 1; }, 60000));
     button(1002)->click();
-    while (PageLoads(*s_server, page) < 2)
-        QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PageLoads(*s_server, page) >= 2; }, 60000));
 
     const QString folder = LocalCopy(QStringLiteral("clicked"));
     QString caption;

@@ -300,9 +300,7 @@ TEST(OpenGLViewBeforeFirstPaint, LayoutAskedEarlyIsApplied)
     second.SwitchSingleOrDoubleView(false);
     second.show();
     second.resize(300, 200);
-    for (int i = 0; i < 200 && !second.IsGLReady(); ++i)
-        QTest::qWait(10);
-    ASSERT_TRUE(second.IsGLReady());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.IsGLReady(); }, 30000));
     EXPECT_EQ(second.GetRender()->GetViewMgr().GetAllViews().size(), 2u);
 }
 

@@ -35,7 +35,8 @@ trap cleanup EXIT
 mkdir -p "$work/srv"
 python3 "$standin" --port 0 --update "$work/srv" >"$work/port" 2>"$work/standin.log" &
 server=$!
-for ((i = 0; i < 100; i++)); do [ -s "$work/port" ] && break; sleep 0.1; done
+for ((i = 0; i < 600; i++)); do [ -s "$work/port" ] && break; sleep 0.1; done
+[ -s "$work/port" ] || { echo "the stand-in did not start:" >&2; cat "$work/standin.log" >&2; exit 1; }
 base="http://127.0.0.1:$(head -n 1 "$work/port")"
 
 # A program folder as the build leaves it, pointed at the stand-in.

@@ -126,9 +126,8 @@ protected:
         {
             const QSize before = View().size();
             tab.mainWnd->resize(kLarge);
-            for (int i = 0; i < 100 && View().size() == before; ++i)
-                QTest::qWait(10);
-            ASSERT_NE(View().size(), before);
+            // A loaded machine may take a while to lay the window out again.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return View().size() != before; }, 30000));
         }
         // The point of this test program: a frame buffer larger than the widget's size.
         ASSERT_GT(View().devicePixelRatioF(), 1.0);
@@ -189,7 +188,7 @@ TEST_P(ViewPickTest, ClickOnADrawnToothSelectsIt)
     view.SetViewOrient(view.GetRender()->GetViewMgr().GetActiveView(), mV::FrontView);
     view.CreatePlanModifyBar();
     view.GetModifyButton()->setChecked(true);
-    view.GetRender()->GetRenderProp().SetSelectType(16);
+    view.GetRender()->GetRenderProp().SetSelectType(TOOTH_TYPE);
     for (int fdi : {11, 21, 12, 22, 13, 23, 31, 41})
     {
         mVTooth* tooth = view.GetModel()->GetTooth(fdi);

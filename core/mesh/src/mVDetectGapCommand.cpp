@@ -24,7 +24,8 @@ struct mVDetectGapCommand::Side
     const std::map<int, std::vector<int>>& stopFaces;
 
     NewFacet* Facet(int i) const { return tree->GetFacets()[static_cast<size_t>(i)]; }
-    mVMesh& Mesh() const { return *tree->GetMesh(); }
+    // Read only: a mutable access would mark the mesh changed (see mVMesh::GetRevision).
+    const mVMesh& Mesh() const { return *tree->GetMesh(); }
     mVPoint Placed(int vertex) const
     {
         return tree->GetTransform() * Mesh().GetVertex(vertex).GetPos();
@@ -398,7 +399,7 @@ void mVDetectGapCommand::TestVertices(const Side& side, const int* first, const 
 int mVDetectGapCommand::SearchInnerFace(const Side& side, const std::vector<int>& faces,
                                         const mVVector& direction) const
 {
-    mVMesh& mesh = side.Mesh();
+    const mVMesh& mesh = side.Mesh();
     std::vector<signed char>& answers = InsideAnswers(side, direction);
     std::vector<int32_t> around;
     for (size_t i = 0; i < faces.size(); ++i)
@@ -437,7 +438,7 @@ int mVDetectGapCommand::SearchInnerFace(const Side& side, const std::vector<int>
 void mVDetectGapCommand::FloodPiece(const Side& side, int seed, Piece_s& piece,
                                     std::set<int>& stopIds) const
 {
-    mVMesh& mesh = side.Mesh();
+    const mVMesh& mesh = side.Mesh();
     NewFacet* first = side.Facet(seed);
     first->flag1 = true;
     const size_t start = piece.innerFacets.size();
@@ -472,7 +473,7 @@ void mVDetectGapCommand::FloodPiece(const Side& side, int seed, Piece_s& piece,
 std::vector<int> mVDetectGapCommand::TestAllStopFacesTreated(const Side& side,
                                                              const std::vector<int>& faces) const
 {
-    mVMesh& mesh = side.Mesh();
+    const mVMesh& mesh = side.Mesh();
     std::set<int> counted;
     std::vector<int> candidates;
     for (int f : faces)

@@ -7,6 +7,7 @@
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
 #include "core/model/mVTreatStep.h"
+#include "core/model/src/PlacementUtil.h"
 #include "core/model/src/StepInterpolator.h"
 #include "math/mVStreamIO.h"
 
@@ -15,13 +16,6 @@
 
 namespace
 {
-mVMatrix Identity4()
-{
-    mVMatrix m(4, 4);
-    m.SetIdentity();
-    return m;
-}
-
 // Kind of a whole treat step: that of its first tooth step; 0 for an empty one.
 int FirstKind(const mVTreatStep& step)
 {
@@ -141,7 +135,7 @@ void mVPlanStage::AddTreatStep(mV::StepType type)
         return;
     const int index = GetStepCount();
     auto step = std::make_unique<mVTreatStep>();
-    const mVMatrix identity = Identity4();
+    const mVMatrix identity = mVPlacement::Identity4();
     for (mVTooth* tooth : m_plan->GetValidTooth())
         step->Add(new mVToothStep(tooth, index, type, identity));
     m_steps.push_back(std::move(step));
@@ -286,7 +280,7 @@ mVTreatStep* mVPlanStage::GetJumpTreatStep() const
 mVMatrix mVPlanStage::EvaluateStepMovement(const mVToothStep* a, const mVToothStep* b) const
 {
     if (!a || !b || !b->GetTooth())
-        return Identity4();
+        return mVPlacement::Identity4();
     const mVTooth& tooth = *b->GetTooth();
     return StepInterpolator::Relative(StepInterpolator::CarriedFrame(tooth, a->GetTransform()),
                                       StepInterpolator::CarriedFrame(tooth, b->GetTransform()));

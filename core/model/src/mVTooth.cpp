@@ -34,7 +34,8 @@ mVTooth::~mVTooth() = default;
 mVTooth::MeshSums mVTooth::GetMeshSums() const
 {
     const std::lock_guard<std::mutex> hold(m_sumsLock);
-    if (m_sumsKept && m_sumsRevision == GetRevision())
+    const uint64_t revision = GetRevision();
+    if (m_sumsKept && m_sumsRevision == revision)
         return m_sums;
     MeshSums sums;
     const std::vector<mVVertex>& vertices = GetVertices();
@@ -53,7 +54,7 @@ mVTooth::MeshSums mVTooth::GetMeshSums() const
     }
     sums.centre = GetBaryCentre(false);
     m_sums = sums;
-    m_sumsRevision = GetRevision();
+    m_sumsRevision = revision;
     m_sumsKept = true;
     return sums;
 }

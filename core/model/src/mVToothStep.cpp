@@ -2,22 +2,13 @@
 
 #include "core/model/mVModel.h"
 #include "core/model/mVTooth.h"
+#include "core/model/src/PlacementUtil.h"
 #include "math/mVStreamIO.h"
 
 #include <istream>
 #include <ostream>
 
-namespace
-{
-mVMatrix Identity4()
-{
-    mVMatrix m(4, 4);
-    m.SetIdentity();
-    return m;
-}
-} // namespace
-
-mVToothStep::mVToothStep() : m_transform(Identity4()) {}
+mVToothStep::mVToothStep() : m_transform(mVPlacement::Identity4()) {}
 
 mVToothStep::mVToothStep(mVTooth* tooth, int step, mV::StepType type, const mVMatrix& transform)
     : m_tooth(tooth), m_step(step), m_type(type), m_transform(transform)
