@@ -11,6 +11,19 @@ function(molvex_add_library target)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
 endfunction()
 
+# Debian's interpreter, whose modules scripts/install-deps installs: a version manager's shim
+# that comes first on PATH can take seconds to start and lacks them.
+find_program(MOLVEX_PYTHON NAMES python3 HINTS /usr/bin REQUIRED)
+
+# molvex_use_standin(<target>)
+# The target starts the local stand-in of the case server (tools/casestandin) with that
+# interpreter (tests/common/StandInProcess.h).
+function(molvex_use_standin target)
+  target_compile_definitions(${target} PRIVATE
+    MOLVEX_TEST_STANDIN="${PROJECT_SOURCE_DIR}/tools/casestandin/mvcasestandin.py"
+    MOLVEX_TEST_PYTHON="${MOLVEX_PYTHON}")
+endfunction()
+
 # molvex_add_test(test_<folder>_<topic> SOURCES ... LINKS ...)
 # One GoogleTest executable; each test case becomes one ctest entry, named by its case name
 # (parameterised suites give theirs through a name generator) rather than by its value.

@@ -6,6 +6,7 @@
 #include "app/UpdateCheck.h"
 #include "common/ParamNames.h"
 #include "common/ScratchDir.h"
+#include "common/StandInProcess.h"
 #include "framework/mVSystemConfig.h"
 
 #include <QCoreApplication>
@@ -102,16 +103,10 @@ public:
     explicit UpdateServer(const QString& folder)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("python3"),
-                        {QStringLiteral(MOLVEX_TEST_STANDIN), QStringLiteral("--port"),
-                         QStringLiteral("0"), QStringLiteral("--update"), folder,
-                         QStringLiteral("--exit-on-stdin-eof")});
-        if (!m_process.waitForStarted(10000))
-            return;
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000))
-        {
-        }
-        m_port = m_process.readLine().trimmed().toInt();
+        m_port = test_common::StartStandIn(
+            m_process,
+            {QStringLiteral(MOLVEX_TEST_STANDIN), QStringLiteral("--port"), QStringLiteral("0"),
+             QStringLiteral("--update"), folder, QStringLiteral("--exit-on-stdin-eof")});
     }
     ~UpdateServer()
     {

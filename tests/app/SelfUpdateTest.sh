@@ -1,15 +1,16 @@
 #!/bin/bash
 # The self-update end to end, on an X server: the program from a copy of its folder, its own
 # download from the stand-in's update server and the real update script.
-#   SelfUpdateTest.sh STANDIN BIN
+#   SelfUpdateTest.sh PYTHON STANDIN BIN
 # 1. The server offers a newer program: the main window opens; once the program has ended,
 #    the new program is installed executable, with the new list, and started.
 # 2. One due file answers 404: the main window still opens, nothing is installed and the
 #    script is not started.
 set -u
 umask 022
-standin=$1
-bin=$2
+python=$1
+standin=$2
+bin=$3
 failures=0
 check() { # message, command...
   local message=$1
@@ -33,7 +34,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/srv"
-python3 "$standin" --port 0 --update "$work/srv" >"$work/port" 2>"$work/standin.log" &
+"$python" "$standin" --port 0 --update "$work/srv" >"$work/port" 2>"$work/standin.log" &
 server=$!
 for ((i = 0; i < 600; i++)); do [ -s "$work/port" ] && break; sleep 0.1; done
 [ -s "$work/port" ] || { echo "the stand-in did not start:" >&2; cat "$work/standin.log" >&2; exit 1; }

@@ -1,8 +1,9 @@
 #pragma once
 // Fails the running test on Qt's warning about a connection it could not make ("QObject::
-// connect: No such signal ..."): a misspelt signature string would otherwise only print a line.
-// Installed by the Qt test programs' entries; other handlers installed later pass messages on
-// to it.
+// connect: No such signal ...", or "QMetaObject::connectSlotsByName: No matching signal ..."
+// for a form's on_<object>_<signal> slot): a misspelt signature string or slot name would
+// otherwise only print a line. Installed by the Qt test programs' entries; other handlers
+// installed later pass messages on to it.
 
 #include <QString>
 #include <QtGlobal>
@@ -14,11 +15,17 @@ namespace detail
 {
 inline QtMessageHandler g_printingHandler = nullptr;
 
+inline bool IsConnectWarning(const QString& message)
+{
+    return message.startsWith(QLatin1String("QObject::connect")) ||
+           message.startsWith(QLatin1String("QMetaObject::connectSlotsByName"));
+}
+
 inline void FailOnConnectWarning(QtMsgType type, const QMessageLogContext& context,
                                  const QString& message)
 {
     g_printingHandler(type, context, message);
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QObject::connect")))
+    if (type == QtWarningMsg && IsConnectWarning(message))
         ADD_FAILURE() << qPrintable(message);
 }
 } // namespace detail

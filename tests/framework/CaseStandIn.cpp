@@ -1,5 +1,7 @@
 #include "CaseStandIn.h"
 
+#include "common/StandInProcess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -63,13 +65,7 @@ CaseStandIn::CaseStandIn(const QString& sampleRoot, const StandInOptions& option
         arguments << QStringLiteral("--case") << QStringLiteral("%1=%2").arg(id).arg(m_caseFolder);
     arguments << options.moreArguments;
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(QStringLiteral("python3"), arguments);
-    if (!m_process->waitForStarted(10000))
-        return;
-    while (!m_process->canReadLine() && m_process->waitForReadyRead(10000))
-    {
-    }
-    m_port = m_process->readLine().trimmed().toInt();
+    m_port = test_common::StartStandIn(*m_process, arguments);
 }
 
 CaseStandIn::~CaseStandIn()

@@ -31,7 +31,7 @@ QString Python(const QStringList& arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("python3"), arguments);
+    process.start(QStringLiteral(MOLVEX_TEST_PYTHON), arguments);
     // No time limit of our own: a loaded machine may be slow, and ctest ends a hung run.
     if (!process.waitForFinished(-1) || process.exitCode() != 0)
         return QStringLiteral("<python failed>");
