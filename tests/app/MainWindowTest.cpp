@@ -1,16 +1,22 @@
 // The main window's case opening: from a local case folder, and through the stand-in of the
 // case server the way the workbench page asks for it. Message boxes are answered as they
 // appear; the texts they showed are checked.
+#include "AppTestCase.h"
 #include "MainWindowFixture.h"
+#include "app/CompareViewPage.h"
 #include "app/MultiPlanPage.h"
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVBracketStage.h"
 #include "core/model/mVPlan.h"
+#include "core/model/mVTooth.h"
 #include "framework/mVImageButton.h"
+#include "framework/mVPage.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVRestfulRecords.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabWidget.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVViewMgr.h"
 #include "tools/samplecase/mVSampleCase.h"
 #include "tools/samplecase/mVSamplePlans.h"
 
@@ -52,6 +58,20 @@ bool WriteZip(const QString& path, const QStringList& names, const QString& cont
                           path, contentFile};
     arguments << names;
     return QProcess::execute(QStringLiteral("/usr/bin/python3"), arguments) == 0;
+}
+
+// Clicks the tab's tool button of id as a user does; false when the tab has none.
+bool ClickToolButton(ModelTabView& tab, int id)
+{
+    for (mVImageButton* button : tab.GetTabButtons())
+    {
+        if (button->GetId() == id)
+        {
+            button->click();
+            return true;
+        }
+    }
+    return false;
 }
 
 TEST_F(MainWindowTest, LocalFolderOpensEveryPlanOffline)
@@ -117,6 +137,48 @@ TEST_F(MainWindowTest, LocalFolderWithoutPlansGetsAnEmptyPlan)
     EXPECT_EQ(PlanCount(*tab), 1);
     EXPECT_NE(tab->GetFirstView()->GetModel()->GetPlanMgr().GetActivePlan(), nullptr);
 }
+
+// The compare page of a case without plans, closed by OK or Cancel: both jaws are drawn
+// before and after it.
+class MainWindowComparePageTest : public MainWindowTest,
+                                  public ::testing::WithParamInterface<mVPage::OperationId>
+{
+};
+
+TEST_P(MainWindowComparePageTest, CaseWithoutPlansShowsBothJawsAfterIt)
+{
+    const QString folder = LocalCopy(QStringLiteral("compare%1").arg(GetParam()));
+    for (const QString& plan : PlanFiles(folder))
+        QFile::remove(plan);
+    mVCurrentCase::GetInstance()->SetCaseRoot(folder);
+    window->OpenLocalCase();
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.IsGLReady(); }, 30000));
+    const auto expectBothJawsDrawn = [&view](const char* when)
+    {
+        for (int fdi : {11, 41})
+        {
+            mVTooth* tooth = view.GetModel()->GetTooth(fdi);
+            ASSERT_NE(tooth, nullptr) << fdi;
+            EXPECT_TRUE(WhereDrawn(view, *tooth)) << fdi << " is not drawn " << when;
+        }
+    };
+    expectBothJawsDrawn("before the page");
+
+    ASSERT_TRUE(ClickToolButton(*tab, BtnCompare));
+    ASSERT_NE(dynamic_cast<CompareViewPage*>(view.GetActivePage()), nullptr);
+    tab->EnterFunction(GetParam());
+    EXPECT_EQ(view.GetActivePage(), nullptr);
+    EXPECT_EQ(view.GetRender()->GetViewMgr().GetAllViews().size(), 1u);
+    expectBothJawsDrawn("after the page");
+}
+
+INSTANTIATE_TEST_SUITE_P(Closings, MainWindowComparePageTest,
+                         ::testing::Values(mVPage::OperOk, mVPage::OperCancel),
+                         [](const ::testing::TestParamInfo<mVPage::OperationId>& info)
+                         { return std::string(info.param == mVPage::OperOk ? "Ok" : "Cancel"); });
 
 TEST_F(MainWindowTest, ServerPlansReplaceTheSameStageAndAddOtherStages)
 {
@@ -720,15 +782,9 @@ QStringList MenuTree(const QMenu& menu)
 // The page as the tab's multi-plan button opens it.
 MultiPlanPage* OpenMultiPlanPage(ModelTabView& tab)
 {
-    for (mVImageButton* button : tab.GetTabButtons())
-    {
-        if (button->GetId() == BtnMultiPlan)
-        {
-            button->click();
-            return qobject_cast<MultiPlanPage*>(tab.GetFirstView()->GetActivePage());
-        }
-    }
-    return nullptr;
+    return ClickToolButton(tab, BtnMultiPlan)
+               ? qobject_cast<MultiPlanPage*>(tab.GetFirstView()->GetActivePage())
+               : nullptr;
 }
 
 bool ShowsStageOf(const ModelView& view, bool aligner)
