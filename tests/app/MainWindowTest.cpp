@@ -13,6 +13,7 @@
 #include "framework/mVPage.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVRestfulRecords.h"
+#include "framework/mVReviewPlanForm.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabWidget.h"
 #include "render/mVOpenGLRender.h"
@@ -820,6 +821,40 @@ TEST_F(MainWindowTest, MultiPlanPageLoadsTheFirstPlanThenThePickedOne)
     EXPECT_EQ(menu.title(), QStringLiteral("Plan1-V2"));
     EXPECT_TRUE(ShowsStageOf(*tab->GetSecondView(), false));
     EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+}
+
+// Multi-plan in an older tab while a newer one was opened last: the picked plan is drawn in
+// the older tab's second view, and the newer tab's hidden second view stays empty.
+TEST_F(MainWindowTest, MultiPlanInAnOlderTabLoadsIntoThatTab)
+{
+    const ModalAnswerer answers(Ok(2));
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kBracket,
+                     QStringLiteral("-1"));
+    ASSERT_EQ(window->GetCaseTabs().keys(), (QList<int>{1, 2}));
+    ModelTabView& older = *window->GetCaseTabs().value(1);
+    ModelTabView& newer = *window->GetCaseTabs().value(2);
+    window->GetTabWidget()->setCurrentWidget(&older);
+
+    MultiPlanPage* page = OpenMultiPlanPage(older);
+    ASSERT_NE(page, nullptr);
+    page->GetPlanMenu()->actions().at(0)->menu()->actions().at(1)->trigger();
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+    EXPECT_TRUE(newer.GetSecondView()->GetModel()->GetTeeth().empty());
+    EXPECT_EQ(newer.GetSecondView()->GetModel()->GetPlanMgr().GetActivePlan(), nullptr);
+    EXPECT_FALSE(newer.GetSecondStrip()->isVisibleTo(&newer));
+
+    ModelView& second = *older.GetSecondView();
+    EXPECT_TRUE(ShowsStageOf(second, false));
+    EXPECT_TRUE(older.GetSecondStrip()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.IsGLReady(); }, 30000));
+    for (int fdi : {11, 41})
+    {
+        mVTooth* tooth = second.GetModel()->GetTooth(fdi);
+        ASSERT_NE(tooth, nullptr) << fdi;
+        EXPECT_TRUE(WhereDrawn(second, *tooth)) << fdi << " is not drawn";
+    }
 }
 
 struct PlanListCase
