@@ -7,7 +7,9 @@
 
 class QComboBox;
 class ModelView;
+class mVPlan;
 class mVPlanStage;
+class mVView;
 
 // Two synchronised views of the case: the left at the start of a stage, the right at its
 // target; "全部" compares the start of the first stage with the target of the last.
@@ -38,7 +40,10 @@ private:
     // The stage and step view i (0 left, 1 right) shows; null stage without one.
     mVPlanStage* ViewStage(int i) const;
     int ViewStep(int i) const;
+    // Both views at the front, with stages each at its end of the chosen stages.
     void ShowStages();
+    // The left view at the start of the chosen stages, the right at their target.
+    void ShowStageEnds(mVPlan& plan, mVView& left, mVView& right);
     template <typename Stage, typename Item> void PlaceAppliances();
 
     std::unique_ptr<Form> m_form;

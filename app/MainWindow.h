@@ -59,6 +59,8 @@ public:
     bool IsBusy() const { return m_busy; }
 
 public slots:
+    // Loads the plan at planFileUrl into the second view of the tab that asked, with its
+    // case's model and measures; the current tab for a direct call.
     void viewMultiPlan(QString planFileUrl);
     // Plan modification of a server plan; each acts on the tab whose buttons were used.
     void on_modifyPlanSlot();
@@ -79,8 +81,8 @@ private:
     // Downloads a plan file and opens it into view's model as the active plan; null after a
     // warning.
     mVPlan* OpenServerPlan(ModelView& view, const QString& planId, const QString& url);
-    // The server tab whose plan-modify buttons sent the signal; the current tab for a direct
-    // call.
+    // The server tab that sent the signal (itself, or through its plan-modify buttons); the
+    // current tab for a direct call.
     ModelTabView* SendingTab() const;
     void ConnectPlanModifyBar(ModelView& view);
     void EnterModification(ModelTabView& tab);

@@ -131,32 +131,40 @@ int CompareViewPage::ViewStep(int i) const
     return i == 0 || !stage ? 0 : std::max(0, stage->GetStepCount() - 1);
 }
 
+void CompareViewPage::ShowStageEnds(mVPlan& plan, mVView& left, mVView& right)
+{
+    const int index = m_form->combo->currentIndex();
+    const int count = static_cast<int>(plan.GetStages().size());
+    if (index >= 1 && index <= count)
+    {
+        plan.SetActiveStage(index - 1);
+        left.SetRelatedStage(nullptr);
+    }
+    else
+    {
+        left.SetRelatedStage(plan.GetStages().front());
+        plan.SetActiveStage(count - 1);
+    }
+    right.SetRelatedStage(nullptr);
+    m_view->ShowStartPositionInView(&left);
+    m_view->ShowTargetPositionInView(&right, true);
+    m_view->ShowAttaches(-1);
+    m_view->ShowBrackets(-1);
+}
+
 void CompareViewPage::ShowStages()
 {
     mVPlan* plan = ActivePlan(m_view);
     mVViewMgr& manager = m_view->GetRender()->GetViewMgr();
     mVView* left = manager.GetView(0);
     mVView* right = manager.GetView(1);
-    // Without stages both views show the model as it is.
-    if (!plan || plan->GetStages().empty() || !left || !right)
+    if (!left || !right)
         return;
-    const int index = m_form->combo->currentIndex();
-    const int count = static_cast<int>(plan->GetStages().size());
-    if (index >= 1 && index <= count)
-    {
-        plan->SetActiveStage(index - 1);
-        left->SetRelatedStage(nullptr);
-    }
-    else
-    {
-        left->SetRelatedStage(plan->GetStages().front());
-        plan->SetActiveStage(count - 1);
-    }
-    right->SetRelatedStage(nullptr);
-    m_view->ShowStartPositionInView(left);
-    m_view->ShowTargetPositionInView(right, true);
-    m_view->ShowAttaches(-1);
-    m_view->ShowBrackets(-1);
+    // Without stages both views show the model as it is.
+    if (plan && !plan->GetStages().empty())
+        ShowStageEnds(*plan, *left, *right);
+    // The two-view layout showed one jaw in each view; both views compare whole dentitions,
+    // and the view kept when the page closes shows both jaws again.
     for (mVView* view : {left, right})
         m_view->SetViewOrient(view, mV::FrontView);
 }

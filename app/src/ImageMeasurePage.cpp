@@ -25,11 +25,12 @@ ImageMeasurePage::ImageMeasurePage(mV::CaseImageType imageType, int tabBtnId, QW
 
 ImageMeasurePage::~ImageMeasurePage()
 {
+    // Only a page that showed its photo hid the model; a page the view refused as a second
+    // one of the shown photo, or whose photo did not load, leaves the view alone.
     OpenGLView* view = HostView();
-    if (!view)
+    if (!view || !m_imageShape)
         return;
-    if (m_imageShape)
-        view->GetRender()->RemoveAssistObject(m_imageShape, true);
+    view->GetRender()->RemoveAssistObject(m_imageShape, true);
     // While the view itself is torn down only its OpenGLView part is left: the model display
     // needs no restoring then.
     if (auto* caseView = dynamic_cast<ModelView*>(view))

@@ -327,7 +327,7 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     ModelTabView* previous = m_currentTab;
     auto* tab = new ModelTabView(this);
     m_currentTab = tab;
-    connect(tab, SIGNAL(signTwoPlan(QString)), this, SLOT(viewMultiPlan(QString)));
+    connect(tab, &ModelTabView::signTwoPlan, this, &MainWindow::viewMultiPlan);
     m_caseTabs.insert(key, tab);
 
     if (!DownloadModelFile(data.dentalSegmentationEntity.dentalPath))
@@ -501,14 +501,15 @@ bool MainWindow::OpenLocalFiles(ModelTabView& tab)
 
 void MainWindow::viewMultiPlan(QString planFileUrl)
 {
-    if (RefuseWhenBusy() || !m_currentTab)
+    // An older tab's page may ask while a newer tab is the current one.
+    ModelTabView* tab = SendingTab();
+    if (RefuseWhenBusy() || !tab)
         return;
     const BusyScope busy(*this);
-    ModelTabView* tab = m_currentTab;
     ModelView* view = tab->GetSecondView();
     mVModel& model = *view->GetModel();
     mVRestfulApi* api = mVRestfulApi::GetInstance();
-    const QString caseNo = mVCurrentCase::GetInstance()->GetCaseNo();
+    const QString caseNo = tab->GetPlanRecord().caseNo;
 
     QString url;
     if (!api->QueryModelFileUrl(caseNo, url, QString()))

@@ -132,9 +132,10 @@ ModelTabView* MainWindow::SendingTab() const
     const QObject* source = sender();
     if (!source)
         return m_currentTab;
-    // The plan-modify buttons and the popup's group are children of their view.
+    // The plan-modify buttons and the popup's group are children of their view; a tab sends
+    // the multi-plan page's choice itself.
     for (ModelTabView* tab : m_caseTabs)
-        if (tab && source->parent() == tab->GetFirstView())
+        if (tab && (source == tab || source->parent() == tab->GetFirstView()))
             return tab;
     return nullptr;
 }

@@ -12,11 +12,15 @@
 #include "core/model/mVDescriptor.h"
 #include "core/model/mVMeasureData.h"
 #include "core/model/mVModel.h"
+#include "core/model/mVTooth.h"
 #include "framework/mVCurrentCase.h"
+#include "framework/mVReviewPlanForm.h"
 #include "kit/mVImage.h"
 #include "kit/mVScreenPoint.h"
 #include "math/mVPoint.h"
 #include "render/mVAstImage.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVViewMgr.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,9 +28,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <tuple>
@@ -398,6 +405,74 @@ TEST_F(PhotoPageTest, HeadAxesNeedTwoDistinctScreenPoints)
     EXPECT_NEAR(u[0] * v[0] + u[1] * v[1], 0.0, 1e-12);
     EXPECT_NEAR(v[0], -u[1], 1e-12);
 }
+
+class PhotoClickedAgainTest : public PhotoPageTest,
+                              public ::testing::WithParamInterface<mV::CaseImageType>
+{
+protected:
+    // The model's teeth and the step strip, hidden under a photo, shown without one.
+    void ExpectModelShown(bool shown, const char* when)
+    {
+        const std::vector<mVTooth*>& teeth = View().GetModel()->GetTeeth();
+        const auto visible = std::count_if(teeth.begin(), teeth.end(),
+                                           [](const mVTooth* tooth) { return tooth->IsVisible(); });
+        EXPECT_EQ(static_cast<size_t>(visible), shown ? teeth.size() : 0u) << when;
+        EXPECT_EQ(Tab().GetFirstStrip()->isVisible(), shown) << when;
+    }
+    // The view's picture once the layout changes that the last input asked for are done.
+    QImage SettledFrame()
+    {
+        QApplication::processEvents();
+        return View().grabFramebuffer();
+    }
+};
+
+// A second click on the shown photo's thumbnail, and a double-click, keep its page as it was:
+// the picture does not change and the model stays hidden until the page closes.
+TEST_P(PhotoClickedAgainTest, KeepsThePageAndTheModelHidden)
+{
+    Tab().BuildSidePanes(); // the thumbnails of the photos loaded above
+    QApplication::processEvents();
+    auto* thumbnail =
+        Tab().GetSideTabs()->widget(0)->findChild<QLabel*>(QString::number(GetParam()));
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_TRUE(thumbnail->isVisible());
+    const QPoint middle = thumbnail->rect().center();
+    // From the front, as a case opens.
+    View().SetViewOrient(View().GetRender()->GetViewMgr().GetActiveView(), mV::FrontView);
+    mVTooth* tooth = View().GetModel()->GetTooth(11);
+    ASSERT_NE(tooth, nullptr);
+    ASSERT_TRUE(app_test::WhereDrawn(View(), *tooth));
+
+    app_test::Click(*thumbnail, middle);
+    const QPointer<ImageMeasurePage> page = dynamic_cast<ImageMeasurePage*>(View().GetActivePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetImageShape(), nullptr);
+    const QImage photo = SettledFrame();
+    ExpectModelShown(false, "under the photo");
+
+    app_test::Click(*thumbnail, middle);
+    EXPECT_EQ(View().GetActivePage(), page);
+    EXPECT_TRUE(SettledFrame() == photo) << "after a second click";
+    ExpectModelShown(false, "after a second click");
+    // A double-click arrives as a click, then a double-click event and its release.
+    app_test::Click(*thumbnail, middle);
+    app_test::Mouse(*thumbnail, QEvent::MouseButtonDblClick, middle, Qt::LeftButton,
+                    Qt::LeftButton);
+    app_test::Mouse(*thumbnail, QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(View().GetActivePage(), page);
+    EXPECT_TRUE(SettledFrame() == photo) << "after a double-click";
+    ExpectModelShown(false, "after a double-click");
+
+    Tab().EnterFunction(mVPage::OperCancel);
+    EXPECT_TRUE(page.isNull());
+    ExpectModelShown(true, "after the page");
+    EXPECT_TRUE(app_test::WhereDrawn(View(), *tooth));
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, PhotoClickedAgainTest, ::testing::Values(mV::Upper, mV::Profile),
+                         [](const ::testing::TestParamInfo<mV::CaseImageType>& info)
+                         { return std::string(info.param == mV::Upper ? "Plain" : "Measured"); });
 
 TEST_F(PhotoPageTest, APhotoThatFailsToLoadLeavesASafePage)
 {

@@ -1,16 +1,23 @@
 // The main window's case opening: from a local case folder, and through the stand-in of the
 // case server the way the workbench page asks for it. Message boxes are answered as they
 // appear; the texts they showed are checked.
+#include "AppTestCase.h"
 #include "MainWindowFixture.h"
+#include "app/CompareViewPage.h"
 #include "app/MultiPlanPage.h"
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVBracketStage.h"
 #include "core/model/mVPlan.h"
+#include "core/model/mVTooth.h"
 #include "framework/mVImageButton.h"
+#include "framework/mVPage.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVRestfulRecords.h"
+#include "framework/mVReviewPlanForm.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabWidget.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVViewMgr.h"
 #include "tools/samplecase/mVSampleCase.h"
 #include "tools/samplecase/mVSamplePlans.h"
 
@@ -52,6 +59,20 @@ bool WriteZip(const QString& path, const QStringList& names, const QString& cont
                           path, contentFile};
     arguments << names;
     return QProcess::execute(QStringLiteral("/usr/bin/python3"), arguments) == 0;
+}
+
+// Clicks the tab's tool button of id as a user does; false when the tab has none.
+bool ClickToolButton(ModelTabView& tab, int id)
+{
+    for (mVImageButton* button : tab.GetTabButtons())
+    {
+        if (button->GetId() == id)
+        {
+            button->click();
+            return true;
+        }
+    }
+    return false;
 }
 
 TEST_F(MainWindowTest, LocalFolderOpensEveryPlanOffline)
@@ -117,6 +138,48 @@ TEST_F(MainWindowTest, LocalFolderWithoutPlansGetsAnEmptyPlan)
     EXPECT_EQ(PlanCount(*tab), 1);
     EXPECT_NE(tab->GetFirstView()->GetModel()->GetPlanMgr().GetActivePlan(), nullptr);
 }
+
+// The compare page of a case without plans, closed by OK or Cancel: both jaws are drawn
+// before and after it.
+class MainWindowComparePageTest : public MainWindowTest,
+                                  public ::testing::WithParamInterface<mVPage::OperationId>
+{
+};
+
+TEST_P(MainWindowComparePageTest, CaseWithoutPlansShowsBothJawsAfterIt)
+{
+    const QString folder = LocalCopy(QStringLiteral("compare%1").arg(GetParam()));
+    for (const QString& plan : PlanFiles(folder))
+        QFile::remove(plan);
+    mVCurrentCase::GetInstance()->SetCaseRoot(folder);
+    window->OpenLocalCase();
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.IsGLReady(); }, 30000));
+    const auto expectBothJawsDrawn = [&view](const char* when)
+    {
+        for (int fdi : {11, 41})
+        {
+            mVTooth* tooth = view.GetModel()->GetTooth(fdi);
+            ASSERT_NE(tooth, nullptr) << fdi;
+            EXPECT_TRUE(WhereDrawn(view, *tooth)) << fdi << " is not drawn " << when;
+        }
+    };
+    expectBothJawsDrawn("before the page");
+
+    ASSERT_TRUE(ClickToolButton(*tab, BtnCompare));
+    ASSERT_NE(dynamic_cast<CompareViewPage*>(view.GetActivePage()), nullptr);
+    tab->EnterFunction(GetParam());
+    EXPECT_EQ(view.GetActivePage(), nullptr);
+    EXPECT_EQ(view.GetRender()->GetViewMgr().GetAllViews().size(), 1u);
+    expectBothJawsDrawn("after the page");
+}
+
+INSTANTIATE_TEST_SUITE_P(Closings, MainWindowComparePageTest,
+                         ::testing::Values(mVPage::OperOk, mVPage::OperCancel),
+                         [](const ::testing::TestParamInfo<mVPage::OperationId>& info)
+                         { return std::string(info.param == mVPage::OperOk ? "Ok" : "Cancel"); });
 
 TEST_F(MainWindowTest, ServerPlansReplaceTheSameStageAndAddOtherStages)
 {
@@ -720,15 +783,9 @@ QStringList MenuTree(const QMenu& menu)
 // The page as the tab's multi-plan button opens it.
 MultiPlanPage* OpenMultiPlanPage(ModelTabView& tab)
 {
-    for (mVImageButton* button : tab.GetTabButtons())
-    {
-        if (button->GetId() == BtnMultiPlan)
-        {
-            button->click();
-            return qobject_cast<MultiPlanPage*>(tab.GetFirstView()->GetActivePage());
-        }
-    }
-    return nullptr;
+    return ClickToolButton(tab, BtnMultiPlan)
+               ? qobject_cast<MultiPlanPage*>(tab.GetFirstView()->GetActivePage())
+               : nullptr;
 }
 
 bool ShowsStageOf(const ModelView& view, bool aligner)
@@ -764,6 +821,40 @@ TEST_F(MainWindowTest, MultiPlanPageLoadsTheFirstPlanThenThePickedOne)
     EXPECT_EQ(menu.title(), QStringLiteral("Plan1-V2"));
     EXPECT_TRUE(ShowsStageOf(*tab->GetSecondView(), false));
     EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+}
+
+// Multi-plan in an older tab while a newer one was opened last: the picked plan is drawn in
+// the older tab's second view, and the newer tab's hidden second view stays empty.
+TEST_F(MainWindowTest, MultiPlanInAnOlderTabLoadsIntoThatTab)
+{
+    const ModalAnswerer answers(Ok(2));
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kBracket,
+                     QStringLiteral("-1"));
+    ASSERT_EQ(window->GetCaseTabs().keys(), (QList<int>{1, 2}));
+    ModelTabView& older = *window->GetCaseTabs().value(1);
+    ModelTabView& newer = *window->GetCaseTabs().value(2);
+    window->GetTabWidget()->setCurrentWidget(&older);
+
+    MultiPlanPage* page = OpenMultiPlanPage(older);
+    ASSERT_NE(page, nullptr);
+    page->GetPlanMenu()->actions().at(0)->menu()->actions().at(1)->trigger();
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+    EXPECT_TRUE(newer.GetSecondView()->GetModel()->GetTeeth().empty());
+    EXPECT_EQ(newer.GetSecondView()->GetModel()->GetPlanMgr().GetActivePlan(), nullptr);
+    EXPECT_FALSE(newer.GetSecondStrip()->isVisibleTo(&newer));
+
+    ModelView& second = *older.GetSecondView();
+    EXPECT_TRUE(ShowsStageOf(second, false));
+    EXPECT_TRUE(older.GetSecondStrip()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.IsGLReady(); }, 30000));
+    for (int fdi : {11, 41})
+    {
+        mVTooth* tooth = second.GetModel()->GetTooth(fdi);
+        ASSERT_NE(tooth, nullptr) << fdi;
+        EXPECT_TRUE(WhereDrawn(second, *tooth)) << fdi << " is not drawn";
+    }
 }
 
 struct PlanListCase
