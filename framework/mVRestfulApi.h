@@ -44,8 +44,12 @@ public:
 
     // Downloads url (exactly as given, no token) into localPath, replacing the file only on
     // success. False for a non-http(s) URL, an unwritable path, a failed or non-2xx transfer,
-    // 60 s without a byte, or a body longer than the largest case file.
-    bool DownloadFile(const QString& url, const QString& localPath) const;
+    // 60 s without a byte, a transfer below the lowest rate, a body longer than the largest
+    // case file, or a disk that refuses it; *diskFull (when given) then tells whether the disk
+    // was full.
+    bool DownloadFile(const QString& url, const QString& localPath, bool* diskFull = nullptr) const;
+    // The warning of a failed download: warning, with a second line naming a full disk.
+    static QString DownloadWarning(const QString& warning, bool diskFull);
     // Style A "/Treatment/doctorSubmitTreatmentPlan"; true for resultCode 200.
     bool DoctorSubmitPlan(QString content, int treatmentId, QString treatmentPath);
 
