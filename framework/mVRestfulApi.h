@@ -124,7 +124,8 @@ private:
     mVRestfulApi();
 
     // Style A: POSTs request to the API root + path. False (with a debug line) on a refused
-    // URL, a network error, a non-2xx status or a reply longer than 16 MiB; a call that runs
+    // URL, a network error, a non-2xx status, a reply longer than 16 MiB or one refused on its
+    // headers (mVHttpPolicy::HeaderRefusal); a call that runs
     // out of time (15 s for the whole call) gives true with what arrived, which then fails to
     // parse.
     bool PostEndpoint(const QString& path, const QJsonObject& request, QByteArray& reply,

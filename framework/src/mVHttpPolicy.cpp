@@ -200,8 +200,7 @@ QString HeaderRefusal(const QNetworkReply& reply, qint64 largest)
 {
     const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
     if (!encoding.isEmpty() && encoding != "identity")
-        return QStringLiteral("its body is encoded (%1), which was not asked for")
-            .arg(QString::fromLatin1(encoding.left(32)));
+        return QStringLiteral("its body is encoded, which was not asked for");
     if (!reply.hasRawHeader("Content-Length"))
         return {};
     // Qt joins repeated headers with commas.
