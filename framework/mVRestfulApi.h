@@ -44,8 +44,12 @@ public:
 
     // Downloads url (exactly as given, no token) into localPath, replacing the file only on
     // success. False for a non-http(s) URL, an unwritable path, a failed or non-2xx transfer,
-    // 60 s without a byte, or a body longer than the largest case file.
-    bool DownloadFile(const QString& url, const QString& localPath) const;
+    // 60 s without a byte, a transfer below the lowest rate, a body longer than the largest
+    // case file, or a disk that refuses it; *diskFull (when given) then tells whether the disk
+    // was full.
+    bool DownloadFile(const QString& url, const QString& localPath, bool* diskFull = nullptr) const;
+    // The warning of a failed download: warning, with a second line naming a full disk.
+    static QString DownloadWarning(const QString& warning, bool diskFull);
     // Style A "/Treatment/doctorSubmitTreatmentPlan"; true for resultCode 200.
     bool DoctorSubmitPlan(QString content, int treatmentId, QString treatmentPath);
 
@@ -120,7 +124,8 @@ private:
     mVRestfulApi();
 
     // Style A: POSTs request to the API root + path. False (with a debug line) on a refused
-    // URL, a network error, a non-2xx status or a reply longer than 16 MiB; a call that runs
+    // URL, a network error, a non-2xx status, a reply longer than 16 MiB or one refused on its
+    // headers (mVHttpPolicy::HeaderRefusal); a call that runs
     // out of time (15 s for the whole call) gives true with what arrived, which then fails to
     // parse.
     bool PostEndpoint(const QString& path, const QJsonObject& request, QByteArray& reply,

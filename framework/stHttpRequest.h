@@ -9,7 +9,10 @@
 //   (localhost, 127.0.0.0/8, ::1); otherwise the call fails without connecting;
 // - https keeps peer verification and asks for TLS 1.2 or later;
 // - a reply counts only without a network error and with an HTTP 2xx status;
-// - a request ends 60 s after it was sent and a download after 60 s without a byte received;
+// - a request ends 60 s after it was sent, and a download after 60 s without a byte received
+//   or once it averages less than 1 KiB/s after its first minute (mVHttpPolicy);
+// - the body is asked for unencoded, and an encoded one, a repeated Content-Length or one that
+//   is not a length is refused;
 // - a reply holds at most 1 MiB unread in memory; a request's body is taken up to 16 MiB and
 //   a download up to the largest real file of its kind (mVHttpPolicy), longer ones fail;
 // - URLs and the token never reach the debug output.
@@ -50,14 +53,19 @@ public:
     // Downloads url (after BuildQueryString) into localPath, creating its folder. The file is
     // replaced only on success; on failure no new file is left and an earlier one is kept.
     // idleTimeoutMs > 0 ends the transfer (as a failure) after that long without a byte;
-    // 0 or less means the default of 60 s. False when the file cannot be written (nothing
-    // is sent then), the URL is not http(s), the body is longer than the largest file of
-    // its kind, or the transfer fails.
+    // 0 or less means the default of 60 s; a transfer slower than the floor of
+    // mVHttpPolicy::DownloadRateFloor ends too. False when the file cannot be written
+    // (nothing is sent then, or the disk refuses the body), the URL is not http(s), the body
+    // is longer than the largest file of its kind, or the transfer fails.
     bool DownloadToFile(const QString& localPath, int idleTimeoutMs,
                         FileKind kind = FileKind::CaseFile);
+    // After DownloadToFile failed: whether writing the file failed on a full disk (or a quota
+    // used up).
+    bool DiskFull() const { return m_diskFull; }
 
 private:
     QString m_url;
     QString m_token;
     QJsonObject m_params; // every value a string
+    bool m_diskFull = false;
 };

@@ -118,9 +118,11 @@ bool FetchCaseFile(QWidget* parent, const QString& url, const CaseFileKind& kind
 {
     const QTemporaryDir folder;
     const QString path = DownloadTarget(folder, url);
-    if (!mVRestfulApi::GetInstance()->DownloadFile(url, path))
+    bool diskFull = false;
+    if (!mVRestfulApi::GetInstance()->DownloadFile(url, path, &diskFull))
     {
-        Warn(parent, QString::fromUtf8(kind.downloadFailed));
+        Warn(parent,
+             mVRestfulApi::DownloadWarning(QString::fromUtf8(kind.downloadFailed), diskFull));
         return false;
     }
     return OpenCaseFile(parent, path, kind.packing, QString::fromUtf8(kind.openFailed), open);
@@ -546,8 +548,9 @@ void MainWindow::DownloadRecordRevisit(const QMap<QString, QString>& values)
     const QString url = values.value(QStringLiteral("diagnosisRecordUrl"));
     const QString path = QFileDialog::getSaveFileName(this, tr("File save path"), QString(),
                                                       QStringLiteral("pdf files(*.pdf)"));
-    if (!mVRestfulApi::GetInstance()->DownloadFile(url, path))
-        Warn(this, QStringLiteral("pdf文件下载失败"));
+    bool diskFull = false;
+    if (!mVRestfulApi::GetInstance()->DownloadFile(url, path, &diskFull))
+        Warn(this, mVRestfulApi::DownloadWarning(QStringLiteral("pdf文件下载失败"), diskFull));
 }
 
 void MainWindow::FillCaseInfo(bool toCurrentCase, mVCaseInfo* info)

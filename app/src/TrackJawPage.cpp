@@ -145,10 +145,14 @@ void TrackJawPage::Initialize()
     const QString url = mVCurrentCase::GetInstance()->GetJawLowerTrackUrl();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("track.mvj"));
-    if (url.isEmpty() || !folder.isValid() || !mVRestfulApi::GetInstance()->DownloadFile(url, path))
+    bool diskFull = false;
+    if (url.isEmpty() || !folder.isValid() ||
+        !mVRestfulApi::GetInstance()->DownloadFile(url, path, &diskFull))
     {
-        QMessageBox::warning(this, QString(), tr("Failed to download the Mvj file"),
-                             QMessageBox::Ok);
+        QMessageBox::warning(
+            this, QString(),
+            mVRestfulApi::DownloadWarning(tr("Failed to download the Mvj file"), diskFull),
+            QMessageBox::Ok);
         return;
     }
     if (!model->OpenTrackJaw(path.toStdString()))

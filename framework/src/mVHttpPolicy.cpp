@@ -1,7 +1,9 @@
 #include "framework/src/mVHttpPolicy.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDevice>
 #include <QHostAddress>
 #include <QMetaEnum>
 #include <QNetworkReply>
@@ -9,6 +11,8 @@
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
+#include <utility>
 
 namespace mVHttpPolicy
 {
@@ -17,6 +21,14 @@ namespace
 constexpr int kEndpointTimeoutMs = 15000;
 constexpr int kRequestTimeoutMs = 60000;
 constexpr int kIdleTimeoutMs = 60000;
+// A download that keeps sending, but slower than this, is taken for a server that trickles
+// to hold the client: the idle limit alone would let one byte a minute go on for ever. The
+// figures lie far below any real link: six photos side by side on a 64 kbit/s line still get
+// more than 1 KiB/s each, and the first minute covers a slow start (name lookup, TLS, a
+// server preparing the file).
+constexpr RateFloor kDownloadRateFloor{60000, 1024};
+// How often a download's rate is checked between chunks.
+constexpr int kRateCheckMs = 1000;
 
 constexpr qint64 kMiB = 1024 * 1024;
 // Case replies are a few kilobytes; the largest real ones stay far below this.
@@ -57,6 +69,8 @@ bool IsLoopbackLiteral(const QString& host)
 QNetworkRequest MakeRequest(const QUrl& url)
 {
     QNetworkRequest request(url);
+    // A header of our own also turns Qt's own gzip offer and its inflation off.
+    request.setRawHeader("Accept-Encoding", "identity");
     if (IsHttps(url))
     {
         // The process default (system CAs, plus any a caller added) with verification kept on.
@@ -111,6 +125,16 @@ int IdleTimeoutMs()
     return CapTimeout(kIdleTimeoutMs);
 }
 
+RateFloor DownloadRateFloor()
+{
+    bool ok = false;
+    const int cap = qEnvironmentVariableIntValue("MOLVEX_HTTP_GRACE_CAP_MS", &ok);
+    RateFloor floor = kDownloadRateFloor;
+    if (ok && cap > 0 && cap < floor.graceMs)
+        floor.graceMs = cap;
+    return floor;
+}
+
 qint64 MaxRestReplyBytes()
 {
     return CapSize(kMaxRestReplyBytes);
@@ -137,29 +161,59 @@ void LimitReadBuffer(QNetworkReply& reply)
         &reply, [&reply]() { reply.setReadBufferSize(kReadBufferBytes); }, Qt::QueuedConnection);
 }
 
-bool ReadRestReply(QNetworkReply& reply, int limitMs, QByteArray& body)
+RestRead ReadRestReply(QNetworkReply& reply, int limitMs, QByteArray& body)
 {
     LimitReadBuffer(reply);
     const qint64 largest = MaxRestReplyBytes();
+    QString refusal;
+    bool screened = false;
     // The buffer is emptied as data arrives, or the reply would stop at the buffer's size.
     const auto drain = [&]()
     {
-        if (!reply.isOpen())
+        if (!reply.isOpen() || !refusal.isEmpty())
             return;
-        body += reply.readAll();
-        if (body.size() > largest)
-        {
-            qDebug() << "reply refused: longer than" << largest << "bytes";
+        if (!std::exchange(screened, true))
+            refusal = HeaderRefusal(reply, largest);
+        if (refusal.isEmpty())
+            body += reply.readAll();
+        if (refusal.isEmpty() && body.size() > largest)
+            refusal = QStringLiteral("longer than %1 bytes").arg(largest);
+        if (!refusal.isEmpty())
             reply.abort();
-        }
     };
     if (!WaitForReply(reply, limitMs, false, drain))
     {
         reply.abort();
-        return false;
+        return RestRead::TimedOut;
     }
+    // A reply without a body brings no chunk: its headers are screened here.
     drain();
-    return true;
+    if (!refusal.isEmpty())
+    {
+        qDebug() << "reply refused:" << qPrintable(refusal);
+        return RestRead::Refused;
+    }
+    return RestRead::Finished;
+}
+
+QString HeaderRefusal(const QNetworkReply& reply, qint64 largest)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return QStringLiteral("its body is encoded, which was not asked for");
+    if (!reply.hasRawHeader("Content-Length"))
+        return {};
+    // Qt joins repeated headers with commas.
+    const QByteArray length = reply.rawHeader("Content-Length").trimmed();
+    if (length.contains(','))
+        return QStringLiteral("more than one Content-Length");
+    bool ok = false;
+    const qint64 declared = length.toLongLong(&ok);
+    if (!ok || declared < 0)
+        return QStringLiteral("its Content-Length is not a length");
+    if (declared > largest)
+        return QStringLiteral("announced longer than %1 bytes").arg(largest);
+    return {};
 }
 
 bool WaitForReply(QNetworkReply& reply, int limitMs, bool idle, const std::function<void()>& onData)
@@ -185,6 +239,51 @@ bool WaitForReply(QNetworkReply& reply, int limitMs, bool idle, const std::funct
     return reply.isFinished();
 }
 
+QString RunDownload(QNetworkReply& reply, int idleMs, const RateFloor& floor,
+                    const std::function<qint64()>& onData)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QString stop;
+    const auto giveUp = [&](QString why)
+    {
+        stop = std::move(why);
+        loop.quit();
+    };
+    qint64 received = 0;
+    const auto checkRate = [&]()
+    {
+        const qint64 elapsedMs = clock.elapsed();
+        if (elapsedMs >= floor.graceMs && received * 1000 < floor.bytesPerSecond * elapsedMs)
+            giveUp(QStringLiteral("slower than %1 bytes/s after %2 ms")
+                       .arg(floor.bytesPerSecond)
+                       .arg(elapsedMs));
+    };
+    QTimer idle;
+    idle.setSingleShot(true);
+    QTimer pace;
+    QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&idle, &QTimer::timeout, &loop,
+                     [&]() { giveUp(QStringLiteral("no data for %1 ms").arg(idleMs)); });
+    QObject::connect(&pace, &QTimer::timeout, &loop, checkRate);
+    QObject::connect(&reply, &QIODevice::readyRead, &loop,
+                     [&]()
+                     {
+                         received = onData();
+                         idle.start(idleMs);
+                         checkRate();
+                     });
+    idle.start(idleMs);
+    pace.start(kRateCheckMs);
+    if (!reply.isFinished())
+        loop.exec();
+    if (reply.isFinished())
+        return {};
+    reply.abort();
+    return stop;
+}
+
 bool Succeeded(const QNetworkReply& reply)
 {
     if (reply.error() != QNetworkReply::NoError)
@@ -195,13 +294,9 @@ bool Succeeded(const QNetworkReply& reply)
 
 bool IsWholeBody(const QNetworkReply& reply, qint64 received)
 {
-    // A declared length describes the bytes on the wire; an encoded body is decoded by Qt,
-    // so its count differs and only the transport's own check applies.
+    // Nothing is decoded (MakeRequest), so a declared length counts the bytes received.
     const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
-    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-    if (!length.isValid() || !(encoding.isEmpty() || encoding == "identity"))
-        return true;
-    return length.toLongLong() == received;
+    return !length.isValid() || length.toLongLong() == received;
 }
 
 QString DescribeFailure(const QNetworkReply& reply)
@@ -211,5 +306,21 @@ QString DescribeFailure(const QNetworkReply& reply)
             QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply.error()));
     return QStringLiteral("HTTP status %1")
         .arg(reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+}
+
+bool IsDiskFull(const QFileDevice& file)
+{
+    // Qt keeps a failed write's errno only as the system's text.
+    const QString text = file.errorString();
+    return (file.error() == QFileDevice::WriteError ||
+            file.error() == QFileDevice::ResourceError) &&
+           (text == qt_error_string(ENOSPC) || text == qt_error_string(EDQUOT));
+}
+
+QString DescribeWriteFailure(const QFileDevice& file)
+{
+    if (IsDiskFull(file))
+        return QStringLiteral("the disk is full");
+    return QStringLiteral("the file could not be written (%1)").arg(file.errorString());
 }
 } // namespace mVHttpPolicy

@@ -7,13 +7,16 @@
 #include <QString>
 #include <functional>
 
+class QFileDevice;
 class QNetworkReply;
 class QNetworkRequest;
 class QUrl;
 
 namespace mVHttpPolicy
 {
-// A request of the client: the URL parsed in tolerant mode, with the TLS settings applied.
+// A request of the client: the URL parsed in tolerant mode, with the TLS settings applied and
+// the body asked for unencoded ("Accept-Encoding: identity"): Qt would otherwise offer gzip
+// and inflate what arrives in its transfer thread, before any bound here sees it.
 QNetworkRequest MakeRequest(const QUrl& url);
 // http or https with a host.
 bool IsFetchable(const QUrl& url);
@@ -30,6 +33,17 @@ int RequestTimeoutMs();
 int IdleTimeoutMs();
 int CapTimeout(int ms);
 
+// The slowest a download may run: once graceMs have passed since it was sent, the bytes
+// received must average at least bytesPerSecond since then.
+struct RateFloor
+{
+    int graceMs;
+    qint64 bytesPerSecond;
+};
+// The floor of every download (a case, photo or update file): 1 KiB/s after 60 s. The
+// environment variable MOLVEX_HTTP_GRACE_CAP_MS (tests) can only shorten the grace.
+RateFloor DownloadRateFloor();
+
 // The largest bodies taken, in bytes: a REST reply (held in memory); a case download (a
 // model, plan, measure or photo file, or a CBCT series, the largest of them); an update file
 // (the program or one of its libraries). The environment variable MOLVEX_HTTP_SIZE_CAP_BYTES
@@ -40,21 +54,43 @@ qint64 MaxUpdateFileBytes();
 // Bounds what the reply holds in memory: once that much is unread, the socket is not read
 // until the reader takes some. Set before the event loop runs.
 void LimitReadBuffer(QNetworkReply& reply);
-// Runs a REST reply to its end, collecting its body: its read buffer limited, the body at
-// most MaxRestReplyBytes (a longer one aborts the reply, which then counts as failed) and the
-// whole call at most limitMs, however slowly the data trickles. False when the limit passed
-// first; the reply is then aborted and body holds what arrived.
-bool ReadRestReply(QNetworkReply& reply, int limitMs, QByteArray& body);
+// How ReadRestReply ended.
+enum class RestRead
+{
+    Finished, // the reply ended by itself (successfully or not: see Succeeded)
+    TimedOut, // the limit passed first; body holds what arrived
+    Refused   // its headers or its length were refused, with a debug line
+};
+// Runs a REST reply to its end, collecting its body: its read buffer limited, its headers
+// screened (HeaderRefusal), the body at most MaxRestReplyBytes and the whole call at most
+// limitMs, however slowly the data trickles. A reply that does not finish is aborted.
+RestRead ReadRestReply(QNetworkReply& reply, int limitMs, QByteArray& body);
+
+// Why a reply is refused on its headers alone, for the debug output; empty when it is not: a
+// body encoded although none was asked for, more than one Content-Length, one that is not a
+// length, or one above largest.
+QString HeaderRefusal(const QNetworkReply& reply, qint64 largest);
 
 // Runs a local event loop until the reply finishes (true) or the limit passes (false).
 // With idle set the limit restarts on every received chunk; onData runs on each chunk.
 bool WaitForReply(QNetworkReply& reply, int limitMs, bool idle,
                   const std::function<void()>& onData = {});
+// Runs a download's reply to its end; onData runs on each chunk and returns the bytes taken
+// so far. Empty when the reply finished; otherwise the reply is aborted and the text says
+// why, for the debug output: idleMs passed without a byte, or the transfer fell below floor.
+QString RunDownload(QNetworkReply& reply, int idleMs, const RateFloor& floor,
+                    const std::function<qint64()>& onData);
 // No network error and an HTTP 2xx status.
 bool Succeeded(const QNetworkReply& reply);
-// False when the reply declared a length (without a content encoding) and received bytes
-// fell short of it or passed it: a body cut off mid-way is never taken for the whole file.
+// False when the reply declared a length and received bytes fell short of it or passed it: a
+// body cut off mid-way is never taken for the whole file.
 bool IsWholeBody(const QNetworkReply& reply, qint64 received);
 // A debug text naming the failure (the error's enum name or the status); never the URL.
 QString DescribeFailure(const QNetworkReply& reply);
+
+// After a write to file failed: whether the disk was full or the user's quota used up.
+bool IsDiskFull(const QFileDevice& file);
+// After a write to file failed: why, for the debug output ("the disk is full", or the
+// system's text); never the path.
+QString DescribeWriteFailure(const QFileDevice& file);
 } // namespace mVHttpPolicy

@@ -64,12 +64,16 @@ bool mVRestfulApi::PostEndpoint(const QString& path, const QJsonObject& request,
     QNetworkReply* networkReply =
         manager.post(networkRequest, QJsonDocument(request).toJson(format));
     QByteArray body;
-    if (!mVHttpPolicy::ReadRestReply(*networkReply, mVHttpPolicy::EndpointTimeoutMs(), body))
+    const mVHttpPolicy::RestRead read =
+        mVHttpPolicy::ReadRestReply(*networkReply, mVHttpPolicy::EndpointTimeoutMs(), body);
+    if (read == mVHttpPolicy::RestRead::TimedOut)
     {
         // What arrived so far (normally nothing) fails to parse: the caller's failure path.
         reply = body;
         return true;
     }
+    if (read == mVHttpPolicy::RestRead::Refused)
+        return false;
     if (!mVHttpPolicy::Succeeded(*networkReply))
     {
         qDebug() << "network error:" << mVHttpPolicy::DescribeFailure(*networkReply);
@@ -90,11 +94,20 @@ QJsonObject mVRestfulApi::PostLookup(const QString& path,
     return request.RequestJsonObject(true);
 }
 
-bool mVRestfulApi::DownloadFile(const QString& url, const QString& localPath) const
+bool mVRestfulApi::DownloadFile(const QString& url, const QString& localPath, bool* diskFull) const
 {
     stHttpRequest request;
     request.SetRequestUrl(url);
-    return request.DownloadToFile(localPath, -1);
+    const bool downloaded = request.DownloadToFile(localPath, -1);
+    if (diskFull)
+        *diskFull = request.DiskFull();
+    return downloaded;
+}
+
+QString mVRestfulApi::DownloadWarning(const QString& warning, bool diskFull)
+{
+    // Worded like the program's download warnings.
+    return diskFull ? warning + QStringLiteral("\n磁盘已满") : warning;
 }
 
 bool mVRestfulApi::DoctorSubmitPlan(QString content, int treatmentId, QString treatmentPath)

@@ -12,19 +12,39 @@
 #include <QSaveFile>
 #include <QUrl>
 #include <memory>
+#include <utility>
 
 namespace
 {
+// Writes all of data: a short write is followed by another, so a disk that refuses the rest
+// leaves its reason in the file's error. False when some of it was refused.
+bool WriteAll(QFileDevice& file, const QByteArray& data)
+{
+    qint64 done = 0;
+    while (done < data.size())
+    {
+        const qint64 count = file.write(data.constData() + done, data.size() - done);
+        if (count <= 0)
+            return false;
+        done += count;
+    }
+    return true;
+}
+
 // The reply is released with its manager when the call ends.
 QByteArray BodyOf(QNetworkReply* reply)
 {
     QByteArray body;
-    if (!mVHttpPolicy::ReadRestReply(*reply, mVHttpPolicy::RequestTimeoutMs(), body))
+    const mVHttpPolicy::RestRead read =
+        mVHttpPolicy::ReadRestReply(*reply, mVHttpPolicy::RequestTimeoutMs(), body);
+    if (read == mVHttpPolicy::RestRead::TimedOut)
     {
         qDebug() << "request gave up: no whole reply within" << mVHttpPolicy::RequestTimeoutMs()
                  << "ms";
         return {};
     }
+    if (read == mVHttpPolicy::RestRead::Refused)
+        return {};
     if (!mVHttpPolicy::Succeeded(*reply))
     {
         qDebug() << "request failed:" << mVHttpPolicy::DescribeFailure(*reply);
@@ -105,10 +125,12 @@ QJsonObject stHttpRequest::RequestJsonObject(bool post)
 
 bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs, FileKind kind)
 {
+    m_diskFull = false;
     QDir().mkpath(QFileInfo(localPath).absolutePath());
-    // The file appears under its name only once the whole body has arrived.
+    // The file appears under its name only once the whole body has arrived. Unbuffered, a
+    // write the disk refuses fails at once, with the system's reason.
     QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     {
         qDebug() << "download refused: cannot write the target file";
         return false;
@@ -125,40 +147,52 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs, 
     mVHttpPolicy::LimitReadBuffer(*reply);
     const qint64 largest = kind == FileKind::UpdateFile ? mVHttpPolicy::MaxUpdateFileBytes()
                                                         : mVHttpPolicy::MaxCaseFileBytes();
+    QString refusal; // why the reply was refused, once it was
+    bool screened = false;
     bool written = true;
-    bool tooLong = false;
     qint64 received = 0;
     const auto drain = [&]()
     {
-        if (!reply->isOpen())
-            return;
-        const QByteArray chunk = reply->readAll();
-        received += chunk.size();
-        if (received > largest)
+        if (!reply->isOpen() || !refusal.isEmpty() || !written)
+            return received;
+        if (!std::exchange(screened, true))
+            refusal = mVHttpPolicy::HeaderRefusal(*reply, largest);
+        if (refusal.isEmpty())
         {
-            tooLong = true;
-            reply->abort();
+            const QByteArray chunk = reply->readAll();
+            received += chunk.size();
+            if (received > largest)
+                refusal = QStringLiteral("longer than %1 bytes").arg(largest);
+            else
+                written = WriteAll(file, chunk);
         }
-        else if (written && file.write(chunk) != chunk.size())
-        {
-            written = false;
+        if (!refusal.isEmpty() || !written)
             reply->abort();
-        }
+        return received;
     };
     const int idle =
         idleTimeoutMs > 0 ? mVHttpPolicy::CapTimeout(idleTimeoutMs) : mVHttpPolicy::IdleTimeoutMs();
-    if (!mVHttpPolicy::WaitForReply(*reply, idle, true, drain))
+    const QString stopped =
+        mVHttpPolicy::RunDownload(*reply, idle, mVHttpPolicy::DownloadRateFloor(), drain);
+    if (!stopped.isEmpty())
     {
-        qDebug() << "download gave up: no data for" << idle << "ms";
-        reply->abort();
+        qDebug() << "download gave up:" << qPrintable(stopped);
         return false;
     }
     drain();
-    if (tooLong)
+    if (!refusal.isEmpty())
     {
-        qDebug() << "download refused: longer than" << largest << "bytes";
+        qDebug() << "download refused:" << qPrintable(refusal);
         return false;
     }
+    const auto writeFailed = [&]()
+    {
+        m_diskFull = mVHttpPolicy::IsDiskFull(file);
+        qDebug() << "download failed:" << qPrintable(mVHttpPolicy::DescribeWriteFailure(file));
+        return false;
+    };
+    if (!written)
+        return writeFailed();
     if (!mVHttpPolicy::Succeeded(*reply))
     {
         qDebug() << "download failed:" << mVHttpPolicy::DescribeFailure(*reply);
@@ -169,10 +203,7 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs, 
         qDebug() << "download failed: the body ended before its declared length";
         return false;
     }
-    if (!written || !file.commit())
-    {
-        qDebug() << "download failed: the file could not be written";
-        return false;
-    }
+    if (!file.commit())
+        return writeFailed();
     return true;
 }

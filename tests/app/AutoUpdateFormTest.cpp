@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -127,19 +128,37 @@ public:
     // The file under key never answers from now on.
     void Silence(const QString& key) const
     {
-        QNetworkAccessManager manager;
-        QNetworkRequest request(QUrl(Root() + QStringLiteral("/__control/canned")));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        const QJsonObject canned{
-            {QStringLiteral("path"), QStringLiteral("/client/MolvexCheckUpdate/") + key},
-            {QStringLiteral("silent"), true}};
-        std::unique_ptr<QNetworkReply> reply(manager.post(request, QJsonDocument(canned).toJson()));
-        QEventLoop loop;
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
+        Control(QStringLiteral("canned"),
+                {{QStringLiteral("path"), QStringLiteral("/client/MolvexCheckUpdate/") + key},
+                 {QStringLiteral("silent"), true}});
+    }
+    // The file under key answers as under the stand-in's switch from now on.
+    void Switch(const QString& key, const QString& mode) const
+    {
+        Control(QStringLiteral("canned"),
+                {{QStringLiteral("path"), QStringLiteral("/client/MolvexCheckUpdate/") + key},
+                 {QStringLiteral("mode"), mode}});
+    }
+    // The requests the stand-in saw.
+    QJsonArray Requests() const
+    {
+        return QJsonDocument::fromJson(Control(QStringLiteral("requests"), {})).array();
     }
 
 private:
+    // POSTs body to a control path of the stand-in; its reply.
+    QByteArray Control(const QString& name, const QJsonObject& body) const
+    {
+        QNetworkAccessManager manager;
+        QNetworkRequest request(QUrl(Root() + QStringLiteral("/__control/") + name));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(manager.post(request, QJsonDocument(body).toJson()));
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        return reply->readAll();
+    }
+
     QProcess m_process;
     int m_port = 0;
 };
@@ -149,8 +168,10 @@ class AutoUpdate : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // A silent server ends the downloads after this long instead of the 30 s.
+        // A silent server ends the downloads after this long instead of the 30 s, a trickling
+        // one after this long instead of the minute.
         qputenv("MOLVEX_HTTP_TIMEOUT_CAP_MS", "1500");
+        qputenv("MOLVEX_HTTP_GRACE_CAP_MS", "1500");
     }
 
     void SetUp() override
@@ -358,14 +379,30 @@ TEST_F(AutoUpdate, ProgressAdvancesInWholePercentPerFile)
     }
 }
 
-// A due file whose server stops answering: the dialog stays up through Escape and close
-// until the idle time-out, then nothing is installed and the script is not started.
-TEST_F(AutoUpdate, SilentServerEndsTheUpdateWithNothingInstalled)
+// How the server holds a due file back: it stops answering, or sends a byte now and then,
+// never idle for long.
+enum class Stall
+{
+    Silent,
+    Trickle
+};
+
+class AutoUpdateStall : public AutoUpdate, public ::testing::WithParamInterface<Stall>
+{
+};
+
+// A due file that the server holds back: the dialog stays up through Escape and close until
+// the download's limit (no data, or too slow), then nothing is installed and the script is
+// not started.
+TEST_P(AutoUpdateStall, EndsTheUpdateWithNothingInstalled)
 {
     Install(kBase);
     Serve(kBase + R"(<File name="a.dat" verId="1"/><File name="b.dat" verId="1"/>)",
           {"a.dat", "b.dat"});
-    m_server->Silence(QStringLiteral("b.dat"));
+    if (GetParam() == Stall::Silent)
+        m_server->Silence(QStringLiteral("b.dat"));
+    else
+        m_server->Switch(QStringLiteral("b.dat"), QStringLiteral("trickle"));
     AutoUpdateForm form(m_server->Url(), kAppName, nullptr);
     ASSERT_TRUE(form.CheckForUpdates());
     bool visibleAfterDismissal = false;
@@ -382,7 +419,14 @@ TEST_F(AutoUpdate, SilentServerEndsTheUpdateWithNothingInstalled)
     EXPECT_EQ(ReadFile(AppDir() + '/' + kListName), List(kBase));
     QTest::qWait(200);
     EXPECT_FALSE(QFile::exists(ScriptRecord()));
+    for (const QJsonValue request : m_server->Requests())
+        EXPECT_NE(request.toObject().value(QStringLiteral("ended")).toString(), "server")
+            << "the stand-in gave up before the client did";
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, AutoUpdateStall, ::testing::Values(Stall::Silent, Stall::Trickle),
+                         [](const ::testing::TestParamInfo<Stall>& info)
+                         { return info.param == Stall::Silent ? "Silent" : "Trickle"; });
 
 TEST_F(AutoUpdate, SilentServerListFailsTheCheck)
 {

@@ -317,11 +317,13 @@ enum class CaseFile
 };
 
 // What is wrong with the one file: it has no address (the record holds none, the address
-// query fails, the local file is missing), its download fails, or it is no case file.
+// query fails, the local file is missing), its download fails, its server trickles it a byte
+// at a time, or it is no case file.
 enum class Spoil
 {
     NoAddress,
     NotFound,
+    Trickles,
     NotReadable
 };
 
@@ -378,6 +380,18 @@ class MainWindowOpeningFailureTest : public MainWindowTest,
                                      public ::testing::WithParamInterface<OpeningFailure>
 {
 protected:
+    // A trickling download ends after a second instead of the minute's grace.
+    void SetUp() override
+    {
+        qputenv("MOLVEX_HTTP_GRACE_CAP_MS", "1000");
+        MainWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        qunsetenv("MOLVEX_HTTP_GRACE_CAP_MS");
+    }
+
     // The address spoilt as the case asks; a download of an unreadable file gives bytes
     // that no case file starts with, under the file's own name.
     QString Spoilt(const QString& url) const
@@ -388,6 +402,8 @@ protected:
             return QString();
         case Spoil::NotFound:
             return WithMode(url, QStringLiteral("http404"));
+        case Spoil::Trickles:
+            return WithMode(url, QStringLiteral("trickle"));
         case Spoil::NotReadable:
             break;
         }
@@ -508,6 +524,9 @@ TEST_P(MainWindowOpeningFailureTest, WarnsOnceAndOpensOnlyWhatItMay)
     }
     }
     EXPECT_FALSE(window->IsBusy());
+    for (const QJsonValue request : s_server->Requests())
+        EXPECT_NE(request.toObject().value(QStringLiteral("ended")).toString(), "server")
+            << "the stand-in gave up before the client did";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -517,6 +536,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      "Please complete the model preprocessing first", false},
                       OpeningFailure{"ServerModelNotFound", Road::Server, CaseFile::Model,
                                      Spoil::NotFound, "模型文件下载失败", false},
+                      OpeningFailure{"ServerModelTrickles", Road::Server, CaseFile::Model,
+                                     Spoil::Trickles, "模型文件下载失败", false},
                       OpeningFailure{"ServerModelUnreadable", Road::Server, CaseFile::Model,
                                      Spoil::NotReadable, "模型文件打开失败", false},
                       OpeningFailure{"ServerMeasureWithoutAddress", Road::Server, CaseFile::Measure,
@@ -543,6 +564,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      Spoil::NotReadable, "测量文件打开失败", false},
                       OpeningFailure{"SecondPlanNotFound", Road::SecondPlan, CaseFile::Plan,
                                      Spoil::NotFound, "方案文件下载失败", false},
+                      OpeningFailure{"SecondPlanTrickles", Road::SecondPlan, CaseFile::Plan,
+                                     Spoil::Trickles, "方案文件下载失败", false},
                       OpeningFailure{"SecondPlanUnreadable", Road::SecondPlan, CaseFile::Plan,
                                      Spoil::NotReadable, "方案文件打开失败", false},
                       OpeningFailure{"LocalModelMissing", Road::Local, CaseFile::Model,

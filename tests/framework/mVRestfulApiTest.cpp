@@ -193,6 +193,8 @@ TEST_P(WireTest, SendsExactlyTheHeadersAndBodyOfItsStyle)
     EXPECT_EQ(request.value("method").toString(), "POST");
     EXPECT_EQ(request.value("path").toString(), QLatin1String(wire.path));
     EXPECT_EQ(BodyOf(request), wire.body);
+    // Anything else would let Qt inflate the body before the size bounds see it.
+    EXPECT_EQ(HeaderOf(request, QStringLiteral("Accept-Encoding")), "identity");
     const QString authorization = HeaderOf(request, QStringLiteral("Authorization"));
     if (wire.styleA)
     {

@@ -18,8 +18,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
+#include <sys/resource.h>
 
 using namespace test_framework;
 
@@ -175,8 +179,9 @@ enum class Call
 struct EndlessCase
 {
     const char* name;
-    const char* mode; // "endless" or "trickle"
+    const char* mode; // "endless", "trickle" or "gzip"
     Call call;
+    const char* reason; // the start of the call's debug line that names the failure
 };
 void PrintTo(const EndlessCase& c, std::ostream* out)
 {
@@ -191,8 +196,13 @@ protected:
         HttpRequestTest::SetUp();
         // Small bounds, so the bound ends each call long before the stand-in gives up.
         qputenv("MOLVEX_HTTP_SIZE_CAP_BYTES", QByteArray::number(kCapBytes));
+        qputenv("MOLVEX_HTTP_GRACE_CAP_MS", "1000");
     }
-    void TearDown() override { qunsetenv("MOLVEX_HTTP_SIZE_CAP_BYTES"); }
+    void TearDown() override
+    {
+        qunsetenv("MOLVEX_HTTP_SIZE_CAP_BYTES");
+        qunsetenv("MOLVEX_HTTP_GRACE_CAP_MS");
+    }
 
     // Runs the call against the switch; true when it reported success.
     bool Run(const EndlessCase& c, const QString& target)
@@ -242,21 +252,156 @@ TEST_P(EndlessReply, EndsWithinItsBoundsLeavingNoFile)
     ASSERT_FALSE(requests.isEmpty());
     EXPECT_NE(requests.last().toObject().value("ended").toString(), "server")
         << "the stand-in gave up before the client did";
+    EXPECT_EQ(HeaderOf(requests.last().toObject(), "Accept-Encoding"), "identity");
+    const QStringList lines = DebugOutputGuard::Take();
+    EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(),
+                            [&](const QString& line)
+                            { return line.startsWith(QLatin1String(c.reason)); }))
+        << qPrintable(lines.join('|'));
     QDirIterator files(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     EXPECT_FALSE(files.hasNext()) << qPrintable(files.next());
 }
 
 const EndlessCase kEndlessCases[] = {
-    {"DownloadFile", "endless", Call::DownloadFile},
-    {"DownloadToFile", "endless", Call::DownloadToFile},
-    {"Lookup", "endless", Call::Lookup},
-    {"Endpoint", "endless", Call::Endpoint},
-    {"LookupTrickle", "trickle", Call::Lookup},
-    {"EndpointTrickle", "trickle", Call::Endpoint},
+    {"DownloadFile", "endless", Call::DownloadFile, "download refused: longer than"},
+    {"DownloadToFile", "endless", Call::DownloadToFile, "download refused: longer than"},
+    {"Lookup", "endless", Call::Lookup, "reply refused: longer than"},
+    {"Endpoint", "endless", Call::Endpoint, "reply refused: longer than"},
+    {"LookupTrickle", "trickle", Call::Lookup, "request gave up: no whole reply within"},
+    // A call out of time hands on what arrived, which does not parse.
+    {"EndpointTrickle", "trickle", Call::Endpoint, "parse error"},
+    // Each byte comes in time for the idle limit; the lowest rate ends the transfer.
+    {"DownloadFileTrickle", "trickle", Call::DownloadFile, "download gave up: slower than"},
+    {"DownloadToFileTrickle", "trickle", Call::DownloadToFile, "download gave up: slower than"},
+    // A gibibyte of zeros in a megabyte of gzip, sent although it was not asked for.
+    {"DownloadFileGzip", "gzip", Call::DownloadFile, "download refused: its body is encoded"},
+    {"DownloadToFileGzip", "gzip", Call::DownloadToFile, "download refused: its body is encoded"},
+    {"EndpointGzip", "gzip", Call::Endpoint, "reply refused: its body is encoded"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndlessReply, ::testing::ValuesIn(kEndlessCases),
                          test_common::ByName());
+
+// Lowers this process's file size limit while it lives, with SIGXFSZ ignored, so a write
+// beyond it fails (EFBIG) instead of ending the process. The stand-in runs in a process of
+// its own, started before.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_handler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool IsSet() const { return m_set; }
+
+private:
+    void (*m_handler)(int);
+    rlimit m_saved{};
+    bool m_set = false;
+};
+
+struct RefusalCase
+{
+    const char* name;
+    const char* mode;   // the stand-in's switch; empty: none
+    bool download;      // DownloadToFile, else a style A endpoint (LoadCaseRawData)
+    bool fileLimited;   // the file may grow to 64 KiB only
+    const char* reason; // the one debug line of the failure
+};
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Refusal : public HttpRequestTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+// Each refusal is one debug line naming its reason; a download leaves no file.
+TEST_P(Refusal, FailsWithItsReason)
+{
+    const RefusalCase& c = GetParam();
+    const QString prefix = *c.mode ? QStringLiteral("/mode/") + QLatin1String(c.mode) : QString();
+    QTemporaryDir folder;
+    if (c.download)
+    {
+        QString url = ModelUrl();
+        url.insert(url.indexOf(QLatin1String("/dl/")), prefix);
+        stHttpRequest request;
+        request.SetRequestUrl(url);
+        DebugOutputGuard::Take();
+        std::optional<FileSizeLimit> limit;
+        if (c.fileLimited)
+        {
+            ASSERT_TRUE(limit.emplace(64 * 1024).IsSet());
+        }
+        EXPECT_FALSE(request.DownloadToFile(folder.filePath("m.mvd"), 0));
+        EXPECT_FALSE(request.DiskFull());
+    }
+    else
+    {
+        SetApiRoot(Server().Url(prefix));
+        EXPECT_EQ(
+            mVRestfulApi::GetInstance()->LoadCaseRawData(QString::number(kSampleCaseId)).resultCode,
+            -1);
+    }
+    EXPECT_EQ(DebugOutputGuard::Take(), QStringList{QLatin1String(c.reason)});
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+const RefusalCase kRefusals[] = {
+    {"NegativeLength", "neglength", true, false,
+     "download refused: its Content-Length is not a length"},
+    {"HugeLength", "hugelength", true, false,
+     "download refused: announced longer than 4294967296 bytes"},
+    {"TwoLengths", "twolengths", true, false, "download refused: more than one Content-Length"},
+    {"EndpointNegativeLength", "neglength", false, false,
+     "reply refused: its Content-Length is not a length"},
+    {"EndpointHugeLength", "hugelength", false, false,
+     "reply refused: announced longer than 16777216 bytes"},
+    {"EndpointTwoLengths", "twolengths", false, false,
+     "reply refused: more than one Content-Length"},
+    // Only the file size limit can be hit without a file system of our own; a full disk
+    // is named so (below), this one by the system's text.
+    {"FileSizeLimit", "", true, true,
+     "download failed: the file could not be written (File too large)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Refusal, ::testing::ValuesIn(kRefusals), test_common::ByName());
+
+// A write the kernel refuses for want of space (/dev/full answers ENOSPC) is named a full
+// disk; one refused for another reason is not.
+TEST(WriteFailure, FullDiskIsNamedSo)
+{
+    QFile full(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    EXPECT_EQ(full.write("x", 1), -1);
+    EXPECT_TRUE(mVHttpPolicy::IsDiskFull(full));
+    EXPECT_EQ(mVHttpPolicy::DescribeWriteFailure(full), "the disk is full");
+
+    QTemporaryDir folder;
+    QFile limited(folder.filePath("f"));
+    ASSERT_TRUE(limited.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    {
+        const FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.IsSet());
+        EXPECT_EQ(limited.write("x", 1), -1);
+    }
+    EXPECT_FALSE(mVHttpPolicy::IsDiskFull(limited));
+    EXPECT_EQ(mVHttpPolicy::DescribeWriteFailure(limited),
+              "the file could not be written (File too large)");
+}
 
 TEST_F(HttpRequestTest, WorksOnAWorkerThread)
 {

@@ -33,6 +33,11 @@ http://127.0.0.1:PORT/mode/silent makes every call silent):
     trickle   the same, one byte every 50 ms (the server gives up after 20 s)
               Both mark their request record with "ended": "client" when the client hung
               up, or "server" (set before the connection closes) when the server gave up.
+    gzip      instead of the reply, "Content-Encoding: gzip" over 1 GiB of zeros (about
+              1 MB on the wire, with its Content-Length), whatever the request asked for
+    neglength / hugelength / twolengths   the normal body under a Content-Length of -1, of
+              2^62, or under two Content-Length headers (its length and its length + 1); the
+              connection stays open until the client hangs up
     redirect  302 to the same path without the prefix
     http401 / http404 / http500   that HTTP status with a short text body
     zipmodel  the model file addresses point at a zip archive holding the model
@@ -41,7 +46,8 @@ path, headers, body in base64), POST /__control/reset, POST /__control/canned wi
 {"path": P, "status": S, "body": TEXT} or {"path": P, "status": S, "base64": BYTES}, with
 an optional "contentType" (the reply to P from then on, until reset; the switches slow,
 cut and stall deliver it as they deliver any body), or {"path": P,
-"silent": true} (P reads the request and never answers, until reset), POST /__control/credential-life {"seconds": N} (the
+"silent": true} (P reads the request and never answers, until reset), or {"path": P,
+"mode": NAME} (P is answered as under /mode/NAME, until reset), POST /__control/credential-life {"seconds": N} (the
 life of the upload credentials issued from then on; 1800 at start).
 
 The update server: with --update, GET /client/MolvexCheckUpdate/<path> serves the file at
@@ -71,11 +77,13 @@ import secrets
 import socket
 import ssl
 import sys
+import struct
 import threading
 import time
 import urllib.parse
 import warnings
 import zipfile
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 # Photo file names in a case folder by the server's key number ("photo1" is Profile.jpg).
@@ -95,13 +103,28 @@ REGION = "local-1"
 DATE_SLACK = 15 * 60
 UPDATE_PREFIX = "/client/MolvexCheckUpdate/"
 MODES = {"silent", "notjson", "array", "types", "slow", "cut", "stall", "redirect",
-         "http401", "http404", "http500", "zipmodel", "endless", "trickle"}
+         "http401", "http404", "http500", "zipmodel", "endless", "trickle", "gzip",
+         "neglength", "hugelength", "twolengths"}
+LENGTH_MODES = {"neglength", "hugelength", "twolengths"}
 ENDLESS_BYTES = 256 * 1024 * 1024
 # Over loopback the body would come at gigabytes a second: a client held up by a loaded machine
 # just as its request starts, before its read bound reaches the transfer thread, would take in
 # that moment far more than a real link brings.
 ENDLESS_CHUNK_SECONDS = 65536 / (32 * 1024 * 1024)
 TRICKLE_SECONDS = 20
+GZIP_MEGABYTES = 1024
+# CRC-32 of GZIP_MEGABYTES MiB of zeros, so the stream needs no pass over a gibibyte.
+GZIP_ZEROS_CRC = 0x5B64C2B0
+
+
+def gzip_zeros():
+    """A gzip member inflating to GZIP_MEGABYTES MiB of zeros: one raw deflate block of a MiB,
+    ended by a full flush so it stands on its own, repeated."""
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    block = compressor.compress(bytes(1 << 20)) + compressor.flush(zlib.Z_FULL_FLUSH)
+    header = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff"
+    end = b"\x03\x00" + struct.pack("<II", GZIP_ZEROS_CRC, (GZIP_MEGABYTES << 20) % (1 << 32))
+    return header + block * GZIP_MEGABYTES + end
 
 
 class Case:
@@ -368,12 +391,17 @@ class Handler(BaseHTTPRequestHandler):
         with self.state.lock:
             self.state.requests.append(record)
             canned = self.state.canned.get(path)
+        if canned is not None and "mode" in canned:
+            mode, canned = mode or canned["mode"], None
         if mode == "silent" or (canned or {}).get("silent"):
             self.close_connection = True
             self.state.stop.wait()
             return
         if mode in ("endless", "trickle"):
             return self.endless(record, mode == "trickle")
+        if mode == "gzip":
+            return self.send(200, gzip_zeros(), "application/octet-stream",
+                             [("Content-Encoding", "gzip")])
         if mode == "redirect":
             return self.send(302, b"<html>moved</html>", "text/html",
                              [("Location", path)])
@@ -566,8 +594,23 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(0.04)
             self.wfile.write(b"0\r\n\r\n")
             return
-        self.send_header("Content-Length", str(len(content)))
+        lengths = {"neglength": [-1], "hugelength": [1 << 62],
+                   "twolengths": [len(content), len(content) + 1]}.get(mode, [len(content)])
+        for length in lengths:
+            self.send_header("Content-Length", str(length))
         self.end_headers()
+        if mode in LENGTH_MODES:
+            # The connection stays open until the client hangs up, so what the client makes
+            # of the header is not mixed up with the end of the connection.
+            self.wfile.write(content)
+            self.wfile.flush()
+            self.close_connection = True
+            try:
+                while self.connection.recv(65536):
+                    pass
+            except OSError:
+                pass
+            return
         if mode in ("cut", "stall"):
             self.wfile.write(content[:len(content) // 2])
             self.wfile.flush()
