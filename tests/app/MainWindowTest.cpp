@@ -2,15 +2,19 @@
 // case server the way the workbench page asks for it. Message boxes are answered as they
 // appear; the texts they showed are checked.
 #include "MainWindowFixture.h"
+#include "app/ImageMeasurePage.h"
 #include "app/MultiPlanPage.h"
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVBracketStage.h"
 #include "core/model/mVPlan.h"
+#include "framework/PhotoCodes.h"
+#include "framework/mVCaseImageGallery.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVRestfulRecords.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabWidget.h"
+#include "kit/mVImage.h"
 #include "tools/samplecase/mVSampleCase.h"
 #include "tools/samplecase/mVSamplePlans.h"
 
@@ -149,6 +153,34 @@ TEST_F(MainWindowTest, ServerPlansReplaceTheSameStageAndAddOtherStages)
                                    "The current case will be closed. Do you want to continue?")});
     EXPECT_EQ(CaseTabsShown(), 2);
     EXPECT_EQ(mVCurrentCase::GetInstance()->GetCaseNo(), kCase);
+}
+
+// The server may keep each photo in a folder of its own under one file name: the case tab's
+// gallery and every photo page show that kind's own picture.
+TEST_F(MainWindowTest, PhotosUnderOneFileNameShowTheirOwnPictures)
+{
+    SetApiRoot(s_server->Url(QStringLiteral("/mode/photofolders")));
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    const auto* gallery = tab->findChild<mVCaseImageGallery*>();
+    ASSERT_NE(gallery, nullptr);
+    const auto labels = gallery->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 11);
+    // A thumbnail is at least a quarter of its photo's size.
+    for (const QLabel* label : labels)
+        EXPECT_EQ(PhotoKindOf(label->pixmap(Qt::ReturnByValue).toImage(), 0.25),
+                  label->objectName().toInt());
+    for (int type = mV::FrontalRepose; type <= mV::Panoramic; ++type)
+    {
+        tab->OnImageSelected(static_cast<mV::CaseImageType>(type));
+        const auto* page = dynamic_cast<ImageMeasurePage*>(tab->GetFirstView()->GetActivePage());
+        ASSERT_NE(page, nullptr) << type;
+        ASSERT_NE(page->GetImage(), nullptr) << type;
+        const mVPixel& code = page->GetImage()->GetPixel(kPhotoCodeSide / 2, kPhotoCodeSide / 2);
+        EXPECT_EQ(PhotoKindOfCode(QColor(code.r, code.g, code.b)), type);
+    }
 }
 
 TEST_F(MainWindowTest, ASecondOpeningDuringASlowDownloadIsRefused)
