@@ -44,16 +44,20 @@ namespace
 {
 using namespace app_test;
 
-// Writes a zip archive with entries (name, bytes) by Python's zipfile.
-bool WriteZip(const QString& path, const QStringList& names, const QString& contentFile)
+// Writes a zip archive by Python's zipfile: the entries names with the bytes of contentFile,
+// then notes short entries "note<i>.txt".
+bool WriteZip(const QString& path, const QStringList& names, const QString& contentFile,
+              int notes = 0)
 {
-    QStringList arguments{QStringLiteral("-c"),
-                          QStringLiteral("import sys, zipfile\n"
-                                         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                                         "data = open(sys.argv[2], 'rb').read()\n"
-                                         "for name in sys.argv[3:]: z.writestr(name, data)\n"
-                                         "z.close()\n"),
-                          path, contentFile};
+    QStringList arguments{
+        QStringLiteral("-c"),
+        QStringLiteral("import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                       "data = open(sys.argv[2], 'rb').read()\n"
+                       "for name in sys.argv[4:]: z.writestr(name, data)\n"
+                       "for i in range(int(sys.argv[3])): z.writestr(f'note{i}.txt', b'note')\n"
+                       "z.close()\n"),
+        path, contentFile, QString::number(notes)};
     arguments << names;
     return QProcess::execute(QStringLiteral("/usr/bin/python3"), arguments) == 0;
 }
@@ -213,6 +217,7 @@ struct BadModel
 {
     const char* name;
     QStringList entries;
+    int notes = 0; // short entries beside them
 };
 
 void PrintTo(const BadModel& c, std::ostream* os)
@@ -235,7 +240,7 @@ TEST_P(MainWindowBadModelTest, ModelArchiveIsRefusedAndTheEarlierTabStays)
     const QString zip = QString::fromStdString(s_scratch->File(GetParam().name)) + ".zip";
     const QString model =
         QString::fromStdString(mVSampleCase::ModelPath(s_server->CaseFolder().toStdString()));
-    ASSERT_TRUE(WriteZip(zip, GetParam().entries, model));
+    ASSERT_TRUE(WriteZip(zip, GetParam().entries, model, GetParam().notes));
     QFile file(zip);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     s_server->CannedBytes(QStringLiteral("/bad/model.zip"), file.readAll(), 200,
@@ -264,7 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
     Archives, MainWindowBadModelTest,
     ::testing::Values(BadModel{"NoModel", {QStringLiteral("readme.txt")}},
                       BadModel{"TwoModels", {QStringLiteral("a.mvd"), QStringLiteral("b.mvd")}},
-                      BadModel{"EntryLeavingTheFolder", {QStringLiteral("../x.mvd")}}),
+                      BadModel{"EntryLeavingTheFolder", {QStringLiteral("../x.mvd")}},
+                      // A model archive carries its one file, not seventeen entries.
+                      BadModel{"ManyEntries", {QStringLiteral("a.mvd")}, 16}),
     [](const ::testing::TestParamInfo<BadModel>& info) { return std::string(info.param.name); });
 
 // --- opening failures -------------------------------------------------------------------
