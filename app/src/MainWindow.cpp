@@ -10,6 +10,7 @@
 #include "core/model/mVBracketKit.h"
 #include "core/model/mVBracketStage.h"
 #include "core/model/mVCaseInfo.h"
+#include "core/model/mVFileGuard.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanMgr.h"
@@ -62,10 +63,12 @@ QString DownloadTarget(const QTemporaryDir& folder, const QString& url)
 }
 
 // The single model file of a zip archive unpacked into folder; empty when the archive does
-// not unpack or holds no or several model files.
+// not unpack (an archive of one file, no larger than the model reader takes) or holds no or
+// several model files.
 QString SingleModelFileOfZip(const QString& archive, const QTemporaryDir& folder)
 {
-    if (!folder.isValid() || !mVZipWorker().UnzipFile(archive, folder.path()))
+    if (!folder.isValid() ||
+        !mVZipWorker().UnzipSingleFile(archive, folder.path(), mVFileGuard::kMaxFileSize))
         return QString();
     return QString::fromStdString(
         mVUtility::TryFindSingleFile(mVUtilityTool::ConvertPathName(folder.path()), mV::ModelFile));

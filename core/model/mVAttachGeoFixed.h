@@ -46,7 +46,8 @@ public:
     bool LoadAtt(const std::string& path);
     bool SaveAtt(const std::string& path) const;
     // The same layout from the bytes of a whole file; the length word and header are skipped
-    // unchecked. False when the content cannot be read whole.
+    // unchecked. False when the content cannot be read whole, with the refusal line of
+    // mVStreamIO on a stream named "stream".
     bool LoadString(const std::string& content);
 
 private:

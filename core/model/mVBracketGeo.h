@@ -91,6 +91,8 @@ public:
     bool Load(const std::string& path);
     bool Save(const std::string& path) const;
     // The bytes of a whole bracket file; the length word and header are skipped unchecked.
+    // False when they cannot be read whole, with the refusal line of mVStreamIO on a stream
+    // named "stream".
     bool LoadString(const std::string& content);
 
 private:

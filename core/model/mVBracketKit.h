@@ -26,7 +26,8 @@ public:
     // shape key). A key already held keeps its shape, which is flagged for a buffer rebuild.
     void LoadBracket(const std::string& name, const std::string& folder);
     void LoadMultiBracket(const std::string& name, const std::string& folder);
-    // One bracket file in memory into the system map; false when it cannot be read.
+    // One bracket file in memory into the system map; false (with the refusal line of
+    // mVBracketGeo::LoadString) when it cannot be read.
     bool LoadBracketString(const std::string& content, const std::string& name);
 
     // name + "-" + key.

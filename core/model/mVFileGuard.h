@@ -8,7 +8,12 @@
 #include <cstdint>
 #include <fstream>
 #include <iosfwd>
+#include <limits>
+#include <memory>
+#include <ostream>
 #include <string>
+
+class ErrnoFileBuf;
 
 // Base of the version tags of each file kind; a tag is its base plus a minor number.
 enum FileBaseType : int32_t
@@ -29,6 +34,9 @@ enum FileBaseType : int32_t
 class MV_CORE_EXPORT mVFileGuard
 {
 public:
+    // The largest file a guard reads or writes, in bytes: its length word is 32-bit.
+    static constexpr int64_t kMaxFileSize = std::numeric_limits<int32_t>::max();
+
     // Opens path for writing (write true) or reading. Writing looks the version tag up from
     // type and version; reading checks the frame, takes the version text from the header and
     // prints "verTag=<tag>" once the length word matched.
@@ -39,7 +47,8 @@ public:
     mVFileGuard& operator=(const mVFileGuard&) = delete;
 
     // Reading: the file failed a check (one debug line names the file and the check).
-    // Writing: the temporary output file could not be created. Callers give up when true.
+    // Writing: the temporary output file could not be created (one debug line says so).
+    // Callers give up when true.
     bool Refused() const { return m_bRefused; }
     // The version tag of the file; 0 when its version text is not known for its kind.
     int32_t GetVersion() const { return m_nVersion; }
@@ -47,8 +56,9 @@ public:
     std::istream& GetInStream() { return m_in; }
     std::ostream& GetOutStream() { return m_out; }
     // Writing: patches the length word and moves the complete file onto the path. False (the
-    // previous file kept) when any write failed, the file reached 2 GiB (the length word is
-    // 32-bit) or the move failed; also false in read mode or when called twice.
+    // previous file kept) when any write failed, the file passed kMaxFileSize or the move
+    // failed, each with one debug line naming the file and why ("the disk is full" when the
+    // system said so); also false in read mode or when called twice.
     bool Finish();
 
     // One byte; true when it is not 0, false also when it cannot be read.
@@ -91,7 +101,8 @@ private:
 
     int32_t m_nVersion = 0;
     bool m_bWrite;
-    std::ofstream m_out;
+    std::unique_ptr<ErrnoFileBuf> m_outFile;
+    std::ostream m_out{nullptr};
     std::ifstream m_in;
     bool m_bRefused = false;
     mV::FileType m_type;

@@ -3,6 +3,7 @@
 #include "framework/mVRestfulApi.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@ namespace mVCasePhotos
 namespace
 {
 constexpr int kMaxSide = 10000;
+// Decoded pixels a photo may hold, far above any clinical camera: 160 MB at 4 bytes a pixel.
+constexpr qint64 kMaxPixels = 40'000'000;
 // How many photos download at once, and how often the waiting window handles its events (ms).
 constexpr size_t kParallelFetches = 6;
 constexpr int kPollMs = 10;
@@ -37,17 +40,30 @@ QString SafeFileName(const QString& url)
         return {};
     return name;
 }
-// Decodes an image file (thread-safe, unlike pixmaps); null when it cannot be decoded or its
-// header states more than kMaxSide pixels on a side.
-QImage ReadImage(const QString& path)
+
+// The size a photo is decoded at within the budget: its own, or half of it for a JPEG, which
+// its decoder scales down while decoding; invalid when the photo is refused.
+QSize DecodedSize(const QImageReader& reader, const QSize& size)
 {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.width() > kMaxSide || size.height() > kMaxSide)
+    if (!size.isValid())
+    {
+        qDebug() << "photo refused: not an image, or its header does not tell its size";
         return {};
-    QImage image;
-    reader.read(&image);
-    return image;
+    }
+    if (size.width() > kMaxSide || size.height() > kMaxSide)
+    {
+        qDebug() << "photo refused: more than" << kMaxSide << "pixels on a side";
+        return {};
+    }
+    if (qint64(size.width()) * size.height() <= kMaxPixels)
+        return size;
+    // A quarter of the pixels is within the budget whenever each side is within kMaxSide.
+    static_assert(qint64(kMaxSide / 2 + 1) * (kMaxSide / 2 + 1) <= kMaxPixels);
+    if (reader.format() == "jpeg")
+        return QSize(size.width() / 2, size.height() / 2);
+    // Other decoders would hold the whole image before scaling it.
+    qDebug() << "photo refused: more than" << kMaxPixels << "pixels";
+    return {};
 }
 
 // Takes the image over, so a large photo is not held twice; a null image gives a null pixmap.
@@ -67,6 +83,20 @@ QString FileName(int type)
 QString ServerKey(mV::CaseImageType type)
 {
     return QStringLiteral("photo%1").arg(kServerKeys[type - 1]);
+}
+
+QImage ReadImage(const QString& path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    const QSize decoded = DecodedSize(reader, size);
+    if (!decoded.isValid())
+        return {};
+    if (decoded != size)
+        reader.setScaledSize(decoded);
+    QImage image;
+    reader.read(&image);
+    return image;
 }
 
 std::unique_ptr<QPixmap> Read(const QString& path)
@@ -92,8 +122,12 @@ void Download(const QMap<mV::CaseImageType, QString>& urls,
     for (auto it = urls.cbegin(); it != urls.cend(); ++it)
     {
         const QString name = SafeFileName(it.value());
+        // Addresses may end in the same name (one per folder on the server): each photo is
+        // stored under its kind as well.
         if (!it.value().isEmpty() && !name.isEmpty())
-            fetches.push_back({it.key(), it.value(), folder.filePath(name), false, QImage()});
+            fetches.push_back({it.key(), it.value(),
+                               folder.filePath(QStringLiteral("%1-%2").arg(it.key()).arg(name)),
+                               false, QImage()});
     }
     {
         // The photos are fetched and decoded side by side, each on a thread of a pool of our own

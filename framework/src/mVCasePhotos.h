@@ -4,6 +4,7 @@
 
 #include "framework/mVCaseImageType.h"
 
+#include <QImage>
 #include <QMap>
 #include <QPixmap>
 #include <QString>
@@ -30,11 +31,17 @@ template <typename Record> QMap<mV::CaseImageType, QString> AddressesOf(const Re
     }
     return urls;
 }
-// Reads an image file into a pixmap; a file that cannot be decoded, or whose header states
-// more than 10,000 pixels on a side (refused before decoding), gives an empty pixmap.
+// Decodes an image file from outside (thread-safe, unlike pixmaps) within the photo budget of
+// 40 million pixels: a JPEG above it is decoded at half its width and height; a null image
+// (one debug line says why, before decoding) when the file cannot be decoded, its header
+// tells no size or states more than 10,000 pixels on a side, or another format passes the
+// budget.
+QImage ReadImage(const QString& path);
+// ReadImage into a pixmap; a refused file gives an empty pixmap.
 std::unique_ptr<QPixmap> Read(const QString& path);
-// Downloads the addresses side by side into one temporary folder and hands every photo read
-// to store, in ascending type; failed downloads, empty addresses and file names that would
+// Downloads the addresses side by side into one temporary folder, each photo into a file of
+// its own (addresses may end in the same name), and hands every photo read (ReadImage) to
+// store, in ascending type; failed downloads, empty addresses and file names that would
 // leave the folder are skipped. The folder goes when all are stored.
 void Download(const QMap<mV::CaseImageType, QString>& urls,
               const std::function<void(mV::CaseImageType, std::unique_ptr<QPixmap>)>& store);

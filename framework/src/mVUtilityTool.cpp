@@ -3,6 +3,7 @@
 #include "framework/mVMainWnd.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabView.h"
+#include "framework/src/mVCasePhotos.h"
 #include "kit/mVImage.h"
 
 #include <QApplication>
@@ -124,8 +125,8 @@ std::unique_ptr<mVImage> mVUtilityTool::LoadImageFromResource(const QTemporaryDi
 
 std::unique_ptr<mVImage> mVUtilityTool::LoadImageLocal(const QString& path)
 {
-    QImage image;
-    if (!image.load(path))
+    QImage image = mVCasePhotos::ReadImage(path);
+    if (image.isNull())
         return nullptr;
 
     // The kit's image takes packed rows of B, G, R (A): 32-bit Qt layouts as they are,

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtGui/private/qzipwriter_p.h>
+#include <algorithm>
 #include <quazip/JlCompress.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -14,8 +15,19 @@
 
 namespace
 {
-constexpr int kMaxEntries = 10000;
-constexpr quint64 kMaxBytes = quint64(2) << 30; // 2 GiB
+// What one extraction may hold: entries (files and folders) and unpacked bytes in all.
+struct Limits
+{
+    int entries;
+    quint64 bytes;
+};
+
+constexpr Limits kGeneral{10000, quint64(2) << 30}; // 2 GiB
+// An archive that carries one file: that file, perhaps a note or a folder entry beside it.
+constexpr int kSingleFileEntries = 16;
+// Deflate packs ordinary data (a model's coordinates and indices) a few times; a larger ratio
+// is a bomb.
+constexpr quint64 kSingleFileRatio = 64;
 
 // A name that stays inside the target folder whatever the platform reading it.
 bool IsSafeEntryName(const QString& name)
@@ -28,12 +40,19 @@ bool IsSafeEntryName(const QString& name)
     return !parts.contains(QStringLiteral(".."));
 }
 
-// Lists and checks every entry before anything is written.
-bool CheckEntries(QuaZip& zip, QStringList& names)
+// Says that the archive's directory cannot be read through; returns false.
+bool DirectoryDamaged()
 {
-    if (zip.getEntriesCount() > kMaxEntries)
+    qDebug() << "unzip refused: the archive's directory is damaged";
+    return false;
+}
+
+// Lists and checks every entry before anything is written.
+bool CheckEntries(QuaZip& zip, const Limits& limits, QStringList& names)
+{
+    if (zip.getEntriesCount() > limits.entries)
     {
-        qDebug() << "unzip refused: more than" << kMaxEntries << "entries";
+        qDebug() << "unzip refused: more than" << limits.entries << "entries";
         return false;
     }
     quint64 declared = 0;
@@ -41,21 +60,21 @@ bool CheckEntries(QuaZip& zip, QStringList& names)
     {
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info))
-            return false;
+            return DirectoryDamaged();
         if (info.isSymbolicLink() || !IsSafeEntryName(info.name))
         {
             qDebug() << "unzip refused: an entry is a link or names a place outside the folder";
             return false;
         }
         declared += info.uncompressedSize;
-        if (declared > kMaxBytes)
+        if (declared > limits.bytes)
         {
-            qDebug() << "unzip refused: the entries declare more than 2 GiB";
+            qDebug() << "unzip refused: the entries declare more than" << limits.bytes << "bytes";
             return false;
         }
         names.append(info.name);
     }
-    return zip.getZipError() == UNZ_OK;
+    return zip.getZipError() == UNZ_OK || DirectoryDamaged();
 }
 
 // What one extraction created, removed again when it fails.
@@ -111,14 +130,23 @@ bool InsideRoot(const QString& dir, const QString& root)
     return canonical == root || canonical.startsWith(root + QLatin1Char('/'));
 }
 
-bool ExtractCurrent(QuaZip& zip, const QString& target, quint64& written)
+// Writes the current entry to target. A new file is written in place (plain writes: a failed
+// extraction removes it, and it is created exclusively, so a link already there is never
+// followed); a file that was there goes through a save file, so a failure leaves it whole.
+bool ExtractCurrent(QuaZip& zip, const QString& target, ExtractionRecord& record, quint64 limit,
+                    quint64& written)
 {
     QuaZipFile in(&zip);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    const QFileInfo info(target);
+    const bool existed = info.exists() || info.isSymLink();
+    QSaveFile replacement(target);
+    QFile fresh(target);
+    QFileDevice& out = existed ? static_cast<QFileDevice&>(replacement) : fresh;
+    if (!out.open(existed ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
+    record.AddFile(target, existed);
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;)
     {
@@ -128,26 +156,33 @@ bool ExtractCurrent(QuaZip& zip, const QString& target, quint64& written)
         if (count == 0)
             break;
         written += static_cast<quint64>(count);
-        if (written > kMaxBytes)
+        if (written > limit)
         {
-            qDebug() << "unzip stopped: more than 2 GiB extracted";
+            qDebug() << "unzip stopped: more than" << limit << "bytes extracted";
             return false;
         }
         if (out.write(buffer.constData(), count) != count)
             return false;
     }
     in.close(); // checks the CRC
-    return in.getZipError() == UNZ_OK && out.commit();
+    if (in.getZipError() != UNZ_OK)
+        return false;
+    if (existed)
+        return replacement.commit();
+    fresh.close();
+    return fresh.error() == QFileDevice::NoError;
 }
-} // namespace
 
-bool mVZipWorker::UnzipFile(const QString& archive, const QString& folder)
+bool Unzip(const QString& archive, const QString& folder, const Limits& limits)
 {
     QuaZip zip(archive);
     if (!zip.open(QuaZip::mdUnzip))
+    {
+        qDebug() << "unzip refused: not a zip archive, or cut short (no directory end found)";
         return false;
+    }
     QStringList names;
-    if (!CheckEntries(zip, names))
+    if (!CheckEntries(zip, limits, names))
         return false;
 
     ExtractionRecord record;
@@ -169,18 +204,35 @@ bool mVZipWorker::UnzipFile(const QString& archive, const QString& folder)
         const QString dir = QFileInfo(target).path();
         if (!record.MakeDir(dir) || !InsideRoot(dir, root))
             return false;
-        const bool existed = QFileInfo::exists(target);
-        if (!ExtractCurrent(zip, target, written))
+        if (!ExtractCurrent(zip, target, record, limits.bytes, written))
         {
             qDebug() << "unzip failed: an entry could not be extracted";
             return false;
         }
-        record.AddFile(target, existed);
     }
-    if (zip.getZipError() != UNZ_OK || record.FileCount() == 0)
+    if (zip.getZipError() != UNZ_OK)
+        return DirectoryDamaged();
+    if (record.FileCount() == 0)
+    {
+        qDebug() << "unzip refused: the archive holds no file";
         return false;
+    }
     record.Keep();
     return true;
+}
+} // namespace
+
+bool mVZipWorker::UnzipFile(const QString& archive, const QString& folder)
+{
+    return Unzip(archive, folder, kGeneral);
+}
+
+bool mVZipWorker::UnzipSingleFile(const QString& archive, const QString& folder,
+                                  quint64 largestFile)
+{
+    const quint64 packed = static_cast<quint64>(std::max<qint64>(QFileInfo(archive).size(), 0));
+    return Unzip(archive, folder,
+                 {kSingleFileEntries, std::min(largestFile, packed * kSingleFileRatio)});
 }
 
 bool mVZipWorker::ZipFile(const QString& file, const QString& archive)

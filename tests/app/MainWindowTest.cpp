@@ -4,11 +4,14 @@
 #include "AppTestCase.h"
 #include "MainWindowFixture.h"
 #include "app/CompareViewPage.h"
+#include "app/ImageMeasurePage.h"
 #include "app/MultiPlanPage.h"
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVBracketStage.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
+#include "framework/PhotoCodes.h"
+#include "framework/mVCaseImageGallery.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVPage.h"
 #include "framework/mVRestfulApi.h"
@@ -16,6 +19,7 @@
 #include "framework/mVReviewPlanForm.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabWidget.h"
+#include "kit/mVImage.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVViewMgr.h"
 #include "tools/samplecase/mVSampleCase.h"
@@ -47,16 +51,20 @@ namespace
 {
 using namespace app_test;
 
-// Writes a zip archive with entries (name, bytes) by Python's zipfile.
-bool WriteZip(const QString& path, const QStringList& names, const QString& contentFile)
+// Writes a zip archive by Python's zipfile: the entries names with the bytes of contentFile,
+// then notes short entries "note<i>.txt".
+bool WriteZip(const QString& path, const QStringList& names, const QString& contentFile,
+              int notes = 0)
 {
-    QStringList arguments{QStringLiteral("-c"),
-                          QStringLiteral("import sys, zipfile\n"
-                                         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                                         "data = open(sys.argv[2], 'rb').read()\n"
-                                         "for name in sys.argv[3:]: z.writestr(name, data)\n"
-                                         "z.close()\n"),
-                          path, contentFile};
+    QStringList arguments{
+        QStringLiteral("-c"),
+        QStringLiteral("import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                       "data = open(sys.argv[2], 'rb').read()\n"
+                       "for name in sys.argv[4:]: z.writestr(name, data)\n"
+                       "for i in range(int(sys.argv[3])): z.writestr(f'note{i}.txt', b'note')\n"
+                       "z.close()\n"),
+        path, contentFile, QString::number(notes)};
     arguments << names;
     return QProcess::execute(QStringLiteral("/usr/bin/python3"), arguments) == 0;
 }
@@ -214,6 +222,34 @@ TEST_F(MainWindowTest, ServerPlansReplaceTheSameStageAndAddOtherStages)
     EXPECT_EQ(mVCurrentCase::GetInstance()->GetCaseNo(), kCase);
 }
 
+// The server may keep each photo in a folder of its own under one file name: the case tab's
+// gallery and every photo page show that kind's own picture.
+TEST_F(MainWindowTest, PhotosUnderOneFileNameShowTheirOwnPictures)
+{
+    SetApiRoot(s_server->Url(QStringLiteral("/mode/photofolders")));
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    const auto* gallery = tab->findChild<mVCaseImageGallery*>();
+    ASSERT_NE(gallery, nullptr);
+    const auto labels = gallery->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 11);
+    // A thumbnail is at least a quarter of its photo's size.
+    for (const QLabel* label : labels)
+        EXPECT_EQ(PhotoKindOf(label->pixmap(Qt::ReturnByValue).toImage(), 0.25),
+                  label->objectName().toInt());
+    for (int type = mV::FrontalRepose; type <= mV::Panoramic; ++type)
+    {
+        tab->OnImageSelected(static_cast<mV::CaseImageType>(type));
+        const auto* page = dynamic_cast<ImageMeasurePage*>(tab->GetFirstView()->GetActivePage());
+        ASSERT_NE(page, nullptr) << type;
+        ASSERT_NE(page->GetImage(), nullptr) << type;
+        const mVPixel& code = page->GetImage()->GetPixel(kPhotoCodeSide / 2, kPhotoCodeSide / 2);
+        EXPECT_EQ(PhotoKindOfCode(QColor(code.r, code.g, code.b)), type);
+    }
+}
+
 TEST_F(MainWindowTest, ASecondOpeningDuringASlowDownloadIsRefused)
 {
     SetApiRoot(s_server->Url(QStringLiteral("/mode/slow")));
@@ -244,6 +280,7 @@ struct BadModel
 {
     const char* name;
     QStringList entries;
+    int notes = 0; // short entries beside them
 };
 
 void PrintTo(const BadModel& c, std::ostream* os)
@@ -266,7 +303,7 @@ TEST_P(MainWindowBadModelTest, ModelArchiveIsRefusedAndTheEarlierTabStays)
     const QString zip = QString::fromStdString(s_scratch->File(GetParam().name)) + ".zip";
     const QString model =
         QString::fromStdString(mVSampleCase::ModelPath(s_server->CaseFolder().toStdString()));
-    ASSERT_TRUE(WriteZip(zip, GetParam().entries, model));
+    ASSERT_TRUE(WriteZip(zip, GetParam().entries, model, GetParam().notes));
     QFile file(zip);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     s_server->CannedBytes(QStringLiteral("/bad/model.zip"), file.readAll(), 200,
@@ -295,7 +332,9 @@ INSTANTIATE_TEST_SUITE_P(
     Archives, MainWindowBadModelTest,
     ::testing::Values(BadModel{"NoModel", {QStringLiteral("readme.txt")}},
                       BadModel{"TwoModels", {QStringLiteral("a.mvd"), QStringLiteral("b.mvd")}},
-                      BadModel{"EntryLeavingTheFolder", {QStringLiteral("../x.mvd")}}),
+                      BadModel{"EntryLeavingTheFolder", {QStringLiteral("../x.mvd")}},
+                      // A model archive carries its one file, not seventeen entries.
+                      BadModel{"ManyEntries", {QStringLiteral("a.mvd")}, 16}),
     [](const ::testing::TestParamInfo<BadModel>& info) { return std::string(info.param.name); });
 
 // --- opening failures -------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The current case: the local case folder's names and paths, photos from the folder and from
-// the stand-in server (each told by its colour code), hostile photo addresses, and the
-// gallery's thumbnails and clicks.
+// the stand-in server (each told by its colour code), photos under one file name, hostile
+// photo addresses and photos above the pixel budget, and the gallery's thumbnails and clicks.
 #include "framework/mVCurrentCase.h"
 
 #include "CaseStandIn.h"
@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -222,6 +224,108 @@ TEST_F(CasePhotosTest, AddressesWhoseFileNameLeavesTheFolderAreNotFetched)
     EXPECT_TRUE(Case().GetPhoto().isEmpty());
     EXPECT_TRUE(s_server->Requests().isEmpty());
 }
+
+// The server may keep each photo in a folder of its own under one file name: every kind
+// keeps its own picture, in the record, in the gallery's downloads and in its thumbnails.
+TEST_F(CasePhotosTest, PhotosUnderOneFileNameKeepTheirOwnPictures)
+{
+    SetApiRoot(s_server->Url(QStringLiteral("/mode/photofolders")));
+    Case().SetCaseNo(QString::number(kSampleCaseId));
+    ASSERT_TRUE(Case().LoadCasePhoto());
+    ExpectEveryPhotoShowsItsKind(11);
+    mVCaseImageGallery fromRecord;
+    fromRecord.Initialize();
+
+    const stCaseRawData raw =
+        mVRestfulApi::GetInstance()->LoadCaseRawData(QString::number(kSampleCaseId));
+    mVCaseImageGallery downloading;
+    const QMap<mV::CaseImageType, QPixmap*> photos = downloading.LoadCasePhotoFromRaw(raw);
+    ASSERT_EQ(photos.size(), 11);
+    for (auto it = photos.cbegin(); it != photos.cend(); ++it)
+        EXPECT_EQ(PhotoKindOf(it.value()->toImage()), it.key()) << "kind " << it.key();
+    qDeleteAll(photos);
+
+    // A thumbnail is at least a quarter of its photo's size.
+    for (const mVCaseImageGallery* gallery : {&fromRecord, &downloading})
+    {
+        const auto labels = gallery->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 11);
+        for (const QLabel* label : labels)
+            EXPECT_EQ(PhotoKindOf(label->pixmap(Qt::ReturnByValue).toImage(), 0.25),
+                      label->objectName().toInt());
+    }
+    int sameName = 0;
+    for (const QJsonValue& request : s_server->Requests())
+        sameName += request.toObject().value("path").toString().endsWith("/image.jpg");
+    EXPECT_EQ(sameName, 22);
+}
+
+// A photo above the budget of 40 million pixels: a JPEG is decoded at half size, another
+// format is refused before decoding; the case's other photos show all the same.
+struct OversizedPhoto
+{
+    const char* name;
+    const char* format;
+    bool halved;
+};
+
+void PrintTo(const OversizedPhoto& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OversizedPhotoTest : public CasePhotosTest,
+                           public ::testing::WithParamInterface<OversizedPhoto>
+{
+};
+
+TEST_P(OversizedPhotoTest, IsHalvedOrRefusedAndTheOthersShow)
+{
+    test_common::ScratchDir scratch;
+    const QString folder = QString::fromStdString(scratch.File("P9-Large/C1"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QDir source(s_server->CaseFolder());
+    for (const QString& name : source.entryList({QStringLiteral("*.jpg")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(source.filePath(name), folder + '/' + name));
+    // 10,000 x 10,000 pixels of grey with the profile's code square (one byte a pixel here).
+    const QImage profile(source.filePath(QStringLiteral("Profile.jpg")));
+    QImage large(10000, 10000, QImage::Format_Indexed8);
+    large.setColorTable({qRgb(128, 128, 128), profile.pixel(32, 32)});
+    large.fill(0);
+    for (int y = 0; y < kPhotoCodeSide; ++y)
+        std::fill_n(large.scanLine(y), kPhotoCodeSide, uchar(1));
+    ASSERT_TRUE(large.save(folder + QStringLiteral("/Profile.jpg"), GetParam().format));
+    large = QImage();
+
+    Case().SetCaseRoot(folder);
+    Case().LoadCasePhoto();
+    for (int type = mV::FrontalRepose; type <= mV::Panoramic; ++type)
+    {
+        const QPixmap* photo = Case().GetPhoto(static_cast<mV::CaseImageType>(type));
+        ASSERT_NE(photo, nullptr) << type;
+        if (type != mV::Profile)
+        {
+            EXPECT_EQ(PhotoKindOf(photo->toImage()), type);
+        }
+    }
+    const QPixmap* photo = Case().GetPhoto(mV::Profile);
+    if (GetParam().halved)
+    {
+        EXPECT_EQ(photo->width(), 5000);
+        EXPECT_EQ(photo->height(), 5000);
+        EXPECT_EQ(PhotoKindOf(photo->toImage(), 0.5), mV::Profile);
+    }
+    else
+    {
+        EXPECT_TRUE(photo->isNull());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OversizedPhotoTest,
+                         ::testing::Values(OversizedPhoto{"Jpeg", "JPG", true},
+                                           OversizedPhoto{"Png", "PNG", false}),
+                         [](const ::testing::TestParamInfo<OversizedPhoto>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(CasePhotosTest, OversizedImageHeaderIsRefusedBeforeDecoding)
 {

@@ -149,6 +149,24 @@ TEST(mVUtilityToolTest, LoadImageLocalFailsOnNonImages)
     EXPECT_FALSE(mVUtilityTool::LoadImageLocal(folder.path() + "/missing.png"));
 }
 
+// Decoded within the photo budget of 40 million pixels: a larger JPEG at half its size,
+// another format not at all.
+TEST(mVUtilityToolTest, LoadImageLocalKeepsToThePhotoBudget)
+{
+    QTemporaryDir folder;
+    QImage large(7000, 6000, QImage::Format_Grayscale8);
+    large.fill(128);
+    ASSERT_TRUE(large.save(folder.path() + "/large.jpg"));
+    ASSERT_TRUE(large.save(folder.path() + "/large.png"));
+    large = QImage();
+    const std::unique_ptr<mVImage> halved =
+        mVUtilityTool::LoadImageLocal(folder.path() + "/large.jpg");
+    ASSERT_TRUE(halved);
+    EXPECT_EQ(halved->Width(), 3500);
+    EXPECT_EQ(halved->Height(), 3000);
+    EXPECT_FALSE(mVUtilityTool::LoadImageLocal(folder.path() + "/large.png"));
+}
+
 TEST(mVUtilityToolTest, LoadImageFromResourceCopiesOnce)
 {
     QTemporaryDir folder;

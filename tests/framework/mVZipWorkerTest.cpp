@@ -1,4 +1,5 @@
-// Zip archives: unpacking, and refusing hostile archives whole (archives written by python's
+// Zip archives: unpacking, refusing hostile and broken archives whole with a reason, and
+// archives that carry one file before anything is written (archives written by python's
 // zipfile, fixtures/make_test_zips.py, written at build time); packing a file and a folder,
 // read back by python.
 #include "framework/mVZipWorker.h"
@@ -10,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringList>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -82,16 +85,66 @@ TEST_F(ZipTest, EmptyOrMissingArchiveGivesFalse)
     EXPECT_TRUE(FilesBelow(Target()).isEmpty());
 }
 
-class HostileZipTest : public ZipTest, public ::testing::WithParamInterface<const char*>
+// The debug lines written while it lives (passed on to the handler before it as well).
+class DebugLines
+{
+public:
+    DebugLines()
+    {
+        s_lines.clear();
+        s_next = qInstallMessageHandler(Record);
+    }
+    ~DebugLines() { qInstallMessageHandler(s_next); }
+    DebugLines(const DebugLines&) = delete;
+    DebugLines& operator=(const DebugLines&) = delete;
+    std::string Text() const { return s_lines.join('\n').toStdString(); }
+
+private:
+    static void Record(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        s_lines << text;
+        s_next(type, context, text);
+    }
+
+    inline static QtMessageHandler s_next = nullptr;
+    inline static QStringList s_lines;
+};
+
+// What a process has written so far (every write call, files and pipes), from the kernel.
+qint64 BytesWritten()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+struct Refusal
+{
+    const char* archive;
+    const char* reason; // in the debug line
+};
+
+void PrintTo(const Refusal& r, std::ostream* os)
+{
+    *os << r.archive;
+}
+
+class HostileZipTest : public ZipTest, public ::testing::WithParamInterface<Refusal>
 {
 };
 
 TEST_P(HostileZipTest, IsRefusedWholeAndTouchesNothingOutside)
 {
-    const QString archive = Zips() + "/" + GetParam() + ".zip";
+    const QString archive = Zips() + "/" + GetParam().archive + ".zip";
     ASSERT_TRUE(QFileInfo::exists(archive)) << "a missing archive would be refused as well";
     ASSERT_TRUE(WriteFile(Target() + "/already.txt", "there"));
+    const DebugLines lines;
     EXPECT_FALSE(mVZipWorker().UnzipFile(archive, Target()));
+    EXPECT_NE(lines.Text().find(GetParam().reason), std::string::npos) << lines.Text();
     EXPECT_EQ(FilesBelow(Sentinel()), QStringList{"keep.txt"});
     EXPECT_EQ(ReadFile(Sentinel() + "/keep.txt"), "keep");
     EXPECT_EQ(FilesBelow(Target()), QStringList{"already.txt"}) << "what it wrote is removed";
@@ -101,12 +154,79 @@ TEST_P(HostileZipTest, IsRefusedWholeAndTouchesNothingOutside)
     EXPECT_FALSE(QFileInfo::exists("/tmp/molvex-evil.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Archives, HostileZipTest,
-                         ::testing::Values("traversal", "inner_dotdot", "absolute", "drive_letter",
-                                           "backslash", "symlink", "many_entries", "declared_huge",
-                                           "bad_crc"),
-                         [](const ::testing::TestParamInfo<const char*>& info)
-                         { return std::string(info.param); });
+constexpr const char* kOutside = "a link or names a place outside the folder";
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, HostileZipTest,
+    ::testing::Values(Refusal{"traversal", kOutside}, Refusal{"inner_dotdot", kOutside},
+                      Refusal{"absolute", kOutside}, Refusal{"drive_letter", kOutside},
+                      Refusal{"backslash", kOutside}, Refusal{"symlink", kOutside},
+                      Refusal{"many_entries", "more than 10000 entries"},
+                      Refusal{"declared_huge", "the entries declare more than 2147483648 bytes"},
+                      Refusal{"bad_crc", "an entry could not be extracted"},
+                      Refusal{"not_a_zip", "not a zip archive, or cut short"},
+                      Refusal{"truncated", "not a zip archive, or cut short"},
+                      Refusal{"bad_directory", "the archive's directory is damaged"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.archive); });
+
+// Ten thousand entries are within the limits of an archive: unpacked (each written plainly,
+// not synced one by one).
+TEST_F(ZipTest, UnpacksTenThousandEntries)
+{
+    ASSERT_TRUE(mVZipWorker().UnzipFile(Zips() + "/ten_thousand.zip", Target()));
+    EXPECT_EQ(QDir(Target()).entryList(QDir::Files).size(), 10000);
+}
+
+// An archive that carries one file is refused before its first entry is written when it holds
+// many entries or unpacks to far more than its size: an entry already in the folder keeps its
+// bytes, and the process writes next to nothing.
+struct EarlyRefusal
+{
+    const char* archive;
+    const char* firstEntry;
+    const char* reason;
+};
+
+void PrintTo(const EarlyRefusal& r, std::ostream* os)
+{
+    *os << r.archive;
+}
+
+class SingleFileZipTest : public ZipTest, public ::testing::WithParamInterface<EarlyRefusal>
+{
+};
+
+TEST_P(SingleFileZipTest, IsRefusedBeforeAnythingIsWritten)
+{
+    const QString archive = Zips() + "/" + GetParam().archive + ".zip";
+    ASSERT_TRUE(QFileInfo::exists(archive));
+    const QString first = Target() + "/" + GetParam().firstEntry;
+    ASSERT_TRUE(WriteFile(first, "there"));
+    const DebugLines lines;
+    const qint64 before = BytesWritten();
+    ASSERT_GE(before, 0);
+    EXPECT_FALSE(mVZipWorker().UnzipSingleFile(archive, Target(), quint64(2) << 30));
+    EXPECT_LT(BytesWritten() - before, 64 * 1024);
+    EXPECT_NE(lines.Text().find(GetParam().reason), std::string::npos) << lines.Text();
+    EXPECT_EQ(FilesBelow(Target()), QStringList{GetParam().firstEntry});
+    EXPECT_EQ(ReadFile(first), "there");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, SingleFileZipTest,
+    ::testing::Values(EarlyRefusal{"ten_thousand", "f0.txt", "more than 16 entries"},
+                      EarlyRefusal{"bomb", "model.mvd", "the entries declare more than"}),
+    [](const ::testing::TestParamInfo<EarlyRefusal>& info)
+    { return std::string(info.param.archive); });
+
+// Its unpacked bytes may reach the largest file the caller takes, no more.
+TEST_F(ZipTest, SingleFileArchiveIsBoundByTheLargestFile)
+{
+    EXPECT_FALSE(mVZipWorker().UnzipSingleFile(Zips() + "/good.zip", Target(), 8));
+    EXPECT_TRUE(FilesBelow(Target()).isEmpty());
+    ASSERT_TRUE(mVZipWorker().UnzipSingleFile(Zips() + "/good.zip", Target(), 9));
+    EXPECT_EQ(FilesBelow(Target()), QStringList({"a.txt", "sub/b.txt"}));
+}
 
 TEST_F(ZipTest, ZipFileHoldsTheOneFile)
 {

@@ -41,6 +41,8 @@ http://127.0.0.1:PORT/mode/silent makes every call silent):
     redirect  302 to the same path without the prefix
     http401 / http404 / http500   that HTTP status with a short text body
     zipmodel  the model file addresses point at a zip archive holding the model
+    photofolders  every photo address ends in the same file name, image.jpg, each in a
+              folder of its own (/dl/<random>/<id>/<photo file>/image.jpg)
 Control paths (not recorded): GET /__control/requests (every request so far: method,
 path, headers, body in base64), POST /__control/reset, POST /__control/canned with
 {"path": P, "status": S, "body": TEXT} or {"path": P, "status": S, "base64": BYTES}, with
@@ -104,7 +106,7 @@ DATE_SLACK = 15 * 60
 UPDATE_PREFIX = "/client/MolvexCheckUpdate/"
 MODES = {"silent", "notjson", "array", "types", "slow", "cut", "stall", "redirect",
          "http401", "http404", "http500", "zipmodel", "endless", "trickle", "gzip",
-         "neglength", "hugelength", "twolengths"}
+         "neglength", "hugelength", "twolengths", "photofolders"}
 LENGTH_MODES = {"neglength", "hugelength", "twolengths"}
 ENDLESS_BYTES = 256 * 1024 * 1024
 # Over loopback the body would come at gigabytes a second: a client held up by a loaded machine
@@ -125,6 +127,10 @@ def gzip_zeros():
     header = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff"
     end = b"\x03\x00" + struct.pack("<II", GZIP_ZEROS_CRC, (GZIP_MEGABYTES << 20) % (1 << 32))
     return header + block * GZIP_MEGABYTES + end
+
+
+# The one file name of every photo address in the photofolders mode.
+PHOTO_FOLDER_NAME = "image.jpg"
 
 
 class Case:
@@ -176,10 +182,11 @@ class State:
 class Replies:
     """The payloads of one request, with file addresses on the host the client used."""
 
-    def __init__(self, state, host, zip_model):
+    def __init__(self, state, host, mode):
         self.state = state
         self.base = f"{state.scheme}://{host}/dl/{state.secret}/"
-        self.zip_model = zip_model
+        self.zip_model = mode == "zipmodel"
+        self.photo_folders = mode == "photofolders"
 
     def url(self, case, name):
         if not name:
@@ -199,9 +206,13 @@ class Replies:
         return {"modelUpperUrl": "", "modelLowerUrl": "", "jawUpperUrl": track,
                 "jawLowerTrackUrl": track}
 
+    def photo_url(self, case, name):
+        return self.url(case, f"{name}/{PHOTO_FOLDER_NAME}" if self.photo_folders else name)
+
     def photos(self, case):
-        return {f"photo{k}": self.url(case, v) if os.path.isfile(os.path.join(case.folder, v))
-                else "" for k, v in PHOTO_FILES.items()}
+        return {f"photo{k}": self.photo_url(case, v)
+                if os.path.isfile(os.path.join(case.folder, v)) else ""
+                for k, v in PHOTO_FILES.items()}
 
     @staticmethod
     def case_info(case, treatment_id):
@@ -432,14 +443,14 @@ class Handler(BaseHTTPRequestHandler):
             if content is None:
                 return self.send(404, b"no such object", "text/plain")
             return self.send(200, content, "application/octet-stream")
-        reply = self.endpoint(path, body, mode == "zipmodel")
+        reply = self.endpoint(path, body, mode)
         if reply is None:
             return self.send(404, b"no such path", "text/plain")
         if mode == "types":
             reply = wrong_types(reply)
         self.send(200, json.dumps(reply).encode(), "application/json", mode=mode)
 
-    def endpoint(self, path, body, zip_model):
+    def endpoint(self, path, body, mode):
         if path not in STYLE_A and path not in (
                 "/Case/queryCaseDiagnosisList", "/Case/queryCasePrepareModelLatest",
                 "/Case/queryCaseTreatmentById", "/Case/queryCaseDentalPrimevalMedicineLatest",
@@ -457,7 +468,7 @@ class Handler(BaseHTTPRequestHandler):
             request = {}
         if path == "/Upload/cosTemToken":
             return envelope(path, True, self.issue_credentials(request))
-        found, data = Replies(self.state, self.headers.get("Host", ""), zip_model).payload(
+        found, data = Replies(self.state, self.headers.get("Host", ""), mode).payload(
             path, request)
         return envelope(path, found, data)
 
@@ -516,6 +527,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def download(self, path, mode):
         parts = path.split("/")
+        # A photo in a folder of its own: /dl/<secret>/<id>/<photo file>/image.jpg.
+        if parts[-1] == PHOTO_FOLDER_NAME and len(parts) == 6 and parts[4] in PHOTO_FILES.values():
+            parts.pop()
         if len(parts) != 5 or parts[2] != self.state.secret:
             return self.send(404, b"no such file", "text/plain")
         case = self.state.cases.get(int_of(parts[3]))

@@ -102,5 +102,8 @@ bool mVAttachGeoFixed::LoadString(const std::string& content)
     int32_t length = 0;
     mVStreamIO::Read(in, length);
     mVFileGuard::ReadString(in);
-    return in && ReadAttBody(in);
+    if (!in)
+        return mVStreamIO::Refuse(in, "attachment shape", "a length word and a header text");
+    return ReadAttBody(in) ||
+           mVStreamIO::Refuse(in, "attachment shape", "a complete attachment shape record");
 }

@@ -258,5 +258,8 @@ bool mVBracketGeo::LoadString(const std::string& content)
     int32_t length = 0;
     mVStreamIO::Read(in, length);
     mVFileGuard::ReadString(in);
-    return in && Read(in, 0, nullptr);
+    if (!in)
+        return mVStreamIO::Refuse(in, "bracket shape", "a length word and a header text");
+    return Read(in, 0, nullptr) ||
+           mVStreamIO::Refuse(in, "bracket shape", "a complete bracket shape record");
 }

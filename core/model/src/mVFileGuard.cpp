@@ -1,5 +1,6 @@
 #include "core/model/mVFileGuard.h"
 
+#include "core/model/src/ErrnoFileBuf.h"
 #include "core/model/src/VersionTagTable.h"
 #include "kit/mVCommonCache.h"
 #include "kit/mVDesWorker.h"
@@ -41,6 +42,13 @@ std::string CreateTemporaryBeside(const std::string& path)
     }
     return {};
 }
+
+// One debug line on a save that failed after its temporary file was made; returns false.
+bool ReportWriteFailure(const std::string& path, const std::string& reason)
+{
+    std::cerr << "mVFileGuard: cannot write " << path << ": " << reason << '\n';
+    return false;
+}
 } // namespace
 
 mVFileGuard::mVFileGuard(const std::string& path, bool write, mV::FileType type,
@@ -57,7 +65,7 @@ mVFileGuard::~mVFileGuard()
 {
     if (!m_tempPath.empty())
     {
-        m_out.close();
+        m_outFile->close();
         std::error_code ignored;
         std::filesystem::remove(m_tempPath, ignored);
     }
@@ -66,9 +74,11 @@ mVFileGuard::~mVFileGuard()
 void mVFileGuard::OpenForWriting(const std::string& version)
 {
     m_tempPath = CreateTemporaryBeside(m_path);
-    if (!m_tempPath.empty())
-        m_out.open(m_tempPath, std::ios::binary | std::ios::out | std::ios::trunc);
-    if (m_tempPath.empty() || !m_out)
+    m_outFile = std::make_unique<ErrnoFileBuf>();
+    if (!m_tempPath.empty() &&
+        m_outFile->open(m_tempPath, std::ios::binary | std::ios::out | std::ios::trunc))
+        m_out.rdbuf(m_outFile.get());
+    if (m_tempPath.empty() || !m_outFile->is_open())
     {
         std::cerr << "mVFileGuard: cannot create a file beside " << m_path << '\n';
         m_bRefused = true;
@@ -103,7 +113,7 @@ void mVFileGuard::OpenForReading()
     }
     int32_t length = 0;
     // An empty file would otherwise match its length word of 0.
-    if (size <= 0 || size > std::numeric_limits<int32_t>::max())
+    if (size <= 0 || size > kMaxFileSize)
     {
         Refuse("frame", size < 0
                             ? "a file that can be read"
@@ -140,24 +150,23 @@ bool mVFileGuard::Finish()
     if (!m_bWrite || m_bRefused || m_bFinished)
         return false;
     m_bFinished = true;
+    // On any failure the destructor removes the temporary file.
     m_out.flush();
     const int64_t size = static_cast<int64_t>(m_out.tellp());
-    bool ok = m_out.good() && size > 0 && size <= std::numeric_limits<int32_t>::max();
-    if (ok)
-    {
-        m_out.seekp(0);
-        mVStreamIO::Write(m_out, static_cast<int32_t>(size));
-        m_out.flush();
-        ok = m_out.good();
-    }
-    m_out.close();
-    ok = ok && !m_out.fail();
-    if (!ok)
-        return false; // the destructor removes the temporary file
+    if (!m_out.good() || size <= 0)
+        return ReportWriteFailure(m_path, m_outFile->Reason());
+    if (size > kMaxFileSize)
+        return ReportWriteFailure(m_path, "the file passes 2 GiB, the most its length word holds");
+    m_out.seekp(0);
+    mVStreamIO::Write(m_out, static_cast<int32_t>(size));
+    m_out.flush();
+    const bool closed = m_outFile->close() != nullptr;
+    if (!m_out.good() || !closed)
+        return ReportWriteFailure(m_path, m_outFile->Reason());
     std::error_code error;
     std::filesystem::rename(m_tempPath, m_path, error);
     if (error)
-        return false;
+        return ReportWriteFailure(m_path, "the written file cannot replace it: " + error.message());
     m_tempPath.clear();
     return true;
 }

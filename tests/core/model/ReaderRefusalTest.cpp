@@ -1,9 +1,13 @@
 // A refused case file or mesh file names itself, the record or offset and what was expected
-// in one line of the debug output.
+// in one line of the debug output; a shape file held in memory says the same of "stream".
+#include "ApplianceTestUtil.h"
 #include "ModelTestUtil.h"
 #include "common/CerrCapture.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVReadWriteFile.h"
+#include "core/model/mVAttachGeoFixed.h"
+#include "core/model/mVBracketGeo.h"
+#include "core/model/mVBracketKit.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "tools/samplecase/mVSampleCase.h"
@@ -160,4 +164,91 @@ TEST_P(ReaderRefusalTest, NamesTheFileAndTheReason)
 
 INSTANTIATE_TEST_SUITE_P(Files, ReaderRefusalTest, ::testing::ValuesIn(Refusals()),
                          [](const ::testing::TestParamInfo<Refusal>& info)
+                         { return std::string(info.param.name); });
+
+namespace
+{
+std::string AttachmentFile()
+{
+    const std::string path = test_common::TempPath("shape.mva");
+    EXPECT_TRUE(appliance_test::MakeFixed("A").SaveAtt(path));
+    return ReadAll(path);
+}
+
+std::string BracketFile()
+{
+    const std::string path = test_common::TempPath("shape.mvb");
+    EXPECT_TRUE(appliance_test::MakeBracket(21, false).Save(path));
+    return ReadAll(path);
+}
+
+bool LoadAttachment(const std::string& bytes)
+{
+    return mVAttachGeoFixed().LoadString(bytes);
+}
+
+bool LoadBracket(const std::string& bytes)
+{
+    const bool loaded = mVBracketKit::GetInstance()->LoadBracketString(bytes, "M");
+    mVBracketKit::GetInstance()->Clear();
+    return loaded;
+}
+
+struct ContentRefusal
+{
+    const char* name;
+    std::function<bool(const std::string&)> load;
+    std::function<std::string()> bytes;
+    // The line after "stream: refused ".
+    const char* says;
+};
+
+void PrintTo(const ContentRefusal& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+std::vector<ContentRefusal> ContentRefusals()
+{
+    return {
+        {"attachment_cut_header", LoadAttachment, [] { return AttachmentFile().substr(0, 6); },
+         "attachment shape at offset 6: expected a length word and a header text"},
+        {"attachment_cut_tail", LoadAttachment,
+         []
+         {
+             const std::string bytes = AttachmentFile();
+             return bytes.substr(0, bytes.size() - 3);
+         },
+         "attachment shape at offset"},
+        {"bracket_cut_header", LoadBracket, [] { return BracketFile().substr(0, 6); },
+         "bracket shape at offset 6: expected a length word and a header text"},
+        {"bracket_cut_tail", LoadBracket,
+         []
+         {
+             const std::string bytes = BracketFile();
+             return bytes.substr(0, bytes.size() - 3);
+         },
+         "bracket shape at offset"},
+    };
+}
+
+class ContentRefusalTest : public ::testing::TestWithParam<ContentRefusal>
+{
+};
+} // namespace
+
+TEST_P(ContentRefusalTest, NamesTheRecordAndTheReason)
+{
+    const ContentRefusal& r = GetParam();
+    const std::string bytes = r.bytes();
+    test_common::CerrCapture capture;
+    EXPECT_FALSE(r.load(bytes));
+    const std::string text = capture.Text();
+    EXPECT_EQ(text.rfind(std::string("stream: refused ") + r.says, 0), 0u) << text;
+    EXPECT_NE(text.find(": expected "), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, ContentRefusalTest, ::testing::ValuesIn(ContentRefusals()),
+                         [](const ::testing::TestParamInfo<ContentRefusal>& info)
                          { return std::string(info.param.name); });

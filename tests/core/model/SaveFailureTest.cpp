@@ -1,0 +1,97 @@
+// A save that fails once its temporary file exists says why in one debug line, in the words
+// of the system's error: a file grown past the process's size limit (a forked child whose
+// limit is a few bytes) reaches the real save path; a device with no room left shows that a
+// full disk is called so. The previous file stays and no temporary file is left.
+#include "ModelTestUtil.h"
+#include "core/model/mVFileGuard.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVPlanMgr.h"
+#include "core/model/src/ErrnoFileBuf.h"
+#include "tools/samplecase/mVSampleCase.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+using model_test::ReadAll;
+using model_test::WriteAll;
+
+namespace
+{
+const mVModel& Sample()
+{
+    static const std::unique_ptr<mVModel> model = mVSampleCase::Build(mVSampleCaseOptions::Light());
+    return *model;
+}
+
+struct Save
+{
+    const char* name;
+    const char* extension;
+    std::function<bool(const std::string& path)> save;
+};
+
+void PrintTo(const Save& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+// Run in a forked child: it may write 1 KiB to a file; past it the system refuses with EFBIG
+// (its signal ignored, so the write returns the error). Exits with 0 when the save failed,
+// without running the process's destructors, which would remove the parent's scratch files.
+[[noreturn]] void SaveUnderSizeLimit(const Save& s, const std::string& path)
+{
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 1024;
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::_Exit(s.save(path) ? 1 : 0);
+}
+
+class SaveFailureTest : public ::testing::TestWithParam<Save>
+{
+};
+} // namespace
+
+TEST_P(SaveFailureTest, FileTooLargeIsNamedAndThePreviousFileStays)
+{
+    const Save& s = GetParam();
+    ASSERT_NE(Sample().GetPlanMgr().GetActivePlan(), nullptr);
+    model_test::ScratchDir dir;
+    const std::string path = dir.File(std::string("case.") + s.extension);
+    WriteAll(path, "previous");
+    EXPECT_EXIT(SaveUnderSizeLimit(s, path), ::testing::ExitedWithCode(0),
+                "mVFileGuard: cannot write [^\n]*: File too large\n");
+    EXPECT_EQ(ReadAll(path), "previous");
+    EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SaveFailureTest,
+    ::testing::Values(
+        Save{"Model", "mvd", [](const std::string& path) { return Sample().SaveModelFile(path); }},
+        Save{"Plan", "mvp",
+             [](const std::string& path)
+             { return Sample().SavePlanFile(path, *Sample().GetPlanMgr().GetActivePlan()); }}),
+    [](const ::testing::TestParamInfo<Save>& info) { return std::string(info.param.name); });
+
+TEST(ErrnoFileBuf, ADeviceWithoutRoomIsAFullDisk)
+{
+    ErrnoFileBuf file;
+    ASSERT_NE(file.open("/dev/full", std::ios::out | std::ios::binary), nullptr);
+    std::ostream out(&file);
+    EXPECT_EQ(file.Error(), 0);
+    out << std::string(1 << 16, 'x');
+    out.flush();
+    EXPECT_FALSE(out.good());
+    EXPECT_EQ(file.Error(), ENOSPC);
+    EXPECT_EQ(file.Reason(), "the disk is full");
+}
