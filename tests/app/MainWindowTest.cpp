@@ -6,6 +6,7 @@
 #include "app/CompareViewPage.h"
 #include "app/ImageMeasurePage.h"
 #include "app/MultiPlanPage.h"
+#include "common/SmallDisk.h"
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVBracketStage.h"
 #include "core/model/mVPlan.h"
@@ -43,6 +44,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <utility>
 
 using namespace test_framework;
@@ -357,12 +359,13 @@ enum class CaseFile
 
 // What is wrong with the one file: it has no address (the record holds none, the address
 // query fails, the local file is missing), its download fails, its server trickles it a byte
-// at a time, or it is no case file.
+// at a time, the disk it is downloaded to is full (server road), or it is no case file.
 enum class Spoil
 {
     NoAddress,
     NotFound,
     Trickles,
+    DiskFull,
     NotReadable
 };
 
@@ -408,6 +411,30 @@ QByteArray WebCheckRecord(const QString& model, const QString& measure, const QS
                     {QStringLiteral("data"), record}});
 }
 
+// Points the process's temporary folder (TMPDIR) at folder while it lives.
+class TemporaryFolderAt
+{
+public:
+    explicit TemporaryFolderAt(const QString& folder)
+        : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_saved(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TemporaryFolderAt()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_saved);
+        else
+            qunsetenv("TMPDIR");
+    }
+    TemporaryFolderAt(const TemporaryFolderAt&) = delete;
+    TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_saved;
+};
+
 bool Overwrite(const QString& path, const QByteArray& content)
 {
     QFile file(path);
@@ -443,6 +470,8 @@ protected:
             return WithMode(url, QStringLiteral("http404"));
         case Spoil::Trickles:
             return WithMode(url, QStringLiteral("trickle"));
+        case Spoil::DiskFull:
+            return url;
         case Spoil::NotReadable:
             break;
         }
@@ -529,6 +558,15 @@ TEST_P(MainWindowOpeningFailureTest, WarnsOnceAndOpensOnlyWhatItMay)
     case Road::Server:
     {
         SpoilServerRecord();
+        // Downloads land in temporary folders: these lie on a disk with no room for a case.
+        std::optional<test_common::SmallDisk> disk;
+        std::optional<TemporaryFolderAt> temporary;
+        if (c.spoil == Spoil::DiskFull)
+        {
+            if (disk.emplace().Path().empty())
+                GTEST_SKIP() << "a small disk of our own needs root";
+            temporary.emplace(QString::fromStdString(disk->Path()));
+        }
         const ModalAnswerer answers(Ok(2));
         window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
                          QStringLiteral("-1"));
@@ -577,6 +615,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      Spoil::NotFound, "模型文件下载失败", false},
                       OpeningFailure{"ServerModelTrickles", Road::Server, CaseFile::Model,
                                      Spoil::Trickles, "模型文件下载失败", false},
+                      OpeningFailure{"ServerModelOnAFullDisk", Road::Server, CaseFile::Model,
+                                     Spoil::DiskFull, "模型文件下载失败\n磁盘已满", false},
                       OpeningFailure{"ServerModelUnreadable", Road::Server, CaseFile::Model,
                                      Spoil::NotReadable, "模型文件打开失败", false},
                       OpeningFailure{"ServerMeasureWithoutAddress", Road::Server, CaseFile::Measure,

@@ -4,6 +4,7 @@
 
 #include "RestTestSupport.h"
 #include "common/ParamNames.h"
+#include "common/SmallDisk.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVRestfulRecords.h"
 #include "framework/src/mVHttpPolicy.h"
@@ -311,12 +312,20 @@ private:
     bool m_set = false;
 };
 
+// Where a download is written.
+enum class Target
+{
+    Plain,       // a temporary folder
+    SizeLimited, // the same, the file may grow to 64 KiB only
+    FullDisk     // a disk of 16 KiB (root only)
+};
+
 struct RefusalCase
 {
     const char* name;
     const char* mode;   // the stand-in's switch; empty: none
     bool download;      // DownloadToFile, else a style A endpoint (LoadCaseRawData)
-    bool fileLimited;   // the file may grow to 64 KiB only
+    Target target;      // a download's
     const char* reason; // the one debug line of the failure
 };
 void PrintTo(const RefusalCase& c, std::ostream* out)
@@ -333,7 +342,11 @@ TEST_P(Refusal, FailsWithItsReason)
 {
     const RefusalCase& c = GetParam();
     const QString prefix = *c.mode ? QStringLiteral("/mode/") + QLatin1String(c.mode) : QString();
-    QTemporaryDir folder;
+    const QTemporaryDir temporary;
+    std::optional<test_common::SmallDisk> disk;
+    if (c.target == Target::FullDisk && disk.emplace().Path().empty())
+        GTEST_SKIP() << "a small disk of our own needs root";
+    const QString folder = disk ? QString::fromStdString(disk->Path()) : temporary.path();
     if (c.download)
     {
         QString url = ModelUrl();
@@ -342,12 +355,12 @@ TEST_P(Refusal, FailsWithItsReason)
         request.SetRequestUrl(url);
         DebugOutputGuard::Take();
         std::optional<FileSizeLimit> limit;
-        if (c.fileLimited)
+        if (c.target == Target::SizeLimited)
         {
             ASSERT_TRUE(limit.emplace(64 * 1024).IsSet());
         }
-        EXPECT_FALSE(request.DownloadToFile(folder.filePath("m.mvd"), 0));
-        EXPECT_FALSE(request.DiskFull());
+        EXPECT_FALSE(request.DownloadToFile(folder + QStringLiteral("/m.mvd"), 0));
+        EXPECT_EQ(request.DiskFull(), c.target == Target::FullDisk);
     }
     else
     {
@@ -357,24 +370,25 @@ TEST_P(Refusal, FailsWithItsReason)
             -1);
     }
     EXPECT_EQ(DebugOutputGuard::Take(), QStringList{QLatin1String(c.reason)});
-    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
 const RefusalCase kRefusals[] = {
-    {"NegativeLength", "neglength", true, false,
+    {"NegativeLength", "neglength", true, Target::Plain,
      "download refused: its Content-Length is not a length"},
-    {"HugeLength", "hugelength", true, false,
+    {"HugeLength", "hugelength", true, Target::Plain,
      "download refused: announced longer than 4294967296 bytes"},
-    {"TwoLengths", "twolengths", true, false, "download refused: more than one Content-Length"},
-    {"EndpointNegativeLength", "neglength", false, false,
+    {"TwoLengths", "twolengths", true, Target::Plain,
+     "download refused: more than one Content-Length"},
+    {"EndpointNegativeLength", "neglength", false, Target::Plain,
      "reply refused: its Content-Length is not a length"},
-    {"EndpointHugeLength", "hugelength", false, false,
+    {"EndpointHugeLength", "hugelength", false, Target::Plain,
      "reply refused: announced longer than 16777216 bytes"},
-    {"EndpointTwoLengths", "twolengths", false, false,
+    {"EndpointTwoLengths", "twolengths", false, Target::Plain,
      "reply refused: more than one Content-Length"},
-    // Only the file size limit can be hit without a file system of our own; a full disk
-    // is named so (below), this one by the system's text.
-    {"FileSizeLimit", "", true, true,
+    // A full disk is named so, any other write failure by the system's text.
+    {"FullDisk", "", true, Target::FullDisk, "download failed: the disk is full"},
+    {"FileSizeLimit", "", true, Target::SizeLimited,
      "download failed: the file could not be written (File too large)"},
 };
 

@@ -1,8 +1,10 @@
 // A save that fails once its temporary file exists says why in one debug line, in the words
 // of the system's error: a file grown past the process's size limit (a forked child whose
-// limit is a few bytes) reaches the real save path; a device with no room left shows that a
-// full disk is called so. The previous file stays and no temporary file is left.
+// limit is a few bytes), or a disk with no room left (a small tmpfs; root only), which is
+// called a full disk. The previous file stays and no temporary file is left.
 #include "ModelTestUtil.h"
+#include "common/CerrCapture.h"
+#include "common/SmallDisk.h"
 #include "core/model/mVFileGuard.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlanMgr.h"
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -72,6 +75,26 @@ TEST_P(SaveFailureTest, FileTooLargeIsNamedAndThePreviousFileStays)
                 "mVFileGuard: cannot write [^\n]*: File too large\n");
     EXPECT_EQ(ReadAll(path), "previous");
     EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
+TEST_P(SaveFailureTest, FullDiskIsNamedAndThePreviousFileStays)
+{
+    const Save& s = GetParam();
+    ASSERT_NE(Sample().GetPlanMgr().GetActivePlan(), nullptr);
+    // Two pages: one for the previous file, one that the new one overfills.
+    const test_common::SmallDisk disk(8192);
+    if (disk.Path().empty())
+        GTEST_SKIP() << "a small disk of our own needs root";
+    const std::string path = disk.Path() + "/case." + s.extension;
+    WriteAll(path, "previous");
+    const test_common::CerrCapture debug;
+    EXPECT_FALSE(s.save(path));
+    EXPECT_NE(debug.Text().find("mVFileGuard: cannot write " + path + ": the disk is full\n"),
+              std::string::npos)
+        << debug.Text();
+    EXPECT_EQ(ReadAll(path), "previous");
+    const std::filesystem::directory_iterator entries(disk.Path());
+    EXPECT_EQ(std::distance(begin(entries), end(entries)), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
