@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
@@ -109,6 +110,16 @@ protected:
              QDir(folder).entryInfoList({QStringLiteral("*.mvp")}, QDir::Files, QDir::Name))
             paths << file.absoluteFilePath();
         return paths;
+    }
+    // Opens a local copy of the sample case without its plan files; its tab, null on failure.
+    ModelTabView* OpenCaseWithoutPlans(const QString& name)
+    {
+        const QString folder = LocalCopy(name);
+        for (const QString& plan : PlanFiles(folder))
+            QFile::remove(plan);
+        mVCurrentCase::GetInstance()->SetCaseRoot(folder);
+        window->OpenLocalCase();
+        return window->GetCurrentCaseTab();
     }
     int CaseTabsShown() const { return window->GetTabWidget()->count() - 1; }
 

@@ -68,7 +68,7 @@ bool WriteZip(const QString& path, const QStringList& names, const QString& cont
                        "z.close()\n"),
         path, contentFile, QString::number(notes)};
     arguments << names;
-    return QProcess::execute(QStringLiteral("/usr/bin/python3"), arguments) == 0;
+    return QProcess::execute(QStringLiteral(MOLVEX_TEST_PYTHON), arguments) == 0;
 }
 
 // Clicks the tab's tool button of id as a user does; false when the tab has none.
@@ -137,13 +137,7 @@ TEST_F(MainWindowTest, LocalFolderWithABrokenPlanWarnsAndOpensTheOthers)
 
 TEST_F(MainWindowTest, LocalFolderWithoutPlansGetsAnEmptyPlan)
 {
-    const QString folder = LocalCopy(QStringLiteral("none"));
-    for (const QString& plan : PlanFiles(folder))
-        QFile::remove(plan);
-    mVCurrentCase::GetInstance()->SetCaseRoot(folder);
-    window->OpenLocalCase();
-
-    ModelTabView* tab = window->GetCurrentCaseTab();
+    ModelTabView* tab = OpenCaseWithoutPlans(QStringLiteral("none"));
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(PlanCount(*tab), 1);
     EXPECT_NE(tab->GetFirstView()->GetModel()->GetPlanMgr().GetActivePlan(), nullptr);
@@ -158,12 +152,7 @@ class MainWindowComparePageTest : public MainWindowTest,
 
 TEST_P(MainWindowComparePageTest, CaseWithoutPlansShowsBothJawsAfterIt)
 {
-    const QString folder = LocalCopy(QStringLiteral("compare%1").arg(GetParam()));
-    for (const QString& plan : PlanFiles(folder))
-        QFile::remove(plan);
-    mVCurrentCase::GetInstance()->SetCaseRoot(folder);
-    window->OpenLocalCase();
-    ModelTabView* tab = window->GetCurrentCaseTab();
+    ModelTabView* tab = OpenCaseWithoutPlans(QStringLiteral("compare%1").arg(GetParam()));
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.IsGLReady(); }, 30000));
