@@ -25,7 +25,8 @@ public:
             return;
         m_folder = folder;
         // The thread leaves the machine's mount namespace; it stays in its own afterwards.
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return;
         const std::string options = "size=" + std::to_string(bytes);
         m_mounted = mount("smalldisk", m_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
