@@ -64,6 +64,24 @@ bool IsLoopbackLiteral(const QString& host)
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
 }
+
+// Runs a local event loop until the reply finishes (true) or limitMs pass (false); onData
+// runs on each chunk.
+bool WaitForReply(QNetworkReply& reply, int limitMs, const std::function<void()>& onData)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // readyRead comes with every chunk; downloadProgress is throttled and could leave a full
+    // read buffer undrained.
+    QObject::connect(&reply, &QIODevice::readyRead, &loop, onData);
+    timer.start(limitMs);
+    if (!reply.isFinished())
+        loop.exec();
+    return reply.isFinished();
+}
 } // namespace
 
 QNetworkRequest MakeRequest(const QUrl& url)
@@ -181,7 +199,7 @@ RestRead ReadRestReply(QNetworkReply& reply, int limitMs, QByteArray& body)
         if (!refusal.isEmpty())
             reply.abort();
     };
-    if (!WaitForReply(reply, limitMs, false, drain))
+    if (!WaitForReply(reply, limitMs, drain))
     {
         reply.abort();
         return RestRead::TimedOut;
@@ -214,29 +232,6 @@ QString HeaderRefusal(const QNetworkReply& reply, qint64 largest)
     if (declared > largest)
         return QStringLiteral("announced longer than %1 bytes").arg(largest);
     return {};
-}
-
-bool WaitForReply(QNetworkReply& reply, int limitMs, bool idle, const std::function<void()>& onData)
-{
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    // readyRead comes with every chunk; downloadProgress is throttled and could leave a full
-    // read buffer undrained.
-    QObject::connect(&reply, &QIODevice::readyRead, &loop,
-                     [&]()
-                     {
-                         if (onData)
-                             onData();
-                         if (idle)
-                             timer.start(limitMs);
-                     });
-    timer.start(limitMs);
-    if (!reply.isFinished())
-        loop.exec();
-    return reply.isFinished();
 }
 
 QString RunDownload(QNetworkReply& reply, int idleMs, const RateFloor& floor,

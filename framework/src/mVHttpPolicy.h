@@ -71,10 +71,6 @@ RestRead ReadRestReply(QNetworkReply& reply, int limitMs, QByteArray& body);
 // length, or one above largest.
 QString HeaderRefusal(const QNetworkReply& reply, qint64 largest);
 
-// Runs a local event loop until the reply finishes (true) or the limit passes (false).
-// With idle set the limit restarts on every received chunk; onData runs on each chunk.
-bool WaitForReply(QNetworkReply& reply, int limitMs, bool idle,
-                  const std::function<void()>& onData = {});
 // Runs a download's reply to its end; onData runs on each chunk and returns the bytes taken
 // so far. Empty when the reply finished; otherwise the reply is aborted and the text says
 // why, for the debug output: idleMs passed without a byte, or the transfer fell below floor.
