@@ -42,7 +42,9 @@ public:
     void ViewPlan(const QString& patientId, const QString& patientName, const QString& caseId,
                   const QString& treatmentId, const QString& checkTag) override;
     void DownloadRecordRevisit(const QMap<QString, QString>& values) override;
-    void OpenLocalCase();
+    // Opens the case of a local case folder. The open case, its tabs and the current-case
+    // record stay as they are until the user agreed and the folder's case has opened.
+    void OpenLocalCase(const QString& folder);
 
     bool DownloadModelFile(const QString& url);
     bool DownloadMeasureFile(const QString& url);
@@ -76,8 +78,12 @@ private:
     // Warns and answers false while another opening runs.
     bool RefuseWhenBusy();
     // Takes a failed server opening back: the new tab goes, the previous one is current again.
-    void DropFailedTab(int key, ModelTabView* previous);
-    bool OpenLocalFiles(ModelTabView& tab);
+    void DropFailedTab(ModelTabView* tab, ModelTabView* previous);
+    // The case tabs open now: those in the map and a local one.
+    QList<ModelTabView*> OpenCaseTabs() const;
+    // Asks before tabs close: whether edits not yet saved may go when one of them holds
+    // some, else question (none: nothing to ask). True when they may close.
+    bool MayClose(const QList<ModelTabView*>& tabs, const QString& question);
     // Downloads a plan file and opens it into view's model as the active plan; null after a
     // warning.
     mVPlan* OpenServerPlan(ModelView& view, const QString& planId, const QString& url);

@@ -73,6 +73,8 @@ public:
     void SetToolButtonsEnabled(bool enable);
     void SetCompareButtonsEnabled(bool enable);
     bool IsSecondPlanShown() const;
+    // A plan modification is under way: its edits reach the server only when it is saved.
+    bool HasUnsavedModification() const;
     mVPage* OpenMultiPlanPage(int tabBtnId);
     void SetPlanRecord(const TabPlanRecord& record) { m_planRecord = record; }
     const TabPlanRecord& GetPlanRecord() const { return m_planRecord; }

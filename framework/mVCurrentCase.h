@@ -6,6 +6,7 @@
 
 #include "framework/mVAssemblyExport.h"
 #include "framework/mVCaseImageType.h"
+#include "kit/mV.h"
 
 #include <QDir>
 #include <QMap>
@@ -30,6 +31,15 @@ public:
     // and splits the parent folder's name at its last '-' into PatientNo and PatientName
     // (a warning without a '-' keeps both). Nothing is checked on disk.
     void SetCaseRoot(const QString& path);
+    // The names SetCaseRoot takes from a local case folder, without adopting it: the folder's
+    // name as caseNo, the parent folder's name split at its last '-' into patientNo and
+    // patientName. False without a '-'; patientNo and patientName are then left as they are.
+    static bool SplitCaseRoot(const QString& path, QString& caseNo, QString& patientNo,
+                              QString& patientName);
+    // Where a local case folder keeps its case file of that type:
+    // "<root>/<patientNo>-<caseNo>.<ext>".
+    static QString CaseFilePathName(const QString& root, const QString& patientNo,
+                                    const QString& caseNo, mV::FileType type);
 
     const QString& GetPatientNo() const { return m_patientNo; }
     void SetPatientNo(const QString& value) { m_patientNo = value; }

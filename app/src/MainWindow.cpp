@@ -36,7 +36,9 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 
 using MainWindowShared::AttachBrackets;
@@ -44,11 +46,31 @@ using MainWindowShared::Warn;
 
 namespace
 {
+// Every question here closes a case when answered Yes: No is the default, so a hurried Enter
+// keeps the case.
 bool Ask(QWidget* parent, const QString& text)
 {
     return QMessageBox::question(parent, QString(), text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::NoButton) == QMessageBox::Yes;
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
+
+const char* const kCloseLocalCase = "当前病例将被关闭，是否继续？";
+const char* const kDropModification = "方案修改尚未保存，关闭后修改将丢失，是否继续？";
+
+// A local case folder's names, read without adopting the folder: the current-case record
+// turns to it only once its case has opened.
+struct LocalCaseFolder
+{
+    QString root;
+    QString caseNo;
+    QString patientNo;
+    QString patientName;
+
+    QString FilePath(mV::FileType type) const
+    {
+        return mVCurrentCase::CaseFilePathName(root, patientNo, caseNo, type);
+    }
+};
 
 // A bracket system id names a file and a folder: only a plain file name is taken.
 bool IsPlainFileName(const QString& name)
@@ -197,6 +219,41 @@ void TurnToFront(OpenGLView& view)
 {
     view.SetViewOrient(view.GetRender()->GetViewMgr().GetActiveView(), mV::FrontView);
 }
+
+// Opens the folder's model, measures and plans into tab; false after the warning of the
+// failed step. A plan file that does not open is skipped after its warning.
+bool OpenLocalFiles(QWidget* parent, ModelTabView& tab, const LocalCaseFolder& folder)
+{
+    mVModel& model = *tab.GetFirstView()->GetModel();
+    const QString path = folder.FilePath(mV::ModelFile);
+    if (!QFileInfo(path).isFile())
+    {
+        Warn(parent, QStringLiteral("请先完成模型预处理"));
+        return false;
+    }
+    if (!OpenCaseFile(parent, path, Packing::ModelZip, QStringLiteral("预处理文件打开失败"),
+                      ModelOpener(model)))
+        return false;
+    RegisterTeeth(model);
+    const QString measure = folder.FilePath(mV::MeasureFile);
+    if (QFileInfo(measure).isFile() &&
+        !OpenCaseFile(parent, measure, Packing::Plain, QString::fromUtf8(kMeasureFile.openFailed),
+                      MeasureOpener(model)))
+        return false;
+    const QString planSuffix = QString::fromStdString(mV::ConvertFileTypeExtension(mV::PlanFile));
+    const QFileInfoList files = QDir(folder.root).entryInfoList(QDir::Files, QDir::NoSort);
+    for (const QFileInfo& file : files)
+    {
+        if (file.suffix() != planSuffix)
+            continue;
+        mVPlan* plan = model.OpenPlanFile(mVUtilityTool::ConvertPathName(file.absoluteFilePath()));
+        if (plan)
+            AttachBrackets(*plan, false);
+        else
+            Warn(parent, QString::fromUtf8(kPlanFile.openFailed), QStringLiteral(" "));
+    }
+    return true;
+}
 } // namespace
 
 MainWindow::BusyScope::BusyScope(MainWindow& window) : m_window(window)
@@ -265,10 +322,8 @@ void WebView::OnTabButtonClicked(int id)
         const QString folder = QFileDialog::getExistingDirectory(
             this, QStringLiteral("打开病例"), mVSystemConfig::GetInstance()->GetWorkDir(),
             QFileDialog::ShowDirsOnly);
-        if (folder.isEmpty())
-            return;
-        mVCurrentCase::GetInstance()->SetCaseRoot(folder);
-        window->OpenLocalCase();
+        if (!folder.isEmpty())
+            window->OpenLocalCase(folder);
     }
     else if (id == 1002)
     {
@@ -299,7 +354,7 @@ bool MainWindow::RefuseWhenBusy()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_busy)
+    if (m_busy || !MayClose(OpenCaseTabs(), QString()))
         event->ignore();
     else
         mVMainWnd::closeEvent(event);
@@ -313,45 +368,50 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
         return;
     const BusyScope busy(*this);
     mVCurrentCase* record = mVCurrentCase::GetInstance();
-    if (!record->GetCaseNo().isEmpty() && record->GetCaseNo() != caseId)
-    {
-        if (!Ask(this, tr("The current case will be closed. Do you want to continue?")))
-            return;
-        CloseCaseTabs();
-    }
+    // Another case replaces every open tab, the same case only the tab of the same stage;
+    // either goes only once the new tab has opened.
+    const bool otherCase = !record->GetCaseNo().isEmpty() && record->GetCaseNo() != caseId;
+    if (otherCase &&
+        !MayClose(OpenCaseTabs(), tr("The current case will be closed. Do you want to continue?")))
+        return;
     const stCaseWebCheckData data =
         mVRestfulApi::GetInstance()->QueryCaseWebCheckData(treatmentId, caseId);
     const int key = data.treatmentEntity.caseCurrentStage;
-    if (ModelTabView* old = m_caseTabs.take(key))
-    {
-        if (m_currentTab == old)
-            m_currentTab = nullptr;
-        delete old;
-    }
+    if (ModelTabView* same = otherCase ? nullptr : m_caseTabs.value(key);
+        same && !MayClose({same}, QString()))
+        return;
     const mVWaitCursor wait;
     ModelTabView* previous = m_currentTab;
     auto* tab = new ModelTabView(this);
     m_currentTab = tab;
     connect(tab, &ModelTabView::signTwoPlan, this, &MainWindow::viewMultiPlan);
-    m_caseTabs.insert(key, tab);
 
     if (!DownloadModelFile(data.dentalSegmentationEntity.dentalPath))
-        return DropFailedTab(key, previous);
+        return DropFailedTab(tab, previous);
     DownloadMeasureFile(data.diagnosisEntity.diagnosisFile);
     mVPlanMgr& plans = tab->GetFirstView()->GetModel()->GetPlanMgr();
     if (mVPlan* known = plans.FindPlan(treatmentId.toStdString()))
         plans.SetActivePlan(known);
     else if (!DownloadPlanFile(treatmentId, data.treatmentEntity.treatmentPath))
-        return DropFailedTab(key, previous);
+        return DropFailedTab(tab, previous);
     mVPlan* plan = plans.GetActivePlan();
     if (!plan)
-        return DropFailedTab(key, previous);
+        return DropFailedTab(tab, previous);
     // Only a reviewer, on a plan waiting for review, may change and submit it.
     if (checkTag == QLatin1String("0") &&
         mVRestfulApi::GetInstance()->GetUserType() == QLatin1String("2"))
         ConnectPlanModifyBar(*tab->GetFirstView());
     AttachBrackets(*plan, false);
     RegisterTeeth(*tab->GetFirstView()->GetModel());
+
+    // The new tab has opened: now the tabs it replaces go.
+    m_currentTab = previous;
+    if (otherCase)
+        CloseCaseTabs();
+    else if (ModelTabView* same = m_caseTabs.take(key))
+        delete same;
+    m_currentTab = tab;
+    m_caseTabs.insert(key, tab);
 
     // Every opening starts without the photos of the previous case; a server case is online.
     record->Reset();
@@ -379,9 +439,9 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
         tab->CheckAlignerButtons();
 }
 
-void MainWindow::DropFailedTab(int key, ModelTabView* previous)
+void MainWindow::DropFailedTab(ModelTabView* tab, ModelTabView* previous)
 {
-    delete m_caseTabs.take(key);
+    delete tab;
     // Nothing deletes tabs while an opening runs, so the previous tab is still alive.
     m_currentTab = previous;
     if (previous && GetTabWidget()->indexOf(previous) >= 0)
@@ -430,23 +490,22 @@ bool MainWindow::LoadMultiBracketKitZip(const QString& bracketId)
     return LoadKitZip(bracketId, true);
 }
 
-void MainWindow::OpenLocalCase()
+void MainWindow::OpenLocalCase(const QString& folder)
 {
     if (RefuseWhenBusy())
         return;
     const BusyScope busy(*this);
-    if (m_currentTab && !Ask(this, QStringLiteral("当前病例将被关闭，是否继续？")))
+    if (!MayClose(OpenCaseTabs(), QString::fromUtf8(kCloseLocalCase)))
         return;
-    CloseCaseTabs();
+    mVCurrentCase* record = mVCurrentCase::GetInstance();
+    LocalCaseFolder local{folder, {}, {}, {}};
+    // The names locate the case files: without them another patient's files would be sought.
+    if (!mVCurrentCase::SplitCaseRoot(folder, local.caseNo, local.patientNo, local.patientName))
+        return Warn(this, QString::fromUtf8("确认文件夹名称: 病例编号-患者姓名"));
     const mVWaitCursor wait;
-    auto* tab = new ModelTabView(this);
-    m_currentTab = tab;
-    if (!OpenLocalFiles(*tab))
-    {
-        m_currentTab = nullptr;
-        delete tab;
+    auto tab = std::make_unique<ModelTabView>(this);
+    if (!OpenLocalFiles(this, *tab, local))
         return;
-    }
     mVModel& model = *tab->GetFirstView()->GetModel();
     mVPlanMgr& plans = model.GetPlanMgr();
     if (mVPlan* active = plans.GetActivePlan())
@@ -454,54 +513,23 @@ void MainWindow::OpenLocalCase()
     else
         plans.CreatePlan(true);
 
-    mVCurrentCase* record = mVCurrentCase::GetInstance();
+    // The folder's case has opened: the case it replaces goes, and the record turns to it.
+    CloseCaseTabs();
+    m_currentTab = tab.release();
     // A local case is offline, starts without photos and has no jaw motion of a server case.
     record->Reset();
+    record->SetCaseRoot(folder);
     record->SetFromOnline(false);
     record->SetJawLowerTrackUrl(QString());
     record->SetJawUpperUrl(QString());
     mVCaseInfo info = model.GetCaseInfo();
     FillCaseInfo(true, &info);
     record->LoadCasePhoto();
-    tab->RefreshReviewForm();
-    tab->BuildSidePanes();
-    GetTabWidget()->addTab(tab, QStringLiteral("方案查看"));
-    GetTabWidget()->setCurrentWidget(tab);
-    TurnToFront(*tab->GetFirstView());
-}
-
-bool MainWindow::OpenLocalFiles(ModelTabView& tab)
-{
-    mVCurrentCase* record = mVCurrentCase::GetInstance();
-    mVModel& model = *tab.GetFirstView()->GetModel();
-    const QString path = record->GetModelPathName();
-    if (!QFileInfo(path).isFile())
-    {
-        Warn(this, QStringLiteral("请先完成模型预处理"));
-        return false;
-    }
-    if (!OpenCaseFile(this, path, Packing::ModelZip, QStringLiteral("预处理文件打开失败"),
-                      ModelOpener(model)))
-        return false;
-    RegisterTeeth(model);
-    const QString measure = record->GetMeasurePathName();
-    if (QFileInfo(measure).isFile() &&
-        !OpenCaseFile(this, measure, Packing::Plain, QString::fromUtf8(kMeasureFile.openFailed),
-                      MeasureOpener(model)))
-        return false;
-    const QString planSuffix = QString::fromStdString(mV::ConvertFileTypeExtension(mV::PlanFile));
-    const QFileInfoList files = record->GetCaseRoot().entryInfoList(QDir::Files, QDir::NoSort);
-    for (const QFileInfo& file : files)
-    {
-        if (file.suffix() != planSuffix)
-            continue;
-        mVPlan* plan = model.OpenPlanFile(mVUtilityTool::ConvertPathName(file.absoluteFilePath()));
-        if (plan)
-            AttachBrackets(*plan, false);
-        else
-            Warn(this, QString::fromUtf8(kPlanFile.openFailed), QStringLiteral(" "));
-    }
-    return true;
+    m_currentTab->RefreshReviewForm();
+    m_currentTab->BuildSidePanes();
+    GetTabWidget()->addTab(m_currentTab, QStringLiteral("方案查看"));
+    GetTabWidget()->setCurrentWidget(m_currentTab);
+    TurnToFront(*m_currentTab->GetFirstView());
 }
 
 void MainWindow::viewMultiPlan(QString planFileUrl)
@@ -585,4 +613,21 @@ void MainWindow::CloseCaseTabs()
     }
     delete m_currentTab;
     m_currentTab = nullptr;
+}
+
+QList<ModelTabView*> MainWindow::OpenCaseTabs() const
+{
+    QList<ModelTabView*> tabs = m_caseTabs.values();
+    if (m_currentTab && !tabs.contains(m_currentTab))
+        tabs.append(m_currentTab);
+    return tabs;
+}
+
+bool MainWindow::MayClose(const QList<ModelTabView*>& tabs, const QString& question)
+{
+    const auto unsaved = [](const ModelTabView* tab)
+    { return tab && tab->HasUnsavedModification(); };
+    if (std::any_of(tabs.begin(), tabs.end(), unsaved))
+        return Ask(this, QString::fromUtf8(kDropModification));
+    return tabs.isEmpty() || question.isEmpty() || Ask(this, question);
 }

@@ -26,6 +26,7 @@
 #include "render/mVOpenGLRender.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace
@@ -298,6 +299,12 @@ void ModelTabView::RemoveTrackJawButton()
 bool ModelTabView::IsSecondPlanShown() const
 {
     return IsChecked(BtnMultiPlan) && HasActivePlan(m_secondView);
+}
+
+bool ModelTabView::HasUnsavedModification() const
+{
+    const QPushButton* modify = m_firstView->GetModifyButton();
+    return modify && modify->isChecked();
 }
 
 void ModelTabView::OnTabButtonClicked(int id)

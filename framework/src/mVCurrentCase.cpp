@@ -28,19 +28,34 @@ void mVCurrentCase::SetCaseRoot(const QString& path)
 {
     m_online = false;
     m_caseRoot = QDir(path);
-    m_caseNo = m_caseRoot.dirName();
-    const QString parentName =
-        QFileInfo(QDir::cleanPath(m_caseRoot.absolutePath() + QStringLiteral("/.."))).fileName();
-    const int hyphen = parentName.lastIndexOf(QLatin1Char('-'));
-    if (hyphen < 0)
+    if (!SplitCaseRoot(path, m_caseNo, m_patientNo, m_patientName))
     {
         QMessageBox::warning(nullptr, QString(),
                              QString::fromUtf8("确认文件夹名称: 病例编号-患者姓名"),
                              QMessageBox::Ok);
-        return;
     }
-    m_patientNo = parentName.left(hyphen);
-    m_patientName = parentName.mid(hyphen + 1);
+}
+
+bool mVCurrentCase::SplitCaseRoot(const QString& path, QString& caseNo, QString& patientNo,
+                                  QString& patientName)
+{
+    const QDir root(path);
+    caseNo = root.dirName();
+    const QString parentName =
+        QFileInfo(QDir::cleanPath(root.absolutePath() + QStringLiteral("/.."))).fileName();
+    const int hyphen = parentName.lastIndexOf(QLatin1Char('-'));
+    if (hyphen < 0)
+        return false;
+    patientNo = parentName.left(hyphen);
+    patientName = parentName.mid(hyphen + 1);
+    return true;
+}
+
+QString mVCurrentCase::CaseFilePathName(const QString& root, const QString& patientNo,
+                                        const QString& caseNo, mV::FileType type)
+{
+    return QStringLiteral("%1/%2-%3.%4")
+        .arg(root, patientNo, caseNo, QString::fromStdString(mV::ConvertFileTypeExtension(type)));
 }
 
 QPixmap* mVCurrentCase::GetPhoto(mV::CaseImageType type) const
@@ -50,16 +65,12 @@ QPixmap* mVCurrentCase::GetPhoto(mV::CaseImageType type) const
 
 QString mVCurrentCase::GetModelPathName() const
 {
-    return QStringLiteral("%1/%2-%3.%4")
-        .arg(m_caseRoot.path(), m_patientNo, m_caseNo,
-             QString::fromStdString(mV::ConvertFileTypeExtension(mV::ModelFile)));
+    return CaseFilePathName(m_caseRoot.path(), m_patientNo, m_caseNo, mV::ModelFile);
 }
 
 QString mVCurrentCase::GetMeasurePathName() const
 {
-    return QStringLiteral("%1/%2-%3.%4")
-        .arg(m_caseRoot.path(), m_patientNo, m_caseNo,
-             QString::fromStdString(mV::ConvertFileTypeExtension(mV::MeasureFile)));
+    return CaseFilePathName(m_caseRoot.path(), m_patientNo, m_caseNo, mV::MeasureFile);
 }
 
 QString mVCurrentCase::GetFaceModelPathName() const

@@ -41,9 +41,9 @@ void mVMainWnd::activateTab(int)
 
 void mVMainWnd::removeTab(int index)
 {
-    const auto answer =
-        QMessageBox::question(this, QString(), tr("EnsureClose?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    // No is the default: a hurried Enter keeps the tab.
+    const auto answer = QMessageBox::question(this, QString(), tr("EnsureClose?"),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes)
         m_tabWidget->removeTab(index);
 }

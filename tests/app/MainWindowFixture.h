@@ -117,8 +117,7 @@ protected:
         const QString folder = LocalCopy(name);
         for (const QString& plan : PlanFiles(folder))
             QFile::remove(plan);
-        mVCurrentCase::GetInstance()->SetCaseRoot(folder);
-        window->OpenLocalCase();
+        window->OpenLocalCase(folder);
         return window->GetCurrentCaseTab();
     }
     int CaseTabsShown() const { return window->GetTabWidget()->count() - 1; }

@@ -87,9 +87,8 @@ bool ClickToolButton(ModelTabView& tab, int id)
 
 TEST_F(MainWindowTest, LocalFolderOpensEveryPlanOffline)
 {
-    mVCurrentCase::GetInstance()->SetCaseRoot(LocalCopy(QStringLiteral("all")));
     const ModalAnswerer answers(Ok(3));
-    window->OpenLocalCase();
+    window->OpenLocalCase(LocalCopy(QStringLiteral("all")));
 
     ModelTabView* tab = window->GetCurrentCaseTab();
     ASSERT_NE(tab, nullptr);
@@ -107,9 +106,8 @@ TEST_F(MainWindowTest, LocalFolderAfterAServerCaseDropsItsJawMotion)
     window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
                      QStringLiteral("-1"));
     ASSERT_TRUE(mVCurrentCase::GetInstance()->IsShowTrackBtn());
-    mVCurrentCase::GetInstance()->SetCaseRoot(LocalCopy(QStringLiteral("after")));
     const ModalAnswerer answers({PressButton(QMessageBox::Yes)});
-    window->OpenLocalCase();
+    window->OpenLocalCase(LocalCopy(QStringLiteral("after")));
 
     EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("当前病例将被关闭，是否继续？")});
     EXPECT_TRUE(window->GetCaseTabs().isEmpty());
@@ -125,9 +123,8 @@ TEST_F(MainWindowTest, LocalFolderWithABrokenPlanWarnsAndOpensTheOthers)
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
     broken.write("not a plan");
     broken.close();
-    mVCurrentCase::GetInstance()->SetCaseRoot(folder);
     const ModalAnswerer answers(Ok(3));
-    window->OpenLocalCase();
+    window->OpenLocalCase(folder);
 
     ASSERT_NE(window->GetCurrentCaseTab(), nullptr);
     EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("方案文件打开失败")});
@@ -522,17 +519,19 @@ protected:
         return Spoilt(plan);
     }
 
-    // A local copy of the sample case with the one file removed or overwritten.
-    bool SpoilLocalCase()
+    // A local copy of the sample case with the one file removed or overwritten; its folder,
+    // empty when it could not be spoilt.
+    QString SpoilLocalCase()
     {
         const QString folder = LocalCopy(QString::fromLatin1(GetParam().name));
-        mVCurrentCase::GetInstance()->SetCaseRoot(folder);
         const std::string root = folder.toStdString();
         const QString path = QString::fromStdString(GetParam().file == CaseFile::Model
                                                         ? mVSampleCase::ModelPath(root)
                                                         : mVSampleCase::MeasurePath(root));
-        return GetParam().spoil == Spoil::NoAddress ? QFile::remove(path)
-                                                    : Overwrite(path, "not a case file");
+        const bool spoilt = GetParam().spoil == Spoil::NoAddress
+                                ? QFile::remove(path)
+                                : Overwrite(path, "not a case file");
+        return spoilt ? folder : QString();
     }
 };
 
@@ -580,9 +579,10 @@ TEST_P(MainWindowOpeningFailureTest, WarnsOnceAndOpensOnlyWhatItMay)
     }
     case Road::Local:
     {
-        ASSERT_TRUE(SpoilLocalCase());
+        const QString folder = SpoilLocalCase();
+        ASSERT_FALSE(folder.isEmpty());
         const ModalAnswerer answers(Ok(2));
-        window->OpenLocalCase();
+        window->OpenLocalCase(folder);
         EXPECT_EQ(answers.Texts(), warnings) << answers.Texts().join('|').toStdString();
         EXPECT_EQ(window->GetCurrentCaseTab(), nullptr);
         EXPECT_EQ(CaseTabsShown(), 0);
@@ -645,6 +645,161 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OpeningFailure>& info)
     { return std::string(info.param.name); });
 
+// --- an opening not agreed to, or failed, leaves the open case ------------------------------
+
+// Answers a message box with a key, sent where the keyboard's focus is, as a user types it.
+ModalAnswerer::Handler PressKey(Qt::Key key)
+{
+    return [key](QWidget* modal)
+    {
+        QWidget* focus = modal->focusWidget();
+        QTest::keyClick(focus ? focus : modal, key);
+    };
+}
+
+enum class Folder
+{
+    Sample,
+    Unreadable, // its model file is no model
+    Unnamed,    // its parent folder's name has no '-'
+};
+
+struct KeptCase
+{
+    const char* name;
+    ModalAnswerer::Handler answer; // to the question whether the open case may close
+    Folder folder;
+    const char* warning; // after the question, or null
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MainWindowKeptCaseTest : public MainWindowTest, public ::testing::WithParamInterface<KeptCase>
+{
+protected:
+    QString Folder()
+    {
+        const QString name = QString::fromLatin1(GetParam().name);
+        switch (GetParam().folder)
+        {
+        case Folder::Sample:
+            return LocalCopy(name);
+        case Folder::Unreadable:
+        {
+            const QString folder = LocalCopy(name);
+            return Overwrite(QString::fromStdString(mVSampleCase::ModelPath(folder.toStdString())),
+                             "not a case file")
+                       ? folder
+                       : QString();
+        }
+        case Folder::Unnamed:
+            break;
+        }
+        const QString parent =
+            QString::fromStdString(s_scratch->File(GetParam().name)) + QStringLiteral("/plain");
+        QDir().mkpath(parent);
+        CopyFolder(s_server->CaseFolder(), parent);
+        return parent + QLatin1Char('/') + QLatin1String(mVSampleCase::CaseNo);
+    }
+};
+
+// Nothing of the open case changes before the user agreed and the other case has opened:
+// not its tab, its title, nor the current-case record; the same case asks nothing later.
+TEST_P(MainWindowKeptCaseTest, LocalFolderNotOpenedLeavesTheOpenCase)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* open = window->GetCurrentCaseTab();
+    ASSERT_NE(open, nullptr);
+    const mVCurrentCase& record = *mVCurrentCase::GetInstance();
+    ASSERT_EQ(open->GetTitle(), QStringLiteral("Sample | p1"));
+    const QString root = record.GetCaseRoot().path();
+    const QString folder = Folder();
+    ASSERT_FALSE(folder.isEmpty());
+
+    QStringList shown{QStringLiteral("当前病例将被关闭，是否继续？")};
+    if (GetParam().warning)
+        shown << QString::fromUtf8(GetParam().warning);
+    {
+        const ModalAnswerer answers({GetParam().answer, PressButton(QMessageBox::Ok)});
+        window->OpenLocalCase(folder);
+        EXPECT_EQ(answers.Texts(), shown) << answers.Texts().join('|').toStdString();
+    }
+    EXPECT_EQ(window->GetCurrentCaseTab(), open);
+    EXPECT_EQ(window->GetTabWidget()->currentWidget(), open);
+    EXPECT_EQ(window->GetCaseTabs().keys(), QList<int>{1});
+    EXPECT_EQ(CaseTabsShown(), 1);
+    EXPECT_EQ(open->GetTitle(), QStringLiteral("Sample | p1"));
+    EXPECT_EQ(record.GetPatientNo(), QStringLiteral("p1"));
+    EXPECT_EQ(record.GetCaseNo(), kCase);
+    EXPECT_EQ(record.GetPlanId(), kAligner);
+    EXPECT_EQ(record.GetCaseRoot().path(), root);
+    EXPECT_FALSE(window->IsBusy());
+
+    const ModalAnswerer again(Ok(1));
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kBracket,
+                     QStringLiteral("-1"));
+    EXPECT_TRUE(again.Texts().isEmpty()) << again.Texts().join('|').toStdString();
+    EXPECT_EQ(CaseTabsShown(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MainWindowKeptCaseTest,
+    ::testing::Values(
+        KeptCase{"No", PressButton(QMessageBox::No), Folder::Sample, nullptr},
+        KeptCase{"Escape", PressKey(Qt::Key_Escape), Folder::Sample, nullptr},
+        // A hurried Enter keeps the case: Yes is no default of a question that closes it.
+        KeptCase{"Enter", PressKey(Qt::Key_Return), Folder::Sample, nullptr},
+        KeptCase{"YesButTheModelDoesNotOpen", PressButton(QMessageBox::Yes), Folder::Unreadable,
+                 "预处理文件打开失败"},
+        KeptCase{"YesButTheFolderIsNotNamedAfterThePatient", PressButton(QMessageBox::Yes),
+                 Folder::Unnamed, "确认文件夹名称: 病例编号-患者姓名"}),
+    [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
+// Enter on the question of another server case keeps the open one as well.
+TEST_F(MainWindowTest, EnterOnTheQuestionOfAnotherCaseKeepsTheOpenOne)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* open = window->GetCurrentCaseTab();
+    ASSERT_NE(open, nullptr);
+    const ModalAnswerer answers({PressKey(Qt::Key_Return), PressButton(QMessageBox::Ok)});
+    window->ViewPlan(QStringLiteral("p2"), QStringLiteral("Other"), kOtherCase,
+                     QString::number((kSampleCaseId + 1) * 100 + 1), QStringLiteral("-1"));
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral(
+                                   "The current case will be closed. Do you want to continue?")});
+    EXPECT_EQ(window->GetCurrentCaseTab(), open);
+    EXPECT_EQ(CaseTabsShown(), 1);
+    EXPECT_EQ(mVCurrentCase::GetInstance()->GetCaseNo(), kCase);
+}
+
+// Another server case that fails to open after Yes leaves the open one as well.
+TEST_F(MainWindowTest, OtherCaseThatFailsToOpenKeepsTheOpenOne)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* open = window->GetCurrentCaseTab();
+    ASSERT_NE(open, nullptr);
+    s_server->Canned(QStringLiteral("/Case/queryCaseWebCheckData"),
+                     WebCheckRecord(s_server->Url(QStringLiteral("/mode/http404/model.mvd")),
+                                    QString(), QString()));
+    const ModalAnswerer answers({PressButton(QMessageBox::Yes), PressButton(QMessageBox::Ok)});
+    window->ViewPlan(QStringLiteral("p2"), QStringLiteral("Other"), kOtherCase,
+                     QString::number((kSampleCaseId + 1) * 100 + 1), QStringLiteral("-1"));
+    ASSERT_EQ(answers.Texts().size(), 2) << answers.Texts().join('|').toStdString();
+    EXPECT_TRUE(answers.Texts().back().startsWith(QStringLiteral("模型文件下载失败")));
+    EXPECT_EQ(window->GetCurrentCaseTab(), open);
+    EXPECT_EQ(window->GetTabWidget()->currentWidget(), open);
+    EXPECT_EQ(window->GetCaseTabs().keys(), QList<int>{1});
+    EXPECT_EQ(CaseTabsShown(), 1);
+    EXPECT_EQ(open->GetTitle(), QStringLiteral("Sample | p1"));
+    EXPECT_EQ(mVCurrentCase::GetInstance()->GetCaseNo(), kCase);
+    EXPECT_EQ(mVCurrentCase::GetInstance()->GetPlanId(), kAligner);
+}
+
 std::string RoadName(const ::testing::TestParamInfo<Road>& info)
 {
     const char* const names[] = {"Server", "SecondPlan", "Local"};
@@ -667,8 +822,7 @@ TEST_P(MainWindowZippedModelTest, OpensTheModelInTheArchive)
         const QString zip = folder + QStringLiteral("/model.zip");
         ASSERT_TRUE(WriteZip(zip, {QFileInfo(path).fileName()}, path));
         ASSERT_TRUE(QFile::remove(path) && QFile::rename(zip, path));
-        mVCurrentCase::GetInstance()->SetCaseRoot(folder);
-        window->OpenLocalCase();
+        window->OpenLocalCase(folder);
         ASSERT_NE(window->GetCurrentCaseTab(), nullptr);
         model = window->GetCurrentCaseTab()->GetFirstView()->GetModel();
     }

@@ -27,10 +27,12 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -712,6 +714,118 @@ TEST_F(PlanModifyTest, AFailedRereadKeepsTheChangedBrackets)
     EXPECT_EQ(PickType(view), BRACKET_TYPE);
     EXPECT_TRUE(view.IsBracketMode());
 }
+
+// --- edits not yet saved ----------------------------------------------------------------
+
+// What would close the tab with the moved tooth.
+enum class Closing
+{
+    SamePlanAgain,
+    OtherCase,
+    LocalFolder,
+    Window,
+};
+
+struct UnsavedCase
+{
+    const char* name;
+    Closing closing;
+    bool agree;
+};
+
+void PrintTo(const UnsavedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlanUnsavedTest : public PlanModifyTest, public ::testing::WithParamInterface<UnsavedCase>
+{
+protected:
+    void Close()
+    {
+        switch (GetParam().closing)
+        {
+        case Closing::SamePlanAgain:
+            window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                             QStringLiteral("0"));
+            break;
+        case Closing::OtherCase:
+            window->ViewPlan(QStringLiteral("p2"), QStringLiteral("Other"), kOtherCase,
+                             QString::number((kSampleCaseId + 1) * 100 + 1), QStringLiteral("-1"));
+            break;
+        case Closing::LocalFolder:
+            window->OpenLocalCase(LocalCopy(QString::fromLatin1(GetParam().name)));
+            break;
+        case Closing::Window:
+        {
+            // The event that closing the window sends; really closing the last window would
+            // quit the test's event loops.
+            QCloseEvent event;
+            QApplication::sendEvent(window.get(), &event);
+            windowMayClose = event.isAccepted();
+            break;
+        }
+        }
+    }
+    bool windowMayClose = false;
+};
+
+// A tab whose edits the server has not got is closed or replaced only after the user agreed;
+// No keeps the tab, the moved tooth and the modification.
+TEST_P(PlanUnsavedTest, AsksBeforeTheEditsGo)
+{
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    mVTooth* tooth = MovePickedTooth(view, 3);
+    ASSERT_NE(tooth, nullptr);
+    const mVMatrix moved = ActiveStage(view)->GetTargetStep(tooth)->GetTransform();
+    const QPointer<ModelTabView> watched(tab);
+
+    const bool agree = GetParam().agree;
+    {
+        const ModalAnswerer answers({PressButton(agree ? QMessageBox::Yes : QMessageBox::No),
+                                     PressButton(QMessageBox::Ok), PressButton(QMessageBox::Ok)});
+        Close();
+        ASSERT_FALSE(answers.Texts().isEmpty());
+        EXPECT_EQ(answers.Texts().front(),
+                  QStringLiteral("方案修改尚未保存，关闭后修改将丢失，是否继续？"));
+        EXPECT_EQ(answers.Texts().size(), 1) << answers.Texts().join('|').toStdString();
+    }
+    EXPECT_FALSE(window->IsBusy());
+    if (!agree)
+    {
+        ASSERT_FALSE(watched.isNull());
+        EXPECT_EQ(window->GetCurrentCaseTab(), tab);
+        EXPECT_FALSE(windowMayClose);
+        EXPECT_EQ(window->GetTabWidget()->currentWidget(), tab);
+        EXPECT_TRUE(IsModifying(view));
+        ExpectSameMatrix(ActiveStage(view)->GetTargetStep(tooth)->GetTransform(), moved,
+                         tooth->GetFDI());
+        return;
+    }
+    if (GetParam().closing == Closing::Window)
+    {
+        EXPECT_TRUE(windowMayClose);
+        return;
+    }
+    EXPECT_TRUE(watched.isNull());
+    ASSERT_NE(window->GetCurrentCaseTab(), nullptr);
+    EXPECT_EQ(window->GetTabWidget()->currentWidget(), window->GetCurrentCaseTab());
+    EXPECT_EQ(CaseTabsShown(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closings, PlanUnsavedTest,
+    ::testing::Values(UnsavedCase{"SamePlanAgainNo", Closing::SamePlanAgain, false},
+                      UnsavedCase{"SamePlanAgainYes", Closing::SamePlanAgain, true},
+                      UnsavedCase{"OtherCaseNo", Closing::OtherCase, false},
+                      UnsavedCase{"OtherCaseYes", Closing::OtherCase, true},
+                      UnsavedCase{"LocalFolderNo", Closing::LocalFolder, false},
+                      UnsavedCase{"LocalFolderYes", Closing::LocalFolder, true},
+                      UnsavedCase{"WindowNo", Closing::Window, false},
+                      UnsavedCase{"WindowYes", Closing::Window, true}),
+    [](const ::testing::TestParamInfo<UnsavedCase>& info) { return std::string(info.param.name); });
 
 // --- the dialogs ------------------------------------------------------------------------
 
