@@ -1,6 +1,7 @@
 // The photo pages of a case tab on the sample case's photos: landmarks placed, dragged and
 // stored, the cephalometric table and its highlight, the face proportion ratios against hand
-// geometry (fixtures/face_proportion_ratios.py), and pages whose photo did not load.
+// geometry (fixtures/face_proportion_ratios.py), the model kept off the photo and given back
+// as it was, and pages whose photo did not load.
 #include "AppTestCase.h"
 #include "app/CephMeasurePage.h"
 #include "app/FaceProfileMeasurePage.h"

@@ -1,6 +1,6 @@
 // The case view's tool pages: jaw motion replayed from a record downloaded from the stand-in,
-// its registration and contacts; the section page's cuts and fills; the compare page's
-// stages; the tooth movement table; the Euler angles of two frames.
+// its registration and contacts, the view given back as it was; the section page's cuts and
+// fills; the compare page's stages; the tooth movement table; the Euler angles of two frames.
 #include "AppTestCase.h"
 #include "app/CompareViewPage.h"
 #include "app/ModelTabView.h"
