@@ -2,12 +2,31 @@
 
 #include "app/OpenGLView.h"
 
+#include <map>
+#include <optional>
+#include <vector>
+
 class QString;
 class mVAstImage;
 class mVAstThickCurve;
 class mVCacheStuff;
+class mVEntity;
 class mVImage;
+class mVModel;
 class mVPlanStage;
+
+// The visibility some entities had at one moment, to be given back later: a page that hides or
+// shows parts of the model puts back exactly what it found. Only entities still in the model
+// are touched then; nothing recorded is dereferenced before that check.
+class EntityVisibility
+{
+public:
+    explicit EntityVisibility(const std::vector<mVEntity*>& entities);
+    void Restore(const mVModel& model) const;
+
+private:
+    std::map<const mVEntity*, bool> m_visible;
+};
 
 // The 3D view of a case tab: shows the active plan's stage at a step with its appliances,
 // arch wires, overlays and deformed gums, and saves the active plan.
@@ -37,6 +56,8 @@ public:
     void ShowTargetPosition();
     void ShowStartPositionInView(mVView* view);
     void ShowTargetPositionInView(mVView* view, bool replaceGum);
+    // true: every entity of the model, jaws included, is hidden with the view's tool bars and
+    // step strip, under a photo; false: each entity gets back the visibility it had then.
     void HideModel(bool hide);
     // A new image overlay fitted into the view (null: the active view); the caller owns it.
     mVAstImage* CreateImageOverlay(const mVImage& image, mVView* view);
@@ -60,4 +81,5 @@ private:
 
     mVAstThickCurve* m_upperWire = nullptr; // owned; handed to the renderer
     mVAstThickCurve* m_lowerWire = nullptr;
+    std::optional<EntityVisibility> m_shownBeforeHide; // while the model is hidden
 };

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,14 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSlider;
+class EntityVisibility;
 class ModelView;
 class mVAstColorFace;
 class mVAstLine;
 class mVAstTrajectory;
 class mVGapInfo;
+class mVObject;
+class mVView;
 namespace Ui
 {
 class TrackJawPage;
@@ -41,6 +45,10 @@ public:
     // The record's motion name for a combo text; empty for an unknown text.
     static std::string MotionKey(const QString& text);
     void UpdateContacts();
+    // Gives the view back what it showed before the page: the entities the page hid in the
+    // first view shown there again, the jaw scans with their former visibility, the tool bars
+    // and one view (undone once; a page that never opened changed none of it). The page's
+    // shapes and the lower jaw's placement go in any case.
     void RestoreView();
 
     const std::vector<mVMatrix>& GetFrames() const { return m_frames; }
@@ -74,4 +82,13 @@ private:
     bool m_showContact = false;
     std::vector<mVAstColorFace*> m_contactShapes;
     std::unique_ptr<mVGapInfo> m_gapInfo;
+    // What Initialize changed, for RestoreView to undo.
+    struct Before
+    {
+        mVView* view0 = nullptr;                // the view whose hidden set was changed
+        std::set<mVObject*> hiddenByPage;       // entities the page hid there
+        std::vector<mVObject*> jawsUnhidden;    // jaws hidden there before that it unhid
+        std::unique_ptr<EntityVisibility> jaws; // the jaws' visibility
+    };
+    std::unique_ptr<Before> m_before;
 };

@@ -65,6 +65,24 @@ void HideExtracted(mVPlan& plan)
 }
 } // namespace
 
+EntityVisibility::EntityVisibility(const std::vector<mVEntity*>& entities)
+{
+    for (const mVEntity* entity : entities)
+        m_visible[entity] = entity->IsVisible();
+}
+
+void EntityVisibility::Restore(const mVModel& model) const
+{
+    std::vector<mVEntity*> entities;
+    model.GetEntities(entities);
+    for (mVEntity* entity : entities)
+    {
+        const auto found = m_visible.find(entity);
+        if (found != m_visible.end())
+            entity->SetVisible(found->second);
+    }
+}
+
 ModelView::ModelView(QWidget* parent) : OpenGLView(parent)
 {
     for (mVAstThickCurve** wire : {&m_upperWire, &m_lowerWire})
@@ -478,10 +496,22 @@ void ModelView::HideModel(bool hide)
     ShowModifyButton(visible);
     std::vector<mVEntity*> entities;
     m_model->GetEntities(entities);
-    for (mVEntity* entity : entities)
+    if (hide)
     {
-        if (entity->GetObjectType() != JAW_TYPE)
-            entity->SetVisible(visible);
+        // The photo lies behind the scene: any entity left visible, the jaw scans too, would
+        // cover it. A second hide keeps the first record.
+        if (!m_shownBeforeHide)
+            m_shownBeforeHide.emplace(entities);
+        for (mVEntity* entity : entities)
+            entity->SetVisible(false);
+    }
+    else if (m_shownBeforeHide)
+    {
+        m_shownBeforeHide->Restore(*m_model);
+        m_shownBeforeHide.reset();
+        // Appliances shown while the model was hidden followed their hidden teeth.
+        for (mVView* view : m_render->GetViewMgr().GetAllViews())
+            SyncApplianceVisibility(view);
     }
     if (ModelTabView* tab = OwnerTab(this))
         tab->ShowReviewForm(visible);

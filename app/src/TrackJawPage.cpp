@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -123,22 +124,45 @@ void TrackJawPage::Initialize()
     m_view->ShowSwitchViewButton(false);
     mVModel* model = m_view->GetModel();
     mVView* view0 = m_view->GetRender()->GetViewMgr().GetView(0);
-    std::vector<mVEntity*> entities;
-    model->GetEntities(entities);
+    std::vector<mVEntity*> jaws;
+    for (const bool upper : {true, false})
+    {
+        if (mVJaw* jaw = model->GetJaw(upper))
+            jaws.push_back(jaw);
+    }
+    m_before = std::make_unique<Before>();
+    m_before->view0 = view0;
+    m_before->jaws = std::make_unique<EntityVisibility>(jaws);
     if (view0)
     {
+        mVViewDrawInfo& info = view0->GetDrawInfos();
+        std::vector<mVEntity*> entities;
+        model->GetEntities(entities);
         for (mVEntity* entity : entities)
-            view0->GetDrawInfos().AddHideEntity(entity);
+        {
+            const bool isJaw = std::find(jaws.begin(), jaws.end(), entity) != jaws.end();
+            if (info.IsHideEntity(entity))
+            {
+                if (isJaw)
+                {
+                    m_before->jawsUnhidden.push_back(entity);
+                    info.RemoveHideEntity(entity);
+                }
+            }
+            else if (!isJaw)
+            {
+                m_before->hiddenByPage.insert(entity);
+                info.AddHideEntity(entity);
+            }
+        }
     }
     for (const bool upper : {true, false})
     {
-        mVJaw* jaw = model->GetJaw(upper);
-        if (!jaw)
-            continue;
-        mVOBBTreeMgr::GetInstance()->AddItem(jaw);
-        if (view0)
-            view0->GetDrawInfos().RemoveHideEntity(jaw);
-        jaw->SetVisible(true);
+        if (mVJaw* jaw = model->GetJaw(upper))
+        {
+            mVOBBTreeMgr::GetInstance()->AddItem(jaw);
+            jaw->SetVisible(true);
+        }
     }
 
     // The server's file name never forms a path: the record is saved under a fixed name.
@@ -369,32 +393,39 @@ void TrackJawPage::RestoreView()
     if (!m_view)
         return;
     mVModel* model = m_view->GetModel();
-    mVJaw* upper = model->GetJaw(true);
     mVJaw* lower = model->GetJaw(false);
-    for (mVJaw* jaw : {upper, lower})
-    {
-        if (jaw)
-            mVOBBTreeMgr::GetInstance()->RemoveItem(jaw);
-    }
     mVViewMgr& manager = m_view->GetRender()->GetViewMgr();
-    std::vector<mVEntity*> entities;
-    model->GetEntities(entities);
-    for (mVView* view : manager.GetAllViews())
+    if (const std::unique_ptr<Before> before = std::move(m_before))
     {
-        for (mVEntity* entity : entities)
-            view->GetDrawInfos().RemoveHideEntity(entity);
+        for (mVJaw* jaw : {model->GetJaw(true), lower})
+        {
+            if (jaw)
+                mVOBBTreeMgr::GetInstance()->RemoveItem(jaw);
+        }
+        // The hidden set names objects by address only: entries are dropped or added without
+        // reaching the objects.
+        const std::vector<mVView*> views = manager.GetAllViews();
+        if (std::find(views.begin(), views.end(), before->view0) != views.end())
+        {
+            mVViewDrawInfo& info = before->view0->GetDrawInfos();
+            for (mVObject* entity : before->hiddenByPage)
+                info.RemoveHideEntity(entity);
+            std::vector<mVEntity*> entities;
+            model->GetEntities(entities);
+            for (mVObject* jaw : before->jawsUnhidden)
+            {
+                if (std::find(entities.begin(), entities.end(), jaw) != entities.end())
+                    info.AddHideEntity(jaw);
+            }
+        }
+        before->jaws->Restore(*model);
+        if (mVView* first = manager.GetView(0))
+            manager.SetActiveView(first);
+        m_view->SwitchSingleOrDoubleView(true);
+        m_view->ShowModifyButton(true);
+        m_view->ShowViewOpBar(true);
+        m_view->ShowSwitchViewButton(true);
     }
-    for (mVJaw* jaw : {upper, lower})
-    {
-        if (jaw)
-            jaw->SetVisible(false);
-    }
-    if (mVView* first = manager.GetView(0))
-        manager.SetActiveView(first);
-    m_view->SwitchSingleOrDoubleView(true);
-    m_view->ShowModifyButton(true);
-    m_view->ShowViewOpBar(true);
-    m_view->ShowSwitchViewButton(true);
     if (mVView* view0 = manager.GetView(0); view0 && lower)
         view0->GetDrawInfos().RemoveTransform(lower, false);
     RemoveShape(m_condyleLine);

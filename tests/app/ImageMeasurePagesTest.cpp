@@ -1,6 +1,7 @@
 // The photo pages of a case tab on the sample case's photos: landmarks placed, dragged and
 // stored, the cephalometric table and its highlight, the face proportion ratios against hand
-// geometry (fixtures/face_proportion_ratios.py), and pages whose photo did not load.
+// geometry (fixtures/face_proportion_ratios.py), the model kept off the photo and given back
+// as it was, and pages whose photo did not load.
 #include "AppTestCase.h"
 #include "app/CephMeasurePage.h"
 #include "app/FaceProfileMeasurePage.h"
@@ -10,6 +11,7 @@
 #include "common/fwTestHelpers.h"
 #include "core/mesh/mVEntity.h"
 #include "core/model/mVDescriptor.h"
+#include "core/model/mVJaw.h"
 #include "core/model/mVMeasureData.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVTooth.h"
@@ -20,6 +22,8 @@
 #include "math/mVPoint.h"
 #include "render/mVAstImage.h"
 #include "render/mVOpenGLRender.h"
+#include "render/mVView.h"
+#include "render/mVViewDrawInfo.h"
 #include "render/mVViewMgr.h"
 
 #include <QApplication>
@@ -207,11 +211,6 @@ TEST_F(PhotoPageTest, CephSharedPairOfASelectedItemIsBlue)
 {
     CephMeasurePage* page = Open<CephMeasurePage>(mV::Cephalometric);
     ASSERT_NE(page, nullptr);
-    // The jaws stay shown over a photo; hidden here so that nothing covers the lines.
-    std::vector<mVEntity*> entities;
-    View().GetModel()->GetEntities(entities);
-    for (mVEntity* entity : entities)
-        entity->SetVisible(false);
     CompleteAnalysis(*page);
     const mVCephMeasure& measure = *page->GetMeasure();
     // Two rows whose items share a landmark pair.
@@ -473,6 +472,112 @@ TEST_P(PhotoClickedAgainTest, KeepsThePageAndTheModelHidden)
 INSTANTIATE_TEST_SUITE_P(Photos, PhotoClickedAgainTest, ::testing::Values(mV::Upper, mV::Profile),
                          [](const ::testing::TestParamInfo<mV::CaseImageType>& info)
                          { return std::string(info.param == mV::Upper ? "Plain" : "Measured"); });
+
+struct CoverCase
+{
+    const char* name;
+    mV::CaseImageType photo;
+    bool userHid; // the lower jaw and a tooth hidden before the page
+};
+
+void PrintTo(const CoverCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PhotoCoverTest : public PhotoPageTest, public ::testing::WithParamInterface<CoverCase>
+{
+protected:
+    // Each entity's visibility by its id.
+    std::map<int32_t, bool> Visibility()
+    {
+        std::vector<mVEntity*> entities;
+        View().GetModel()->GetEntities(entities);
+        std::map<int32_t, bool> visible;
+        for (const mVEntity* entity : entities)
+            visible[entity->GetID()] = entity->IsVisible();
+        return visible;
+    }
+    // The picture with the photo alone: every entity and every other shape left out of every
+    // view through the views' own hidden sets, which the photo pages do not use.
+    QImage PhotoAloneFrame(const ImageMeasurePage& page)
+    {
+        mVOpenGLRender& render = *View().GetRender();
+        std::vector<mVEntity*> entities;
+        View().GetModel()->GetEntities(entities);
+        std::vector<mVObject*> others(entities.begin(), entities.end());
+        for (mVAstObject* shape : render.GetAssistObjects())
+            if (shape != page.GetImageShape())
+                others.push_back(shape);
+        std::vector<std::pair<mVViewDrawInfo*, mVObject*>> added;
+        for (mVView* view : render.GetViewMgr().GetAllViews())
+            for (mVObject* object : others)
+                if (!view->GetDrawInfos().IsHideEntity(object))
+                {
+                    view->GetDrawInfos().AddHideEntity(object);
+                    added.emplace_back(&view->GetDrawInfos(), object);
+                }
+        const QImage frame = View().grabFramebuffer();
+        for (const auto& [info, object] : added)
+            info->RemoveHideEntity(object);
+        return frame;
+    }
+};
+
+// Nothing of the model covers a photo while its page is open, and closing the page gives every
+// entity the visibility it had: a jaw and a tooth the user hid stay hidden.
+TEST_P(PhotoCoverTest, NothingOfTheModelCoversThePhotoAndClosingRestoresEachEntity)
+{
+    ASSERT_TRUE(View().GetModel()->GetJaw(true)->IsVisible());
+    ASSERT_TRUE(View().GetModel()->GetJaw(false)->IsVisible());
+    if (GetParam().userHid)
+    {
+        View().GetModel()->GetJaw(false)->SetVisible(false);
+        View().GetModel()->GetTooth(11)->SetVisible(false);
+    }
+    View().SetViewOrient(View().GetRender()->GetViewMgr().GetActiveView(), mV::FrontView);
+    const std::map<int32_t, bool> before = Visibility();
+
+    Tab().OnImageSelected(GetParam().photo);
+    auto* page = dynamic_cast<ImageMeasurePage*>(View().GetActivePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetImageShape(), nullptr);
+    QApplication::processEvents();
+    std::vector<mVEntity*> entities;
+    View().GetModel()->GetEntities(entities);
+    for (const mVEntity* entity : entities)
+        EXPECT_FALSE(entity->IsVisible())
+            << "entity " << entity->GetID() << " of kind " << entity->GetObjectType();
+    const QImage shown = View().grabFramebuffer();
+    const QImage alone = PhotoAloneFrame(*page);
+    ASSERT_EQ(shown.size(), alone.size());
+    const double ratio = shown.devicePixelRatio();
+    const QPoint a = At(*page, 0.0, 0.0) * ratio;
+    const QPoint b = At(*page, 1.0, 1.0) * ratio;
+    const QRect photo = QRect(a, b).normalized().intersected(shown.rect());
+    ASSERT_GT(photo.width() * photo.height(), 10000);
+    int covered = 0;
+    for (int y = photo.top(); y <= photo.bottom(); ++y)
+        for (int x = photo.left(); x <= photo.right(); ++x)
+            covered += shown.pixel(x, y) != alone.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(covered, 0) << "pixels of the photo covered by the model";
+
+    Tab().EnterFunction(mVPage::OperCancel);
+    EXPECT_EQ(View().GetActivePage(), nullptr);
+    EXPECT_EQ(Visibility(), before);
+    EXPECT_EQ(View().GetModel()->GetJaw(true)->IsVisible(), true);
+    EXPECT_EQ(View().GetModel()->GetJaw(false)->IsVisible(), !GetParam().userHid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, PhotoCoverTest,
+                         ::testing::Values(CoverCase{"Plain", mV::Upper, false},
+                                           CoverCase{"Profile", mV::Profile, false},
+                                           CoverCase{"Cephalometric", mV::Cephalometric, false},
+                                           CoverCase{"PlainAfterTheUserHid", mV::Upper, true},
+                                           CoverCase{"ProportionAfterTheUserHid", mV::FrontalRepose,
+                                                     true}),
+                         [](const ::testing::TestParamInfo<CoverCase>& info)
+                         { return info.param.name; });
 
 TEST_F(PhotoPageTest, APhotoThatFailsToLoadLeavesASafePage)
 {

@@ -1,6 +1,6 @@
 // The case view's tool pages: jaw motion replayed from a record downloaded from the stand-in,
-// its registration and contacts; the section page's cuts and fills; the compare page's
-// stages; the tooth movement table; the Euler angles of two frames.
+// its registration and contacts, the view given back as it was; the section page's cuts and
+// fills; the compare page's stages; the tooth movement table; the Euler angles of two frames.
 #include "AppTestCase.h"
 #include "app/CompareViewPage.h"
 #include "app/ModelTabView.h"
@@ -50,6 +50,7 @@
 #include <QStandardItemModel>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -261,6 +262,78 @@ TEST_F(TrackJawPageTest, LeavingThePageEnablesTheToolButtonsAgain)
         }
     }
 }
+
+// What the user set up before opening the jaw-motion page.
+enum class UserSetup
+{
+    AllShown,
+    LowerJawHidden,   // the lower scan's own visibility off
+    UpperJawViewOnly, // the view bar's upper-jaw button: the lower arch hidden in the view
+};
+
+class TrackJawRestoreTest : public TrackJawPageTest, public ::testing::WithParamInterface<UserSetup>
+{
+protected:
+    // By entity id: its visibility and whether the first view hides it.
+    std::map<int32_t, std::pair<bool, bool>> Shown()
+    {
+        std::vector<mVEntity*> entities;
+        Model().GetEntities(entities);
+        std::map<int32_t, std::pair<bool, bool>> shown;
+        for (const mVEntity* entity : entities)
+            shown[entity->GetID()] = {entity->IsVisible(),
+                                      View(First(), 0)->GetDrawInfos().IsHideEntity(entity)};
+        return shown;
+    }
+};
+
+// The page shows both jaw scans alone while open, and closing it gives the view back what it
+// showed before.
+TEST_P(TrackJawRestoreTest, ClosingGivesEachEntityItsFormerVisibility)
+{
+    mVJaw* upper = Model().GetJaw(true);
+    mVJaw* lower = Model().GetJaw(false);
+    ASSERT_NE(upper, nullptr);
+    ASSERT_NE(lower, nullptr);
+    // The scans are shown as a case opens.
+    ASSERT_TRUE(upper->IsVisible());
+    ASSERT_TRUE(lower->IsVisible());
+    if (GetParam() == UserSetup::LowerJawHidden)
+        lower->SetVisible(false);
+    if (GetParam() == UserSetup::UpperJawViewOnly)
+    {
+        First().GetViewOpBar()->Process(101);
+        ASSERT_TRUE(View(First(), 0)->GetDrawInfos().IsHideEntity(lower));
+    }
+    const auto before = Shown();
+
+    ASSERT_NE(Open(s_server->Url(QStringLiteral("/jaw/"))), nullptr);
+    for (const auto& [id, shown] : Shown())
+    {
+        const bool jaw = id == upper->GetID() || id == lower->GetID();
+        EXPECT_EQ(shown.first && !shown.second, jaw) << "entity " << id;
+    }
+
+    tab.tab->ExitFunction();
+    EXPECT_EQ(First().GetActivePage(), nullptr);
+    EXPECT_EQ(Shown(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(UserSetups, TrackJawRestoreTest,
+                         ::testing::Values(UserSetup::AllShown, UserSetup::LowerJawHidden,
+                                           UserSetup::UpperJawViewOnly),
+                         [](const ::testing::TestParamInfo<UserSetup>& info)
+                         {
+                             switch (info.param)
+                             {
+                             case UserSetup::AllShown:
+                                 return "AllShown";
+                             case UserSetup::LowerJawHidden:
+                                 return "LowerJawHidden";
+                             default:
+                                 return "UpperJawViewOnly";
+                             }
+                         });
 
 // --- Euler angles ---------------------------------------------------------------------------
 
