@@ -21,8 +21,9 @@ public:
     bool UnzipFile(const QString& archive, const QString& folder);
     // The same for an archive that carries one file of at most largestFile bytes (a case's
     // model file, perhaps with a note or a folder entry beside it): refused before anything
-    // is written when it holds more than 16 entries or its declared sizes pass largestFile or
-    // 64 times the archive's own size; extraction also stops there.
+    // is written when it holds more than 16 entries, an entry more than 4 folders deep, or its
+    // declared sizes pass largestFile or 64 times the archive's own size; extraction also
+    // stops there.
     bool UnzipSingleFile(const QString& archive, const QString& folder, quint64 largestFile);
     // Writes archive holding the one file (under its own name); false when that fails.
     bool ZipFile(const QString& file, const QString& archive);

@@ -11,7 +11,9 @@
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <utility>
 
 namespace mVHttpPolicy
@@ -25,7 +27,8 @@ constexpr int kIdleTimeoutMs = 60000;
 // to hold the client: the idle limit alone would let one byte a minute go on for ever. The
 // figures lie far below any real link: six photos side by side on a 64 kbit/s line still get
 // more than 1 KiB/s each, and the first minute covers a slow start (name lookup, TLS, a
-// server preparing the file).
+// server preparing the file). The rate is that of the last minute, not an average since the
+// start: otherwise every KiB sent at first would buy a second of trickle, and a burst hours.
 constexpr RateFloor kDownloadRateFloor{60000, 1024};
 // How often a download's rate is checked between chunks.
 constexpr int kRateCheckMs = 1000;
@@ -247,13 +250,25 @@ QString RunDownload(QNetworkReply& reply, int idleMs, const RateFloor& floor,
         loop.quit();
     };
     qint64 received = 0;
+    // The window is as long as the grace. (time, bytes so far), a sample every step at most:
+    // the oldest kept is the last at or before the window's start, so the window's rate is
+    // judged over a span at most a step longer than the window.
+    const qint64 windowMs = floor.graceMs;
+    const qint64 stepMs = std::clamp<qint64>(windowMs / 16, 1, kRateCheckMs);
+    std::deque<std::pair<qint64, qint64>> history{{0, 0}};
     const auto checkRate = [&]()
     {
         const qint64 elapsedMs = clock.elapsed();
-        if (elapsedMs >= floor.graceMs && received * 1000 < floor.bytesPerSecond * elapsedMs)
-            giveUp(QStringLiteral("slower than %1 bytes/s after %2 ms")
+        if (elapsedMs - history.back().first >= stepMs)
+            history.emplace_back(elapsedMs, received);
+        while (history.size() > 1 && history[1].first <= elapsedMs - windowMs)
+            history.pop_front();
+        const auto [sinceMs, bytesThen] = history.front();
+        const qint64 spanMs = elapsedMs - sinceMs;
+        if (elapsedMs >= windowMs && (received - bytesThen) * 1000 < floor.bytesPerSecond * spanMs)
+            giveUp(QStringLiteral("slower than %1 bytes/s over the last %2 ms")
                        .arg(floor.bytesPerSecond)
-                       .arg(elapsedMs));
+                       .arg(spanMs));
     };
     QTimer idle;
     idle.setSingleShot(true);

@@ -34,7 +34,8 @@ int IdleTimeoutMs();
 int CapTimeout(int ms);
 
 // The slowest a download may run: once graceMs have passed since it was sent, the bytes
-// received must average at least bytesPerSecond since then.
+// received over the last graceMs (a sliding window as long as the grace) must average at
+// least bytesPerSecond.
 struct RateFloor
 {
     int graceMs;

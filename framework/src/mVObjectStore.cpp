@@ -13,15 +13,18 @@
 #include <Poco/Net/RejectCertificateHandler.h>
 #include <Poco/Net/SSLManager.h>
 #include <Poco/SHA1Engine.h>
-#include <Poco/StreamCopier.h>
 #include <Poco/Timespan.h>
 #include <QFile>
 #include <QHostAddress>
 #include <QLocale>
 #include <QRegularExpression>
+#include <array>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <sstream>
+#include <sys/socket.h>
+#include <thread>
 
 namespace mVObjectStore
 {
@@ -29,6 +32,11 @@ namespace
 {
 constexpr int kConnectTimeoutMs = 15000;
 constexpr int kTransferTimeoutMs = 60000;
+// The whole PUT, connection to answer: a plan is a few megabytes at most, sent in seconds on
+// any real link. The upload runs while the window is busy, so this is how long it may hang.
+constexpr int kPutDeadlineMs = 120000;
+// The store answers with its status and a line or two of text; only the status counts.
+constexpr std::streamsize kMaxAnswerBytes = 4096;
 constexpr const char* kEndpointVariable = "MOLVEX_OBJECT_STORE_ENDPOINT";
 
 bool IsLoopbackHost(const QString& host)
@@ -68,6 +76,63 @@ Poco::Timespan Milliseconds(int ms)
 {
     return Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(ms) * 1000);
 }
+
+// Ends the connection once its time is up, whatever the session is blocked in: POCO's timeouts
+// count each read or write on its own, so a peer sending a byte a second would never time
+// out. The socket is shut down, not closed: the session still owns it, and the watch ends
+// (destroyed first) before the session closes it.
+class Deadline
+{
+public:
+    explicit Deadline(int ms) : m_watch([this, ms] { Watch(ms); }) {}
+    ~Deadline()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_watch.join();
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    // The connection to end, once it is open.
+    void Guard(poco_socket_t socket)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_socket = socket;
+        if (m_passed)
+            EndConnection();
+    }
+    bool Passed() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_passed;
+    }
+
+private:
+    void Watch(int ms)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done; }))
+            return;
+        m_passed = true;
+        EndConnection();
+    }
+    void EndConnection()
+    {
+        if (m_socket != POCO_INVALID_SOCKET)
+            ::shutdown(m_socket, SHUT_RDWR);
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    bool m_passed = false;
+    poco_socket_t m_socket = POCO_INVALID_SOCKET;
+    std::thread m_watch; // last: it starts once the members above exist
+};
 
 QByteArray HostHeader(const QUrl& url)
 {
@@ -169,11 +234,16 @@ bool Put(const SignedRequest& request, const QByteArray& body, QString& error)
         error = QStringLiteral("the store's address is neither https nor a loopback http one");
         return false;
     }
+    const int deadlineMs = mVHttpPolicy::CapTimeout(kPutDeadlineMs);
+    const QString late =
+        QStringLiteral("the store did not finish the PUT within %1 ms").arg(deadlineMs);
+    std::unique_ptr<Poco::Net::HTTPClientSession> session;
+    // Declared after the session, so the watch ends before the session closes its socket.
+    Deadline deadline(deadlineMs);
     try
     {
         const std::string host = url.host().toStdString();
         const auto port = static_cast<Poco::UInt16>(url.port(https ? 443 : 80));
-        std::unique_ptr<Poco::Net::HTTPClientSession> session;
         if (https)
             session = std::make_unique<Poco::Net::HTTPSClientSession>(host, port, ClientContext());
         else
@@ -189,12 +259,26 @@ bool Put(const SignedRequest& request, const QByteArray& body, QString& error)
             put.set(name.toStdString(), value.toStdString());
         put.setContentType("application/octet-stream");
         put.setContentLength(body.size());
-        session->sendRequest(put).write(body.constData(), body.size());
+        std::ostream& out = session->sendRequest(put);
+        deadline.Guard(session->socket().impl()->sockfd());
+        out.write(body.constData(), body.size());
 
         Poco::Net::HTTPResponse response;
         std::istream& answer = session->receiveResponse(response);
-        std::ostringstream ignored;
-        Poco::StreamCopier::copyStream(answer, ignored);
+        // Read only so far: a store that answers without end would otherwise fill the memory.
+        std::array<char, kMaxAnswerBytes + 1> head{};
+        answer.read(head.data(), static_cast<std::streamsize>(head.size()));
+        if (deadline.Passed())
+        {
+            error = late;
+            return false;
+        }
+        if (answer.gcount() > kMaxAnswerBytes)
+        {
+            error =
+                QStringLiteral("the store's answer is longer than %1 bytes").arg(kMaxAnswerBytes);
+            return false;
+        }
         const int status = static_cast<int>(response.getStatus());
         if (status < 200 || status >= 300)
         {
@@ -213,6 +297,8 @@ bool Put(const SignedRequest& request, const QByteArray& body, QString& error)
     {
         error = QString::fromLocal8Bit(failure.what());
     }
+    if (deadline.Passed())
+        error = late;
     return false;
 }
 

@@ -9,8 +9,10 @@
 // MOLVEX_OBJECT_STORE_ENDPOINT ("{bucket}" and "{region}" filled in); the environment
 // variable of the same name replaces it only when it names a loopback host. https verifies
 // the peer against the system's authorities with TLS 1.2 or later and rejects what fails;
-// plain http goes to loopback hosts only. 15 s to connect, 60 s to send or receive (capped by
-// MOLVEX_HTTP_TIMEOUT_CAP_MS). Error texts never hold a credential or the signature.
+// plain http goes to loopback hosts only. 15 s to connect, 60 s for each send or receive,
+// 2 minutes for the whole PUT (all capped by MOLVEX_HTTP_TIMEOUT_CAP_MS); of the store's
+// answer only its status and at most 4 KiB are read, a longer answer fails the upload. Error
+// texts never hold a credential or the signature.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -50,7 +52,8 @@ QByteArray HttpDate(const QDateTime& utc);
 // The signed PUT of body under fileKey below endpoint at the given time.
 SignedRequest Sign(const Credentials& credentials, const QString& endpoint, const QString& fileKey,
                    const QByteArray& body, const QDateTime& utc);
-// Sends the request with body; true for an HTTP 2xx answer.
+// Sends the request with body; true for an HTTP 2xx answer of at most 4 KiB within the
+// deadline.
 bool Put(const SignedRequest& request, const QByteArray& body, QString& error);
 // Reads localFile and puts it; error tells why not.
 bool UploadFile(const Credentials& credentials, const QString& region, const QString& bucket,

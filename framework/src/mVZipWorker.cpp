@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QtGui/private/qzipwriter_p.h>
 #include <algorithm>
+#include <cerrno>
+#include <limits>
 #include <quazip/JlCompress.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -20,11 +22,16 @@ struct Limits
 {
     int entries;
     quint64 bytes;
+    int folderDepth; // folders above an entry's name
 };
 
-constexpr Limits kGeneral{10000, quint64(2) << 30}; // 2 GiB
+constexpr Limits kGeneral{10000, quint64(2) << 30, std::numeric_limits<int>::max()}; // 2 GiB
 // An archive that carries one file: that file, perhaps a note or a folder entry beside it.
 constexpr int kSingleFileEntries = 16;
+// ... and that file at most a folder or two down. Each folder level costs the unpacking and,
+// worse, the removal of the temporary folder afterwards, both on the window's thread: entries
+// thousands of folders deep hold it for minutes.
+constexpr int kSingleFileFolderDepth = 4;
 // Deflate packs ordinary data (a model's coordinates and indices) a few times; a larger ratio
 // is a bomb.
 constexpr quint64 kSingleFileRatio = 64;
@@ -38,6 +45,16 @@ bool IsSafeEntryName(const QString& name)
         return false;
     const QStringList parts = name.split(QLatin1Char('/'));
     return !parts.contains(QStringLiteral(".."));
+}
+
+// How many folders lie above the entry name (a folder entry counts itself); "." and empty
+// parts make none.
+int FolderDepth(const QString& name)
+{
+    const QStringList parts = name.split(QLatin1Char('/'));
+    return static_cast<int>(std::count_if(
+        parts.cbegin(), parts.cend() - 1,
+        [](const QString& part) { return !part.isEmpty() && part != QLatin1String("."); }));
 }
 
 // Says that the archive's directory cannot be read through; returns false.
@@ -66,6 +83,12 @@ bool CheckEntries(QuaZip& zip, const Limits& limits, QStringList& names)
             qDebug() << "unzip refused: an entry is a link or names a place outside the folder";
             return false;
         }
+        if (FolderDepth(info.name) > limits.folderDepth)
+        {
+            qDebug() << "unzip refused: an entry lies more than" << limits.folderDepth
+                     << "folders deep";
+            return false;
+        }
         declared += info.uncompressedSize;
         if (declared > limits.bytes)
         {
@@ -90,7 +113,8 @@ public:
         for (auto it = m_dirs.rbegin(); it != m_dirs.rend(); ++it)
             QDir().rmdir(*it);
     }
-    // Creates dir with its missing parents, remembering the ones it made.
+    // Creates dir with its missing parents, remembering the ones it made; a debug line says
+    // why not.
     bool MakeDir(const QString& dir)
     {
         std::vector<QString> missing;
@@ -100,10 +124,20 @@ public:
         for (auto it = missing.rbegin(); it != missing.rend(); ++it)
         {
             if (!QDir().mkdir(*it))
+            {
+                // The system's reason, such as a name longer than it allows.
+                qDebug().noquote() << "unzip failed: a folder could not be created (" +
+                                          qt_error_string(errno) + ')';
                 return false;
+            }
             m_dirs.push_back(*it);
         }
-        return QFileInfo(dir).isDir();
+        if (!QFileInfo(dir).isDir())
+        {
+            qDebug() << "unzip failed: a file has the name of a folder";
+            return false;
+        }
+        return true;
     }
     // A file that was there before is overwritten but never removed.
     void AddFile(const QString& path, bool existed)
@@ -232,7 +266,8 @@ bool mVZipWorker::UnzipSingleFile(const QString& archive, const QString& folder,
 {
     const quint64 packed = static_cast<quint64>(std::max<qint64>(QFileInfo(archive).size(), 0));
     return Unzip(archive, folder,
-                 {kSingleFileEntries, std::min(largestFile, packed * kSingleFileRatio)});
+                 {kSingleFileEntries, std::min(largestFile, packed * kSingleFileRatio),
+                  kSingleFileFolderDepth});
 }
 
 bool mVZipWorker::ZipFile(const QString& file, const QString& archive)

@@ -6,6 +6,7 @@
 #include "CaseStandIn.h"
 #include "common/ScratchDir.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -23,6 +24,12 @@ public:
     // Messages since the last call.
     static QStringList Take();
 };
+
+// A field of /proc/self/status in KiB (VmHWM: the peak resident size, VmRSS: the current one);
+// -1 when missing.
+qint64 StatusKiB(const QByteArray& field);
+// The peak resident size starts again from the current one.
+bool ResetPeakRss();
 
 class StandInSuite : public ::testing::Test
 {

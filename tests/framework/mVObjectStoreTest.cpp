@@ -1,6 +1,7 @@
 // The object-store client: the signer against openssl, and uploads to the stand-in's store
 // with the credentials it issued: the same bytes come back; a wrong key, token, body, date
-// or an expired credential is refused; a silent store ends after the capped time-out.
+// or an expired credential is refused; a silent store ends after the capped time-out, one that
+// answers without end after its bound or deadline.
 #include "framework/src/mVObjectStore.h"
 
 #include "RestTestSupport.h"
@@ -9,8 +10,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -212,6 +215,65 @@ TEST_F(ObjectStoreTest, SilentStoreFailsAfterTheCappedTimeout)
                     .isEmpty());
     EXPECT_TRUE(DebugOutputGuard::Take().filter(QStringLiteral("ErrorMsg=")).size() == 1);
 }
+
+struct EndlessAnswer
+{
+    const char* mode;   // the stand-in's switch
+    const char* reason; // the upload's debug line
+};
+
+void PrintTo(const EndlessAnswer& c, std::ostream* os)
+{
+    *os << c.mode;
+}
+
+class ObjectStoreEndlessAnswer : public ObjectStoreTest,
+                                 public ::testing::WithParamInterface<EndlessAnswer>
+{
+protected:
+#ifdef __SANITIZE_ADDRESS__
+    // The address sanitizer keeps freed blocks resident for a while (its quarantine).
+    static constexpr qint64 kPeakKiB = 64 * 1024;
+#else
+    static constexpr qint64 kPeakKiB = 8 * 1024;
+#endif
+};
+
+// The store takes the plan and answers 200 with a body without end: 32 MiB/s, or a byte every
+// 50 ms (each in time for any time-out of a single read). The upload fails once the answer
+// passes its bound or the whole PUT its deadline (capped at 1 s), long before the stand-in
+// gives up (after 256 MiB or 20 s), holding next to nothing of the answer.
+TEST_P(ObjectStoreEndlessAnswer, FailsWithinItsBoundsHoldingLittle)
+{
+    qputenv("MOLVEX_OBJECT_STORE_ENDPOINT",
+            Server().Url(QStringLiteral("/mode/%1/store/{bucket}").arg(GetParam().mode)).toUtf8());
+    const Issued issued = Issue();
+    const QString plan = PlanFile("plan bytes");
+    ASSERT_TRUE(ResetPeakRss());
+    const qint64 before = StatusKiB("VmRSS");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(mVRestfulApi::GetInstance()
+                    ->UploadFileWithToken(issued.credentials.secretId, issued.credentials.secretKey,
+                                          issued.credentials.sessionToken, issued.region,
+                                          issued.bucket, plan, issued.fileKey, issued.urlPrefix, 0)
+                    .isEmpty());
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_LT(StatusKiB("VmHWM") - before, kPeakKiB) << "KiB held at the peak";
+    EXPECT_EQ(DebugOutputGuard::Take().filter(QStringLiteral("ErrorMsg=")).join('|').toStdString(),
+              std::string("ErrorMsg=") + GetParam().reason);
+    const QJsonArray requests = Server().Requests();
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.last().toObject().value("method").toString(), "PUT");
+    EXPECT_NE(requests.last().toObject().value("ended").toString(), "server")
+        << "the stand-in gave up before the client did";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ObjectStoreEndlessAnswer,
+    ::testing::Values(EndlessAnswer{"endless", "the store's answer is longer than 4096 bytes"},
+                      EndlessAnswer{"trickle", "the store did not finish the PUT within 1000 ms"}),
+    [](const auto& info) { return std::string(info.param.mode); });
 
 TEST_F(ObjectStoreTest, EndpointOverrideForOtherHostsAndPlainNamesAreEnforced)
 {

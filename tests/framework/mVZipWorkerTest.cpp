@@ -166,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"bad_crc", "an entry could not be extracted"},
                       Refusal{"not_a_zip", "not a zip archive, or cut short"},
                       Refusal{"truncated", "not a zip archive, or cut short"},
-                      Refusal{"bad_directory", "the archive's directory is damaged"}),
+                      Refusal{"bad_directory", "the archive's directory is damaged"},
+                      Refusal{"long_folder", "a folder could not be created (File name too long)"},
+                      Refusal{"file_then_folder", "a file has the name of a folder"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.archive); });
 
 // Ten thousand entries are within the limits of an archive: unpacked (each written plainly,
@@ -178,8 +180,8 @@ TEST_F(ZipTest, UnpacksTenThousandEntries)
 }
 
 // An archive that carries one file is refused before its first entry is written when it holds
-// many entries or unpacks to far more than its size: an entry already in the folder keeps its
-// bytes, and the process writes next to nothing.
+// many entries, unpacks to far more than its size or names a deep folder: an entry already in the
+// folder keeps its bytes, and the process writes next to nothing.
 struct EarlyRefusal
 {
     const char* archive;
@@ -215,7 +217,8 @@ TEST_P(SingleFileZipTest, IsRefusedBeforeAnythingIsWritten)
 INSTANTIATE_TEST_SUITE_P(
     Archives, SingleFileZipTest,
     ::testing::Values(EarlyRefusal{"ten_thousand", "f0.txt", "more than 16 entries"},
-                      EarlyRefusal{"bomb", "model.mvd", "the entries declare more than"}),
+                      EarlyRefusal{"bomb", "model.mvd", "the entries declare more than"},
+                      EarlyRefusal{"deep", "model.mvd", "an entry lies more than 4 folders deep"}),
     [](const ::testing::TestParamInfo<EarlyRefusal>& info)
     { return std::string(info.param.archive); });
 
@@ -226,6 +229,13 @@ TEST_F(ZipTest, SingleFileArchiveIsBoundByTheLargestFile)
     EXPECT_TRUE(FilesBelow(Target()).isEmpty());
     ASSERT_TRUE(mVZipWorker().UnzipSingleFile(Zips() + "/good.zip", Target(), 9));
     EXPECT_EQ(FilesBelow(Target()), QStringList({"a.txt", "sub/b.txt"}));
+}
+
+// Four folders above the model are within the depth an archive of one file may have.
+TEST_F(ZipTest, SingleFileArchiveMayHoldFourFolders)
+{
+    ASSERT_TRUE(mVZipWorker().UnzipSingleFile(Zips() + "/four_folders.zip", Target(), 1024));
+    EXPECT_EQ(FilesBelow(Target()), QStringList{"1/2/3/4/model.mvd"});
 }
 
 TEST_F(ZipTest, ZipFileHoldsTheOneFile)

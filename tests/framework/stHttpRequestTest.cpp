@@ -150,25 +150,6 @@ TEST_F(HttpRequestTest, ReadBufferBoundHoldsWhileTheCallerIsBusy)
     reply->abort();
 }
 
-// A field of /proc/self/status in KiB (VmHWM: the peak resident size, VmRSS: the current one).
-qint64 StatusKiB(const QByteArray& field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// The peak resident size starts again from the current one.
-bool ResetPeakRss()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
 enum class Call
 {
     DownloadFile,
@@ -180,7 +161,7 @@ enum class Call
 struct EndlessCase
 {
     const char* name;
-    const char* mode; // "endless", "trickle" or "gzip"
+    const char* mode; // "endless", "trickle", "burst" or "gzip"
     Call call;
     const char* reason; // the start of the call's debug line that names the failure
 };
@@ -274,6 +255,9 @@ const EndlessCase kEndlessCases[] = {
     // Each byte comes in time for the idle limit; the lowest rate ends the transfer.
     {"DownloadFileTrickle", "trickle", Call::DownloadFile, "download gave up: slower than"},
     {"DownloadToFileTrickle", "trickle", Call::DownloadToFile, "download gave up: slower than"},
+    // A mebibyte at once buys no more than the rate's window (the grace, capped at 1 s): the
+    // trickle after it ends as soon, not after a second for every KiB of the burst.
+    {"DownloadFileBurst", "burst", Call::DownloadFile, "download gave up: slower than"},
     // A gibibyte of zeros in a megabyte of gzip, sent although it was not asked for.
     {"DownloadFileGzip", "gzip", Call::DownloadFile, "download refused: its body is encoded"},
     {"DownloadToFileGzip", "gzip", Call::DownloadToFile, "download refused: its body is encoded"},

@@ -31,7 +31,8 @@ http://127.0.0.1:PORT/mode/silent makes every call silent):
     endless   instead of the reply, a chunked body of "x" without end at 32 MiB/s, a fast
               real link (the server gives up after 256 MiB)
     trickle   the same, one byte every 50 ms (the server gives up after 20 s)
-              Both mark their request record with "ended": "client" when the client hung
+    burst     1 MiB at once, then the trickle
+              All three mark their request record with "ended": "client" when the client hung
               up, or "server" (set before the connection closes) when the server gave up.
     gzip      instead of the reply, "Content-Encoding: gzip" over 1 GiB of zeros (about
               1 MB on the wire, with its Content-Length), whatever the request asked for
@@ -105,10 +106,11 @@ REGION = "local-1"
 DATE_SLACK = 15 * 60
 UPDATE_PREFIX = "/client/MolvexCheckUpdate/"
 MODES = {"silent", "notjson", "array", "types", "slow", "cut", "stall", "redirect",
-         "http401", "http404", "http500", "zipmodel", "endless", "trickle", "gzip",
+         "http401", "http404", "http500", "zipmodel", "endless", "trickle", "burst", "gzip",
          "neglength", "hugelength", "twolengths", "photofolders"}
 LENGTH_MODES = {"neglength", "hugelength", "twolengths"}
 ENDLESS_BYTES = 256 * 1024 * 1024
+BURST_BYTES = 1024 * 1024
 # Over loopback the body would come at gigabytes a second: a client held up by a loaded machine
 # just as its request starts, before its read bound reaches the transfer thread, would take in
 # that moment far more than a real link brings.
@@ -408,8 +410,8 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             self.state.stop.wait()
             return
-        if mode in ("endless", "trickle"):
-            return self.endless(record, mode == "trickle")
+        if mode in ("endless", "trickle", "burst"):
+            return self.endless(record, mode)
         if mode == "gzip":
             return self.send(200, gzip_zeros(), "application/octet-stream",
                              [("Content-Encoding", "gzip")])
@@ -546,19 +548,23 @@ class Handler(BaseHTTPRequestHandler):
         with open(path, "rb") as f:
             self.send(200, f.read(), "application/octet-stream", mode=mode)
 
-    def endless(self, record, trickle):
+    def endless(self, record, mode):
         """A body without end, until the client hangs up or the server's bound is reached."""
         self.close_connection = True
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Transfer-Encoding", "chunked")
         self.end_headers()
+        trickle = mode != "endless"
         chunk = b"x" * (1 if trickle else 65536)
         frame = b"%x\r\n%s\r\n" % (len(chunk), chunk)
         pause = 0.05 if trickle else ENDLESS_CHUNK_SECONDS
         start = time.monotonic()
         sent, end, chunks = 0, start + TRICKLE_SECONDS, 0
         try:
+            if mode == "burst":
+                self.wfile.write(b"%x\r\n%s\r\n" % (BURST_BYTES, b"x" * BURST_BYTES))
+                sent += BURST_BYTES
             while sent < ENDLESS_BYTES and not (trickle and time.monotonic() > end):
                 self.wfile.write(frame)
                 self.wfile.flush()
