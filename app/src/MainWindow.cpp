@@ -312,6 +312,12 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     if (RefuseWhenBusy())
         return;
     const BusyScope busy(*this);
+    // Without the case's record there is nothing to open: the tabs shown stay.
+    mVRestfulApi* api = mVRestfulApi::GetInstance();
+    const stCaseWebCheckData data = api->QueryCaseWebCheckData(treatmentId, caseId);
+    if (data.resultCode != 200)
+        return Warn(this, mVRestfulApi::FailureWarning(QStringLiteral("病例信息获取失败"),
+                                                       api->LastFailure()));
     mVCurrentCase* record = mVCurrentCase::GetInstance();
     if (!record->GetCaseNo().isEmpty() && record->GetCaseNo() != caseId)
     {
@@ -319,8 +325,6 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
             return;
         CloseCaseTabs();
     }
-    const stCaseWebCheckData data =
-        mVRestfulApi::GetInstance()->QueryCaseWebCheckData(treatmentId, caseId);
     const int key = data.treatmentEntity.caseCurrentStage;
     if (ModelTabView* old = m_caseTabs.take(key))
     {

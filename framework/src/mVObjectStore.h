@@ -12,6 +12,8 @@
 // plain http goes to loopback hosts only. 15 s to connect, 60 s to send or receive (capped by
 // MOLVEX_HTTP_TIMEOUT_CAP_MS). Error texts never hold a credential or the signature.
 
+#include "framework/mVRestfulRecords.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -50,10 +52,14 @@ QByteArray HttpDate(const QDateTime& utc);
 // The signed PUT of body under fileKey below endpoint at the given time.
 SignedRequest Sign(const Credentials& credentials, const QString& endpoint, const QString& fileKey,
                    const QByteArray& body, const QDateTime& utc);
-// Sends the request with body; true for an HTTP 2xx answer.
-bool Put(const SignedRequest& request, const QByteArray& body, QString& error);
-// Reads localFile and puts it; error tells why not.
+// Sends the request with body; true for an HTTP 2xx answer. On failure error tells why, for
+// the debug output, and *failure (when given) the cause for the user's warning.
+bool Put(const SignedRequest& request, const QByteArray& body, QString& error,
+         mVRestFailure* failure = nullptr);
+// Reads localFile and puts it; error (and *failure) tell why not. A bucket or region the
+// client cannot use is noted as a reply that is not what was asked for; a local file that
+// cannot be read notes nothing.
 bool UploadFile(const Credentials& credentials, const QString& region, const QString& bucket,
                 const QString& localFile, const QString& fileKey, const QDateTime& utc,
-                QString& error);
+                QString& error, mVRestFailure* failure = nullptr);
 } // namespace mVObjectStore
