@@ -62,6 +62,9 @@ public:
     // A new image overlay fitted into the view (null: the active view); the caller owns it.
     mVAstImage* CreateImageOverlay(const mVImage& image, mVView* view);
     void ResetReviewForm(bool primary);
+    // Writes the active plan to path; false after a warning saying why it was not saved (no
+    // active plan, or the write's cause: a full disk, a folder that cannot be written...). An
+    // empty path stands for a folder that could not be made.
     bool SavePlan(const QString& path);
 
     mVAstThickCurve* GetWire(bool upper) const { return upper ? m_upperWire : m_lowerWire; }

@@ -50,11 +50,19 @@ public:
     bool DownloadFile(const QString& url, const QString& localPath, bool* diskFull = nullptr) const;
     // The warning of a failed download: warning, with a second line naming a full disk.
     static QString DownloadWarning(const QString& warning, bool diskFull);
-    // Style A "/Treatment/doctorSubmitTreatmentPlan"; true for resultCode 200.
+    // Why the last style-A call or plan upload failed (None when it did not); read it right
+    // after a call that failed. The details stay in the debug output.
+    const mVRestFailure& LastFailure() const { return m_lastFailure; }
+    // The warning of a failed call: warning, with a second line naming the cause in the
+    // user's words (none for mVRestFailure::None).
+    static QString FailureWarning(const QString& warning, const mVRestFailure& failure);
+    // Style A "/Treatment/doctorSubmitTreatmentPlan"; true for resultCode 200 (else see
+    // LastFailure).
     bool DoctorSubmitPlan(QString content, int treatmentId, QString treatmentPath);
 
     // Case queries (style A). Records at their defaults (vectors empty) on failure; a
-    // web-check reply with a code other than 200 keeps that code and message.
+    // web-check reply with a code other than 200 keeps that code and message (see
+    // LastFailure).
     stCaseWebCheckData QueryCaseWebCheckData(const QString& treatmentId, const QString& caseId);
     stCaseRawData LoadCaseRawData(QString caseId);
     // Parses a raw-data reply whatever its resultCode.
@@ -109,8 +117,8 @@ public:
     void DownloadProductionOrder(QString patientId, QString patientName, QString orderProduceId);
 
     // Asks the server for temporary object-store credentials for a plan of the patient and
-    // uploads localFile with them; the file's URL, empty on any failure. The credentials are
-    // neither kept nor written anywhere.
+    // uploads localFile with them; the file's URL, empty on any failure (see LastFailure). The
+    // credentials are neither kept nor written anywhere.
     QString GetTencentCloudToken(QString patientId, QString localFile);
     // Uploads localFile to the object store as fileKey of bucketName in region (see
     // mVObjectStore); urlPrefix + fileKey on success, empty on failure ("ErrorMsg=" and the
@@ -127,7 +135,7 @@ private:
     // URL, a network error, a non-2xx status, a reply longer than 16 MiB or one refused on its
     // headers (mVHttpPolicy::HeaderRefusal); a call that runs
     // out of time (15 s for the whole call) gives true with what arrived, which then fails to
-    // parse.
+    // parse. Each failure, the time out included, is noted in m_lastFailure.
     bool PostEndpoint(const QString& path, const QJsonObject& request, QByteArray& reply,
                       QJsonDocument::JsonFormat format = QJsonDocument::Compact) const;
     // PostEndpoint, then true for resultCode 200.
@@ -136,11 +144,16 @@ private:
     // Style B: the reply object of a POST of the string params; empty on any failure.
     QJsonObject PostLookup(const QString& path,
                            const std::vector<std::pair<QString, QString>>& params) const;
+    // Notes the result code of a reply that came back: true for 200; otherwise a refusal
+    // (a code that is not positive: a reply that is not an envelope), unless a failure of the
+    // transport is already noted.
+    bool NoteResultCode(int resultCode) const;
     bool QueryJawScans(const QString& path, const QString& caseId, QString& upperUrl,
                        QString& lowerUrl, const QString& caseCurrentStage) const;
 
     QString m_loginToken;
     QString m_userType;
+    mutable mVRestFailure m_lastFailure;
 };
 
 // Decodes a style-A envelope into result; a body that is not a JSON object writes

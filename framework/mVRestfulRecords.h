@@ -9,6 +9,25 @@
 #include <string>
 #include <vector>
 
+// Why the last call to the server came to nothing (mVRestfulApi::LastFailure), for the
+// warning the caller shows (mVRestfulApi::FailureWarning).
+struct mVRestFailure
+{
+    enum Kind
+    {
+        None,        // no failure noted
+        Unreachable, // no connection: the host is unknown, refused it or dropped it
+        TimedOut,    // no whole answer in time
+        Secure,      // the secure connection could not be made (certificate, protocol)
+        Address,     // the configured address is not one the client may use
+        Status,      // an HTTP status other than 2xx, in code
+        Refused,     // the reply refused the request with its result code, in code
+        BadReply,    // an answer that is not the reply asked for
+    };
+    Kind kind = None;
+    int code = 0;
+};
+
 // The style-A reply envelope {"resultCode", "message", "data"}; resultCode -1 until a reply
 // was parsed. message and data are UTF-8; data only when the reply's "data" is a string.
 struct STResBase

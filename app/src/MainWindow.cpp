@@ -367,6 +367,12 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     if (RefuseWhenBusy())
         return;
     const BusyScope busy(*this);
+    // Without the case's record there is nothing to open: the tabs shown stay.
+    mVRestfulApi* api = mVRestfulApi::GetInstance();
+    const stCaseWebCheckData data = api->QueryCaseWebCheckData(treatmentId, caseId);
+    if (data.resultCode != 200)
+        return Warn(this, mVRestfulApi::FailureWarning(QStringLiteral("病例信息获取失败"),
+                                                       api->LastFailure()));
     mVCurrentCase* record = mVCurrentCase::GetInstance();
     // Another case replaces every open tab, the same case only the tab of the same stage;
     // either goes only once the new tab has opened.
@@ -374,8 +380,6 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     if (otherCase &&
         !MayClose(OpenCaseTabs(), tr("The current case will be closed. Do you want to continue?")))
         return;
-    const stCaseWebCheckData data =
-        mVRestfulApi::GetInstance()->QueryCaseWebCheckData(treatmentId, caseId);
     const int key = data.treatmentEntity.caseCurrentStage;
     if (ModelTabView* same = otherCase ? nullptr : m_caseTabs.value(key);
         same && !MayClose({same}, QString()))

@@ -103,17 +103,27 @@ struct PlanSubmission
     QWidget* window;
     bool* refused;
 
+    // Why the upload failed, as the credentials request or the upload left it.
+    mVRestFailure uploadFailure;
+
     void operator()(const QString& comment) const
     {
         if (url.isEmpty())
-            return Warn(window, QStringLiteral("上传腾讯云失败"));
+            return Warn(window, mVRestfulApi::FailureWarning(QStringLiteral("上传腾讯云失败"),
+                                                             uploadFailure));
         bool numeric = false;
         const int treatmentId = planId.toInt(&numeric);
         // A plan id that is no number names no treatment: nothing is sent under it.
-        if (numeric && mVRestfulApi::GetInstance()->DoctorSubmitPlan(comment, treatmentId, url))
+        if (!numeric)
+        {
+            *refused = true;
+            return Warn(window, QStringLiteral("提交失败\n方案编号无效"));
+        }
+        mVRestfulApi* api = mVRestfulApi::GetInstance();
+        if (api->DoctorSubmitPlan(comment, treatmentId, url))
             return Warn(window, QStringLiteral("提交成功！"));
         *refused = true;
-        Warn(window, QStringLiteral("提交失败"));
+        Warn(window, mVRestfulApi::FailureWarning(QStringLiteral("提交失败"), api->LastFailure()));
     }
 };
 } // namespace
@@ -318,12 +328,14 @@ void MainWindow::on_savePlanSlot()
     if (!view.SavePlan(path))
         return;
     const TabPlanRecord& record = tab->GetPlanRecord();
-    const QString url = mVRestfulApi::GetInstance()->GetTencentCloudToken(record.patientNo, path);
+    mVRestfulApi* api = mVRestfulApi::GetInstance();
+    const QString url = api->GetTencentCloudToken(record.patientNo, path);
     bool refused = false;
     {
         MultiLineInputDialog dialog(this);
         connect(&dialog, &MultiLineInputDialog::submitText, &dialog,
-                PlanSubmission{url, record.planId, this, &refused}, Qt::DirectConnection);
+                PlanSubmission{url, record.planId, this, &refused, api->LastFailure()},
+                Qt::DirectConnection);
         dialog.exec();
     }
     // Edits the server never got stay in modification, so that another save sends them.

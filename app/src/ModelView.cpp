@@ -591,15 +591,34 @@ bool ModelView::SavePlan(const QString& path)
         return false;
     }
     bool saved = false;
+    mVFileGuard::WriteFailure why = mVFileGuard::WriteFailure::None;
     {
         mVWaitCursor busy;
         plan->SetDesigner(2);
-        saved = m_model->SavePlanFile(mVUtilityTool::ConvertPathName(path), *plan);
+        saved = m_model->SavePlanFile(mVUtilityTool::ConvertPathName(path), *plan, &why);
     }
-    if (!saved)
+    if (saved)
+        return true;
+    QString cause;
+    switch (path.isEmpty() ? mVFileGuard::WriteFailure::CannotCreate : why)
     {
-        QMessageBox::warning(this, QString(), tr("Scheme saving failure"), QMessageBox::Ok);
-        return false;
+    case mVFileGuard::WriteFailure::None:
+        break;
+    case mVFileGuard::WriteFailure::CannotCreate:
+        cause = tr("The folder cannot be written");
+        break;
+    case mVFileGuard::WriteFailure::DiskFull:
+        cause = tr("The disk is full");
+        break;
+    case mVFileGuard::WriteFailure::TooLarge:
+        cause = tr("The plan is too large to be saved");
+        break;
+    case mVFileGuard::WriteFailure::WriteError:
+        cause = tr("The file cannot be written");
+        break;
     }
-    return true;
+    const QString text = tr("Scheme saving failure");
+    QMessageBox::warning(this, QString(), cause.isEmpty() ? text : text + QLatin1Char('\n') + cause,
+                         QMessageBox::Ok);
+    return false;
 }

@@ -46,6 +46,16 @@ public:
     mVFileGuard(const mVFileGuard&) = delete;
     mVFileGuard& operator=(const mVFileGuard&) = delete;
 
+    // Why a write failed, for the user's warning (the debug line has the details).
+    enum class WriteFailure
+    {
+        None,         // no write failed (yet)
+        CannotCreate, // no file can be made in the folder: missing, read-only or not ours
+        DiskFull,     // the disk, or the user's quota, is full
+        TooLarge,     // the file passes kMaxFileSize
+        WriteError,   // another failed write, or the written file could not replace path
+    };
+
     // Reading: the file failed a check (one debug line names the file and the check).
     // Writing: the temporary output file could not be created (one debug line says so).
     // Callers give up when true.
@@ -60,6 +70,8 @@ public:
     // failed, each with one debug line naming the file and why ("the disk is full" when the
     // system said so); also false in read mode or when called twice.
     bool Finish();
+    // Writing: why the guard was refused or Finish failed; None otherwise.
+    WriteFailure GetWriteFailure() const { return m_writeFailure; }
 
     // One byte; true when it is not 0, false also when it cannot be read.
     static bool ReadFlag(std::istream& in);
@@ -109,4 +121,5 @@ private:
     std::string m_path;
     std::string m_tempPath;
     bool m_bFinished = false;
+    WriteFailure m_writeFailure = WriteFailure::None;
 };

@@ -3,6 +3,7 @@
 
 #include "core/mVCoreExport.h"
 #include "core/model/mVCaseInfo.h"
+#include "core/model/mVFileGuard.h"
 #include "core/model/mVMeasureData.h"
 #include "core/model/mVPlanMgr.h"
 #include "kit/mV.h"
@@ -177,8 +178,10 @@ public:
     // and the plan manager stay as they were.
     std::unique_ptr<mVPlan> OpenOtherPlan(const std::string& path);
     // Writes the case record and the plan as version "2.0" through a temporary file that
-    // replaces path only when complete. False for another extension or a failed write.
-    bool SavePlanFile(const std::string& path, const mVPlan& plan) const;
+    // replaces path only when complete. False for another extension or a failed write;
+    // *why (when given) then tells why the write failed (None for another extension).
+    bool SavePlanFile(const std::string& path, const mVPlan& plan,
+                      mVFileGuard::WriteFailure* why = nullptr) const;
     // A whole plan file image in memory (frame unchecked, counts bounded): the plan becomes
     // the active plan, carrying the header's first two parts as its verify code; the
     // header's version gives the remembered plan tag. The case record is not taken. False,

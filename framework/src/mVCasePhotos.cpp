@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace mVCasePhotos
@@ -104,18 +105,23 @@ std::unique_ptr<QPixmap> Read(const QString& path)
     return PixmapOf(ReadImage(path));
 }
 
-void Download(const QMap<mV::CaseImageType, QString>& urls,
+bool Download(const QMap<mV::CaseImageType, QString>& urls,
               const std::function<void(mV::CaseImageType, std::unique_ptr<QPixmap>)>& store)
 {
     QTemporaryDir folder;
     if (!folder.isValid())
-        return;
+    {
+        qDebug() << "photos not downloaded: no temporary folder:" << folder.errorString();
+        return folder.errorString() == qt_error_string(ENOSPC) ||
+               folder.errorString() == qt_error_string(EDQUOT);
+    }
     struct Fetch
     {
         mV::CaseImageType type;
         QString url;
         QString local;
         bool arrived = false;
+        bool diskFull = false;
         QImage image;
     };
     std::vector<Fetch> fetches;
@@ -127,7 +133,7 @@ void Download(const QMap<mV::CaseImageType, QString>& urls,
         if (!it.value().isEmpty() && !name.isEmpty())
             fetches.push_back({it.key(), it.value(),
                                folder.filePath(QStringLiteral("%1-%2").arg(it.key()).arg(name)),
-                               false, QImage()});
+                               false, false, QImage()});
     }
     {
         // The photos are fetched and decoded side by side, each on a thread of a pool of our own
@@ -140,18 +146,21 @@ void Download(const QMap<mV::CaseImageType, QString>& urls,
             pool.start(
                 [&fetch]
                 {
-                    fetch.arrived =
-                        mVRestfulApi::GetInstance()->DownloadFile(fetch.url, fetch.local);
+                    fetch.arrived = mVRestfulApi::GetInstance()->DownloadFile(
+                        fetch.url, fetch.local, &fetch.diskFull);
                     if (fetch.arrived)
                         fetch.image = ReadImage(fetch.local);
                 });
         while (!pool.waitForDone(kPollMs))
             QCoreApplication::processEvents();
     }
+    bool diskFull = false;
     for (Fetch& fetch : fetches)
     {
         if (fetch.arrived)
             store(fetch.type, PixmapOf(std::move(fetch.image)));
+        diskFull = diskFull || fetch.diskFull;
     }
+    return diskFull;
 }
 } // namespace mVCasePhotos

@@ -42,7 +42,8 @@ std::unique_ptr<QPixmap> Read(const QString& path);
 // Downloads the addresses side by side into one temporary folder, each photo into a file of
 // its own (addresses may end in the same name), and hands every photo read (ReadImage) to
 // store, in ascending type; failed downloads, empty addresses and file names that would
-// leave the folder are skipped. The folder goes when all are stored.
-void Download(const QMap<mV::CaseImageType, QString>& urls,
+// leave the folder are skipped. The folder goes when all are stored. True when a download
+// (or the folder) met a full disk.
+bool Download(const QMap<mV::CaseImageType, QString>& urls,
               const std::function<void(mV::CaseImageType, std::unique_ptr<QPixmap>)>& store);
 } // namespace mVCasePhotos

@@ -133,17 +133,27 @@ bool mVCurrentCase::LoadCasePhotoOnline()
     QMap<mV::CaseImageType, QString> urls;
     if (!mVRestfulApi::GetInstance()->QueryPhotoUrl(m_caseNo, urls))
         return false;
-    mVCasePhotos::Download(urls, [this](mV::CaseImageType type, std::unique_ptr<QPixmap> photo)
-                           { StorePhoto(type, photo.release()); });
+    DownloadPhotos(urls);
     return m_photos.size() == 11;
 }
 
 bool mVCurrentCase::LoadCasePhotoFromRaw(const stCaseRawData& data)
 {
-    mVCasePhotos::Download(mVCasePhotos::AddressesOf(data.recipe),
-                           [this](mV::CaseImageType type, std::unique_ptr<QPixmap> photo)
-                           { StorePhoto(type, photo.release()); });
+    DownloadPhotos(mVCasePhotos::AddressesOf(data.recipe));
     return m_photos.size() == 11;
+}
+
+void mVCurrentCase::DownloadPhotos(const QMap<mV::CaseImageType, QString>& urls)
+{
+    const bool diskFull =
+        mVCasePhotos::Download(urls, [this](mV::CaseImageType type, std::unique_ptr<QPixmap> photo)
+                               { StorePhoto(type, photo.release()); });
+    // One warning for all the photos the disk had no room for.
+    if (diskFull)
+        QMessageBox::warning(
+            nullptr, QString(),
+            mVRestfulApi::DownloadWarning(QStringLiteral("病例照片下载失败"), true),
+            QMessageBox::Ok);
 }
 
 void mVCurrentCase::SetMonitorPhotos(const QMap<QString, QString>& photos)
@@ -156,8 +166,7 @@ void mVCurrentCase::SetMonitorPhotos(const QMap<QString, QString>& photos)
         if (!url.isEmpty())
             urls.insert(kind, url);
     }
-    mVCasePhotos::Download(urls, [this](mV::CaseImageType type, std::unique_ptr<QPixmap> photo)
-                           { StorePhoto(type, photo.release()); });
+    DownloadPhotos(urls);
 }
 
 mVImage* mVCurrentCase::LoadCaseImage(mV::CaseImageType type) const

@@ -318,6 +318,31 @@ QString DescribeFailure(const QNetworkReply& reply)
         .arg(reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
 }
 
+mVRestFailure FailureOf(const QNetworkReply& reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() >= 300))
+        return {mVRestFailure::Status, status.toInt()};
+    switch (reply.error())
+    {
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::OperationCanceledError: // aborted by a limit of ours
+        return {mVRestFailure::TimedOut, 0};
+    case QNetworkReply::SslHandshakeFailedError:
+        return {mVRestFailure::Secure, 0};
+    case QNetworkReply::NoError:
+        // A 2xx reply does not come here; one with no status at all answered nothing usable.
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return {mVRestFailure::BadReply, 0};
+    default:
+        // Refused, closed, unknown host, no network, a proxy that cannot be reached.
+        return {mVRestFailure::Unreachable, 0};
+    }
+}
+
 bool IsDiskFull(const QFileDevice& file)
 {
     // Qt keeps a failed write's errno only as the system's text.

@@ -3,6 +3,8 @@
 // login token, the TLS settings, how long a wait may last and what counts as a good reply.
 // Compiled together with stHttpRequest into every deliverable that uses it.
 
+#include "framework/mVRestfulRecords.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -84,6 +86,9 @@ bool Succeeded(const QNetworkReply& reply);
 bool IsWholeBody(const QNetworkReply& reply, qint64 received);
 // A debug text naming the failure (the error's enum name or the status); never the URL.
 QString DescribeFailure(const QNetworkReply& reply);
+// The cause of a reply that did not succeed, for the user's warning: a non-2xx status, or
+// the transport's error as no connection, a timeout or a failed secure connection.
+mVRestFailure FailureOf(const QNetworkReply& reply);
 
 // After a write to file failed: whether the disk was full or the user's quota used up.
 bool IsDiskFull(const QFileDevice& file);

@@ -11,6 +11,7 @@
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/HTTPSClientSession.h>
 #include <Poco/Net/RejectCertificateHandler.h>
+#include <Poco/Net/SSLException.h>
 #include <Poco/Net/SSLManager.h>
 #include <Poco/SHA1Engine.h>
 #include <Poco/Timespan.h>
@@ -224,14 +225,21 @@ SignedRequest Sign(const Credentials& credentials, const QString& endpoint, cons
     return request;
 }
 
-bool Put(const SignedRequest& request, const QByteArray& body, QString& error)
+bool Put(const SignedRequest& request, const QByteArray& body, QString& error,
+         mVRestFailure* failure)
 {
+    const auto note = [failure](mVRestFailure::Kind kind, int code = 0)
+    {
+        if (failure)
+            *failure = {kind, code};
+    };
     const QUrl& url = request.url;
     const bool https = url.scheme() == QLatin1String("https");
     if (!url.isValid() || url.host().isEmpty() ||
         !(https || (url.scheme() == QLatin1String("http") && IsLoopbackHost(url.host()))))
     {
         error = QStringLiteral("the store's address is neither https nor a loopback http one");
+        note(mVRestFailure::Address);
         return false;
     }
     const int deadlineMs = mVHttpPolicy::CapTimeout(kPutDeadlineMs);
@@ -285,17 +293,31 @@ bool Put(const SignedRequest& request, const QByteArray& body, QString& error)
             error = QStringLiteral("the store answered HTTP %1 %2")
                         .arg(status)
                         .arg(QString::fromStdString(response.getReason()));
+            note(mVRestFailure::Status, status);
             return false;
         }
         return true;
     }
-    catch (const Poco::Exception& failure)
+    catch (const Poco::Net::SSLException& exception)
     {
-        error = QString::fromStdString(failure.displayText());
+        error = QString::fromStdString(exception.displayText());
+        note(mVRestFailure::Secure);
     }
-    catch (const std::exception& failure)
+    catch (const Poco::TimeoutException& exception)
     {
-        error = QString::fromLocal8Bit(failure.what());
+        error = QString::fromStdString(exception.displayText());
+        note(mVRestFailure::TimedOut);
+    }
+    catch (const Poco::Exception& exception)
+    {
+        // Refused, reset, an unknown host: the store could not be reached.
+        error = QString::fromStdString(exception.displayText());
+        note(mVRestFailure::Unreachable);
+    }
+    catch (const std::exception& exception)
+    {
+        error = QString::fromLocal8Bit(exception.what());
+        note(mVRestFailure::Unreachable);
     }
     if (deadline.Passed())
         error = late;
@@ -304,11 +326,16 @@ bool Put(const SignedRequest& request, const QByteArray& body, QString& error)
 
 bool UploadFile(const Credentials& credentials, const QString& region, const QString& bucket,
                 const QString& localFile, const QString& fileKey, const QDateTime& utc,
-                QString& error)
+                QString& error, mVRestFailure* failure)
 {
     const QString endpoint = Endpoint(bucket, region, error);
     if (endpoint.isEmpty())
+    {
+        // The bucket and region come with the credentials.
+        if (failure)
+            *failure = {mVRestFailure::BadReply, 0};
         return false;
+    }
     QFile file(localFile);
     if (!file.open(QIODevice::ReadOnly))
     {
@@ -316,6 +343,6 @@ bool UploadFile(const Credentials& credentials, const QString& region, const QSt
         return false;
     }
     const QByteArray body = file.readAll();
-    return Put(Sign(credentials, endpoint, fileKey, body, utc), body, error);
+    return Put(Sign(credentials, endpoint, fileKey, body, utc), body, error, failure);
 }
 } // namespace mVObjectStore

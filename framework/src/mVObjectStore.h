@@ -14,6 +14,8 @@
 // answer only its status and at most 4 KiB are read, a longer answer fails the upload. Error
 // texts never hold a credential or the signature.
 
+#include "framework/mVRestfulRecords.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -53,10 +55,14 @@ QByteArray HttpDate(const QDateTime& utc);
 SignedRequest Sign(const Credentials& credentials, const QString& endpoint, const QString& fileKey,
                    const QByteArray& body, const QDateTime& utc);
 // Sends the request with body; true for an HTTP 2xx answer of at most 4 KiB within the
-// deadline.
-bool Put(const SignedRequest& request, const QByteArray& body, QString& error);
-// Reads localFile and puts it; error tells why not.
+// deadline. On failure error tells why, for the debug output, and *failure (when given) the
+// cause for the user's warning.
+bool Put(const SignedRequest& request, const QByteArray& body, QString& error,
+         mVRestFailure* failure = nullptr);
+// Reads localFile and puts it; error (and *failure) tell why not. A bucket or region the
+// client cannot use is noted as a reply that is not what was asked for; a local file that
+// cannot be read notes nothing.
 bool UploadFile(const Credentials& credentials, const QString& region, const QString& bucket,
                 const QString& localFile, const QString& fileKey, const QDateTime& utc,
-                QString& error);
+                QString& error, mVRestFailure* failure = nullptr);
 } // namespace mVObjectStore

@@ -45,15 +45,18 @@ const QString& mVRestfulApi::GetUserType() const
 bool mVRestfulApi::PostEndpoint(const QString& path, const QJsonObject& request, QByteArray& reply,
                                 QJsonDocument::JsonFormat format) const
 {
+    m_lastFailure = {};
     const QUrl url(mVSystemConfig::GetInstance()->GetCheckAPIRoot() + path, QUrl::TolerantMode);
     if (!mVHttpPolicy::IsFetchable(url))
     {
         qDebug() << "request refused: not an http or https address";
+        m_lastFailure = {mVRestFailure::Address, 0};
         return false;
     }
     if (!mVHttpPolicy::MaySendToken(url))
     {
         qDebug() << "request refused: the login token goes only over https or to this machine";
+        m_lastFailure = {mVRestFailure::Address, 0};
         return false;
     }
     QNetworkRequest networkRequest = mVHttpPolicy::MakeRequest(url);
@@ -68,15 +71,22 @@ bool mVRestfulApi::PostEndpoint(const QString& path, const QJsonObject& request,
         mVHttpPolicy::ReadRestReply(*networkReply, mVHttpPolicy::EndpointTimeoutMs(), body);
     if (read == mVHttpPolicy::RestRead::TimedOut)
     {
-        // What arrived so far (normally nothing) fails to parse: the caller's failure path.
+        // What arrived so far (normally nothing) fails to parse: the caller's failure path,
+        // which keeps this cause.
+        qDebug() << "network error: no whole reply in time";
+        m_lastFailure = {mVRestFailure::TimedOut, 0};
         reply = body;
         return true;
     }
     if (read == mVHttpPolicy::RestRead::Refused)
+    {
+        m_lastFailure = {mVRestFailure::BadReply, 0};
         return false;
+    }
     if (!mVHttpPolicy::Succeeded(*networkReply))
     {
         qDebug() << "network error:" << mVHttpPolicy::DescribeFailure(*networkReply);
+        m_lastFailure = mVHttpPolicy::FailureOf(*networkReply);
         return false;
     }
     reply = body;
@@ -110,6 +120,52 @@ QString mVRestfulApi::DownloadWarning(const QString& warning, bool diskFull)
     return diskFull ? warning + QStringLiteral("\n磁盘已满") : warning;
 }
 
+QString mVRestfulApi::FailureWarning(const QString& warning, const mVRestFailure& failure)
+{
+    // Worded like DownloadWarning, for the clinician: what went wrong, not how.
+    QString cause;
+    switch (failure.kind)
+    {
+    case mVRestFailure::None:
+        return warning;
+    case mVRestFailure::Unreachable:
+        cause = QStringLiteral("无法连接服务器");
+        break;
+    case mVRestFailure::TimedOut:
+        cause = QStringLiteral("服务器响应超时");
+        break;
+    case mVRestFailure::Secure:
+        cause = QStringLiteral("无法与服务器建立安全连接");
+        break;
+    case mVRestFailure::Address:
+        cause = QStringLiteral("服务器地址设置有误");
+        break;
+    case mVRestFailure::Status:
+        cause = QStringLiteral("服务器拒绝了请求（状态码 %1）").arg(failure.code);
+        break;
+    case mVRestFailure::Refused:
+        cause = QStringLiteral("服务器拒绝了请求（错误码 %1）").arg(failure.code);
+        break;
+    case mVRestFailure::BadReply:
+        cause = QStringLiteral("服务器的回复无法识别");
+        break;
+    }
+    return warning + QLatin1Char('\n') + cause;
+}
+
+bool mVRestfulApi::NoteResultCode(int resultCode) const
+{
+    if (resultCode == 200)
+        return true;
+    if (m_lastFailure.kind == mVRestFailure::None)
+    {
+        qDebug() << "reply refused the request: resultCode" << resultCode;
+        m_lastFailure = resultCode > 0 ? mVRestFailure{mVRestFailure::Refused, resultCode}
+                                       : mVRestFailure{mVRestFailure::BadReply, 0};
+    }
+    return false;
+}
+
 bool mVRestfulApi::DoctorSubmitPlan(QString content, int treatmentId, QString treatmentPath)
 {
     const QJsonObject request{{QStringLiteral("content"), content},
@@ -121,7 +177,7 @@ bool mVRestfulApi::DoctorSubmitPlan(QString content, int treatmentId, QString tr
         return false;
     STResBase result;
     ParseResult(reply, result);
-    return result.resultCode == 200;
+    return NoteResultCode(result.resultCode);
 }
 
 void ParseResult(const QByteArray& reply, STResBase& result)

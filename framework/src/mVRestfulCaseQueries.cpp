@@ -223,11 +223,16 @@ stCaseWebCheckData mVRestfulApi::QueryCaseWebCheckData(const QString& treatmentI
     if (!PostEndpoint(QStringLiteral("/Case/queryCaseWebCheckData"), request, reply))
         return record;
     QJsonObject data;
-    if (!ReadEnvelope(reply, record, data))
-        return record;
-    if (record.resultCode != 200)
+    const bool read = ReadEnvelope(reply, record, data);
+    // A refusal comes without its data block: its code is the cause.
+    if (!NoteResultCode(record.resultCode))
     {
         qDebug() << "data error";
+        return record;
+    }
+    if (!read)
+    {
+        m_lastFailure = {mVRestFailure::BadReply, 0};
         return record;
     }
     QJsonObject block;

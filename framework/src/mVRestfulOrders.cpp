@@ -246,7 +246,7 @@ QString mVRestfulApi::GetTencentCloudToken(QString patientId, QString localFile)
         return {};
     STResBase envelope;
     ParseResult(reply, envelope);
-    if (envelope.resultCode != 200)
+    if (!NoteResultCode(envelope.resultCode))
         return {};
     QJsonObject object;
     ParseObject(reply, object);
@@ -273,8 +273,9 @@ QString mVRestfulApi::UploadFileWithToken(const QString& tmpSecretId, const QStr
     Q_UNUSED(appId) // the store names the bucket by name; the account id is not needed
     mVObjectStore::Credentials credentials{tmpSecretId, tmpSecretKey, sessionToken};
     QString error;
+    m_lastFailure = {};
     if (!mVObjectStore::UploadFile(credentials, region, bucketName, localFile, fileKey,
-                                   QDateTime::currentDateTimeUtc(), error))
+                                   QDateTime::currentDateTimeUtc(), error, &m_lastFailure))
     {
         qDebug().noquote() << "ErrorMsg=" + error;
         return {};

@@ -28,6 +28,8 @@ TEST(AppResources, CatalogueTranslatesTheProgramsKeys)
     ASSERT_TRUE(translator.load(QStringLiteral(":/translations/MolvexCheck_zh_CN.qm")));
     EXPECT_EQ(translator.translate("ClinicGuidePane", "Other operating instructions"),
               QStringLiteral("其他操作说明"));
+    // The cause of a failed save is told in the program's language.
+    EXPECT_EQ(translator.translate("ModelView", "The disk is full"), QStringLiteral("磁盘已满"));
     // Keys without a translation are shown as they are.
     EXPECT_TRUE(translator.translate("ModelView", "Scheme saving failure").isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "app/ImageMeasurePage.h"
 #include "app/MultiPlanPage.h"
 #include "common/SmallDisk.h"
+#include "common/TemporaryFolderAt.h"
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVBracketStage.h"
 #include "core/model/mVPlan.h"
@@ -397,30 +398,6 @@ QByteArray WebCheckRecord(const QString& model, const QString& measure, const QS
                     {QStringLiteral("data"), record}});
 }
 
-// Points the process's temporary folder (TMPDIR) at folder while it lives.
-class TemporaryFolderAt
-{
-public:
-    explicit TemporaryFolderAt(const QString& folder)
-        : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_saved(qgetenv("TMPDIR"))
-    {
-        qputenv("TMPDIR", QFile::encodeName(folder));
-    }
-    ~TemporaryFolderAt()
-    {
-        if (m_had)
-            qputenv("TMPDIR", m_saved);
-        else
-            qunsetenv("TMPDIR");
-    }
-    TemporaryFolderAt(const TemporaryFolderAt&) = delete;
-    TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
-
-private:
-    bool m_had;
-    QByteArray m_saved;
-};
-
 bool Overwrite(const QString& path, const QByteArray& content)
 {
     QFile file(path);
@@ -548,7 +525,7 @@ TEST_P(MainWindowOpeningFailureTest, WarnsOnceAndOpensOnlyWhatItMay)
         SpoilServerRecord();
         // Downloads land in temporary folders: these lie on a disk with no room for a case.
         std::optional<test_common::SmallDisk> disk;
-        std::optional<TemporaryFolderAt> temporary;
+        std::optional<test_common::TemporaryFolderAt> temporary;
         if (c.spoil == Spoil::DiskFull)
         {
             if (disk.emplace().Path().empty())

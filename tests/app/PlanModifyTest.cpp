@@ -8,6 +8,8 @@
 #include "app/PlanDialogs.h"
 #include "app/StepInfoPane.h"
 #include "common/ParamNames.h"
+#include "common/SmallDisk.h"
+#include "common/TemporaryFolderAt.h"
 #include "core/model/mVBracket.h"
 #include "core/model/mVBracketStage.h"
 #include "core/model/mVPlan.h"
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTranslator>
@@ -608,9 +611,126 @@ TEST_P(PlanSubmitFailureTest, WarnsAndKeepsTheEditsForAnotherSave)
 
 INSTANTIATE_TEST_SUITE_P(
     Submissions, PlanSubmitFailureTest,
-    ::testing::Values(SubmitCase{"UploadRefused", kTokenPath, nullptr, "上传腾讯云失败", false},
-                      SubmitCase{"SubmissionRefused", kSubmitPath, nullptr, "提交失败", true},
-                      SubmitCase{"PlanIdNotANumber", nullptr, "T-4201", "提交失败", false}),
+    ::testing::Values(SubmitCase{"UploadRefused", kTokenPath, nullptr,
+                                 "上传腾讯云失败\n服务器拒绝了请求（错误码 500）", false},
+                      SubmitCase{"SubmissionRefused", kSubmitPath, nullptr,
+                                 "提交失败\n服务器拒绝了请求（错误码 500）", true},
+                      SubmitCase{"PlanIdNotANumber", nullptr, "T-4201", "提交失败\n方案编号无效",
+                                 false}),
+    test_common::ByName());
+
+// --- what a failure says --------------------------------------------------------------------
+
+enum class Failing
+{
+    OpeningUnreachable, // the case server's port is closed when a plan is opened
+    Credentials,        // the upload credentials are answered with HTTP 500
+    Submission,         // the submission is answered with HTTP 500
+    SaveOnAFullDisk,    // the plan is saved onto a disk without room
+};
+
+struct ReasonCase
+{
+    const char* name;
+    Failing failing;
+    const char* warning; // the warning's first line, kept as it was
+    const char* cause;   // the line that names the cause
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FailureReasonTest : public PlanModifyTest, public ::testing::WithParamInterface<ReasonCase>
+{
+protected:
+    // The address of a port nothing listens on.
+    static QString ClosedPortUrl()
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost))
+            return QString();
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return QStringLiteral("http://127.0.0.1:%1").arg(port);
+    }
+};
+
+// Each failure is told with its cause, in one warning: its known first line, then the cause.
+TEST_P(FailureReasonTest, WarningNamesTheCause)
+{
+    const ReasonCase& c = GetParam();
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    std::optional<test_common::SmallDisk> disk;
+    std::optional<test_common::TemporaryFolderAt> temporary;
+    QStringList texts;
+    switch (c.failing)
+    {
+    case Failing::OpeningUnreachable:
+    {
+        const QString closed = ClosedPortUrl();
+        ASSERT_FALSE(closed.isEmpty());
+        SetApiRoot(closed);
+        // Another case: a question about closing the open one would be answered yes, but
+        // nothing is asked before the new case's record came.
+        const ModalAnswerer answers({PressButton(QMessageBox::Yes), PressButton(QMessageBox::Ok)});
+        window->ViewPlan(QStringLiteral("p2"), QStringLiteral("Other"), kOtherCase, kAligner,
+                         QStringLiteral("0"));
+        texts = answers.Texts();
+        EXPECT_EQ(window->GetCurrentCaseTab(), tab);
+        EXPECT_EQ(CaseTabsShown(), 1);
+        break;
+    }
+    case Failing::Credentials:
+    case Failing::Submission:
+    case Failing::SaveOnAFullDisk:
+    {
+        view.GetModifyButton()->click();
+        s_server->Reset();
+        if (c.failing == Failing::SaveOnAFullDisk)
+        {
+            // One page: the plan file does not fit.
+            if (disk.emplace(4096).Path().empty())
+                GTEST_SKIP() << "a small disk of our own needs root";
+            temporary.emplace(QString::fromStdString(disk->Path()));
+        }
+        else
+        {
+            s_server->Canned(
+                QLatin1String(c.failing == Failing::Credentials ? kTokenPath : kSubmitPath),
+                "error", 500);
+        }
+        // A plan that was not saved asks for no comment.
+        const ModalAnswerer answers(
+            c.failing == Failing::SaveOnAFullDisk
+                ? Ok(2)
+                : std::vector<ModalAnswerer::Handler>{Comment(QStringLiteral("ok")),
+                                                      PressButton(QMessageBox::Ok)});
+        view.GetSavePlanButton()->click();
+        texts = answers.Texts();
+        EXPECT_TRUE(IsModifying(view));
+        break;
+    }
+    }
+    ASSERT_EQ(texts.size(), 1) << texts.join('|').toStdString();
+    const QStringList lines = texts.front().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.front(), QString::fromUtf8(c.warning)) << texts.front().toStdString();
+    EXPECT_TRUE(lines.size() == 2 && lines.back().contains(QString::fromUtf8(c.cause)))
+        << texts.front().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailureReasonTest,
+    ::testing::Values(
+        ReasonCase{"OpeningWithTheServerUnreachable", Failing::OpeningUnreachable,
+                   "病例信息获取失败", "无法连接服务器"},
+        ReasonCase{"CredentialsAnswered500", Failing::Credentials, "上传腾讯云失败", "状态码 500"},
+        ReasonCase{"SubmissionAnswered500", Failing::Submission, "提交失败", "状态码 500"},
+        ReasonCase{"SaveOnAFullDisk", Failing::SaveOnAFullDisk, "Scheme saving failure",
+                   "The disk is full"}),
     test_common::ByName());
 
 // Closing the comment dialog submits nothing; the saved plan still ends modification.
@@ -647,7 +767,8 @@ TEST_F(PlanModifyTest, APlanThatCannotBeWrittenIsNotUploaded)
     else
         qputenv("TMPDIR", tmp);
 
-    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("Scheme saving failure")});
+    EXPECT_EQ(answers.Texts(),
+              QStringList{QStringLiteral("Scheme saving failure\nThe folder cannot be written")});
     EXPECT_TRUE(s_server->Requests().isEmpty());
     EXPECT_TRUE(IsModifying(view));
     EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("取消修改"));

@@ -6,6 +6,8 @@
 #include "CaseStandIn.h"
 #include "PhotoCodes.h"
 #include "common/ScratchDir.h"
+#include "common/SmallDisk.h"
+#include "common/TemporaryFolderAt.h"
 #include "common/fwTestHelpers.h"
 #include "framework/mVCaseImageGallery.h"
 #include "framework/mVRestfulApi.h"
@@ -174,6 +176,24 @@ TEST_F(CasePhotosTest, OnlineDownloadsEveryPhotoOfTheServerCase)
     // A second load replaces every pixmap (the sanitizer build sees the old ones go).
     ASSERT_TRUE(Case().LoadCasePhoto());
     ExpectEveryPhotoShowsItsKind(11);
+}
+
+// Photos the disk has no room for are dropped with one warning that names the full disk, not
+// one per photo.
+TEST_F(CasePhotosTest, PhotosOnAFullDiskWarnOnceNamingIt)
+{
+    // One page: the eleven photos do not fit.
+    const test_common::SmallDisk disk(4096);
+    if (disk.Path().empty())
+        GTEST_SKIP() << "a small disk of our own needs root";
+    Case().SetCaseNo(QString::number(kSampleCaseId));
+    ModalAnswerer answers({PressButton(QMessageBox::Ok), PressButton(QMessageBox::Ok)});
+    {
+        const test_common::TemporaryFolderAt temporary(QString::fromStdString(disk.Path()));
+        EXPECT_FALSE(Case().LoadCasePhoto());
+    }
+    EXPECT_EQ(answers.Texts(), QStringList{QString::fromUtf8("病例照片下载失败\n磁盘已满")});
+    EXPECT_LT(Case().GetPhoto().size(), 11);
 }
 
 TEST_F(CasePhotosTest, FailedPhotoQueryChangesNothing)

@@ -201,6 +201,9 @@ TEST_F(ObjectStoreTest, CredentialsUsedAfterTheirLifeGiveAnEmptyResult)
                                           issued.bucket, PlanFile("late"), issued.fileKey,
                                           issued.urlPrefix, 0)
                     .isEmpty());
+    // The store's refusal is the cause the warning names.
+    EXPECT_EQ(mVRestfulApi::GetInstance()->LastFailure().kind, mVRestFailure::Status);
+    EXPECT_EQ(mVRestfulApi::GetInstance()->LastFailure().code, 403);
 }
 
 TEST_F(ObjectStoreTest, SilentStoreFailsAfterTheCappedTimeout)
@@ -214,6 +217,7 @@ TEST_F(ObjectStoreTest, SilentStoreFailsAfterTheCappedTimeout)
                                           issued.urlPrefix, 0)
                     .isEmpty());
     EXPECT_TRUE(DebugOutputGuard::Take().filter(QStringLiteral("ErrorMsg=")).size() == 1);
+    EXPECT_EQ(mVRestfulApi::GetInstance()->LastFailure().kind, mVRestFailure::TimedOut);
 }
 
 struct EndlessAnswer

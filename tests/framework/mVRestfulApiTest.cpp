@@ -304,9 +304,13 @@ TEST_F(SampleCaseTest, ZippedModelUnpacksToTheModelFile)
 TEST_F(SampleCaseTest, SubmittedPlanSucceedsAndWrongTokenFails)
 {
     EXPECT_TRUE(Api().DoctorSubmitPlan("ok", kAlignerTreatmentId, "p"));
+    EXPECT_EQ(Api().LastFailure().kind, mVRestFailure::None);
     Api().SetLoginToken(QStringLiteral("tok-SECRET-wrong"));
     EXPECT_FALSE(Api().DoctorSubmitPlan("ok", kAlignerTreatmentId, "p"));
+    EXPECT_EQ(Api().LastFailure().kind, mVRestFailure::Refused);
+    EXPECT_EQ(Api().LastFailure().code, 401);
     const stCaseWebCheckData record = Api().QueryCaseWebCheckData("4201", "42");
+    EXPECT_EQ(Api().LastFailure().kind, mVRestFailure::Refused);
     EXPECT_EQ(record.resultCode, 401);
     EXPECT_EQ(record.message, "failed");
     EXPECT_TRUE(record.dentalSegmentationEntity.dentalPath.isEmpty());
@@ -337,6 +341,8 @@ struct FailureCase
     const char* name;
     const char* mode;
     bool transport; // also fails a download (the others only change what an endpoint says)
+    mVRestFailure::Kind cause; // LastFailure after a failed endpoint call
+    int code;                  // and its code
 };
 
 // Failure messages name the case instead of dumping its bytes.
@@ -346,11 +352,16 @@ void PrintTo(const FailureCase& c, std::ostream* os)
 }
 
 const FailureCase kFailures[] = {
-    {"ArrayBody", "array", false},       {"NotJson", "notjson", false},
-    {"WrongFieldTypes", "types", false}, {"Silent", "silent", true},
-    {"Http404", "http404", true},        {"Http500", "http500", true},
-    {"Http401", "http401", true},        {"Redirect302", "redirect", true},
-    {"CutOffBody", "cut", true},         {"StallsMidway", "stall", true},
+    {"ArrayBody", "array", false, mVRestFailure::BadReply, 0},
+    {"NotJson", "notjson", false, mVRestFailure::BadReply, 0},
+    {"WrongFieldTypes", "types", false, mVRestFailure::BadReply, 0},
+    {"Silent", "silent", true, mVRestFailure::TimedOut, 0},
+    {"Http404", "http404", true, mVRestFailure::Status, 404},
+    {"Http500", "http500", true, mVRestFailure::Status, 500},
+    {"Http401", "http401", true, mVRestFailure::Status, 401},
+    {"Redirect302", "redirect", true, mVRestFailure::Status, 302},
+    {"CutOffBody", "cut", true, mVRestFailure::Unreachable, 0},
+    {"StallsMidway", "stall", true, mVRestFailure::TimedOut, 0},
 };
 
 class FailureTest : public StandInSuite, public ::testing::WithParamInterface<FailureCase>
@@ -365,8 +376,11 @@ TEST_P(FailureTest, EveryCallFailsAndKeepsWhatItHad)
     SetApiRoot(Server().Url(QStringLiteral("/mode/") + mode));
 
     EXPECT_FALSE(Api().DoctorSubmitPlan("c", kAlignerTreatmentId, "p"));
+    EXPECT_EQ(Api().LastFailure().kind, GetParam().cause);
+    EXPECT_EQ(Api().LastFailure().code, GetParam().code);
     const stCaseWebCheckData record = Api().QueryCaseWebCheckData("4201", "42");
     EXPECT_NE(record.resultCode, 200);
+    EXPECT_EQ(Api().LastFailure().kind, GetParam().cause);
     EXPECT_TRUE(record.dentalSegmentationEntity.dentalPath.isEmpty());
     EXPECT_EQ(record.recipeEntity.item0Child, 2);
     EXPECT_EQ(Api().LoadCaseRawData("42").resultCode, -1);
@@ -437,6 +451,7 @@ TEST_F(TokenRuleTest, PlainHttpToAnotherHostFailsWithoutConnecting)
     {
         SetApiRoot(root);
         EXPECT_FALSE(Api().DoctorSubmitPlan("c", 1, "p"));
+        EXPECT_EQ(Api().LastFailure().kind, mVRestFailure::Address);
         QString url = QStringLiteral("kept");
         EXPECT_FALSE(Api().QueryModelFileUrl("42", url, "1"));
         EXPECT_EQ(url, "kept");

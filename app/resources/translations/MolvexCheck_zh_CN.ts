@@ -132,6 +132,22 @@
         <source>Scheme saving failure</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The folder cannot be written</source>
+        <translation>无法写入该文件夹</translation>
+    </message>
+    <message>
+        <source>The disk is full</source>
+        <translation>磁盘已满</translation>
+    </message>
+    <message>
+        <source>The plan is too large to be saved</source>
+        <translation>方案文件过大，无法保存</translation>
+    </message>
+    <message>
+        <source>The file cannot be written</source>
+        <translation>无法写入文件</translation>
+    </message>
 </context>
 <context>
     <name>OpenGLView</name>

@@ -8,6 +8,7 @@
 #include "math/mVStreamIO.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -82,6 +83,7 @@ void mVFileGuard::OpenForWriting(const std::string& version)
     {
         std::cerr << "mVFileGuard: cannot create a file beside " << m_path << '\n';
         m_bRefused = true;
+        m_writeFailure = WriteFailure::CannotCreate;
         return;
     }
     mVStreamIO::Write(m_out, int32_t{0});
@@ -153,20 +155,34 @@ bool mVFileGuard::Finish()
     // On any failure the destructor removes the temporary file.
     m_out.flush();
     const int64_t size = static_cast<int64_t>(m_out.tellp());
-    if (!m_out.good() || size <= 0)
+    // The first failed write tells why.
+    const auto failedWrite = [this]
+    {
+        const int error = m_outFile->Error();
+        m_writeFailure =
+            error == ENOSPC || error == EDQUOT ? WriteFailure::DiskFull : WriteFailure::WriteError;
         return ReportWriteFailure(m_path, m_outFile->Reason());
+    };
+    if (!m_out.good() || size <= 0)
+        return failedWrite();
     if (size > kMaxFileSize)
+    {
+        m_writeFailure = WriteFailure::TooLarge;
         return ReportWriteFailure(m_path, "the file passes 2 GiB, the most its length word holds");
+    }
     m_out.seekp(0);
     mVStreamIO::Write(m_out, static_cast<int32_t>(size));
     m_out.flush();
     const bool closed = m_outFile->close() != nullptr;
     if (!m_out.good() || !closed)
-        return ReportWriteFailure(m_path, m_outFile->Reason());
+        return failedWrite();
     std::error_code error;
     std::filesystem::rename(m_tempPath, m_path, error);
     if (error)
+    {
+        m_writeFailure = WriteFailure::WriteError;
         return ReportWriteFailure(m_path, "the written file cannot replace it: " + error.message());
+    }
     m_tempPath.clear();
     return true;
 }

@@ -74,16 +74,24 @@ std::unique_ptr<mVPlan> mVModel::OpenOtherPlan(const std::string& path)
     return ReadPlanBody(guard.GetInStream(), guard.GetVersion(), ignored);
 }
 
-bool mVModel::SavePlanFile(const std::string& path, const mVPlan& plan) const
+bool mVModel::SavePlanFile(const std::string& path, const mVPlan& plan,
+                           mVFileGuard::WriteFailure* why) const
 {
+    if (why)
+        *why = mVFileGuard::WriteFailure::None;
     if (!HasPlanExtension(path))
         return false;
     mVFileGuard guard(path, true, mV::PlanFile, "2.0");
-    if (guard.Refused())
-        return false;
-    m_caseInfo.Write(guard.GetOutStream());
-    plan.Write(guard.GetOutStream(), kPlanV2);
-    return guard.Finish();
+    bool saved = false;
+    if (!guard.Refused())
+    {
+        m_caseInfo.Write(guard.GetOutStream());
+        plan.Write(guard.GetOutStream(), kPlanV2);
+        saved = guard.Finish();
+    }
+    if (why)
+        *why = guard.GetWriteFailure();
+    return saved;
 }
 
 bool mVModel::ReadMvpString(const std::string& bytes)

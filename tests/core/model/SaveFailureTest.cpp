@@ -106,6 +106,26 @@ INSTANTIATE_TEST_SUITE_P(
              { return Sample().SavePlanFile(path, *Sample().GetPlanMgr().GetActivePlan()); }}),
     [](const ::testing::TestParamInfo<Save>& info) { return std::string(info.param.name); });
 
+// The plan save hands its cause to the caller, for the user's warning.
+TEST(PlanSaveCause, TellsTheCallerWhy)
+{
+    using Why = mVFileGuard::WriteFailure;
+    ASSERT_NE(Sample().GetPlanMgr().GetActivePlan(), nullptr);
+    const mVPlan& plan = *Sample().GetPlanMgr().GetActivePlan();
+    model_test::ScratchDir dir;
+    Why why = Why::TooLarge;
+    EXPECT_TRUE(Sample().SavePlanFile(dir.File("saved.mvp"), plan, &why));
+    EXPECT_EQ(why, Why::None);
+    EXPECT_FALSE(Sample().SavePlanFile(dir.File("missing") + "/plan.mvp", plan, &why));
+    EXPECT_EQ(why, Why::CannotCreate);
+    // One page: the plan does not fit.
+    const test_common::SmallDisk disk(4096);
+    if (disk.Path().empty())
+        GTEST_SKIP() << "a small disk of our own needs root";
+    EXPECT_FALSE(Sample().SavePlanFile(disk.Path() + "/plan.mvp", plan, &why));
+    EXPECT_EQ(why, Why::DiskFull);
+}
+
 TEST(ErrnoFileBuf, ADeviceWithoutRoomIsAFullDisk)
 {
     ErrnoFileBuf file;
