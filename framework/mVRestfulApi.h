@@ -48,6 +48,8 @@ public:
     // case file, or a disk that refuses it; *diskFull (when given) then tells whether the disk
     // was full.
     bool DownloadFile(const QString& url, const QString& localPath, bool* diskFull = nullptr) const;
+    // DownloadFile for a case photo: the body is at most mVHttpPolicy::kMaxPhotoBytes.
+    bool DownloadPhoto(const QString& url, const QString& localPath) const;
     // The warning of a failed download: warning, with a second line naming a full disk.
     static QString DownloadWarning(const QString& warning, bool diskFull);
     // Style A "/Treatment/doctorSubmitTreatmentPlan"; true for resultCode 200.

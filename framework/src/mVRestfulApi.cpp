@@ -104,6 +104,13 @@ bool mVRestfulApi::DownloadFile(const QString& url, const QString& localPath, bo
     return downloaded;
 }
 
+bool mVRestfulApi::DownloadPhoto(const QString& url, const QString& localPath) const
+{
+    stHttpRequest request;
+    request.SetRequestUrl(url);
+    return request.DownloadToFile(localPath, -1, stHttpRequest::FileKind::Photo);
+}
+
 QString mVRestfulApi::DownloadWarning(const QString& warning, bool diskFull)
 {
     // Worded like the program's download warnings.
