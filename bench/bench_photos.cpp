@@ -7,9 +7,10 @@
 //   at_the_bounds     progressive JPEGs of 8,000 x 5,000 with 100 scans and 120 MB of
 //                     coefficients (chroma halved both ways), the most the bounds let through
 // Counters: maxrssMB, the process's peak resident size during the load (VmHWM, started again
-// before it); onePhotoS, one of the photos read alone from a local folder
-// (mVUtilityTool::LoadImageLocal). The result (which photos are decoded, at what size) is
-// checked before the load is timed. Runs on the offscreen platform.
+// before it); perPhotoS, the mean time of a photo when the same eleven files are read as a
+// local case folder, one after another; onePhotoS, one of the photos read alone through
+// mVUtilityTool::LoadImageLocal (with its conversion for the kit). The result (which photos are
+// decoded, at what size) is checked before the load is timed. Runs on the offscreen platform.
 #include "framework/CaseStandIn.h"
 #include "framework/PhotoFixtures.h"
 #include "framework/mVCurrentCase.h"
@@ -150,7 +151,16 @@ void BM_HostilePhotos(benchmark::State& state)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if ((one != nullptr) != !kind.decoded.isEmpty())
         Fail("the photo read alone is not what the case showed");
+    // The same eleven files as a local case folder, decoded one after another.
+    const auto folderStart = std::chrono::steady_clock::now();
+    current->SetCaseRoot(folder);
+    current->LoadCasePhoto();
+    const double perPhotoSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - folderStart).count() / 11;
+    CheckPhotos(kind);
+    current->Reset();
     state.counters["maxrssMB"] = peakMB;
+    state.counters["perPhotoS"] = perPhotoSeconds;
     state.counters["onePhotoS"] = oneSeconds;
     state.counters["photoMB"] = double(bytes.size()) / 1e6;
     state.SetLabel(std::string("eleven hostile photos: ") + kind.name + "|ours");
