@@ -48,6 +48,9 @@ public:
     // case file, or a disk that refuses it; *diskFull (when given) then tells whether the disk
     // was full.
     bool DownloadFile(const QString& url, const QString& localPath, bool* diskFull = nullptr) const;
+    // DownloadFile for a case photo: the body is at most mVHttpPolicy::kMaxPhotoBytes.
+    bool DownloadPhoto(const QString& url, const QString& localPath,
+                       bool* diskFull = nullptr) const;
     // The warning of a failed download: warning, with a second line naming a full disk.
     static QString DownloadWarning(const QString& warning, bool diskFull);
     // Why the last style-A call or plan upload failed (None when it did not); read it right

@@ -43,8 +43,9 @@ public:
     // file) or the load fails.
     static std::unique_ptr<mVImage> LoadImageFromResource(const QTemporaryDir& folder,
                                                           const QString& resourcePath);
-    // Decodes an image file within the photo budget (a JPEG above 40 million pixels at half
-    // size); null when it cannot be decoded or is refused. Grey and palette images become
+    // Decodes a JPEG or PNG file within the photo budget (a JPEG above 40 million pixels at
+    // half size) and the photo bounds of the case photos; null when it cannot be decoded or is
+    // refused (another format among them). Grey and palette images become
     // 32 bits per pixel, 24-bit images keep 24.
     static std::unique_ptr<mVImage> LoadImageLocal(const QString& path);
     // Appends "[yyyy-MM-dd hh:mm:ss] " + data + "\n\n"; false when the file cannot be opened.

@@ -47,7 +47,8 @@ public:
     // What a download holds, which sets the largest body taken.
     enum class FileKind
     {
-        CaseFile,  // a model, plan, measure or photo file, or a CBCT series
+        CaseFile,  // a model, plan or measure file, or a CBCT series
+        Photo,     // a case photo
         UpdateFile // the program or one of its libraries
     };
     // Downloads url (after BuildQueryString) into localPath, creating its folder. The file is

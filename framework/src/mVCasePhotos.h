@@ -32,14 +32,20 @@ template <typename Record> QMap<mV::CaseImageType, QString> AddressesOf(const Re
     return urls;
 }
 // Decodes an image file from outside (thread-safe, unlike pixmaps) within the photo budget of
-// 40 million pixels: a JPEG above it is decoded at half its width and height; a null image
-// (one debug line says why, before decoding) when the file cannot be decoded, its header
-// tells no size or states more than 10,000 pixels on a side, or another format passes the
-// budget.
+// 40 million pixels: a JPEG above it is decoded at half its width and height. Only JPEG and
+// PNG files, told by their first bytes, are decoded, each by its own reader. A null image
+// (one debug line says why, before decoding) when the file cannot be decoded, is longer than
+// mVHttpPolicy::kMaxPhotoBytes, is neither a JPEG nor a PNG, its header tells no size or
+// states more than 10,000 pixels on a side, a PNG passes the budget, or a JPEG is not coded
+// as photos are (baseline, extended sequential or progressive, Huffman-coded), has more than
+// 100 scans or needs more than 128 MiB of whole-image coefficient buffers to decode (a
+// progressive one, or one whose first scan leaves components out). Such buffers are shared
+// out among the photos decoding at once: at most 128 MiB of them at a time.
 QImage ReadImage(const QString& path);
 // ReadImage into a pixmap; a refused file gives an empty pixmap.
 std::unique_ptr<QPixmap> Read(const QString& path);
-// Downloads the addresses side by side into one temporary folder, each photo into a file of
+// Downloads the addresses side by side (at most kMaxPhotoBytes each) into one temporary
+// folder, each photo into a file of
 // its own (addresses may end in the same name), and hands every photo read (ReadImage) to
 // store, in ascending type; failed downloads, empty addresses and file names that would
 // leave the folder are skipped. The folder goes when all are stored. True when a download

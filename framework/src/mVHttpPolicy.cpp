@@ -166,6 +166,11 @@ qint64 MaxCaseFileBytes()
     return CapSize(kMaxCaseFileBytes);
 }
 
+qint64 MaxPhotoBytes()
+{
+    return CapSize(kMaxPhotoBytes);
+}
+
 qint64 MaxUpdateFileBytes()
 {
     return CapSize(kMaxUpdateFileBytes);

@@ -47,12 +47,18 @@ struct RateFloor
 // environment variable MOLVEX_HTTP_GRACE_CAP_MS (tests) can only shorten the grace.
 RateFloor DownloadRateFloor();
 
+// A case photo's file, downloaded or in a case folder, is at most this long: a clinical
+// camera's JPEG or a radiograph's PNG takes a few megabytes (a 40-megapixel JPEG at a
+// camera's finest quality about 20 MB), and six photos download side by side.
+constexpr qint64 kMaxPhotoBytes = 32 * 1024 * 1024;
+
 // The largest bodies taken, in bytes: a REST reply (held in memory); a case download (a
-// model, plan, measure or photo file, or a CBCT series, the largest of them); an update file
-// (the program or one of its libraries). The environment variable MOLVEX_HTTP_SIZE_CAP_BYTES
-// (tests) can only lower them.
+// model, plan or measure file, or a CBCT series, the largest of them); a case photo
+// (kMaxPhotoBytes); an update file (the program or one of its libraries). The environment
+// variable MOLVEX_HTTP_SIZE_CAP_BYTES (tests) can only lower them.
 qint64 MaxRestReplyBytes();
 qint64 MaxCaseFileBytes();
+qint64 MaxPhotoBytes();
 qint64 MaxUpdateFileBytes();
 // Bounds what the reply holds in memory: once that much is unread, the socket is not read
 // until the reader takes some. Set before the event loop runs.

@@ -104,14 +104,29 @@ QJsonObject mVRestfulApi::PostLookup(const QString& path,
     return request.RequestJsonObject(true);
 }
 
-bool mVRestfulApi::DownloadFile(const QString& url, const QString& localPath, bool* diskFull) const
+namespace
+{
+bool Download(const QString& url, const QString& localPath, stHttpRequest::FileKind kind,
+              bool* diskFull)
 {
     stHttpRequest request;
     request.SetRequestUrl(url);
-    const bool downloaded = request.DownloadToFile(localPath, -1);
+    const bool downloaded = request.DownloadToFile(localPath, -1, kind);
     if (diskFull)
         *diskFull = request.DiskFull();
     return downloaded;
+}
+} // namespace
+
+bool mVRestfulApi::DownloadFile(const QString& url, const QString& localPath, bool* diskFull) const
+{
+    return Download(url, localPath, stHttpRequest::FileKind::CaseFile, diskFull);
+}
+
+bool mVRestfulApi::DownloadPhoto(const QString& url, const QString& localPath,
+                                 bool* diskFull) const
+{
+    return Download(url, localPath, stHttpRequest::FileKind::Photo, diskFull);
 }
 
 QString mVRestfulApi::DownloadWarning(const QString& warning, bool diskFull)

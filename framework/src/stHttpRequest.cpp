@@ -146,6 +146,7 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs, 
     std::unique_ptr<QNetworkReply> reply(manager.get(mVHttpPolicy::MakeRequest(url)));
     mVHttpPolicy::LimitReadBuffer(*reply);
     const qint64 largest = kind == FileKind::UpdateFile ? mVHttpPolicy::MaxUpdateFileBytes()
+                           : kind == FileKind::Photo    ? mVHttpPolicy::MaxPhotoBytes()
                                                         : mVHttpPolicy::MaxCaseFileBytes();
     QString refusal; // why the reply was refused, once it was
     bool screened = false;

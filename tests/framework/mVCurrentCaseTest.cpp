@@ -5,6 +5,7 @@
 
 #include "CaseStandIn.h"
 #include "PhotoCodes.h"
+#include "PhotoFixtures.h"
 #include "common/ScratchDir.h"
 #include "common/SmallDisk.h"
 #include "common/TemporaryFolderAt.h"
@@ -14,6 +15,7 @@
 #include "kit/mVImage.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -281,12 +283,24 @@ TEST_F(CasePhotosTest, PhotosUnderOneFileNameKeepTheirOwnPictures)
 }
 
 // A photo above the budget of 40 million pixels: a JPEG is decoded at half size, another
-// format is refused before decoding; the case's other photos show all the same.
+// format is refused before decoding; so are photos in another container than JPEG or PNG,
+// JPEGs whose decoding would cost more than the photo bounds allow and files above the byte
+// bound. The case's other photos show all the same.
+enum class Outcome
+{
+    Halved,
+    Refused,
+    Decoded // at its own size
+};
+
 struct OversizedPhoto
 {
     const char* name;
-    const char* format;
-    bool halved;
+    // The Profile photo's bytes, from the sample's Profile photo.
+    QByteArray (*make)(const QImage& profile);
+    Outcome outcome;
+    const char* reason; // what the refusal's debug line says
+    QSize decoded = {}; // the size it is decoded at
 };
 
 void PrintTo(const OversizedPhoto& c, std::ostream* os)
@@ -294,9 +308,31 @@ void PrintTo(const OversizedPhoto& c, std::ostream* os)
     *os << c.name;
 }
 
+// 10,000 x 10,000 pixels of grey with the profile's code square (one byte a pixel here).
+QByteArray LargeProfile(const QImage& profile, const char* format)
+{
+    QImage large(10000, 10000, QImage::Format_Indexed8);
+    large.setColorTable({qRgb(128, 128, 128), profile.pixel(32, 32)});
+    large.fill(0);
+    for (int y = 0; y < kPhotoCodeSide; ++y)
+        std::fill_n(large.scanLine(y), kPhotoCodeSide, uchar(1));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    large.save(&buffer, format);
+    return bytes;
+}
+
 class OversizedPhotoTest : public CasePhotosTest,
                            public ::testing::WithParamInterface<OversizedPhoto>
 {
+protected:
+#ifdef __SANITIZE_ADDRESS__
+    // The address sanitizer keeps freed blocks resident (its quarantine).
+    static constexpr qint64 kRefusedPeakKiB = 512 * 1024;
+#else
+    static constexpr qint64 kRefusedPeakKiB = 256 * 1024;
+#endif
 };
 
 TEST_P(OversizedPhotoTest, IsHalvedOrRefusedAndTheOthersShow)
@@ -307,16 +343,17 @@ TEST_P(OversizedPhotoTest, IsHalvedOrRefusedAndTheOthersShow)
     QDir source(s_server->CaseFolder());
     for (const QString& name : source.entryList({QStringLiteral("*.jpg")}, QDir::Files))
         ASSERT_TRUE(QFile::copy(source.filePath(name), folder + '/' + name));
-    // 10,000 x 10,000 pixels of grey with the profile's code square (one byte a pixel here).
-    const QImage profile(source.filePath(QStringLiteral("Profile.jpg")));
-    QImage large(10000, 10000, QImage::Format_Indexed8);
-    large.setColorTable({qRgb(128, 128, 128), profile.pixel(32, 32)});
-    large.fill(0);
-    for (int y = 0; y < kPhotoCodeSide; ++y)
-        std::fill_n(large.scanLine(y), kPhotoCodeSide, uchar(1));
-    ASSERT_TRUE(large.save(folder + QStringLiteral("/Profile.jpg"), GetParam().format));
-    large = QImage();
+    {
+        const QByteArray bytes = GetParam().make(QImage(source.filePath("Profile.jpg")));
+        ASSERT_FALSE(bytes.isEmpty());
+        QFile file(folder + QStringLiteral("/Profile.jpg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
 
+    DebugLines lines;
+    ASSERT_TRUE(ResetPeakRss());
+    const qint64 before = StatusKiB("VmRSS");
     Case().SetCaseRoot(folder);
     Case().LoadCasePhoto();
     for (int type = mV::FrontalRepose; type <= mV::Panoramic; ++type)
@@ -329,23 +366,81 @@ TEST_P(OversizedPhotoTest, IsHalvedOrRefusedAndTheOthersShow)
         }
     }
     const QPixmap* photo = Case().GetPhoto(mV::Profile);
-    if (GetParam().halved)
+    switch (GetParam().outcome)
     {
+    case Outcome::Halved:
         EXPECT_EQ(photo->width(), 5000);
         EXPECT_EQ(photo->height(), 5000);
         EXPECT_EQ(PhotoKindOf(photo->toImage(), 0.5), mV::Profile);
-    }
-    else
-    {
+        break;
+    case Outcome::Refused:
         EXPECT_TRUE(photo->isNull());
+        EXPECT_TRUE(lines.Saw(QStringLiteral("photo refused: ") + GetParam().reason))
+            << qPrintable(lines.All());
+        // What a refused photo costs is its check: the peak is the other ten photos (about
+        // 50 MB), far below decoding the refused one.
+        EXPECT_LT(StatusKiB("VmHWM") - before, kRefusedPeakKiB) << "KiB held at the peak";
+        break;
+    case Outcome::Decoded:
+        EXPECT_FALSE(photo->isNull());
+        EXPECT_EQ(photo->size(), GetParam().decoded);
+        break;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, OversizedPhotoTest,
-                         ::testing::Values(OversizedPhoto{"Jpeg", "JPG", true},
-                                           OversizedPhoto{"Png", "PNG", false}),
-                         [](const ::testing::TestParamInfo<OversizedPhoto>& info)
-                         { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, OversizedPhotoTest,
+    ::testing::Values(
+        OversizedPhoto{"Jpeg", [](const QImage& p) { return LargeProfile(p, "JPG"); },
+                       Outcome::Halved, ""},
+        OversizedPhoto{"Png", [](const QImage& p) { return LargeProfile(p, "PNG"); },
+                       Outcome::Refused, "more than 40000000 pixels"},
+        // An icon's directory states its size (at most 256 x 256), while the PNG inside is
+        // decoded at its own: only JPEG and PNG files are taken, whatever the address says.
+        OversizedPhoto{"IcoWrappedPng",
+                       [](const QImage& p) { return IcoWrapping(PngOf(p.copy(0, 0, 64, 64))); },
+                       Outcome::Refused, "neither a JPEG nor a PNG"},
+        // Every scan runs over the whole image; the file is a few kilobytes.
+        OversizedPhoto{"ProgressiveTooManyScans",
+                       [](const QImage&) { return ForgedJpeg(64, 64, 1, true, 101); },
+                       Outcome::Refused, "more than 100 scans"},
+        OversizedPhoto{"ProgressiveAtTheScanLimit",
+                       [](const QImage&) { return ForgedJpeg(64, 64, 1, true, 100); },
+                       Outcome::Decoded, "", QSize(64, 64)},
+        // Four components of 10,000 x 10,000 coefficients, 800 MB, decoded at any scale.
+        OversizedPhoto{"ProgressiveCmykAboveTheDecodingBound",
+                       [](const QImage&) { return ForgedJpeg(10000, 10000, 4, true, 1); },
+                       Outcome::Refused, "decoding it takes 800000000 bytes of coefficients"},
+        // The same image in components that take turns: one scan each, the same buffers.
+        OversizedPhoto{"SequentialCmykInTurnsAboveTheDecodingBound",
+                       [](const QImage&)
+                       {
+                           QByteArray jpeg = ForgedJpeg(10000, 10000, 4, false, 1);
+                           const int scan = jpeg.indexOf("\xFF\xDA");
+                           // The scan names only its first component.
+                           jpeg[scan + 3] = char(6 + 2);
+                           jpeg[scan + 4] = char(1);
+                           jpeg.remove(scan + 7, 6);
+                           return jpeg;
+                       },
+                       Outcome::Refused, "decoding it takes 800000000 bytes of coefficients"},
+        // 40 megapixels, chroma halved both ways: 120 MB of coefficients.
+        OversizedPhoto{"ProgressiveWithinTheDecodingBound",
+                       [](const QImage&) { return ForgedJpeg(8000, 5000, 3, true, 1, 2); },
+                       Outcome::Decoded, "", QSize(8000, 5000)},
+        OversizedPhoto{"ProgressiveCmykWithinTheDecodingBound",
+                       [](const QImage&) { return ForgedJpeg(2000, 2000, 4, true, 1); },
+                       Outcome::Decoded, "", QSize(2000, 2000)},
+        // A photo padded beyond the byte bound with what a decoder skips after the image.
+        OversizedPhoto{"AboveTheByteBound",
+                       [](const QImage& p)
+                       {
+                           QByteArray bytes = PngOf(p);
+                           return bytes.append(QByteArray(32 * 1024 * 1024, '\0'));
+                       },
+                       Outcome::Refused, "more than 33554432 bytes"}),
+    [](const ::testing::TestParamInfo<OversizedPhoto>& info)
+    { return std::string(info.param.name); });
 
 TEST_F(CasePhotosTest, OversizedImageHeaderIsRefusedBeforeDecoding)
 {
@@ -361,6 +456,44 @@ TEST_F(CasePhotosTest, OversizedImageHeaderIsRefusedBeforeDecoding)
     EXPECT_FALSE(Case().LoadCasePhoto());
     ASSERT_NE(Case().GetPhoto(mV::Profile), nullptr);
     EXPECT_TRUE(Case().GetPhoto(mV::Profile)->isNull());
+}
+
+// A photo's download ends at the photo's byte bound, far below a case file's: an endless
+// photo is given up by the client, long before the stand-in's own end, and the other photos
+// show.
+TEST_F(CasePhotosTest, EndlessPhotoDownloadEndsAtThePhotoByteBound)
+{
+    const stCaseRawData raw =
+        mVRestfulApi::GetInstance()->LoadCaseRawData(QString::number(kSampleCaseId));
+    const auto& r = raw.recipe;
+    const QString fields[] = {r.photo1, r.photo2, r.photo3, r.photo4,  r.photo5, r.photo6,
+                              r.photo7, r.photo8, r.photo9, r.photo10, r.photo11};
+    QMap<QString, QString> photos;
+    for (int key = 1; key <= 11; ++key)
+        photos.insert(QStringLiteral("photo%1").arg(key), fields[key - 1]);
+    QString endless = r.photo1; // the profile
+    ASSERT_GT(endless.indexOf(QLatin1String("/dl/")), 0);
+    endless.insert(endless.indexOf(QLatin1String("/dl/")), QLatin1String("/mode/endless"));
+    photos.insert(QStringLiteral("photo1"), endless);
+    s_server->Reset();
+
+    DebugLines lines;
+    Case().SetMonitorPhotos(photos);
+    ExpectEveryPhotoShowsItsKind(10);
+    EXPECT_EQ(Case().GetPhoto(mV::Profile), nullptr);
+    EXPECT_TRUE(lines.Saw(QStringLiteral("download refused: longer than 33554432 bytes")))
+        << qPrintable(lines.All());
+    int seen = 0;
+    for (const QJsonValue& request : s_server->Requests())
+    {
+        const QJsonObject record = request.toObject();
+        if (!record.value("path").toString().startsWith(QLatin1String("/mode/endless")))
+            continue;
+        ++seen;
+        EXPECT_NE(record.value("ended").toString(), "server")
+            << "the stand-in gave up before the client did";
+    }
+    EXPECT_EQ(seen, 1);
 }
 
 // --- the gallery --------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 #include "framework/mVUtilityTool.h"
 
+#include "PhotoFixtures.h"
 #include "framework/mVMainWnd.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabView.h"
 #include "kit/mVImage.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -124,13 +126,11 @@ TEST(mVUtilityToolTest, LoadImageLocalConvertsEveryDepth)
     const QImage colour = Pattern(5, 3);
     QImage grey = colour.convertToFormat(QImage::Format_Grayscale8);
     QImage palette = colour.convertToFormat(QImage::Format_Indexed8);
-    QImage rgb24 = colour.convertToFormat(QImage::Format_RGB888); // odd width: padded rows
     const struct
     {
         const char* file;
         const QImage& image;
-    } cases[] = {
-        {"colour.png", colour}, {"grey.png", grey}, {"palette.png", palette}, {"rgb24.ppm", rgb24}};
+    } cases[] = {{"colour.png", colour}, {"grey.png", grey}, {"palette.png", palette}};
     for (const auto& c : cases)
     {
         const QString path = folder.path() + '/' + c.file;
@@ -165,6 +165,49 @@ TEST(mVUtilityToolTest, LoadImageLocalKeepsToThePhotoBudget)
     EXPECT_EQ(halved->Width(), 3500);
     EXPECT_EQ(halved->Height(), 3000);
     EXPECT_FALSE(mVUtilityTool::LoadImageLocal(folder.path() + "/large.png"));
+}
+
+// Only JPEG and PNG files are decoded, told by their content, and a JPEG only within the
+// photo bounds: an icon wrapping a PNG, a PPM, a progressive JPEG of too many scans or one
+// whose coefficients pass the decoding bound is refused, with a debug line saying why,
+// whatever the file's name. The PNG inside the icon decodes as a file of its own.
+TEST(mVUtilityToolTest, LoadImageLocalDecodesOnlyJpegAndPngWithinThePhotoBounds)
+{
+    QTemporaryDir folder;
+    const QImage colour = Pattern(64, 48);
+    const QByteArray png = test_framework::PngOf(colour);
+    QByteArray ppm;
+    {
+        QBuffer buffer(&ppm);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(colour.convertToFormat(QImage::Format_RGB888).save(&buffer, "PPM"));
+    }
+    const struct
+    {
+        const char* file;
+        QByteArray bytes;
+        const char* reason;
+    } refused[] = {
+        {"icon.jpg", test_framework::IcoWrapping(png), "neither a JPEG nor a PNG"},
+        {"rgb24.ppm", ppm, "neither a JPEG nor a PNG"},
+        {"scans.jpg", test_framework::ForgedJpeg(64, 64, 1, true, 101), "more than 100 scans"},
+        {"cmyk.jpg", test_framework::ForgedJpeg(10000, 10000, 4, true, 1),
+         "decoding it takes 800000000 bytes of coefficients"},
+    };
+    test_framework::DebugLines lines;
+    for (const auto& c : refused)
+    {
+        const QString path = folder.path() + '/' + c.file;
+        WriteBytes(path, c.bytes);
+        EXPECT_FALSE(mVUtilityTool::LoadImageLocal(path)) << c.file;
+        EXPECT_TRUE(lines.Saw(QStringLiteral("photo refused: ") + c.reason))
+            << c.file << ": " << qPrintable(lines.All());
+    }
+    WriteBytes(folder.path() + "/inner.jpg", png);
+    const std::unique_ptr<mVImage> inner =
+        mVUtilityTool::LoadImageLocal(folder.path() + "/inner.jpg");
+    ASSERT_TRUE(inner);
+    ExpectSamePixels(colour, *inner);
 }
 
 TEST(mVUtilityToolTest, LoadImageFromResourceCopiesOnce)

@@ -1,0 +1,187 @@
+// A case's eleven photos from a hostile server: the current case downloads them from the
+// stand-in of the case server and decodes them six at once (mVCurrentCase::LoadCasePhoto).
+// Each benchmark serves eleven photos of one kind:
+//   progressive_cmyk  progressive CMYK JPEGs of 10,000 x 10,000 (800 MB of coefficients each)
+//   baseline_40mp     baseline JPEGs of 8,000 x 5,000, decoded at their own size
+//   scan_repeat       progressive JPEGs of 10,000 x 10,000 whose one scan comes 1,000 times
+//   at_the_bounds     progressive JPEGs of 8,000 x 5,000 with 100 scans and 120 MB of
+//                     coefficients (chroma halved both ways), the most the bounds let through
+// Counters: maxrssMB, the process's peak resident size during the load (VmHWM, started again
+// before it); perPhotoS, the mean time of a photo when the same eleven files are read as a
+// local case folder, one after another; onePhotoS, one of the photos read alone through
+// mVUtilityTool::LoadImageLocal (with its conversion for the kit). The result (which photos are
+// decoded, at what size) is checked before the load is timed. Runs on the offscreen platform.
+#include "framework/CaseStandIn.h"
+#include "framework/PhotoFixtures.h"
+#include "framework/mVCurrentCase.h"
+#include "framework/mVUtilityTool.h"
+#include "kit/mVImage.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "bench_photos: wrong result: %s\n", what);
+    std::abort();
+}
+
+const char* const kPhotoFiles[] = {"FrontalRepose.jpg", "FrontalSmile.jpg", "Profile.jpg",
+                                   "ProfileSmile.jpg",  "Upper.jpg",        "Lower.jpg",
+                                   "Right.jpg",         "Anterior.jpg",     "Left.jpg",
+                                   "Cephalometric.jpg", "Panoramic.jpg"};
+
+// The stand-in serving the sample case, whose photos each benchmark replaces.
+struct Server
+{
+    Server()
+    {
+        test_framework::StandInOptions options;
+        options.token.clear();
+        server = std::make_unique<test_framework::CaseStandIn>(scratch.path(), options);
+        if (!server->IsRunning())
+            Fail("the stand-in did not start");
+        test_framework::SetApiRoot(server->Url());
+    }
+    QTemporaryDir scratch;
+    std::unique_ptr<test_framework::CaseStandIn> server;
+};
+
+// Made by the first benchmark, gone before the application.
+std::unique_ptr<Server> g_served;
+
+Server& Served()
+{
+    if (!g_served)
+        g_served = std::make_unique<Server>();
+    return *g_served;
+}
+
+QByteArray Baseline40Megapixels()
+{
+    QImage image(8000, 5000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+    {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = qRgb(x * 7 + y, (x ^ y) & 0xFF, (x * y) >> 5);
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPG", 90))
+        Fail("the 40-megapixel JPEG was not written");
+    return jpeg;
+}
+
+struct Kind
+{
+    const char* name;
+    QByteArray (*make)();
+    QSize decoded; // empty: every photo is refused
+};
+
+const Kind kKinds[] = {
+    {"progressive_cmyk", [] { return test_framework::ForgedJpeg(10000, 10000, 4, true, 1); }, {}},
+    {"baseline_40mp", Baseline40Megapixels, QSize(8000, 5000)},
+    {"scan_repeat", [] { return test_framework::ForgedJpeg(10000, 10000, 1, true, 1000); }, {}},
+    {"at_the_bounds", [] { return test_framework::ForgedJpeg(8000, 5000, 3, true, 100, 2); },
+     QSize(8000, 5000)},
+};
+
+void CheckPhotos(const Kind& kind)
+{
+    const auto& photos = mVCurrentCase::GetInstance()->GetPhoto();
+    if (photos.size() != 11)
+        Fail("not every photo arrived");
+    for (const QPixmap* photo : photos)
+    {
+        if (kind.decoded.isEmpty() ? !photo->isNull() : photo->size() != kind.decoded)
+            Fail(kind.decoded.isEmpty() ? "a photo was decoded" : "a photo is of another size");
+    }
+}
+
+void BM_HostilePhotos(benchmark::State& state)
+{
+    const Kind& kind = kKinds[state.range(0)];
+    const QString folder = Served().server->CaseFolder();
+    const QByteArray bytes = kind.make();
+    for (const char* name : kPhotoFiles)
+    {
+        QFile file(folder + '/' + name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size())
+            Fail("a photo was not written");
+    }
+    mVCurrentCase* current = mVCurrentCase::GetInstance();
+    current->Reset();
+    current->SetCaseNo(QString::number(test_framework::kSampleCaseId));
+    current->LoadCasePhoto();
+    CheckPhotos(kind);
+    current->Reset();
+
+    double peakMB = 0;
+    for (auto _ : state)
+    {
+        if (!test_framework::ResetPeakRss())
+            Fail("the peak resident size cannot be started again");
+        current->SetCaseNo(QString::number(test_framework::kSampleCaseId));
+        current->LoadCasePhoto();
+        state.PauseTiming();
+        peakMB = std::max(peakMB, double(test_framework::StatusKiB("VmHWM")) / 1024.0);
+        current->Reset();
+        state.ResumeTiming();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::unique_ptr<mVImage> one =
+        mVUtilityTool::LoadImageLocal(folder + QStringLiteral("/Profile.jpg"));
+    const double oneSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if ((one != nullptr) != !kind.decoded.isEmpty())
+        Fail("the photo read alone is not what the case showed");
+    // The same eleven files as a local case folder, decoded one after another.
+    const auto folderStart = std::chrono::steady_clock::now();
+    current->SetCaseRoot(folder);
+    current->LoadCasePhoto();
+    const double perPhotoSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - folderStart).count() / 11;
+    CheckPhotos(kind);
+    current->Reset();
+    state.counters["maxrssMB"] = peakMB;
+    state.counters["perPhotoS"] = perPhotoSeconds;
+    state.counters["onePhotoS"] = oneSeconds;
+    state.counters["photoMB"] = double(bytes.size()) / 1e6;
+    state.SetLabel(std::string("eleven hostile photos: ") + kind.name + "|ours");
+}
+BENCHMARK(BM_HostilePhotos)
+    ->DenseRange(0, 3)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    mVCurrentCase::GetInstance()->Reset();
+    g_served.reset();
+    return 0;
+}
