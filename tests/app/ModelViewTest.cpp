@@ -276,7 +276,7 @@ TEST_F(ModelViewTest, SaveFailuresAreReported)
 {
     ModalAnswerer answer({PressButton(QMessageBox::Ok)});
     EXPECT_FALSE(View().SavePlan("/nonexistent-folder/x/plan.mvp"));
-    EXPECT_EQ(answer.Texts(), QStringList{"Scheme saving failure"});
+    EXPECT_EQ(answer.Texts(), QStringList{"Scheme saving failure\nThe folder cannot be written"});
 
     ModelView empty;
     ModalAnswerer none({PressButton(QMessageBox::Ok)});
