@@ -244,9 +244,23 @@ qint64 CoefficientBytes(const JpegLayout& layout)
     return bytes;
 }
 
-// The size a photo is decoded at within the budget: its own, or half of it for a JPEG, which
-// its decoder scales down while decoding; invalid when the photo is refused.
-QSize DecodedSize(const QImageReader& reader, const QSize& size)
+// How many of a photo's budgeted pixels one pixel costs: Qt decodes a PNG of 16-bit colour at
+// 8 bytes a pixel, twice the 4 the budget is counted in.
+int PixelWeight(const QByteArray& header)
+{
+    // The header chunk comes first: 8 bytes of signature, length, "IHDR", width, height,
+    // then the bit depth and the colour type (0: grey alone).
+    if (header.size() < 26 || header.mid(12, 4) != "IHDR")
+        return 1;
+    const int depth = uchar(header[24]);
+    const int colour = uchar(header[25]);
+    return depth == 16 && colour != 0 ? 2 : 1;
+}
+
+// The size a photo is decoded at within the budget, each pixel counted weight times: its own,
+// or half of it for a JPEG, which its decoder scales down while decoding; invalid when the
+// photo is refused.
+QSize DecodedSize(const QImageReader& reader, const QSize& size, int weight)
 {
     if (!size.isValid())
     {
@@ -258,14 +272,18 @@ QSize DecodedSize(const QImageReader& reader, const QSize& size)
         qDebug() << "photo refused: more than" << kMaxSide << "pixels on a side";
         return {};
     }
-    if (qint64(size.width()) * size.height() <= kMaxPixels)
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels * weight <= kMaxPixels)
         return size;
     // A quarter of the pixels is within the budget whenever each side is within kMaxSide.
     static_assert(qint64(kMaxSide / 2 + 1) * (kMaxSide / 2 + 1) <= kMaxPixels);
     if (reader.format() == "jpeg")
         return QSize(size.width() / 2, size.height() / 2);
     // Other decoders would hold the whole image before scaling it.
-    qDebug() << "photo refused: more than" << kMaxPixels << "pixels";
+    if (weight > 1)
+        qDebug() << "photo refused: more than" << kMaxPixels / weight << "pixels of 16-bit colour";
+    else
+        qDebug() << "photo refused: more than" << kMaxPixels << "pixels";
     return {};
 }
 
@@ -303,7 +321,8 @@ QImage ReadImage(const QString& path)
     }
     // Photos come as JPEG or PNG; Qt would pick any of its readers by the content (an icon's
     // directory, for one, tells another size than the picture inside decodes at).
-    const QByteArray magic = file.peek(8);
+    const QByteArray header = file.peek(26);
+    const QByteArray magic = header.left(8);
     QByteArray format;
     if (magic.startsWith("\xFF\xD8\xFF"))
         format = "jpeg";
@@ -337,7 +356,7 @@ QImage ReadImage(const QString& path)
     QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
-    const QSize decoded = DecodedSize(reader, size);
+    const QSize decoded = DecodedSize(reader, size, format == "png" ? PixelWeight(header) : 1);
     if (!decoded.isValid())
         return {};
     if (decoded != size)

@@ -279,12 +279,14 @@ bool Put(const SignedRequest& request, const QByteArray& body, QString& error,
         if (deadline.Passed())
         {
             error = late;
+            note(mVRestFailure::TimedOut);
             return false;
         }
         if (answer.gcount() > kMaxAnswerBytes)
         {
             error =
                 QStringLiteral("the store's answer is longer than %1 bytes").arg(kMaxAnswerBytes);
+            note(mVRestFailure::BadReply);
             return false;
         }
         const int status = static_cast<int>(response.getStatus());
@@ -319,8 +321,12 @@ bool Put(const SignedRequest& request, const QByteArray& body, QString& error,
         error = QString::fromLocal8Bit(exception.what());
         note(mVRestFailure::Unreachable);
     }
+    // The deadline ends a transfer by shutting its socket: whatever that raised, it was late.
     if (deadline.Passed())
+    {
         error = late;
+        note(mVRestFailure::TimedOut);
+    }
     return false;
 }
 

@@ -123,8 +123,7 @@ bool mVRestfulApi::DownloadFile(const QString& url, const QString& localPath, bo
     return Download(url, localPath, stHttpRequest::FileKind::CaseFile, diskFull);
 }
 
-bool mVRestfulApi::DownloadPhoto(const QString& url, const QString& localPath,
-                                 bool* diskFull) const
+bool mVRestfulApi::DownloadPhoto(const QString& url, const QString& localPath, bool* diskFull) const
 {
     return Download(url, localPath, stHttpRequest::FileKind::Photo, diskFull);
 }

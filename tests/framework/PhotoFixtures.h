@@ -48,6 +48,29 @@ inline QByteArray PngOf(const QImage& image)
     return png;
 }
 
+// The PNG with its header chunk stating width x height (and its checksum made again): a
+// small file that states a large picture.
+inline QByteArray WithPngSize(QByteArray png, quint32 width, quint32 height)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        png[16 + i] = char((width >> (24 - 8 * i)) & 0xFF);
+        png[20 + i] = char((height >> (24 - 8 * i)) & 0xFF);
+    }
+    // CRC-32 of the chunk's type and data, as PNG defines it.
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 29; ++i)
+    {
+        crc ^= uchar(png[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = char((crc >> (24 - 8 * i)) & 0xFF);
+    return png;
+}
+
 // A JPEG of width x height with the given components (the first sampled sampling x sampling,
 // the others 1 x 1), baseline or progressive, whose one scan (the DC of every component, or
 // the whole of a baseline image) comes `scans` times. Every block codes zero: the few coded

@@ -395,6 +395,22 @@ INSTANTIATE_TEST_SUITE_P(
                        Outcome::Halved, ""},
         OversizedPhoto{"Png", [](const QImage& p) { return LargeProfile(p, "PNG"); },
                        Outcome::Refused, "more than 40000000 pixels"},
+        // Qt decodes a PNG of 16-bit colour at 8 bytes a pixel: 25 megapixels cost as much as
+        // 50 of a photo's 4 bytes. The file is small: only its header states the size.
+        OversizedPhoto{"Png16BitAboveTheBudget",
+                       [](const QImage& p)
+                       {
+                           const QImage deep =
+                               p.copy(0, 0, 64, 64).convertToFormat(QImage::Format_RGBA64);
+                           return WithPngSize(PngOf(deep), 5000, 5000);
+                       },
+                       Outcome::Refused, "more than 20000000 pixels of 16-bit colour"},
+        OversizedPhoto{"Png16BitWithinTheBudget",
+                       [](const QImage& p) {
+                           return PngOf(
+                               p.copy(0, 0, 64, 64).convertToFormat(QImage::Format_RGBA64));
+                       },
+                       Outcome::Decoded, "", QSize(64, 64)},
         // An icon's directory states its size (at most 256 x 256), while the PNG inside is
         // decoded at its own: only JPEG and PNG files are taken, whatever the address says.
         OversizedPhoto{"IcoWrappedPng",
