@@ -3,6 +3,8 @@
 // marker (any size, component count and number of scans in a few hundred bytes), the debug
 // lines a refusal prints, and the process's peak memory.
 
+#include "common/PeakMemory.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -158,22 +160,6 @@ private:
     QStringList m_taken;
 };
 
-// A field of /proc/self/status in KiB (VmHWM: the peak resident size, VmRSS: the current one).
-inline qint64 StatusKiB(const QByteArray& field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// The peak resident size starts again from the current one.
-inline bool ResetPeakRss()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
+using test_common::ResetPeakRss;
+using test_common::StatusKiB;
 } // namespace test_framework

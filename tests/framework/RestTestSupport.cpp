@@ -53,23 +53,6 @@ QStringList DebugOutputGuard::Take()
     return messages;
 }
 
-qint64 StatusKiB(const QByteArray& field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-bool ResetPeakRss()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
 std::unique_ptr<test_common::ScratchDir> StandInSuite::s_scratch;
 std::unique_ptr<CaseStandIn> StandInSuite::s_server;
 

@@ -4,6 +4,7 @@
 // login token and file addresses.
 
 #include "CaseStandIn.h"
+#include "common/PeakMemory.h"
 #include "common/ScratchDir.h"
 
 #include <QByteArray>
@@ -14,6 +15,9 @@
 
 namespace test_framework
 {
+using test_common::ResetPeakRss;
+using test_common::StatusKiB;
+
 // Every debug message of the program; at the end no message may hold the token or a file
 // address of the stand-in ("/dl/"). Waits are capped at 1 s so silent peers end quickly.
 class DebugOutputGuard : public ::testing::Environment
@@ -24,12 +28,6 @@ public:
     // Messages since the last call.
     static QStringList Take();
 };
-
-// A field of /proc/self/status in KiB (VmHWM: the peak resident size, VmRSS: the current one);
-// -1 when missing.
-qint64 StatusKiB(const QByteArray& field);
-// The peak resident size starts again from the current one.
-bool ResetPeakRss();
 
 class StandInSuite : public ::testing::Test
 {
