@@ -1,5 +1,7 @@
 #include "framework/mVZipWorker.h"
 
+#include "framework/src/mVHttpPolicy.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -164,23 +166,24 @@ bool InsideRoot(const QString& dir, const QString& root)
     return canonical == root || canonical.startsWith(root + QLatin1Char('/'));
 }
 
-// Writes the current entry to target. A new file is written in place (plain writes: a failed
-// extraction removes it, and it is created exclusively, so a link already there is never
-// followed); a file that was there goes through a save file, so a failure leaves it whole.
-bool ExtractCurrent(QuaZip& zip, const QString& target, ExtractionRecord& record, quint64 limit,
-                    quint64& written)
+// Writes all count bytes: a write that the disk cuts short is followed by one that fails with
+// the disk's own reason (a full disk, say), rather than by a short count that tells none.
+bool WriteAll(QFileDevice& out, const char* data, qint64 count)
 {
-    QuaZipFile in(&zip);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QFileInfo info(target);
-    const bool existed = info.exists() || info.isSymLink();
-    QSaveFile replacement(target);
-    QFile fresh(target);
-    QFileDevice& out = existed ? static_cast<QFileDevice&>(replacement) : fresh;
-    if (!out.open(existed ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    record.AddFile(target, existed);
+    while (count > 0)
+    {
+        const qint64 written = out.write(data, count);
+        if (written <= 0)
+            return false;
+        data += written;
+        count -= written;
+    }
+    return true;
+}
+
+// Copies the open entry into out, within limit bytes extracted in all, and checks its CRC.
+bool CopyEntry(QuaZipFile& in, QFileDevice& out, quint64 limit, quint64& written)
+{
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;)
     {
@@ -195,20 +198,51 @@ bool ExtractCurrent(QuaZip& zip, const QString& target, ExtractionRecord& record
             qDebug() << "unzip stopped: more than" << limit << "bytes extracted";
             return false;
         }
-        if (out.write(buffer.constData(), count) != count)
+        if (!WriteAll(out, buffer.constData(), count))
             return false;
     }
     in.close(); // checks the CRC
-    if (in.getZipError() != UNZ_OK)
-        return false;
-    if (existed)
-        return replacement.commit();
-    fresh.close();
-    return fresh.error() == QFileDevice::NoError;
+    return in.getZipError() == UNZ_OK;
 }
 
-bool Unzip(const QString& archive, const QString& folder, const Limits& limits)
+bool CloseWritten(QFile& file)
 {
+    file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
+// Writes the current entry to target. A new file is written in place (plain writes: a failed
+// extraction removes it, and it is created exclusively, so a link already there is never
+// followed); a file that was there goes through a save file, so a failure leaves it whole.
+// On failure diskFull tells whether the disk had no room for it.
+bool ExtractCurrent(QuaZip& zip, const QString& target, ExtractionRecord& record, quint64 limit,
+                    quint64& written, bool& diskFull)
+{
+    QuaZipFile in(&zip);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QFileInfo info(target);
+    const bool existed = info.exists() || info.isSymLink();
+    QSaveFile replacement(target);
+    QFile fresh(target);
+    QFileDevice& out = existed ? static_cast<QFileDevice&>(replacement) : fresh;
+    // Unbuffered: every write meets the disk in WriteAll, none is left for the close.
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    if (!out.open(existed ? mode : mode | QIODevice::NewOnly))
+        return false;
+    record.AddFile(target, existed);
+    if (CopyEntry(in, out, limit, written) &&
+        (existed ? replacement.commit() : CloseWritten(fresh)))
+        return true;
+    diskFull = mVHttpPolicy::IsDiskFull(out);
+    return false;
+}
+
+// *diskFull (when given) tells whether it failed for a full disk.
+bool Unzip(const QString& archive, const QString& folder, const Limits& limits, bool* diskFull)
+{
+    if (diskFull)
+        *diskFull = false;
     QuaZip zip(archive);
     if (!zip.open(QuaZip::mdUnzip))
     {
@@ -238,9 +272,13 @@ bool Unzip(const QString& archive, const QString& folder, const Limits& limits)
         const QString dir = QFileInfo(target).path();
         if (!record.MakeDir(dir) || !InsideRoot(dir, root))
             return false;
-        if (!ExtractCurrent(zip, target, record, limits.bytes, written))
+        bool full = false;
+        if (!ExtractCurrent(zip, target, record, limits.bytes, written, full))
         {
-            qDebug() << "unzip failed: an entry could not be extracted";
+            qDebug() << (full ? "unzip failed: the disk is full"
+                              : "unzip failed: an entry could not be extracted");
+            if (diskFull)
+                *diskFull = full;
             return false;
         }
     }
@@ -258,16 +296,17 @@ bool Unzip(const QString& archive, const QString& folder, const Limits& limits)
 
 bool mVZipWorker::UnzipFile(const QString& archive, const QString& folder)
 {
-    return Unzip(archive, folder, kGeneral);
+    return Unzip(archive, folder, kGeneral, nullptr);
 }
 
 bool mVZipWorker::UnzipSingleFile(const QString& archive, const QString& folder,
-                                  quint64 largestFile)
+                                  quint64 largestFile, bool* diskFull)
 {
     const quint64 packed = static_cast<quint64>(std::max<qint64>(QFileInfo(archive).size(), 0));
     return Unzip(archive, folder,
                  {kSingleFileEntries, std::min(largestFile, packed * kSingleFileRatio),
-                  kSingleFileFolderDepth});
+                  kSingleFileFolderDepth},
+                 diskFull);
 }
 
 bool mVZipWorker::ZipFile(const QString& file, const QString& archive)

@@ -5,6 +5,7 @@
 #include "framework/mVZipWorker.h"
 
 #include "common/ScratchDir.h"
+#include "common/SmallDisk.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -229,6 +230,34 @@ TEST_F(ZipTest, SingleFileArchiveIsBoundByTheLargestFile)
     EXPECT_TRUE(FilesBelow(Target()).isEmpty());
     ASSERT_TRUE(mVZipWorker().UnzipSingleFile(Zips() + "/good.zip", Target(), 9));
     EXPECT_EQ(FilesBelow(Target()), QStringList({"a.txt", "sub/b.txt"}));
+}
+
+// A model archive that does not fit on the disk fails for a full disk and says so; one that
+// fails for another reason on the same disk does not. Neither leaves anything behind.
+TEST_F(ZipTest, SingleFileArchiveOnAFullDiskSaysTheDiskIsFull)
+{
+    const test_common::SmallDisk disk(16384);
+    if (disk.Path().empty())
+        GTEST_SKIP() << "a small disk of our own needs root";
+    const QString target = QString::fromStdString(disk.Path()) + "/out";
+    const struct
+    {
+        const char* archive;
+        bool diskFull;
+        const char* reason;
+    } cases[] = {{"model_64k", true, "unzip failed: the disk is full"},
+                 {"bad_crc", false, "unzip failed: an entry could not be extracted"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.archive);
+        const DebugLines lines;
+        bool diskFull = !c.diskFull;
+        EXPECT_FALSE(mVZipWorker().UnzipSingleFile(Zips() + "/" + c.archive + ".zip", target,
+                                                   quint64(1) << 20, &diskFull));
+        EXPECT_EQ(diskFull, c.diskFull);
+        EXPECT_NE(lines.Text().find(c.reason), std::string::npos) << lines.Text();
+        EXPECT_FALSE(QFileInfo::exists(target)) << "what it wrote is removed";
+    }
 }
 
 // Four folders above the model are within the depth an archive of one file may have.
