@@ -38,6 +38,58 @@ constexpr int kSingleFileFolderDepth = 4;
 // is a bomb.
 constexpr quint64 kSingleFileRatio = 64;
 
+// The archive as the unzip library reads it. It reads an entry's extra field four bytes at a
+// time with a seek after each, up to 64 KiB of them per entry and look (past the archive's end
+// when the field claims more than is there), and a file drops its buffer at every seek: a
+// 230-byte archive held the unpacking for seconds. Here a seek only moves the position; reads
+// come from a window of the file that moves when a read leaves it.
+class ArchiveReader : public QIODevice
+{
+public:
+    explicit ArchiveReader(const QString& path) : m_file(path) {}
+
+    bool Open()
+    {
+        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return false;
+        m_size = m_file.size();
+        return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 at = pos();
+        const qint64 end = std::min(at + maxSize, m_size);
+        if (at >= end)
+            return 0;
+        if (end - at > kWindowBytes)
+            return m_file.seek(at) ? m_file.read(data, end - at) : -1;
+        if (at < m_windowStart || end > m_windowStart + m_window.size())
+        {
+            m_window.resize(kWindowBytes);
+            const qint64 read = m_file.seek(at) ? m_file.read(m_window.data(), kWindowBytes) : -1;
+            if (read < 0)
+                return -1;
+            m_window.resize(static_cast<int>(read));
+            m_windowStart = at;
+        }
+        const qint64 count = std::min(end, m_windowStart + m_window.size()) - at;
+        std::copy_n(m_window.constData() + (at - m_windowStart), count, data);
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static constexpr int kWindowBytes = 1 << 16;
+    QFile m_file;
+    qint64 m_size = 0;
+    QByteArray m_window;
+    qint64 m_windowStart = 0;
+};
+
 // A name that stays inside the target folder whatever the platform reading it.
 bool IsSafeEntryName(const QString& name)
 {
@@ -243,8 +295,9 @@ bool Unzip(const QString& archive, const QString& folder, const Limits& limits, 
 {
     if (diskFull)
         *diskFull = false;
-    QuaZip zip(archive);
-    if (!zip.open(QuaZip::mdUnzip))
+    ArchiveReader reader(archive);
+    QuaZip zip(&reader);
+    if (!reader.Open() || !zip.open(QuaZip::mdUnzip))
     {
         qDebug() << "unzip refused: not a zip archive, or cut short (no directory end found)";
         return false;

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 
 namespace
 {
@@ -257,6 +258,39 @@ TEST_F(ZipTest, SingleFileArchiveOnAFullDiskSaysTheDiskIsFull)
         EXPECT_EQ(diskFull, c.diskFull);
         EXPECT_NE(lines.Text().find(c.reason), std::string::npos) << lines.Text();
         EXPECT_FALSE(QFileInfo::exists(target)) << "what it wrote is removed";
+    }
+}
+
+// Processor seconds this process has used, in user and system mode.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Sixteen notes whose extra fields hold 64 KiB of zeros each: the unzip library reads such a
+// field four bytes at a time with a seek after each, several times per entry. Read from a file
+// that drops its buffer at every seek, either door took seconds of processor time over it (and
+// an archive of many such entries minutes); now a fraction of one.
+TEST_F(ZipTest, LongExtraFieldsUnpackQuickly)
+{
+#ifdef __SANITIZE_ADDRESS__
+    constexpr double kBoundSeconds = 4.0;
+#else
+    constexpr double kBoundSeconds = 1.0;
+#endif
+    const QString archive = Zips() + "/extra_fields.zip";
+    for (const bool single : {true, false})
+    {
+        SCOPED_TRACE(single ? "model archive" : "general archive");
+        const QString target = m_root + (single ? "/single" : "/general");
+        const double before = CpuSeconds();
+        EXPECT_TRUE(single ? mVZipWorker().UnzipSingleFile(archive, target, 1 << 20)
+                           : mVZipWorker().UnzipFile(archive, target));
+        EXPECT_LT(CpuSeconds() - before, kBoundSeconds);
+        EXPECT_EQ(FilesBelow(target).size(), 16);
     }
 }
 
