@@ -51,7 +51,8 @@ public:
     // DownloadFile for a case photo: the body is at most mVHttpPolicy::kMaxPhotoBytes.
     bool DownloadPhoto(const QString& url, const QString& localPath,
                        bool* diskFull = nullptr) const;
-    // The warning of a failed download: warning, with a second line naming a full disk.
+    // The warning of a failed download or unpacking: warning, with a second line naming a full
+    // disk.
     static QString DownloadWarning(const QString& warning, bool diskFull);
     // Why the last style-A call or plan upload failed (None when it did not); read it right
     // after a call that failed. The details stay in the debug output.

@@ -23,8 +23,9 @@ public:
     // model file, perhaps with a note or a folder entry beside it): refused before anything
     // is written when it holds more than 16 entries, an entry more than 4 folders deep, or its
     // declared sizes pass largestFile or 64 times the archive's own size; extraction also
-    // stops there.
-    bool UnzipSingleFile(const QString& archive, const QString& folder, quint64 largestFile);
+    // stops there. *diskFull (when given) tells whether it failed for a full disk.
+    bool UnzipSingleFile(const QString& archive, const QString& folder, quint64 largestFile,
+                         bool* diskFull = nullptr);
     // Writes archive holding the one file (under its own name); false when that fails.
     bool ZipFile(const QString& file, const QString& archive);
     // Writes <parent>/<name>.zip of folder <parent>/<name>: a directory entry "<name>/" and

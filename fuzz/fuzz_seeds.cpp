@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets: small records made here with the writers of
 // the libraries, and the files found under the folders given (the sample case, other
-// programs' STL and PLY files), each put where its reader's target looks.
+// programs' STL and PLY files, the archives of the unzip tests), each put where its reader's
+// target looks.
 //   molvex_fuzz_seeds CORPUS_FOLDER [SOURCE_FOLDER...]
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVReadWriteFile.h"
@@ -50,6 +51,7 @@ const std::map<std::string, std::vector<std::string>> kTargets = {
     {"mva", {"fuzz_attachment_shape"}},
     {"mvb", {"fuzz_bracket_shape"}},
     {"dcm", {"fuzz_dicom_file"}},
+    {"zip", {"fuzz_zip_archive"}},
 };
 
 class Corpus

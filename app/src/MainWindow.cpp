@@ -85,12 +85,12 @@ QString DownloadTarget(const QTemporaryDir& folder, const QString& url)
 }
 
 // The single model file of a zip archive unpacked into folder; empty when the archive does
-// not unpack (an archive of one file, no larger than the model reader takes) or holds no or
-// several model files.
-QString SingleModelFileOfZip(const QString& archive, const QTemporaryDir& folder)
+// not unpack (an archive of one file, no larger than the model reader takes; diskFull tells
+// whether the disk had no room for it) or holds no or several model files.
+QString SingleModelFileOfZip(const QString& archive, const QTemporaryDir& folder, bool& diskFull)
 {
-    if (!folder.isValid() ||
-        !mVZipWorker().UnzipSingleFile(archive, folder.path(), mVFileGuard::kMaxFileSize))
+    if (!folder.isValid() || !mVZipWorker().UnzipSingleFile(archive, folder.path(),
+                                                            mVFileGuard::kMaxFileSize, &diskFull))
         return QString();
     return QString::fromStdString(
         mVUtility::TryFindSingleFile(mVUtilityTool::ConvertPathName(folder.path()), mV::ModelFile));
@@ -120,17 +120,19 @@ const CaseFileKind kPlanFile{Packing::Plain, "方案文件下载失败", "方案
 using CaseFileOpener = std::function<bool(const std::string& path)>;
 
 // Opens the file at path with open; a model zip is unpacked first, and an archive without its
-// single model file counts as not opened. Warns with openFailed when the file was not opened.
+// single model file counts as not opened. Warns with openFailed when the file was not opened,
+// and that the disk is full when the archive had no room to unpack.
 bool OpenCaseFile(QWidget* parent, QString path, Packing packing, const QString& openFailed,
                   const CaseFileOpener& open)
 {
     const QTemporaryDir unpacked;
+    bool diskFull = false;
     if (packing == Packing::ModelZip &&
         mVUtilityTool::IsZipCompressed(mVUtilityTool::ConvertPathName(path)))
-        path = SingleModelFileOfZip(path, unpacked);
+        path = SingleModelFileOfZip(path, unpacked, diskFull);
     if (path.isEmpty() || !open(mVUtilityTool::ConvertPathName(path)))
     {
-        Warn(parent, openFailed);
+        Warn(parent, mVRestfulApi::DownloadWarning(openFailed, diskFull));
         return false;
     }
     return true;

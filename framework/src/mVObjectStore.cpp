@@ -9,10 +9,12 @@
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
-#include <Poco/Net/HTTPSClientSession.h>
 #include <Poco/Net/RejectCertificateHandler.h>
 #include <Poco/Net/SSLException.h>
 #include <Poco/Net/SSLManager.h>
+#include <Poco/Net/SecureStreamSocket.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/StreamSocket.h>
 #include <Poco/SHA1Engine.h>
 #include <Poco/Timespan.h>
 #include <QFile>
@@ -22,10 +24,12 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace mVObjectStore
 {
@@ -78,10 +82,11 @@ Poco::Timespan Milliseconds(int ms)
     return Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(ms) * 1000);
 }
 
-// Ends the connection once its time is up, whatever the session is blocked in: POCO's timeouts
-// count each read or write on its own, so a peer sending a byte a second would never time
-// out. The socket is shut down, not closed: the session still owns it, and the watch ends
-// (destroyed first) before the session closes it.
+// Ends the connection once its time is up, whatever it is blocked in (connecting, the TLS
+// handshake, a read or a write): POCO's timeouts count each read or write on its own, so a
+// peer sending a byte a second would never time out. The watch shuts the socket down through
+// a descriptor of its own: POCO closes its descriptor on the failures it raises, and the
+// number could then name another file before the watch ends.
 class Deadline
 {
 public:
@@ -94,17 +99,21 @@ public:
         }
         m_wake.notify_all();
         m_watch.join();
+        if (m_socket >= 0)
+            ::close(m_socket);
     }
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;
 
-    // The connection to end, once it is open.
-    void Guard(poco_socket_t socket)
+    // The connection to end, guarded from before it connects; once only. False when the
+    // descriptor cannot be duplicated.
+    bool Guard(poco_socket_t socket)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_socket = socket;
+        m_socket = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
         if (m_passed)
             EndConnection();
+        return m_socket >= 0;
     }
     bool Passed() const
     {
@@ -123,7 +132,7 @@ private:
     }
     void EndConnection()
     {
-        if (m_socket != POCO_INVALID_SOCKET)
+        if (m_socket >= 0)
             ::shutdown(m_socket, SHUT_RDWR);
     }
 
@@ -131,7 +140,7 @@ private:
     std::condition_variable m_wake;
     bool m_done = false;
     bool m_passed = false;
-    poco_socket_t m_socket = POCO_INVALID_SOCKET;
+    int m_socket = -1;
     std::thread m_watch; // last: it starts once the members above exist
 };
 
@@ -148,6 +157,29 @@ QByteArray HostHeader(const QUrl& url)
 QByteArray PathOf(const QUrl& url)
 {
     return url.path(QUrl::FullyEncoded).toUtf8();
+}
+
+// The session over a connection made here, not by the session: its socket exists, guarded by
+// deadline, before the first byte, so connecting, the TLS handshake (which verifies the peer
+// against the URL's host) and the request all end with it. Only the name lookup comes first.
+std::unique_ptr<Poco::Net::HTTPClientSession> Connect(const QUrl& url, bool https,
+                                                      Deadline& deadline)
+{
+    const std::string host = url.host().toStdString();
+    const Poco::Net::SocketAddress address(host,
+                                           static_cast<Poco::UInt16>(url.port(https ? 443 : 80)));
+    Poco::Net::StreamSocket socket(address.family());
+    if (!deadline.Guard(socket.impl()->sockfd()))
+        throw Poco::IOException("the connection cannot be guarded");
+    socket.connect(address, Milliseconds(mVHttpPolicy::CapTimeout(kConnectTimeoutMs)));
+    const Poco::Timespan transfer = Milliseconds(mVHttpPolicy::CapTimeout(kTransferTimeoutMs));
+    socket.setSendTimeout(transfer);
+    socket.setReceiveTimeout(transfer);
+    // The HTTP session runs over the TLS socket as over any other (POCO's HTTPS session takes
+    // no socket that is connected already).
+    if (https)
+        socket = Poco::Net::SecureStreamSocket::attach(socket, host, ClientContext());
+    return std::make_unique<Poco::Net::HTTPClientSession>(socket);
 }
 } // namespace
 
@@ -245,21 +277,10 @@ bool Put(const SignedRequest& request, const QByteArray& body, QString& error,
     const int deadlineMs = mVHttpPolicy::CapTimeout(kPutDeadlineMs);
     const QString late =
         QStringLiteral("the store did not finish the PUT within %1 ms").arg(deadlineMs);
-    std::unique_ptr<Poco::Net::HTTPClientSession> session;
-    // Declared after the session, so the watch ends before the session closes its socket.
     Deadline deadline(deadlineMs);
     try
     {
-        const std::string host = url.host().toStdString();
-        const auto port = static_cast<Poco::UInt16>(url.port(https ? 443 : 80));
-        if (https)
-            session = std::make_unique<Poco::Net::HTTPSClientSession>(host, port, ClientContext());
-        else
-            session = std::make_unique<Poco::Net::HTTPClientSession>(host, port);
-        const int transfer = mVHttpPolicy::CapTimeout(kTransferTimeoutMs);
-        session->setTimeout(Milliseconds(mVHttpPolicy::CapTimeout(kConnectTimeoutMs)),
-                            Milliseconds(transfer), Milliseconds(transfer));
-
+        const auto session = Connect(url, https, deadline);
         Poco::Net::HTTPRequest put(Poco::Net::HTTPRequest::HTTP_PUT, PathOf(url).toStdString(),
                                    Poco::Net::HTTPMessage::HTTP_1_1);
         put.set("Host", HostHeader(url).toStdString());
@@ -268,7 +289,6 @@ bool Put(const SignedRequest& request, const QByteArray& body, QString& error,
         put.setContentType("application/octet-stream");
         put.setContentLength(body.size());
         std::ostream& out = session->sendRequest(put);
-        deadline.Guard(session->socket().impl()->sockfd());
         out.write(body.constData(), body.size());
 
         Poco::Net::HTTPResponse response;

@@ -10,7 +10,8 @@
 // variable of the same name replaces it only when it names a loopback host. https verifies
 // the peer against the system's authorities with TLS 1.2 or later and rejects what fails;
 // plain http goes to loopback hosts only. 15 s to connect, 60 s for each send or receive,
-// 2 minutes for the whole PUT (all capped by MOLVEX_HTTP_TIMEOUT_CAP_MS); of the store's
+// 2 minutes for the whole PUT from its first byte: connecting, the TLS handshake, the request
+// and the answer (all capped by MOLVEX_HTTP_TIMEOUT_CAP_MS); of the store's
 // answer only its status and at most 4 KiB are read, a longer answer fails the upload. Error
 // texts never hold a credential or the signature.
 

@@ -1,5 +1,7 @@
 #include "framework/mVZipWorker.h"
 
+#include "framework/src/mVHttpPolicy.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -35,6 +37,58 @@ constexpr int kSingleFileFolderDepth = 4;
 // Deflate packs ordinary data (a model's coordinates and indices) a few times; a larger ratio
 // is a bomb.
 constexpr quint64 kSingleFileRatio = 64;
+
+// The archive as the unzip library reads it. It reads an entry's extra field four bytes at a
+// time with a seek after each, up to 64 KiB of them per entry and look (past the archive's end
+// when the field claims more than is there), and a file drops its buffer at every seek: a
+// 230-byte archive held the unpacking for seconds. Here a seek only moves the position; reads
+// come from a window of the file that moves when a read leaves it.
+class ArchiveReader : public QIODevice
+{
+public:
+    explicit ArchiveReader(const QString& path) : m_file(path) {}
+
+    bool Open()
+    {
+        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return false;
+        m_size = m_file.size();
+        return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 at = pos();
+        const qint64 end = std::min(at + maxSize, m_size);
+        if (at >= end)
+            return 0;
+        if (end - at > kWindowBytes)
+            return m_file.seek(at) ? m_file.read(data, end - at) : -1;
+        if (at < m_windowStart || end > m_windowStart + m_window.size())
+        {
+            m_window.resize(kWindowBytes);
+            const qint64 read = m_file.seek(at) ? m_file.read(m_window.data(), kWindowBytes) : -1;
+            if (read < 0)
+                return -1;
+            m_window.resize(static_cast<int>(read));
+            m_windowStart = at;
+        }
+        const qint64 count = std::min(end, m_windowStart + m_window.size()) - at;
+        std::copy_n(m_window.constData() + (at - m_windowStart), count, data);
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static constexpr int kWindowBytes = 1 << 16;
+    QFile m_file;
+    qint64 m_size = 0;
+    QByteArray m_window;
+    qint64 m_windowStart = 0;
+};
 
 // A name that stays inside the target folder whatever the platform reading it.
 bool IsSafeEntryName(const QString& name)
@@ -164,23 +218,24 @@ bool InsideRoot(const QString& dir, const QString& root)
     return canonical == root || canonical.startsWith(root + QLatin1Char('/'));
 }
 
-// Writes the current entry to target. A new file is written in place (plain writes: a failed
-// extraction removes it, and it is created exclusively, so a link already there is never
-// followed); a file that was there goes through a save file, so a failure leaves it whole.
-bool ExtractCurrent(QuaZip& zip, const QString& target, ExtractionRecord& record, quint64 limit,
-                    quint64& written)
+// Writes all count bytes: a write that the disk cuts short is followed by one that fails with
+// the disk's own reason (a full disk, say), rather than by a short count that tells none.
+bool WriteAll(QFileDevice& out, const char* data, qint64 count)
 {
-    QuaZipFile in(&zip);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QFileInfo info(target);
-    const bool existed = info.exists() || info.isSymLink();
-    QSaveFile replacement(target);
-    QFile fresh(target);
-    QFileDevice& out = existed ? static_cast<QFileDevice&>(replacement) : fresh;
-    if (!out.open(existed ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    record.AddFile(target, existed);
+    while (count > 0)
+    {
+        const qint64 written = out.write(data, count);
+        if (written <= 0)
+            return false;
+        data += written;
+        count -= written;
+    }
+    return true;
+}
+
+// Copies the open entry into out, within limit bytes extracted in all, and checks its CRC.
+bool CopyEntry(QuaZipFile& in, QFileDevice& out, quint64 limit, quint64& written)
+{
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;)
     {
@@ -195,22 +250,54 @@ bool ExtractCurrent(QuaZip& zip, const QString& target, ExtractionRecord& record
             qDebug() << "unzip stopped: more than" << limit << "bytes extracted";
             return false;
         }
-        if (out.write(buffer.constData(), count) != count)
+        if (!WriteAll(out, buffer.constData(), count))
             return false;
     }
     in.close(); // checks the CRC
-    if (in.getZipError() != UNZ_OK)
-        return false;
-    if (existed)
-        return replacement.commit();
-    fresh.close();
-    return fresh.error() == QFileDevice::NoError;
+    return in.getZipError() == UNZ_OK;
 }
 
-bool Unzip(const QString& archive, const QString& folder, const Limits& limits)
+bool CloseWritten(QFile& file)
 {
-    QuaZip zip(archive);
-    if (!zip.open(QuaZip::mdUnzip))
+    file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
+// Writes the current entry to target. A new file is written in place (plain writes: a failed
+// extraction removes it, and it is created exclusively, so a link already there is never
+// followed); a file that was there goes through a save file, so a failure leaves it whole.
+// On failure diskFull tells whether the disk had no room for it.
+bool ExtractCurrent(QuaZip& zip, const QString& target, ExtractionRecord& record, quint64 limit,
+                    quint64& written, bool& diskFull)
+{
+    QuaZipFile in(&zip);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QFileInfo info(target);
+    const bool existed = info.exists() || info.isSymLink();
+    QSaveFile replacement(target);
+    QFile fresh(target);
+    QFileDevice& out = existed ? static_cast<QFileDevice&>(replacement) : fresh;
+    // Unbuffered: every write meets the disk in WriteAll, none is left for the close.
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    if (!out.open(existed ? mode : mode | QIODevice::NewOnly))
+        return false;
+    record.AddFile(target, existed);
+    if (CopyEntry(in, out, limit, written) &&
+        (existed ? replacement.commit() : CloseWritten(fresh)))
+        return true;
+    diskFull = mVHttpPolicy::IsDiskFull(out);
+    return false;
+}
+
+// *diskFull (when given) tells whether it failed for a full disk.
+bool Unzip(const QString& archive, const QString& folder, const Limits& limits, bool* diskFull)
+{
+    if (diskFull)
+        *diskFull = false;
+    ArchiveReader reader(archive);
+    QuaZip zip(&reader);
+    if (!reader.Open() || !zip.open(QuaZip::mdUnzip))
     {
         qDebug() << "unzip refused: not a zip archive, or cut short (no directory end found)";
         return false;
@@ -238,9 +325,13 @@ bool Unzip(const QString& archive, const QString& folder, const Limits& limits)
         const QString dir = QFileInfo(target).path();
         if (!record.MakeDir(dir) || !InsideRoot(dir, root))
             return false;
-        if (!ExtractCurrent(zip, target, record, limits.bytes, written))
+        bool full = false;
+        if (!ExtractCurrent(zip, target, record, limits.bytes, written, full))
         {
-            qDebug() << "unzip failed: an entry could not be extracted";
+            qDebug() << (full ? "unzip failed: the disk is full"
+                              : "unzip failed: an entry could not be extracted");
+            if (diskFull)
+                *diskFull = full;
             return false;
         }
     }
@@ -258,16 +349,17 @@ bool Unzip(const QString& archive, const QString& folder, const Limits& limits)
 
 bool mVZipWorker::UnzipFile(const QString& archive, const QString& folder)
 {
-    return Unzip(archive, folder, kGeneral);
+    return Unzip(archive, folder, kGeneral, nullptr);
 }
 
 bool mVZipWorker::UnzipSingleFile(const QString& archive, const QString& folder,
-                                  quint64 largestFile)
+                                  quint64 largestFile, bool* diskFull)
 {
     const quint64 packed = static_cast<quint64>(std::max<qint64>(QFileInfo(archive).size(), 0));
     return Unzip(archive, folder,
                  {kSingleFileEntries, std::min(largestFile, packed * kSingleFileRatio),
-                  kSingleFileFolderDepth});
+                  kSingleFileFolderDepth},
+                 diskFull);
 }
 
 bool mVZipWorker::ZipFile(const QString& file, const QString& archive)

@@ -21,6 +21,7 @@
 #include "framework/mVReviewPlanForm.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabWidget.h"
+#include "framework/mVZipWorker.h"
 #include "kit/mVImage.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVViewMgr.h"
@@ -346,7 +347,8 @@ enum class CaseFile
 
 // What is wrong with the one file: it has no address (the record holds none, the address
 // query fails, the local file is missing), its download fails, its server trickles it a byte
-// at a time, the disk it is downloaded to is full (server road), or it is no case file.
+// at a time, the disk it is downloaded to is full (server road) or, the model coming as an
+// archive of itself, the disk it is unpacked to (local road), or it is no case file.
 enum class Spoil
 {
     NoAddress,
@@ -505,9 +507,19 @@ protected:
         const QString path = QString::fromStdString(GetParam().file == CaseFile::Model
                                                         ? mVSampleCase::ModelPath(root)
                                                         : mVSampleCase::MeasurePath(root));
-        const bool spoilt = GetParam().spoil == Spoil::NoAddress
-                                ? QFile::remove(path)
-                                : Overwrite(path, "not a case file");
+        bool spoilt = false;
+        switch (GetParam().spoil)
+        {
+        case Spoil::NoAddress:
+            spoilt = QFile::remove(path);
+            break;
+        case Spoil::DiskFull:
+            spoilt = mVZipWorker().ZipFile(path, path + QStringLiteral(".zip")) &&
+                     QFile::remove(path) && QFile::rename(path + QStringLiteral(".zip"), path);
+            break;
+        default:
+            spoilt = Overwrite(path, "not a case file");
+        }
         return spoilt ? folder : QString();
     }
 };
@@ -518,20 +530,26 @@ TEST_P(MainWindowOpeningFailureTest, WarnsOnceAndOpensOnlyWhatItMay)
     const OpeningFailure& c = GetParam();
     const QStringList warnings =
         c.warning ? QStringList{QString::fromUtf8(c.warning)} : QStringList();
+    // Downloads and unpacked archives land in temporary folders: for a full disk these lie on
+    // a disk with no room for a case.
+    std::optional<test_common::SmallDisk> disk;
+    std::optional<test_common::TemporaryFolderAt> temporary;
+    const auto fillDisk = [&]
+    {
+        if (c.spoil != Spoil::DiskFull)
+            return true;
+        if (disk.emplace().Path().empty())
+            return false;
+        temporary.emplace(QString::fromStdString(disk->Path()));
+        return true;
+    };
     switch (c.road)
     {
     case Road::Server:
     {
         SpoilServerRecord();
-        // Downloads land in temporary folders: these lie on a disk with no room for a case.
-        std::optional<test_common::SmallDisk> disk;
-        std::optional<test_common::TemporaryFolderAt> temporary;
-        if (c.spoil == Spoil::DiskFull)
-        {
-            if (disk.emplace().Path().empty())
-                GTEST_SKIP() << "a small disk of our own needs root";
-            temporary.emplace(QString::fromStdString(disk->Path()));
-        }
+        if (!fillDisk())
+            GTEST_SKIP() << "a small disk of our own needs root";
         const ModalAnswerer answers(Ok(2));
         window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
                          QStringLiteral("-1"));
@@ -558,6 +576,8 @@ TEST_P(MainWindowOpeningFailureTest, WarnsOnceAndOpensOnlyWhatItMay)
     {
         const QString folder = SpoilLocalCase();
         ASSERT_FALSE(folder.isEmpty());
+        if (!fillDisk())
+            GTEST_SKIP() << "a small disk of our own needs root";
         const ModalAnswerer answers(Ok(2));
         window->OpenLocalCase(folder);
         EXPECT_EQ(answers.Texts(), warnings) << answers.Texts().join('|').toStdString();
@@ -617,6 +637,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      Spoil::NoAddress, "请先完成模型预处理", false},
                       OpeningFailure{"LocalModelUnreadable", Road::Local, CaseFile::Model,
                                      Spoil::NotReadable, "预处理文件打开失败", false},
+                      OpeningFailure{"LocalModelZipOnAFullDisk", Road::Local, CaseFile::Model,
+                                     Spoil::DiskFull, "预处理文件打开失败\n磁盘已满", false},
                       OpeningFailure{"LocalMeasureUnreadable", Road::Local, CaseFile::Measure,
                                      Spoil::NotReadable, "测量文件打开失败", false}),
     [](const ::testing::TestParamInfo<OpeningFailure>& info)

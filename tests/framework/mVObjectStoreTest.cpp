@@ -1,7 +1,8 @@
 // The object-store client: the signer against openssl, and uploads to the stand-in's store
 // with the credentials it issued: the same bytes come back; a wrong key, token, body, date
 // or an expired credential is refused; a silent store ends after the capped time-out, one that
-// answers without end after its bound or deadline.
+// answers without end after its bound or deadline, one that trickles its TLS handshake at the
+// deadline too.
 #include "framework/src/mVObjectStore.h"
 
 #include "RestTestSupport.h"
@@ -18,9 +19,20 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
+#include <arpa/inet.h>
+#include <array>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
 #include <ostream>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace test_framework;
 
@@ -85,10 +97,10 @@ protected:
         loop.exec();
     }
 
-    static Issued Issue()
+    static Issued Issue(const CaseStandIn& server = Server())
     {
         stHttpRequest request;
-        request.SetRequestUrl(Server().Url("/Upload/cosTemToken"));
+        request.SetRequestUrl(server.Url("/Upload/cosTemToken"));
         request.SetRequestToken(QString::fromLatin1(kValidToken));
         request.AddRequestParam(QStringLiteral("patientId"), QStringLiteral("1001"));
         const QJsonObject data = request.RequestJsonObject(true).value("data").toObject();
@@ -114,6 +126,22 @@ protected:
         stHttpRequest request;
         request.SetRequestUrl(url);
         return request.SendGetRequest();
+    }
+
+    // The tests' CA and a certificate from it for 127.0.0.1 in TlsFolder(); Qt trusts the CA
+    // (the control requests).
+    bool MakeTlsFolder()
+    {
+        return QDir().mkpath(TlsFolder()) && MakeTestCertificates(TlsFolder()) &&
+               TrustTestCa(TlsFolder() + "/ca.crt");
+    }
+    QString TlsFolder() { return QString::fromStdString(m_scratch.File("tls")); }
+    // A stand-in over https with the certificate of MakeTlsFolder.
+    std::unique_ptr<CaseStandIn> StartTlsStandIn()
+    {
+        StandInOptions options{
+            QString(), TlsFolder() + "/server.crt", TlsFolder() + "/server.key", false, {}, {}};
+        return std::make_unique<CaseStandIn>(TlsFolder() + "/case", options);
     }
 
     test_common::ScratchDir m_scratch;
@@ -292,26 +320,165 @@ TEST_F(ObjectStoreTest, EndpointOverrideForOtherHostsAndPlainNamesAreEnforced)
     EXPECT_FALSE(mVObjectStore::Put(request, "x", error));
 }
 
+// A TLS peer on loopback that never completes its handshake: it answers the ClientHello with
+// the header of a 16 KiB handshake record and then sends that record a byte at a time, each
+// in time for any time-out of a single read, until it is stopped.
+class TricklingHandshakePeer
+{
+public:
+    explicit TricklingHandshakePeer(std::chrono::milliseconds interval) : m_interval(interval)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 ||
+            ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 1) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_serve = std::thread([this] { Serve(); });
+    }
+    ~TricklingHandshakePeer()
+    {
+        Stop();
+        if (m_serve.joinable())
+            m_serve.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    TricklingHandshakePeer(const TricklingHandshakePeer&) = delete;
+    TricklingHandshakePeer& operator=(const TricklingHandshakePeer&) = delete;
+
+    int Port() const { return m_port; }
+    // Closes the connection; the client then fails at once, whatever it was waiting for.
+    void Stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopped = true;
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    // Waits for interval or Stop; true when stopped.
+    bool Wait(std::chrono::milliseconds interval)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_wake.wait_for(lock, interval, [this] { return m_stopped; });
+    }
+    void Serve()
+    {
+        pollfd waiting{m_listener, POLLIN, 0};
+        while (::poll(&waiting, 1, 0) == 0)
+            if (Wait(std::chrono::milliseconds(20)))
+                return;
+        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return;
+        std::array<char, 4096> hello{};
+        pollfd reading{client, POLLIN, 0};
+        while (::poll(&reading, 1, 0) == 0)
+            if (Wait(std::chrono::milliseconds(20)))
+                break;
+        if (::recv(client, hello.data(), hello.size(), MSG_DONTWAIT) > 0)
+        {
+            const unsigned char header[] = {0x16, 0x03, 0x03, 0x40, 0x00};
+            bool sent = ::send(client, header, sizeof header, MSG_NOSIGNAL) > 0;
+            while (sent && !Wait(m_interval))
+                sent = ::send(client, "\x02", 1, MSG_NOSIGNAL) == 1;
+        }
+        ::close(client);
+    }
+
+    const std::chrono::milliseconds m_interval;
+    int m_listener = -1;
+    int m_port = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopped = false;
+    std::thread m_serve; // last: it starts once the members above exist
+};
+
+// Connecting, the handshake and the request count towards the PUT's deadline (capped at
+// 1 s): a peer that trickles its handshake faster than any single read times out fails the
+// upload as late, a few seconds after the deadline at most.
+TEST_F(ObjectStoreTest, HandshakeTrickleEndsAtTheDeadline)
+{
+    TricklingHandshakePeer peer(std::chrono::milliseconds(400));
+    ASSERT_NE(peer.Port(), 0);
+    const auto request = mVObjectStore::Sign(
+        {"id", "key", "token"}, QStringLiteral("https://127.0.0.1:%1/store/b").arg(peer.Port()),
+        "k.mvp", "x", QDateTime::currentDateTimeUtc());
+    QString error;
+    mVRestFailure failure;
+    QElapsedTimer clock;
+    clock.start();
+    auto put = std::async(std::launch::async,
+                          [&] { return mVObjectStore::Put(request, "x", error, &failure); });
+    // Far past the deadline the peer gives up, so that a client that outlives it fails here
+    // instead of hanging.
+    const bool ended = put.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    peer.Stop();
+    EXPECT_FALSE(put.get());
+    EXPECT_TRUE(ended) << "the upload outlived its deadline by more than 19 s";
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_EQ(failure.kind, mVRestFailure::TimedOut);
+    EXPECT_EQ(error, QStringLiteral("the store did not finish the PUT within 1000 ms"));
+}
+
 // The store's peer is checked against the system's authorities only: a certificate of the
 // tests' own CA fails, and the handler rejects it rather than asking on the console.
 TEST_F(ObjectStoreTest, HttpsPeerOutsideTheSystemAuthoritiesIsRejected)
 {
-    const QString folder = QString::fromStdString(m_scratch.File("tls"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(MakeTestCertificates(folder));
-    // Qt trusts the CA (the control requests); the store client must not.
-    ASSERT_TRUE(TrustTestCa(folder + "/ca.crt"));
-    StandInOptions options{QString(), folder + "/server.crt", folder + "/server.key", false, {},
-                           {}};
-    CaseStandIn tls(folder + "/case", options);
-    ASSERT_TRUE(tls.IsRunning());
+    ASSERT_TRUE(MakeTlsFolder());
+    const std::unique_ptr<CaseStandIn> tls = StartTlsStandIn();
+    ASSERT_TRUE(tls->IsRunning());
     QString error;
     const auto request =
-        mVObjectStore::Sign({"id", "key", "token"}, tls.Url("/store/standin-bucket"), "k.mvp", "x",
+        mVObjectStore::Sign({"id", "key", "token"}, tls->Url("/store/standin-bucket"), "k.mvp", "x",
                             QDateTime::currentDateTimeUtc());
     EXPECT_FALSE(mVObjectStore::Put(request, "x", error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(tls.Requests().isEmpty());
+    EXPECT_TRUE(tls->Requests().isEmpty());
+}
+
+// With the tests' CA among the system's authorities (OpenSSL's SSL_CERT_FILE, read once, when
+// the client's context is made: each test runs as a program of its own), a store whose certificate
+// names the URL's host takes the plan over https; the same store under a name its certificate lacks
+// is refused before the request.
+TEST_F(ObjectStoreTest, HttpsStoreIsVerifiedForTheHostOfItsUrl)
+{
+    ASSERT_TRUE(MakeTlsFolder());
+    qputenv("SSL_CERT_FILE", QFile::encodeName(TlsFolder() + "/ca.crt"));
+    const std::unique_ptr<CaseStandIn> tls = StartTlsStandIn();
+    ASSERT_TRUE(tls->IsRunning());
+    const Issued issued = Issue(*tls);
+    const QString store = tls->Url("/store/") + issued.bucket;
+    const QByteArray body("plan over https");
+    QString error;
+    mVRestFailure failure;
+    EXPECT_TRUE(mVObjectStore::Put(mVObjectStore::Sign(issued.credentials, store, issued.fileKey,
+                                                       body, QDateTime::currentDateTimeUtc()),
+                                   body, error, &failure))
+        << error.toStdString();
+    const QJsonArray requests = tls->Requests();
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.last().toObject().value("method").toString(), "PUT");
+    EXPECT_EQ(BodyOf(requests.last().toObject()), body);
+
+    tls->Reset();
+    QString otherName = store;
+    otherName.replace(QLatin1String("127.0.0.1"), QLatin1String("localhost"));
+    EXPECT_FALSE(
+        mVObjectStore::Put(mVObjectStore::Sign(issued.credentials, otherName, issued.fileKey, body,
+                                               QDateTime::currentDateTimeUtc()),
+                           body, error, &failure));
+    EXPECT_EQ(failure.kind, mVRestFailure::Secure) << error.toStdString();
+    EXPECT_TRUE(tls->Requests().isEmpty());
 }
 
 TEST_F(ObjectStoreTest, TokenReplyWithoutStringMembersUploadsNothing)

@@ -5,6 +5,7 @@
 #include "framework/mVZipWorker.h"
 
 #include "common/ScratchDir.h"
+#include "common/SmallDisk.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 
 namespace
 {
@@ -229,6 +231,67 @@ TEST_F(ZipTest, SingleFileArchiveIsBoundByTheLargestFile)
     EXPECT_TRUE(FilesBelow(Target()).isEmpty());
     ASSERT_TRUE(mVZipWorker().UnzipSingleFile(Zips() + "/good.zip", Target(), 9));
     EXPECT_EQ(FilesBelow(Target()), QStringList({"a.txt", "sub/b.txt"}));
+}
+
+// A model archive that does not fit on the disk fails for a full disk and says so; one that
+// fails for another reason on the same disk does not. Neither leaves anything behind.
+TEST_F(ZipTest, SingleFileArchiveOnAFullDiskSaysTheDiskIsFull)
+{
+    const test_common::SmallDisk disk(16384);
+    if (disk.Path().empty())
+        GTEST_SKIP() << "a small disk of our own needs root";
+    const QString target = QString::fromStdString(disk.Path()) + "/out";
+    const struct
+    {
+        const char* archive;
+        bool diskFull;
+        const char* reason;
+    } cases[] = {{"model_64k", true, "unzip failed: the disk is full"},
+                 {"bad_crc", false, "unzip failed: an entry could not be extracted"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.archive);
+        const DebugLines lines;
+        bool diskFull = !c.diskFull;
+        EXPECT_FALSE(mVZipWorker().UnzipSingleFile(Zips() + "/" + c.archive + ".zip", target,
+                                                   quint64(1) << 20, &diskFull));
+        EXPECT_EQ(diskFull, c.diskFull);
+        EXPECT_NE(lines.Text().find(c.reason), std::string::npos) << lines.Text();
+        EXPECT_FALSE(QFileInfo::exists(target)) << "what it wrote is removed";
+    }
+}
+
+// Processor seconds this process has used, in user and system mode.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Sixteen notes whose extra fields hold 64 KiB of zeros each: the unzip library reads such a
+// field four bytes at a time with a seek after each, several times per entry. Read from a file
+// that drops its buffer at every seek, either door took seconds of processor time over it (and
+// an archive of many such entries minutes); now a fraction of one.
+TEST_F(ZipTest, LongExtraFieldsUnpackQuickly)
+{
+#ifdef __SANITIZE_ADDRESS__
+    constexpr double kBoundSeconds = 4.0;
+#else
+    constexpr double kBoundSeconds = 1.0;
+#endif
+    const QString archive = Zips() + "/extra_fields.zip";
+    for (const bool single : {true, false})
+    {
+        SCOPED_TRACE(single ? "model archive" : "general archive");
+        const QString target = m_root + (single ? "/single" : "/general");
+        const double before = CpuSeconds();
+        EXPECT_TRUE(single ? mVZipWorker().UnzipSingleFile(archive, target, 1 << 20)
+                           : mVZipWorker().UnzipFile(archive, target));
+        EXPECT_LT(CpuSeconds() - before, kBoundSeconds);
+        EXPECT_EQ(FilesBelow(target).size(), 16);
+    }
 }
 
 // Four folders above the model are within the depth an archive of one file may have.
