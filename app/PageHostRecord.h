@@ -1,10 +1,10 @@
 #pragma once
 
+#include "math/mVFrame.h"
+
 #include <QPointer>
 #include <memory>
 #include <vector>
-
-#include "math/mVFrame.h"
 
 class ModelTabView;
 class QWidget;
