@@ -6,12 +6,15 @@
 #include <QList>
 #include <QSplitter>
 #include <QString>
+#include <memory>
+#include <vector>
 
 class QTabWidget;
 class ModelView;
 class mVImageButton;
 class mVPage;
 class mVReviewPlanForm;
+class PageHostRecord;
 
 // The ids of a case tab's tool buttons, which also name the pages they open and the overlays
 // a view asks for through mVMainWnd::IsShow. Adjacent gaps has no button: a modified step
@@ -33,6 +36,9 @@ enum ToolButton : int
     BtnMultiView = 4013,
     BtnTrackJaw = 4014,
 };
+
+// Whether the tool button opens a page; the others switch a display of the case on or off.
+bool OpensPage(int toolButtonId);
 
 // The server plan a case tab shows, as it was opened: what a modified plan is saved and
 // submitted under, whichever tab was opened last.
@@ -103,6 +109,10 @@ private:
     void OnWireSelected(bool on);
     // The multi-view layout is left before a page or a photo opens over the first view.
     void LeaveMultiView();
+    // Brackets the opening of a page (defined with the tab).
+    class PageOpening;
+    // The newest record leaves the list and is given back.
+    void GiveBackNewestRecord();
 
     ModelView* m_firstView = nullptr;          // owned
     mVReviewPlanForm* m_firstStrip = nullptr;  // owned
@@ -112,4 +122,7 @@ private:
     mVReviewPlanForm* m_secondStrip = nullptr; // owned
     QList<int> m_savedViewSizes;
     TabPlanRecord m_planRecord;
+    // What each page found, the open page's last; a page opened over the multi-plan page
+    // keeps that page in its record.
+    std::vector<std::unique_ptr<PageHostRecord>> m_pageRecords;
 };

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class BracketOperationForm;
@@ -69,6 +70,12 @@ public:
 
     // Takes ownership of page (may be null); closes the open page first.
     void SetActivePage(mVPage* page);
+    // The open page leaves the view without closing: hidden with its bar, it waits with the
+    // caller while another page is open. Null when none is open.
+    std::unique_ptr<mVPage> SuspendActivePage();
+    // A page taken out by SuspendActivePage becomes the open page again; the open page, if
+    // any, is closed first.
+    void ResumePage(std::unique_ptr<mVPage> page);
     // orient is one of mV::ViewOrient; another value with a view frame only fits the views.
     void SetViewOrient(mVView* view, int orient);
     void SetJawVisible(mVView* view, bool upper, bool lower);

@@ -51,6 +51,8 @@ public:
     void UndoOneStep();
     // Places the page, then its bar right-aligned 5 pixels above it.
     void UpdateLocation();
+    // Hides the page with its bar while another page is open over it, or shows both again.
+    void SetShown(bool shown);
 
     virtual void Initialize();
     // A dummy page is never shown, only its operation bar.

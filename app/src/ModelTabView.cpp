@@ -7,6 +7,7 @@
 #include "app/FaceProportionMeasurePage.h"
 #include "app/ModelView.h"
 #include "app/MultiPlanPage.h"
+#include "app/PageHostRecord.h"
 #include "app/SectionViewPage.h"
 #include "app/StepInfoPane.h"
 #include "app/ToothMoveDataPage.h"
@@ -28,9 +29,13 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
+#include <optional>
 
 namespace
 {
+// A photo opens its page from the gallery, not from a tool button.
+constexpr int kNoToolButton = 0;
+
 struct ToolButtonInfo
 {
     int id;
@@ -81,6 +86,63 @@ mVPage* CreateImagePage(mV::CaseImageType type, ModelView* view)
     }
 }
 } // namespace
+
+bool OpensPage(int toolButtonId)
+{
+    switch (toolButtonId)
+    {
+    case BtnCompare:
+    case BtnSection:
+    case BtnToothMove:
+    case BtnMultiPlan:
+    case BtnTrackJaw:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Records the tab before a page opens, unless the page replaces another (the record of the
+// first stays: what the user had before any page); the multi-plan page waits under the new
+// one. Way is made for the page before it lays itself out, and again after the page it
+// replaced gave back its own changes. When no page opened, the record is given back at once.
+class ModelTabView::PageOpening
+{
+public:
+    PageOpening(ModelTabView& tab, int clickedId)
+        : m_tab(tab), m_keepSecondView(clickedId == BtnMultiPlan)
+    {
+        const mVPage* open = tab.m_firstView->GetActivePage();
+        // Records of pages that closed another way than by ok or cancel are no longer true.
+        if (!open)
+            tab.m_pageRecords.clear();
+        const bool keepUnder = dynamic_cast<const MultiPlanPage*>(open) != nullptr;
+        if (!open || keepUnder)
+        {
+            tab.m_pageRecords.push_back(
+                std::make_unique<PageHostRecord>(tab, clickedId, keepUnder));
+            m_recorded = true;
+        }
+        if (!tab.m_pageRecords.empty())
+            tab.m_pageRecords.back()->MakeWay(m_keepSecondView);
+    }
+    ~PageOpening()
+    {
+        if (m_tab.m_pageRecords.empty())
+            return;
+        if (m_tab.m_firstView->GetActivePage())
+            m_tab.m_pageRecords.back()->MakeWay(m_keepSecondView);
+        else if (m_recorded)
+            m_tab.GiveBackNewestRecord();
+    }
+    PageOpening(const PageOpening&) = delete;
+    PageOpening& operator=(const PageOpening&) = delete;
+
+private:
+    ModelTabView& m_tab;
+    bool m_keepSecondView;
+    bool m_recorded = false;
+};
 
 ModelTabView::ModelTabView(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
 {
@@ -136,6 +198,8 @@ ModelTabView::ModelTabView(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
 
 ModelTabView::~ModelTabView()
 {
+    // A page kept in a record lives in the first view's context.
+    m_pageRecords.clear();
     delete m_firstView;
     delete m_firstStrip;
     delete m_sideTabs;
@@ -309,6 +373,9 @@ bool ModelTabView::HasUnsavedModification() const
 
 void ModelTabView::OnTabButtonClicked(int id)
 {
+    std::optional<PageOpening> opening;
+    if (OpensPage(id))
+        opening.emplace(*this, id);
     const bool checked = IsChecked(id);
     const int step = m_firstView->GetCurrentStep();
     const bool second = IsSecondPlanShown();
@@ -434,6 +501,7 @@ void ModelTabView::OnCloseMultiPlanView()
 
 void ModelTabView::OnImageSelected(mV::CaseImageType type)
 {
+    const PageOpening opening(*this, kNoToolButton);
     LeaveMultiView();
     m_firstView->SetActivePage(CreateImagePage(type, m_firstView));
 }
@@ -446,14 +514,19 @@ void ModelTabView::EnterFunction(int id)
 
 void ModelTabView::ExitFunction()
 {
-    if (dynamic_cast<TrackJawPage*>(m_firstView->GetActivePage()))
-        SetToolButtonsEnabled(true);
     m_firstView->SetActivePage(nullptr);
-    mVPlan* plan = m_firstView->GetModel()->GetPlanMgr().GetActivePlan();
-    const int index = plan ? plan->GetActiveStageIndex() : -1;
-    m_firstView->ResetReviewForm(true);
-    m_firstStrip->show();
-    m_firstStrip->SwitchToStage(index);
+    // A page opened past the tab's buttons has no record: only the strip comes back.
+    if (m_pageRecords.empty())
+        RefreshReviewForm();
+    else
+        GiveBackNewestRecord();
+}
+
+void ModelTabView::GiveBackNewestRecord()
+{
+    const std::unique_ptr<PageHostRecord> record = std::move(m_pageRecords.back());
+    m_pageRecords.pop_back();
+    record->GiveBack();
 }
 
 void ModelTabView::SetToolButtonsEnabled(bool enable)

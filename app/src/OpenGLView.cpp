@@ -280,11 +280,15 @@ void OpenGLView::mousePressEvent(QMouseEvent* event)
     }
     if (m_activePage)
         m_activePage->MousePressCallback(point, event->button());
-    if (m_modifyBtn && m_modifyBtn->isChecked())
-        ModificationPick(point);
-    if (event->button() == Qt::LeftButton && (m_selectedBracket || m_selectedTooth) &&
-        m_manipulator)
-        m_manipulator->EnterDrag();
+    // Under a page the modification waits: nothing is picked or dragged.
+    if (!m_activePage)
+    {
+        if (m_modifyBtn && m_modifyBtn->isChecked())
+            ModificationPick(point);
+        if (event->button() == Qt::LeftButton && (m_selectedBracket || m_selectedTooth) &&
+            m_manipulator)
+            m_manipulator->EnterDrag();
+    }
     mVRenderStatus::GetInstance()->SetLastCursorPoint(point);
     update();
 }
@@ -669,5 +673,24 @@ void OpenGLView::SetActivePage(mVPage* page)
         if (tabs)
             tabs->CheckToolBtn(page->GetTabBtnId(), true);
     }
+    update();
+}
+
+std::unique_ptr<mVPage> OpenGLView::SuspendActivePage()
+{
+    std::unique_ptr<mVPage> page(m_activePage);
+    m_activePage = nullptr;
+    if (page)
+        page->SetShown(false);
+    update();
+    return page;
+}
+
+void OpenGLView::ResumePage(std::unique_ptr<mVPage> page)
+{
+    SetActivePage(nullptr);
+    m_activePage = page.release();
+    if (m_activePage)
+        m_activePage->SetShown(true);
     update();
 }

@@ -136,6 +136,15 @@ void mVPage::UpdateLocation()
     m_operBar->SetPosition(mVScreenPoint(x, y));
 }
 
+void mVPage::SetShown(bool shown)
+{
+    setVisible(shown && !IsDummy());
+    if (m_operBar)
+        m_operBar->setVisible(shown);
+    if (shown)
+        UpdateLocation();
+}
+
 void mVPage::SetPosition()
 {
     const int parentWidth = parentWidget() ? parentWidget()->width() : 0;

@@ -104,7 +104,8 @@ void mVTabWidget::slotButtonClicked()
 {
     auto* button = qobject_cast<mVImageButton*>(sender());
     mVTabView* view = GetCurrentView();
-    if (!button || !view)
+    // A greyed button does nothing, as it looks.
+    if (!button || !view || button->GetState() == mV::Disabled)
         return;
     button->SwitchState();
     view->OnTabButtonClicked(button->GetId());

@@ -142,6 +142,9 @@ struct GreyedCase
     int page;    // the tool button that opens the page
     int greyed;  // the tool button it greys while open
     int closing; // 0: the page's OK or Cancel; else the tool button of the page opened over it
+    // The page waits under the one opened over it, its greyed button with it, and comes back
+    // when that one closes.
+    bool waitsUnder = false;
 };
 
 void PrintTo(const GreyedCase& c, std::ostream* os)
@@ -165,6 +168,16 @@ TEST_P(GreyedButtonTest, LooksEnabledAgainWhenThePageCloses)
         Tab().ExitFunction();
     else
         Click(c.closing);
+    if (c.waitsUnder)
+    {
+        EXPECT_EQ(Button(c.greyed)->GetState(), mV::Disabled);
+        Tab().ExitFunction();
+        const mVPage* back = Tab().GetFirstView()->GetActivePage();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->GetTabBtnId(), c.page);
+        EXPECT_EQ(Button(c.greyed)->GetState(), mV::Disabled);
+        Tab().ExitFunction();
+    }
     EXPECT_EQ(Button(c.greyed)->GetState(), mV::Normal);
 }
 
@@ -174,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         GreyedCase{"CompareClosed", BtnCompare, BtnMultiPlan, 0},
         GreyedCase{"CompareLeftForToothMovement", BtnCompare, BtnMultiPlan, BtnToothMove},
         GreyedCase{"MultiPlanClosed", BtnMultiPlan, BtnCompare, 0},
-        GreyedCase{"MultiPlanLeftForToothMovement", BtnMultiPlan, BtnCompare, BtnToothMove}),
+        GreyedCase{"MultiPlanUnderToothMovement", BtnMultiPlan, BtnCompare, BtnToothMove, true}),
     [](const ::testing::TestParamInfo<GreyedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ModelTabViewTest, PhotoLeavesTheFiveViewLayout)

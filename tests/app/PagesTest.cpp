@@ -248,19 +248,43 @@ TEST(TrackJawContacts, OverlappingJawsColourBothJawsAndApartJawsNothing)
     EXPECT_TRUE(page->GetContactShapes().empty());
 }
 
-TEST_F(TrackJawPageTest, LeavingThePageEnablesTheToolButtonsAgain)
+// The case's jaw-motion addresses are known before its tab is made, so that the tab keeps its
+// jaw-motion button.
+struct WithJawMotion
 {
-    tab.tab->SetToolButtonsEnabled(false);
-    ASSERT_NE(Open(s_server->Url(QStringLiteral("/jaw/"))), nullptr);
+    WithJawMotion()
+    {
+        mVCurrentCase::GetInstance()->SetJawUpperUrl(QStringLiteral("jaw"));
+        mVCurrentCase::GetInstance()->SetJawLowerTrackUrl(QStringLiteral("jaw"));
+    }
+    ~WithJawMotion() { mVCurrentCase::GetInstance()->SetJawUpperUrl({}); }
+    WithJawMotion(const WithJawMotion&) = delete;
+    WithJawMotion& operator=(const WithJawMotion&) = delete;
+};
+
+class TrackJawButtonTest : private WithJawMotion, public TrackJawPageTest
+{
+};
+
+// Opened by its button, the page locks the other tools while it is open.
+TEST_F(TrackJawButtonTest, LeavingThePageEnablesTheToolButtonsAgain)
+{
+    mVCurrentCase::GetInstance()->SetJawLowerTrackUrl(s_server->Url(QStringLiteral("/jaw/")));
+    const auto button = [this](int id) -> mVImageButton*
+    {
+        for (mVImageButton* found : tab.tab->GetTabButtons())
+            if (found->GetId() == id)
+                return found;
+        return nullptr;
+    };
+    ASSERT_NE(button(BtnTrackJaw), nullptr);
+    ASSERT_NE(button(BtnCompare), nullptr);
+    button(BtnTrackJaw)->click();
+    ASSERT_NE(dynamic_cast<TrackJawPage*>(First().GetActivePage()), nullptr);
+    EXPECT_FALSE(button(BtnCompare)->isEnabled());
     tab.tab->ExitFunction();
     EXPECT_EQ(First().GetActivePage(), nullptr);
-    for (mVImageButton* button : tab.tab->GetTabButtons())
-    {
-        if (button->GetId() == BtnCompare)
-        {
-            EXPECT_TRUE(button->isEnabled());
-        }
-    }
+    EXPECT_TRUE(button(BtnCompare)->isEnabled());
 }
 
 // What the user set up before opening the jaw-motion page.

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "math/mVFrame.h"
+
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+class ModelTabView;
+class QWidget;
+class mVImageButton;
+class mVPage;
+
+// What a page changes of its case tab, recorded as it opens and given back whole when it
+// closes: the step shown, each tool button's look and whether it can be used, the forms and
+// buttons shown (the modification's, the second plan's view and strip, the page the new one
+// opened over), what can be picked and each view's camera. A modification under way goes on
+// after the page exactly as it was.
+class PageHostRecord
+{
+public:
+    // clickedId: the tool button whose click opens the page (its look is recorded as before
+    // the click), or another number for a photo. keepPageUnder: the open page waits, hidden,
+    // under the new one and comes back with the record.
+    PageHostRecord(ModelTabView& tab, int clickedId, bool keepPageUnder);
+    ~PageHostRecord();
+    PageHostRecord(const PageHostRecord&) = delete;
+    PageHostRecord& operator=(const PageHostRecord&) = delete;
+
+    // Makes way for the open page: the modification's buttons and forms and the manipulator
+    // go, and so does the second plan's view unless the page shows it.
+    void MakeWay(bool keepSecondView) const;
+    // Gives back what was recorded; the page is closed first.
+    void GiveBack();
+
+private:
+    struct ButtonLook
+    {
+        QPointer<mVImageButton> button;
+        int state;
+        bool enabled;
+    };
+    struct Shown
+    {
+        QPointer<QWidget> widget;
+        bool shown;
+    };
+
+    void GiveBackStep() const;
+
+    ModelTabView& m_tab;
+    std::vector<ButtonLook> m_buttons;
+    std::vector<Shown> m_widgets;
+    int m_stripIndex;
+    bool m_stripEnabled;
+    int m_pickType;
+    bool m_manipulatorShown;
+    std::vector<mVXForm> m_cameras;
+    std::unique_ptr<mVPage> m_pageUnder;
+};

@@ -1,0 +1,330 @@
+// Every page gives its case tab back what it found: a table of pages opened, as a user opens
+// them, over each state a user can be in (a plain review, a modification with a moved tooth,
+// the two-plan display, the reductions shown), closed with ok and with cancel. Afterwards the
+// step, each tool button, the forms and buttons shown, the camera, the reductions drawn and
+// the moved tooth's final position are as before the page.
+#include "AppTestCase.h"
+#include "MainWindowFixture.h"
+#include "app/OperationForms.h"
+#include "core/model/mVPlan.h"
+#include "core/model/mVPlanStage.h"
+#include "core/model/mVTooth.h"
+#include "core/model/mVToothStep.h"
+#include "framework/mVCaseImageType.h"
+#include "framework/mVImageButton.h"
+#include "framework/mVPage.h"
+#include "framework/mVRestfulApi.h"
+#include "framework/mVReviewPlanForm.h"
+#include "math/mVFrame.h"
+#include "math/mVMatrix.h"
+#include "render/mVAstNote.h"
+#include "render/mVCacheStuff.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVTransformEntity.h"
+#include "render/mVView.h"
+#include "render/mVViewMgr.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+using namespace app_test;
+
+enum class Page
+{
+    Photo,
+    Cephalometric,
+    TrackJaw,
+    Section,
+    Compare,
+    ToothMove,
+};
+
+enum class Host
+{
+    Plain,     // a reviewed plan, the reductions not shown
+    Modifying, // a tooth's final position moved in a modification
+    MultiPlan, // the second plan shown beside the first
+    IPR,       // the reductions shown, as a plan opens
+};
+
+using Row = std::tuple<Page, Host, mVPage::OperationId>;
+
+// A step of the sample's first stage away from both ends.
+constexpr int kMiddleStep = 5;
+
+// A tooth's matrix as sixteen numbers; empty without one.
+std::vector<double> Numbers(const mVMatrix* m)
+{
+    std::vector<double> numbers;
+    if (!m)
+        return numbers;
+    for (int r = 0; r < m->GetRow(); ++r)
+        for (int c = 0; c < m->GetCol(); ++c)
+            numbers.push_back((*m)[r][c]);
+    return numbers;
+}
+
+// What the user sees of the tab and can use.
+struct Seen
+{
+    std::vector<std::tuple<int, int, bool>> buttons; // id, look, enabled
+    int stripIndex = -1;
+    int stage = -1;
+    int step = -1;
+    bool stripShown = false;
+    bool stripEnabled = false;
+    bool secondShown = false;
+    bool secondStripShown = false;
+    // 方案修改, 保存方案, 操作说明, the tooth form, the bracket form: not hidden.
+    std::vector<bool> controls;
+    std::string page; // the active page's class, empty when none
+    std::vector<std::vector<double>> cameras;
+    int iprLabels = 0;
+    std::vector<double> target; // the tooth's final position in the stage
+    std::vector<double> drawn;  // the tooth as the first view draws it
+};
+
+Seen Look(const ModelTabView& tab, mVTooth& tooth)
+{
+    Seen seen;
+    for (const mVImageButton* button : tab.GetTabButtons())
+        seen.buttons.emplace_back(button->GetId(), button->GetState(), button->isEnabled());
+    const mVReviewPlanForm& strip = *tab.GetFirstStrip();
+    seen.stripIndex = strip.m_currentIndex;
+    if (strip.IsValid())
+    {
+        seen.stage = strip.GetCurrentStrip().stageId;
+        seen.step = strip.GetCurrentStrip().step;
+    }
+    seen.stripShown = strip.isVisible();
+    seen.stripEnabled = strip.isEnabled();
+    seen.secondShown = tab.GetSecondView()->isVisible();
+    seen.secondStripShown = tab.GetSecondStrip()->isVisible();
+    ModelView& view = *tab.GetFirstView();
+    const std::vector<const QWidget*> controls = {view.GetModifyButton(), view.GetSavePlanButton(),
+                                                  view.GetInstructionsButton(), view.GetToothForm(),
+                                                  view.GetBracketForm()};
+    for (const QWidget* control : controls)
+        seen.controls.push_back(!control->isHidden());
+    if (const mVPage* page = view.GetActivePage())
+        seen.page = page->metaObject()->className();
+    for (const mVView* shown : view.GetRender()->GetViewMgr().GetAllViews())
+    {
+        const mVXForm& xform = shown->GetXForm();
+        std::vector<double> camera = Numbers(&xform.GetRotation());
+        for (int i = 0; i < 3; ++i)
+            camera.push_back(xform.GetTranslation()[i]);
+        camera.push_back(xform.GetScale());
+        seen.cameras.push_back(camera);
+    }
+    for (const auto& note : view.GetRender()->GetCacheStuff().GetIPRNotes())
+        seen.iprLabels += note->IsVisible() ? 1 : 0;
+    mVPlan* plan = view.GetModel()->GetPlanMgr().GetActivePlan();
+    const mVPlanStage* stage = plan ? plan->GetActiveStage() : nullptr;
+    const mVToothStep* target = stage ? stage->GetTargetStep(&tooth) : nullptr;
+    seen.target = Numbers(target ? &target->GetTransform() : nullptr);
+    const mVTransformEntity* drawn =
+        view.GetRender()->GetViewMgr().GetView(0)->GetDrawInfos().GetTransform(&tooth, false);
+    seen.drawn = Numbers(drawn ? &drawn->GetMatrix() : nullptr);
+    return seen;
+}
+
+void ExpectNear(const std::vector<double>& after, const std::vector<double>& before,
+                const char* what)
+{
+    ASSERT_EQ(after.size(), before.size()) << what;
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_NEAR(after[i], before[i], 1e-9) << what << " " << i;
+}
+
+void ExpectSame(const Seen& after, const Seen& before)
+{
+    EXPECT_EQ(after.buttons, before.buttons) << "tool buttons (id, look, enabled)";
+    EXPECT_EQ(after.stripIndex, before.stripIndex) << "step strip";
+    EXPECT_EQ(after.stage, before.stage) << "stage shown";
+    EXPECT_EQ(after.step, before.step) << "step shown";
+    EXPECT_EQ(after.stripShown, before.stripShown) << "strip shown";
+    EXPECT_EQ(after.stripEnabled, before.stripEnabled) << "strip usable";
+    EXPECT_EQ(after.secondShown, before.secondShown) << "second view";
+    EXPECT_EQ(after.secondStripShown, before.secondStripShown) << "second strip";
+    EXPECT_EQ(after.controls, before.controls) << "modification buttons and forms";
+    EXPECT_EQ(after.page, before.page) << "page";
+    ASSERT_EQ(after.cameras.size(), before.cameras.size()) << "views";
+    for (size_t i = 0; i < after.cameras.size(); ++i)
+        ExpectNear(after.cameras[i], before.cameras[i], "camera");
+    EXPECT_EQ(after.iprLabels, before.iprLabels) << "reduction labels";
+    ExpectNear(after.target, before.target, "final position");
+    ExpectNear(after.drawn, before.drawn, "tooth as drawn");
+}
+
+mVImageButton* ToolButton(const ModelTabView& tab, int id)
+{
+    for (mVImageButton* button : tab.GetTabButtons())
+        if (button->GetId() == id)
+            return button;
+    return nullptr;
+}
+
+class PageHostTest : public MainWindowTest, public ::testing::WithParamInterface<Row>
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        mVRestfulApi::GetInstance()->SetUserType(QStringLiteral("2"));
+    }
+    void TearDown() override
+    {
+        mVRestfulApi::GetInstance()->SetUserType(QString());
+        MainWindowTest::TearDown();
+    }
+
+    // The aligner plan under review, final positions modified (recipe type 1).
+    ModelTabView* Review()
+    {
+        window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                         QStringLiteral("0"));
+        ModelTabView* tab = window->GetCurrentCaseTab();
+        if (!tab || !tab->GetFirstView()->GetModifyButton())
+            return nullptr;
+        WaitForPaint(*tab);
+        TabPlanRecord record = tab->GetPlanRecord();
+        record.recipeType = QStringLiteral("1");
+        tab->SetPlanRecord(record);
+        return tab;
+    }
+
+    // Enters modification and moves a picked tooth's final position three steps lingually.
+    mVTooth* ModifyAndMoveATooth(ModelView& view)
+    {
+        view.GetModifyButton()->click();
+        view.repaint();
+        const auto [tooth, at] = PickableTooth(view);
+        if (!tooth)
+            return nullptr;
+        Click(view, at);
+        auto* step = view.GetToothForm()->findChild<QPushButton*>("yin_transMoveBtn");
+        if (view.GetSelectedTooth() != tooth || !step)
+            return nullptr;
+        for (int i = 0; i < 3; ++i)
+            step->click();
+        return tooth;
+    }
+
+    // Asks for the page as a user does: a photo of the gallery, or a click on the tool
+    // button, which may be locked or greyed now.
+    static void Open(ModelTabView& tab, Page page)
+    {
+        static const std::map<Page, int> buttons = {{Page::TrackJaw, BtnTrackJaw},
+                                                    {Page::Section, BtnSection},
+                                                    {Page::Compare, BtnCompare},
+                                                    {Page::ToothMove, BtnToothMove}};
+        if (page == Page::Photo)
+            tab.OnImageSelected(mV::Upper);
+        else if (page == Page::Cephalometric)
+            tab.OnImageSelected(mV::Cephalometric);
+        else if (mVImageButton* button = ToolButton(tab, buttons.at(page)))
+            button->click();
+    }
+};
+
+TEST_P(PageHostTest, ClosingGivesBackTheStepToolsFormsCameraAndModification)
+{
+    const auto [page, host, close] = GetParam();
+    const ModalAnswerer answers(Ok(4));
+    ModelTabView* tab = Review();
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    mVTooth* tooth = view.GetModel()->GetTooth(11);
+    ASSERT_NE(tooth, nullptr);
+    switch (host)
+    {
+    case Host::Plain:
+        ASSERT_NE(ToolButton(*tab, BtnIPR), nullptr);
+        ToolButton(*tab, BtnIPR)->click();
+        ASSERT_FALSE(window->IsShow(BtnIPR));
+        break;
+    case Host::Modifying:
+        tooth = ModifyAndMoveATooth(view);
+        ASSERT_NE(tooth, nullptr);
+        break;
+    case Host::MultiPlan:
+        ASSERT_NE(ToolButton(*tab, BtnMultiPlan), nullptr);
+        ToolButton(*tab, BtnMultiPlan)->click();
+        ASSERT_NE(view.GetActivePage(), nullptr);
+        ASSERT_TRUE(tab->GetSecondView()->isVisible());
+        break;
+    case Host::IPR:
+        ASSERT_TRUE(window->IsShow(BtnIPR));
+        break;
+    }
+    // A step and a camera of the user's own, not ones a page would fall back to; a
+    // modification shows its final step.
+    if (host != Host::Modifying)
+    {
+        tab->GetFirstStrip()->SetCurrentStrip(kMiddleStep, 1);
+        ASSERT_EQ(tab->GetFirstStrip()->GetCurrentStrip().step, kMiddleStep);
+    }
+    mVView* first = view.GetRender()->GetViewMgr().GetView(0);
+    view.SetViewOrient(first, mV::RightView);
+    view.GetRender()->GetViewMgr().ScaleView(first, 1.3);
+    QTest::qWait(50);
+    const Seen before = Look(*tab, *tooth);
+    if (host == Host::IPR)
+    {
+        ASSERT_GT(before.iprLabels, 0);
+    }
+
+    const mVPage* under = view.GetActivePage();
+    Open(*tab, page);
+    const mVPage* opened = view.GetActivePage();
+    if (!opened || opened == under)
+    {
+        // Locked or greyed here (a modification, the two-plan display): nothing may change.
+        ExpectSame(Look(*tab, *tooth), before);
+        return;
+    }
+    // Nothing of the modification shows over the page, and none can be started from it.
+    const QPushButton* modify = view.GetModifyButton();
+    EXPECT_FALSE(modify->isVisible() && modify->isEnabled());
+    EXPECT_FALSE(view.GetSavePlanButton()->isVisible());
+    EXPECT_FALSE(view.GetInstructionsButton()->isVisible());
+    EXPECT_FALSE(view.GetToothForm()->isVisible());
+    // The page has the whole view to itself.
+    EXPECT_FALSE(tab->GetSecondView()->isVisible());
+
+    tab->EnterFunction(close);
+    // What a user sees once the window has laid itself out and painted again.
+    QTest::qWait(50);
+    ExpectSame(Look(*tab, *tooth), before);
+    if (host == Host::Modifying)
+    {
+        EXPECT_TRUE(modify->isChecked());
+    }
+}
+
+std::string RowName(const ::testing::TestParamInfo<Row>& info)
+{
+    static const char* const pages[] = {"Photo",   "Cephalometric", "TrackJaw",
+                                        "Section", "Compare",       "ToothMove"};
+    static const char* const hosts[] = {"Plain", "Modifying", "MultiPlan", "IPR"};
+    const auto [page, host, close] = info.param;
+    return std::string(pages[static_cast<int>(page)]) + "Over" + hosts[static_cast<int>(host)] +
+           (close == mVPage::OperOk ? "Ok" : "Cancel");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PageHostTest,
+    ::testing::Combine(::testing::Values(Page::Photo, Page::Cephalometric, Page::TrackJaw,
+                                         Page::Section, Page::Compare, Page::ToothMove),
+                       ::testing::Values(Host::Plain, Host::Modifying, Host::MultiPlan, Host::IPR),
+                       ::testing::Values(mVPage::OperOk, mVPage::OperCancel)),
+    RowName);
+} // namespace
