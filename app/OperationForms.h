@@ -11,6 +11,7 @@
 
 class QWidget;
 class mVBracket;
+class mVFrame;
 
 namespace Ui
 {
@@ -37,7 +38,8 @@ public:
     BracketOperationForm& operator=(const BracketOperationForm&) = delete;
 
     void Display(QVariant data) override;
-    // Offsets of current's base frame from saved's; nothing for a null current.
+    // Offsets of current's slot frame from saved's, along and about saved's axes (millimetres,
+    // degrees); nothing for a null current.
     void ShowOffset(mVBracket saved, mVBracket* current);
 
 signals:
@@ -71,8 +73,9 @@ public:
     ToothOperationForm& operator=(const ToothOperationForm&) = delete;
 
     void Display(QVariant data) override;
-    // Offsets of the pose current (axes in columns 0-2, origin in column 3) from saved.
-    void ShowOffset(mVMatrix saved, mVMatrix current);
+    // Offsets of the tooth's own frame placed by current from the same frame placed by saved,
+    // along and about the saved placement's axes (millimetres, degrees).
+    void ShowOffset(const mVFrame& own, const mVMatrix& saved, const mVMatrix& current);
 
 signals:
     // Handle index, translate, positive, amount.

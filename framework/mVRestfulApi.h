@@ -148,10 +148,10 @@ private:
     // Style B: the reply object of a POST of the string params; empty on any failure.
     QJsonObject PostLookup(const QString& path,
                            const std::vector<std::pair<QString, QString>>& params) const;
-    // Notes the result code of a reply that came back: true for 200; otherwise a refusal
-    // (a code that is not positive: a reply that is not an envelope), unless a failure of the
-    // transport is already noted.
-    bool NoteResultCode(int resultCode) const;
+    // Notes the result code of a reply that came back: true for 200; otherwise a refusal with
+    // the reply's message (a code that is not positive: a reply that is not an envelope),
+    // unless a failure of the transport is already noted.
+    bool NoteResultCode(const STResBase& reply) const;
     bool QueryJawScans(const QString& path, const QString& caseId, QString& upperUrl,
                        QString& lowerUrl, const QString& caseCurrentStage) const;
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Why the last call to the server came to nothing (mVRestfulApi::LastFailure), for the
@@ -24,8 +25,15 @@ struct mVRestFailure
         Refused,     // the reply refused the request with its result code, in code
         BadReply,    // an answer that is not the reply asked for
     };
-    Kind kind = None;
-    int code = 0;
+    mVRestFailure(Kind failed = None, int failedCode = 0, QString words = QString())
+        : kind(failed), code(failedCode), message(std::move(words))
+    {
+    }
+
+    Kind kind;
+    int code;
+    // The server's own words with a refusal; empty when it gave none.
+    QString message;
 };
 
 // The style-A reply envelope {"resultCode", "message", "data"}; resultCode -1 until a reply

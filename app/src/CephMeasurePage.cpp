@@ -42,7 +42,7 @@ CephMeasurePage::CephMeasurePage(int tabBtnId, QWidget* parent)
 
     for (const QString& name :
          {tr("Jarabak"), tr("Ricketts"), tr("WCSS"), tr("Downs"), tr("Steiner"), tr("Tweed"),
-          tr("Wits"), tr("PKU"), QStringLiteral("Shanghai Ninth People’s Hospital")})
+          tr("Wits"), tr("PKU"), tr("Shanghai Ninth People’s Hospital")})
         m_ui->comboBox->addItem(QIcon(), name, QVariant());
 
     for (QSlider* slider : {m_ui->sliderBright, m_ui->sliderContrast})

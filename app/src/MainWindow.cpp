@@ -29,6 +29,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -119,20 +120,32 @@ const CaseFileKind kPlanFile{Packing::Plain, "方案文件下载失败", "方案
 // Takes the local path of a case file; true when it opened the file.
 using CaseFileOpener = std::function<bool(const std::string& path)>;
 
+// The warning of a case file at path that did not open, with its cause: a file that can be
+// read but holds no whole case file (cut short, empty, another kind) is damaged.
+QString OpenFailure(const QString& openFailed, const QString& path)
+{
+    QFile file(path);
+    return openFailed + QLatin1Char('\n') +
+           (file.open(QIODevice::ReadOnly) ? QStringLiteral("文件已损坏或不完整")
+                                           : QStringLiteral("文件无法读取"));
+}
+
 // Opens the file at path with open; a model zip is unpacked first, and an archive without its
-// single model file counts as not opened. Warns with openFailed when the file was not opened,
-// and that the disk is full when the archive had no room to unpack.
-bool OpenCaseFile(QWidget* parent, QString path, Packing packing, const QString& openFailed,
+// single model file counts as not opened. Warns with openFailed and the cause when the file
+// was not opened: the disk being full when the archive had no room to unpack.
+bool OpenCaseFile(QWidget* parent, const QString& path, Packing packing, const QString& openFailed,
                   const CaseFileOpener& open)
 {
     const QTemporaryDir unpacked;
     bool diskFull = false;
+    QString opened = path;
     if (packing == Packing::ModelZip &&
         mVUtilityTool::IsZipCompressed(mVUtilityTool::ConvertPathName(path)))
-        path = SingleModelFileOfZip(path, unpacked, diskFull);
-    if (path.isEmpty() || !open(mVUtilityTool::ConvertPathName(path)))
+        opened = SingleModelFileOfZip(path, unpacked, diskFull);
+    if (opened.isEmpty() || !open(mVUtilityTool::ConvertPathName(opened)))
     {
-        Warn(parent, mVRestfulApi::DownloadWarning(openFailed, diskFull));
+        Warn(parent, diskFull ? mVRestfulApi::DownloadWarning(openFailed, true)
+                              : OpenFailure(openFailed, path));
         return false;
     }
     return true;
@@ -252,7 +265,9 @@ bool OpenLocalFiles(QWidget* parent, ModelTabView& tab, const LocalCaseFolder& f
         if (plan)
             AttachBrackets(*plan, false);
         else
-            Warn(parent, QString::fromUtf8(kPlanFile.openFailed), QStringLiteral(" "));
+            Warn(parent,
+                 OpenFailure(QString::fromUtf8(kPlanFile.openFailed), file.absoluteFilePath()),
+                 QStringLiteral(" "));
     }
     return true;
 }
@@ -501,13 +516,14 @@ void MainWindow::OpenLocalCase(const QString& folder)
     if (RefuseWhenBusy())
         return;
     const BusyScope busy(*this);
+    LocalCaseFolder local{folder, {}, {}, {}};
+    // The names locate the case files: without them another patient's files would be sought.
+    // A folder that cannot be opened is told before the open case is offered for closing.
+    if (!mVCurrentCase::SplitCaseRoot(folder, local.caseNo, local.patientNo, local.patientName))
+        return Warn(this, QString::fromUtf8("确认文件夹名称: 病例编号-患者姓名"));
     if (!MayClose(OpenCaseTabs(), QString::fromUtf8(kCloseLocalCase)))
         return;
     mVCurrentCase* record = mVCurrentCase::GetInstance();
-    LocalCaseFolder local{folder, {}, {}, {}};
-    // The names locate the case files: without them another patient's files would be sought.
-    if (!mVCurrentCase::SplitCaseRoot(folder, local.caseNo, local.patientNo, local.patientName))
-        return Warn(this, QString::fromUtf8("确认文件夹名称: 病例编号-患者姓名"));
     const mVWaitCursor wait;
     auto tab = std::make_unique<ModelTabView>(this);
     if (!OpenLocalFiles(this, *tab, local))

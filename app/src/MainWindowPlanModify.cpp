@@ -331,15 +331,20 @@ void MainWindow::on_savePlanSlot()
     mVRestfulApi* api = mVRestfulApi::GetInstance();
     const QString url = api->GetTencentCloudToken(record.patientNo, path);
     bool refused = false;
+    bool commented = false;
     {
         MultiLineInputDialog dialog(this);
         connect(&dialog, &MultiLineInputDialog::submitText, &dialog,
                 PlanSubmission{url, record.planId, this, &refused, api->LastFailure()},
                 Qt::DirectConnection);
-        dialog.exec();
+        commented = dialog.exec() == QDialog::Accepted;
     }
+    // A closed comment dialog is a submission called off: the uploaded file reached no one.
+    if (!commented)
+        Warn(this, tr("The plan was not submitted. The changes are kept: save the plan again to "
+                      "submit it."));
     // Edits the server never got stay in modification, so that another save sends them.
-    if (url.isEmpty() || refused)
+    if (!commented || url.isEmpty() || refused)
         return;
     // The saved state is the new starting point of later changes.
     view.SaveBracketBackup();

@@ -233,7 +233,8 @@ void OpenGLView::ShowToothOffset()
         m_selectedTooth ? SavedTargetStep(m_selectedTooth->GetFDI()) : nullptr;
     const mVToothStep* target = saved && stage ? stage->GetTargetStep(m_selectedTooth) : nullptr;
     if (m_toothForm && target)
-        m_toothForm->ShowOffset(saved->GetTransform(), target->GetTransform());
+        m_toothForm->ShowOffset(m_selectedTooth->GetFrame(), saved->GetTransform(),
+                                target->GetTransform());
 }
 
 void OpenGLView::ReseatSelectedBracket()

@@ -17,6 +17,33 @@ void ShowNumber(QLineEdit* edit, double value)
 {
     edit->setText(QString::number(std::fabs(value), 'f', 1));
 }
+
+// How far current lies from saved, told in saved's own axes, the axes the step buttons move
+// along: the shift along X, Y, Z (millimetres) and the turn (RelativeEulerAngles, degrees).
+struct FrameOffset
+{
+    mVVector shift;
+    mVVector turn;
+};
+
+FrameOffset OffsetWithin(const mVFrame& saved, const mVFrame& current)
+{
+    const mVVector axes[3] = {saved.DirX(), saved.DirY(), saved.DirZ()};
+    const mVVector moved = current.GetOrigin() - saved.GetOrigin();
+    const mVVector turned[3] = {current.DirX(), current.DirY(), current.DirZ()};
+    mVVector shift;
+    mVVector inSaved[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        shift[i] = moved.Dot(axes[i]);
+        for (int k = 0; k < 3; ++k)
+            inSaved[k][i] = turned[k].Dot(axes[i]);
+    }
+    const mVVector turn =
+        RelativeEulerAngles(mVVector(1, 0, 0), mVVector(0, 1, 0), mVVector(0, 0, 1), inSaved[0],
+                            inSaved[1], inSaved[2]);
+    return {shift, turn};
+}
 } // namespace
 
 mVVector RelativeEulerAngles(const mVVector& a, const mVVector& b, const mVVector& c,
@@ -68,14 +95,13 @@ void BracketOperationForm::ShowOffset(mVBracket saved, mVBracket* current)
 {
     if (current == nullptr)
         return;
-    const mVFrame s = saved.GetFrame(true);
-    const mVFrame c = current->GetFrame(true);
-    const mVVector angles =
-        RelativeEulerAngles(s.DirX(), s.DirY(), s.DirZ(), c.DirX(), c.DirY(), c.DirZ());
-    ShowNumber(m_ui->jy_lineEdit, c.GetOrigin()[0] - s.GetOrigin()[0]);
-    ShowNumber(m_ui->yh_lineEdit, c.GetOrigin()[2] - s.GetOrigin()[2]);
-    ShowNumber(m_ui->jy_rotate_lineEdit, angles[1]);
-    ShowNumber(m_ui->sc_rotate_lineEdit, angles[2]);
+    // The steps move the slot along its X (mesial) and Y (gingival) and turn it about its Z
+    // and X: the slot, not the base, is the point that moves by the step alone.
+    const FrameOffset offset = OffsetWithin(saved.GetFrame(false), current->GetFrame(false));
+    ShowNumber(m_ui->jy_lineEdit, offset.shift[0]);
+    ShowNumber(m_ui->yh_lineEdit, offset.shift[1]);
+    ShowNumber(m_ui->jy_rotate_lineEdit, offset.turn[0]);
+    ShowNumber(m_ui->sc_rotate_lineEdit, offset.turn[2]);
 }
 
 // The amount comes from the spin box's value: its text follows the locale ("0,5").
@@ -130,20 +156,21 @@ ToothOperationForm::~ToothOperationForm() = default;
 
 void ToothOperationForm::Display(QVariant) {}
 
-void ToothOperationForm::ShowOffset(mVMatrix saved, mVMatrix current)
+void ToothOperationForm::ShowOffset(const mVFrame& own, const mVMatrix& saved,
+                                    const mVMatrix& current)
 {
-    const std::unique_ptr<mVFrame> s = mVFrame().CreateFromMatrixPC(saved);
-    const std::unique_ptr<mVFrame> c = mVFrame().CreateFromMatrixPC(current);
-    if (!s || !c)
-        return;
-    const mVVector angles =
-        RelativeEulerAngles(s->DirX(), s->DirY(), s->DirZ(), c->DirX(), c->DirY(), c->DirZ());
-    ShowNumber(m_ui->jy_lineEdit, c->GetOrigin()[0] - s->GetOrigin()[0]);
-    ShowNumber(m_ui->yh_lineEdit, c->GetOrigin()[2] - s->GetOrigin()[2]);
-    ShowNumber(m_ui->sc_lineEdit, c->GetOrigin()[1] - s->GetOrigin()[1]);
-    ShowNumber(m_ui->jy_rotate_lineEdit, angles[1]);
-    ShowNumber(m_ui->sc_rotate_lineEdit, angles[2]);
-    ShowNumber(m_ui->jz_rotate_lineEdit, angles[0]);
+    // The steps move the tooth's own frame: X mesial, Y lingual, Z gingival.
+    mVFrame before = own;
+    before.Transform(saved);
+    mVFrame after = own;
+    after.Transform(current);
+    const FrameOffset offset = OffsetWithin(before, after);
+    ShowNumber(m_ui->jy_lineEdit, offset.shift[0]);
+    ShowNumber(m_ui->sc_lineEdit, offset.shift[1]);
+    ShowNumber(m_ui->yh_lineEdit, offset.shift[2]);
+    ShowNumber(m_ui->jy_rotate_lineEdit, offset.turn[1]);
+    ShowNumber(m_ui->sc_rotate_lineEdit, offset.turn[2]);
+    ShowNumber(m_ui->jz_rotate_lineEdit, offset.turn[0]);
 }
 
 void ToothOperationForm::Step(int index, bool translate, bool positive)

@@ -37,19 +37,21 @@ int main(int argc, char* argv[])
     mVCommonCache::GetInstance()->SetFontFile(font);
     mVRenderStatus::GetInstance()->SetFontPath(font);
 
-    if (!RunUpdateCheck(UpdateServerUrl(), QCoreApplication::applicationName()))
-    {
-        QMessageBox::information(nullptr, QStringLiteral("Update Failed"),
-                                 QStringLiteral("Update failed, Please go to the official "
-                                                "website to download"),
-                                 QMessageBox::Ok);
-        // A failed update is no successful run.
-        return 1;
-    }
+    // Installed first, so that the update's failure is told in the program's language too.
     const auto program =
         InstallCatalogue(app, QStringLiteral(":/translations/MolvexCheck_zh_CN.qm"));
     const auto framework =
         InstallCatalogue(app, QStringLiteral(":/translations/MolvexAssembly_zh_CN.qm"));
+    if (!RunUpdateCheck(UpdateServerUrl(), QCoreApplication::applicationName()))
+    {
+        QMessageBox::information(
+            nullptr, QCoreApplication::translate("main", "Update Failed"),
+            QCoreApplication::translate("main", "Update failed, Please go to the official "
+                                                "website to download"),
+            QMessageBox::Ok);
+        // A failed update is no successful run.
+        return 1;
+    }
 
     MainWindow window;
     window.setWindowTitle(QCoreApplication::applicationName());

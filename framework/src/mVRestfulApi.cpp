@@ -159,6 +159,9 @@ QString mVRestfulApi::FailureWarning(const QString& warning, const mVRestFailure
         break;
     case mVRestFailure::Refused:
         cause = QStringLiteral("服务器拒绝了请求（错误码 %1）").arg(failure.code);
+        // The server's own reason, when it gave one, says more than its number.
+        if (!failure.message.isEmpty())
+            cause += QStringLiteral("：") + failure.message;
         break;
     case mVRestFailure::BadReply:
         cause = QStringLiteral("服务器的回复无法识别");
@@ -167,15 +170,18 @@ QString mVRestfulApi::FailureWarning(const QString& warning, const mVRestFailure
     return warning + QLatin1Char('\n') + cause;
 }
 
-bool mVRestfulApi::NoteResultCode(int resultCode) const
+bool mVRestfulApi::NoteResultCode(const STResBase& reply) const
 {
+    const int resultCode = reply.resultCode;
     if (resultCode == 200)
         return true;
     if (m_lastFailure.kind == mVRestFailure::None)
     {
         qDebug() << "reply refused the request: resultCode" << resultCode;
-        m_lastFailure = resultCode > 0 ? mVRestFailure{mVRestFailure::Refused, resultCode}
-                                       : mVRestFailure{mVRestFailure::BadReply, 0};
+        m_lastFailure = resultCode > 0
+                            ? mVRestFailure{mVRestFailure::Refused, resultCode,
+                                            QString::fromStdString(reply.message).trimmed()}
+                            : mVRestFailure{mVRestFailure::BadReply};
     }
     return false;
 }
@@ -191,7 +197,7 @@ bool mVRestfulApi::DoctorSubmitPlan(QString content, int treatmentId, QString tr
         return false;
     STResBase result;
     ParseResult(reply, result);
-    return NoteResultCode(result.resultCode);
+    return NoteResultCode(result);
 }
 
 void ParseResult(const QByteArray& reply, STResBase& result)

@@ -225,7 +225,7 @@ stCaseWebCheckData mVRestfulApi::QueryCaseWebCheckData(const QString& treatmentI
     QJsonObject data;
     const bool read = ReadEnvelope(reply, record, data);
     // A refusal comes without its data block: its code is the cause.
-    if (!NoteResultCode(record.resultCode))
+    if (!NoteResultCode(record))
     {
         qDebug() << "data error";
         return record;

@@ -246,7 +246,7 @@ QString mVRestfulApi::GetTencentCloudToken(QString patientId, QString localFile)
         return {};
     STResBase envelope;
     ParseResult(reply, envelope);
-    if (!NoteResultCode(envelope.resultCode))
+    if (!NoteResultCode(envelope))
         return {};
     QJsonObject object;
     ParseObject(reply, object);

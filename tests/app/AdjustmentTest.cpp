@@ -19,6 +19,7 @@
 #include "core/model/mVToothStep.h"
 #include "framework/mVMainWnd.h"
 #include "framework/mVTabWidget.h"
+#include "kit/mV.h"
 #include "kit/mVScreenPoint.h"
 #include "math/mVBox.h"
 #include "math/mVFrame.h"
@@ -255,7 +256,7 @@ TEST(AdjustForms, ToothOffsetsAreAbsolute)
         const mVFrame current(mVPoint(1 + sign * 0.25, 2 - sign * 0.5, 3 + sign * 1.25),
                               mVVector(std::cos(turn), sign * std::sin(turn), 0),
                               mVVector(-sign * std::sin(turn), std::cos(turn), 0));
-        form.ShowOffset(PoseMatrix(saved), PoseMatrix(current));
+        form.ShowOffset(mVFrame::World(), PoseMatrix(saved), PoseMatrix(current));
         EXPECT_EQ(Shown(form, "jz_rotate_lineEdit"), "2.0");
         EXPECT_EQ(Shown(form, "jy_rotate_lineEdit"), "0.0");
         EXPECT_EQ(Shown(form, "sc_rotate_lineEdit"), "0.0");
@@ -833,5 +834,130 @@ TEST_F(AdjustViewTest, ToothStepMovesTheTarget)
           Qt::LeftButton);
     EXPECT_EQ(View().GetSelectedTooth(), nullptr);
     EXPECT_TRUE(View().GetToothForm()->isVisible());
+}
+
+// --- what the forms read after the steps ---
+
+struct RowStep
+{
+    const char* button;
+    const char* row; // the display that tells this button's movement
+};
+
+// Tooth form: each button and the row it moves; the rows it leaves read 0.0.
+const RowStep kToothSteps[] = {
+    {"j_transMoveBtn", "jy_lineEdit"},      {"y_transMoveBtn", "jy_lineEdit"},
+    {"yin_transMoveBtn", "yh_lineEdit"},    {"h_transMoveBtn", "yh_lineEdit"},
+    {"s_transMoveBtn", "sc_lineEdit"},      {"cj_transMoveBtn", "sc_lineEdit"},
+    {"j_rotateBtn", "jy_rotate_lineEdit"},  {"y_rotateBtn", "jy_rotate_lineEdit"},
+    {"jz_rotateBtn", "jz_rotate_lineEdit"}, {"yz_rotateBtn", "jz_rotate_lineEdit"},
+    {"s_rotateBtn", "sc_rotate_lineEdit"},  {"c_rotateBtn", "sc_rotate_lineEdit"},
+};
+
+const RowStep kBracketSteps[] = {
+    {"j_transMoveBtn", "jy_lineEdit"},     {"y_transMoveBtn", "jy_lineEdit"},
+    {"yin_transMoveBtn", "yh_lineEdit"},   {"h_transMoveBtn", "yh_lineEdit"},
+    {"j_rotateBtn", "jy_rotate_lineEdit"}, {"y_rotateBtn", "jy_rotate_lineEdit"},
+    {"s_rotateBtn", "sc_rotate_lineEdit"}, {"c_rotateBtn", "sc_rotate_lineEdit"},
+};
+
+// An incisor, a canine and a molar of each jaw.
+const int kStepTeeth[] = {11, 13, 16, 31, 33, 36};
+
+constexpr int kSteps = 5;
+
+class FormRowsTest : public AdjustViewTest
+{
+protected:
+    // Shows tooth fdi's jaw from its occlusal side, so a click on it picks what the renderer
+    // lets through (the tooth or its bracket).
+    void ShowJawOf(int fdi)
+    {
+        View().SetViewOrient(View().GetRender()->GetViewMgr().GetActiveView(),
+                             fdi < 30 ? mV::UpperJawView : mV::LowerJawView);
+        View().repaint();
+    }
+    // A click where the model point shows, from a fresh selection.
+    void ClickOn(const mVPoint& point)
+    {
+        View().ClearSelection();
+        View().makeCurrent();
+        double depth = 0.0;
+        const mVScreenPoint at =
+            View().GetRender()->GetViewMgr().GetActiveView()->MapModelPointToScreen(point, depth);
+        Click(QPoint(at.X(), at.Y()));
+    }
+    // Five steps of the button: its own row reads five steps, every other row 0.0.
+    static void ExpectRows(const QWidget& form, const RowStep& step, const char* expected)
+    {
+        for (const QLineEdit* edit : form.findChildren<QLineEdit*>())
+        {
+            if (!edit->isReadOnly())
+                continue;
+            EXPECT_EQ(edit->text(),
+                      edit->objectName() == QLatin1String(step.row) ? expected : "0.0")
+                << step.button << " " << edit->objectName().toStdString();
+        }
+    }
+    static void StepFiveTimes(QWidget& form, const RowStep& step)
+    {
+        auto* button = form.findChild<QPushButton*>(step.button);
+        ASSERT_NE(button, nullptr) << step.button;
+        for (int i = 0; i < kSteps; ++i)
+            button->click();
+    }
+    // Five steps of 0.1 mm read 0.5, five of 0.5 degrees 2.5.
+    static const char* FiveSteps(const RowStep& step)
+    {
+        return QByteArray(step.button).contains("trans") ? "0.5" : "2.5";
+    }
+};
+
+// The tooth form tells each movement in the row of the button that made it, for the teeth
+// of both jaws and both sides of each button.
+TEST_F(FormRowsTest, ToothRowsFollowTheirButtons)
+{
+    View().GetRender()->GetRenderProp().SetSelectType(TOOTH_TYPE);
+    mVPlanStage& stage = Stage();
+    // The teeth are picked where the target step shows them.
+    View().SetStageStep(View().GetModel()->GetPlanMgr().GetActivePlan()->GetActiveStageIndex(),
+                        stage.GetTargetStepIndex());
+    for (int fdi : kStepTeeth)
+    {
+        SCOPED_TRACE(fdi);
+        mVTooth* tooth = View().GetModel()->GetTooth(fdi);
+        const mVToothStep* target = tooth ? stage.GetTargetStep(tooth) : nullptr;
+        ASSERT_NE(target, nullptr);
+        ShowJawOf(fdi);
+        for (const RowStep& step : kToothSteps)
+        {
+            View().SaveTargetStepBackup();
+            ClickOn(target->GetTransform() * tooth->GetBox().Center());
+            ASSERT_EQ(View().GetSelectedTooth(), tooth);
+            StepFiveTimes(*View().GetToothForm(), step);
+            ExpectRows(*View().GetToothForm(), step, FiveSteps(step));
+        }
+    }
+}
+
+// The bracket form likewise, along and about the bracket's own axes.
+TEST_F(FormRowsTest, BracketRowsFollowTheirButtons)
+{
+    for (int fdi : kStepTeeth)
+    {
+        SCOPED_TRACE(fdi);
+        mVBracket* bracket = Stage().GetToothBracket(fdi);
+        ASSERT_NE(bracket, nullptr);
+        ShowJawOf(fdi);
+        for (const RowStep& step : kBracketSteps)
+        {
+            View().SaveBracketBackup();
+            ClickOn(View().GetToothStepMatrix(bracket->GetTooth()) *
+                    (bracket->GetTransform() * bracket->GetBox().Center()));
+            ASSERT_EQ(View().GetSelectedBracket(), bracket);
+            StepFiveTimes(*View().GetBracketForm(), step);
+            ExpectRows(*View().GetBracketForm(), step, FiveSteps(step));
+        }
+    }
 }
 } // namespace

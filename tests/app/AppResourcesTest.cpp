@@ -30,6 +30,11 @@ TEST(AppResources, CatalogueTranslatesTheProgramsKeys)
               QStringLiteral("其他操作说明"));
     // The cause of a failed save is told in the program's language.
     EXPECT_EQ(translator.translate("ModelView", "The disk is full"), QStringLiteral("磁盘已满"));
-    // Keys without a translation are shown as they are.
-    EXPECT_TRUE(translator.translate("ModelView", "Scheme saving failure").isEmpty());
+    // The save failure's first line and the called-off submission are worded for a clinician.
+    EXPECT_EQ(translator.translate("ModelView", "Scheme saving failure"),
+              QStringLiteral("方案保存失败"));
+    EXPECT_FALSE(translator
+                     .translate("MainWindow", "The plan was not submitted. The changes are kept: "
+                                              "save the plan again to submit it.")
+                     .isEmpty());
 }

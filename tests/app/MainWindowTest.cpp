@@ -129,7 +129,7 @@ TEST_F(MainWindowTest, LocalFolderWithABrokenPlanWarnsAndOpensTheOthers)
     window->OpenLocalCase(folder);
 
     ASSERT_NE(window->GetCurrentCaseTab(), nullptr);
-    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("方案文件打开失败")});
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("方案文件打开失败\n文件已损坏或不完整")});
     EXPECT_EQ(PlanCount(*window->GetCurrentCaseTab()), 1);
     EXPECT_EQ(CaseTabsShown(), 1);
 }
@@ -309,7 +309,7 @@ TEST_P(MainWindowBadModelTest, ModelArchiveIsRefusedAndTheEarlierTabStays)
     const ModalAnswerer answers(Ok(2));
     window->ViewPlan(QStringLiteral("p9"), QStringLiteral("Bad"), kCase, QStringLiteral("4299"),
                      QStringLiteral("-1"));
-    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("模型文件打开失败")});
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("模型文件打开失败\n文件已损坏或不完整")});
     EXPECT_EQ(window->GetCaseTabs().keys(), QList<int>{1});
     EXPECT_EQ(window->GetCurrentCaseTab(), earlier);
     EXPECT_EQ(window->GetTabWidget()->currentWidget(), earlier);
@@ -348,14 +348,17 @@ enum class CaseFile
 // What is wrong with the one file: it has no address (the record holds none, the address
 // query fails, the local file is missing), its download fails, its server trickles it a byte
 // at a time, the disk it is downloaded to is full (server road) or, the model coming as an
-// archive of itself, the disk it is unpacked to (local road), or it is no case file.
+// archive of itself, the disk it is unpacked to (local road), it is no case file, or (local
+// road) it is cut to half its length or empty.
 enum class Spoil
 {
     NoAddress,
     NotFound,
     Trickles,
     DiskFull,
-    NotReadable
+    NotReadable,
+    Cut,
+    Empty
 };
 
 struct OpeningFailure
@@ -438,6 +441,8 @@ protected:
         case Spoil::DiskFull:
             return url;
         case Spoil::NotReadable:
+        case Spoil::Cut:
+        case Spoil::Empty:
             break;
         }
         const QString path = QStringLiteral("/unreadable/") + QUrl(url).fileName();
@@ -518,9 +523,22 @@ protected:
                      QFile::remove(path) && QFile::rename(path + QStringLiteral(".zip"), path);
             break;
         default:
-            spoilt = Overwrite(path, "not a case file");
+            spoilt = Overwrite(path, SpoiltContent(path));
         }
         return spoilt ? folder : QString();
+    }
+    QByteArray SpoiltContent(const QString& path) const
+    {
+        QFile file(path);
+        switch (GetParam().spoil)
+        {
+        case Spoil::Cut:
+            return file.open(QIODevice::ReadOnly) ? file.read(file.size() / 2) : QByteArray();
+        case Spoil::Empty:
+            return QByteArray();
+        default:
+            return "not a case file";
+        }
     }
 };
 
@@ -594,53 +612,57 @@ TEST_P(MainWindowOpeningFailureTest, WarnsOnceAndOpensOnlyWhatItMay)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, MainWindowOpeningFailureTest,
-    ::testing::Values(OpeningFailure{"ServerModelWithoutAddress", Road::Server, CaseFile::Model,
-                                     Spoil::NoAddress,
-                                     "Please complete the model preprocessing first", false},
-                      OpeningFailure{"ServerModelNotFound", Road::Server, CaseFile::Model,
-                                     Spoil::NotFound, "模型文件下载失败", false},
-                      OpeningFailure{"ServerModelTrickles", Road::Server, CaseFile::Model,
-                                     Spoil::Trickles, "模型文件下载失败", false},
-                      OpeningFailure{"ServerModelOnAFullDisk", Road::Server, CaseFile::Model,
-                                     Spoil::DiskFull, "模型文件下载失败\n磁盘已满", false},
-                      OpeningFailure{"ServerModelUnreadable", Road::Server, CaseFile::Model,
-                                     Spoil::NotReadable, "模型文件打开失败", false},
-                      OpeningFailure{"ServerMeasureWithoutAddress", Road::Server, CaseFile::Measure,
-                                     Spoil::NoAddress, nullptr, true},
-                      OpeningFailure{"ServerMeasureNotFound", Road::Server, CaseFile::Measure,
-                                     Spoil::NotFound, "测量文件下载失败", true},
-                      OpeningFailure{"ServerMeasureUnreadable", Road::Server, CaseFile::Measure,
-                                     Spoil::NotReadable, "测量文件打开失败", true},
-                      OpeningFailure{"ServerPlanNotFound", Road::Server, CaseFile::Plan,
-                                     Spoil::NotFound, "方案文件下载失败", false},
-                      OpeningFailure{"ServerPlanUnreadable", Road::Server, CaseFile::Plan,
-                                     Spoil::NotReadable, "方案文件打开失败", false},
-                      OpeningFailure{"SecondModelWithoutAddress", Road::SecondPlan, CaseFile::Model,
-                                     Spoil::NoAddress, "未找到模型文件", false},
-                      OpeningFailure{"SecondModelNotFound", Road::SecondPlan, CaseFile::Model,
-                                     Spoil::NotFound, "模型文件下载失败", false},
-                      OpeningFailure{"SecondModelUnreadable", Road::SecondPlan, CaseFile::Model,
-                                     Spoil::NotReadable, "模型文件打开失败", false},
-                      OpeningFailure{"SecondMeasureWithoutAddress", Road::SecondPlan,
-                                     CaseFile::Measure, Spoil::NoAddress, "未找到测量文件", false},
-                      OpeningFailure{"SecondMeasureNotFound", Road::SecondPlan, CaseFile::Measure,
-                                     Spoil::NotFound, "测量文件下载失败", false},
-                      OpeningFailure{"SecondMeasureUnreadable", Road::SecondPlan, CaseFile::Measure,
-                                     Spoil::NotReadable, "测量文件打开失败", false},
-                      OpeningFailure{"SecondPlanNotFound", Road::SecondPlan, CaseFile::Plan,
-                                     Spoil::NotFound, "方案文件下载失败", false},
-                      OpeningFailure{"SecondPlanTrickles", Road::SecondPlan, CaseFile::Plan,
-                                     Spoil::Trickles, "方案文件下载失败", false},
-                      OpeningFailure{"SecondPlanUnreadable", Road::SecondPlan, CaseFile::Plan,
-                                     Spoil::NotReadable, "方案文件打开失败", false},
-                      OpeningFailure{"LocalModelMissing", Road::Local, CaseFile::Model,
-                                     Spoil::NoAddress, "请先完成模型预处理", false},
-                      OpeningFailure{"LocalModelUnreadable", Road::Local, CaseFile::Model,
-                                     Spoil::NotReadable, "预处理文件打开失败", false},
-                      OpeningFailure{"LocalModelZipOnAFullDisk", Road::Local, CaseFile::Model,
-                                     Spoil::DiskFull, "预处理文件打开失败\n磁盘已满", false},
-                      OpeningFailure{"LocalMeasureUnreadable", Road::Local, CaseFile::Measure,
-                                     Spoil::NotReadable, "测量文件打开失败", false}),
+    ::testing::Values(
+        OpeningFailure{"ServerModelWithoutAddress", Road::Server, CaseFile::Model, Spoil::NoAddress,
+                       "Please complete the model preprocessing first", false},
+        OpeningFailure{"ServerModelNotFound", Road::Server, CaseFile::Model, Spoil::NotFound,
+                       "模型文件下载失败", false},
+        OpeningFailure{"ServerModelTrickles", Road::Server, CaseFile::Model, Spoil::Trickles,
+                       "模型文件下载失败", false},
+        OpeningFailure{"ServerModelOnAFullDisk", Road::Server, CaseFile::Model, Spoil::DiskFull,
+                       "模型文件下载失败\n磁盘已满", false},
+        OpeningFailure{"ServerModelUnreadable", Road::Server, CaseFile::Model, Spoil::NotReadable,
+                       "模型文件打开失败\n文件已损坏或不完整", false},
+        OpeningFailure{"ServerMeasureWithoutAddress", Road::Server, CaseFile::Measure,
+                       Spoil::NoAddress, nullptr, true},
+        OpeningFailure{"ServerMeasureNotFound", Road::Server, CaseFile::Measure, Spoil::NotFound,
+                       "测量文件下载失败", true},
+        OpeningFailure{"ServerMeasureUnreadable", Road::Server, CaseFile::Measure,
+                       Spoil::NotReadable, "测量文件打开失败\n文件已损坏或不完整", true},
+        OpeningFailure{"ServerPlanNotFound", Road::Server, CaseFile::Plan, Spoil::NotFound,
+                       "方案文件下载失败", false},
+        OpeningFailure{"ServerPlanUnreadable", Road::Server, CaseFile::Plan, Spoil::NotReadable,
+                       "方案文件打开失败\n文件已损坏或不完整", false},
+        OpeningFailure{"SecondModelWithoutAddress", Road::SecondPlan, CaseFile::Model,
+                       Spoil::NoAddress, "未找到模型文件", false},
+        OpeningFailure{"SecondModelNotFound", Road::SecondPlan, CaseFile::Model, Spoil::NotFound,
+                       "模型文件下载失败", false},
+        OpeningFailure{"SecondModelUnreadable", Road::SecondPlan, CaseFile::Model,
+                       Spoil::NotReadable, "模型文件打开失败\n文件已损坏或不完整", false},
+        OpeningFailure{"SecondMeasureWithoutAddress", Road::SecondPlan, CaseFile::Measure,
+                       Spoil::NoAddress, "未找到测量文件", false},
+        OpeningFailure{"SecondMeasureNotFound", Road::SecondPlan, CaseFile::Measure,
+                       Spoil::NotFound, "测量文件下载失败", false},
+        OpeningFailure{"SecondMeasureUnreadable", Road::SecondPlan, CaseFile::Measure,
+                       Spoil::NotReadable, "测量文件打开失败\n文件已损坏或不完整", false},
+        OpeningFailure{"SecondPlanNotFound", Road::SecondPlan, CaseFile::Plan, Spoil::NotFound,
+                       "方案文件下载失败", false},
+        OpeningFailure{"SecondPlanTrickles", Road::SecondPlan, CaseFile::Plan, Spoil::Trickles,
+                       "方案文件下载失败", false},
+        OpeningFailure{"SecondPlanUnreadable", Road::SecondPlan, CaseFile::Plan, Spoil::NotReadable,
+                       "方案文件打开失败\n文件已损坏或不完整", false},
+        OpeningFailure{"LocalModelMissing", Road::Local, CaseFile::Model, Spoil::NoAddress,
+                       "请先完成模型预处理", false},
+        OpeningFailure{"LocalModelUnreadable", Road::Local, CaseFile::Model, Spoil::NotReadable,
+                       "预处理文件打开失败\n文件已损坏或不完整", false},
+        OpeningFailure{"LocalModelZipOnAFullDisk", Road::Local, CaseFile::Model, Spoil::DiskFull,
+                       "预处理文件打开失败\n磁盘已满", false},
+        OpeningFailure{"LocalModelCut", Road::Local, CaseFile::Model, Spoil::Cut,
+                       "预处理文件打开失败\n文件已损坏或不完整", false},
+        OpeningFailure{"LocalModelEmpty", Road::Local, CaseFile::Model, Spoil::Empty,
+                       "预处理文件打开失败\n文件已损坏或不完整", false},
+        OpeningFailure{"LocalMeasureUnreadable", Road::Local, CaseFile::Measure, Spoil::NotReadable,
+                       "测量文件打开失败\n文件已损坏或不完整", false}),
     [](const ::testing::TestParamInfo<OpeningFailure>& info)
     { return std::string(info.param.name); });
 
@@ -668,7 +690,7 @@ struct KeptCase
     const char* name;
     ModalAnswerer::Handler answer; // to the question whether the open case may close
     Folder folder;
-    const char* warning; // after the question, or null
+    const char* warning; // after the question (instead of it for an unnamed folder), or null
 };
 
 void PrintTo(const KeptCase& c, std::ostream* os)
@@ -719,7 +741,11 @@ TEST_P(MainWindowKeptCaseTest, LocalFolderNotOpenedLeavesTheOpenCase)
     const QString folder = Folder();
     ASSERT_FALSE(folder.isEmpty());
 
-    QStringList shown{QStringLiteral("当前病例将被关闭，是否继续？")};
+    QStringList shown;
+    // A folder not named after its patient is told before the open case is offered for
+    // closing: no question is asked that its answer could not keep.
+    if (GetParam().folder != Folder::Unnamed)
+        shown << QStringLiteral("当前病例将被关闭，是否继续？");
     if (GetParam().warning)
         shown << QString::fromUtf8(GetParam().warning);
     {
@@ -753,8 +779,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A hurried Enter keeps the case: Yes is no default of a question that closes it.
         KeptCase{"Enter", PressKey(Qt::Key_Return), Folder::Sample, nullptr},
         KeptCase{"YesButTheModelDoesNotOpen", PressButton(QMessageBox::Yes), Folder::Unreadable,
-                 "预处理文件打开失败"},
-        KeptCase{"YesButTheFolderIsNotNamedAfterThePatient", PressButton(QMessageBox::Yes),
+                 "预处理文件打开失败\n文件已损坏或不完整"},
+        KeptCase{"FolderNotNamedAfterThePatientIsToldFirst", PressButton(QMessageBox::Yes),
                  Folder::Unnamed, "确认文件夹名称: 病例编号-患者姓名"}),
     [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 

@@ -32,6 +32,7 @@
 #include <QCloseEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -57,7 +58,7 @@ using namespace test_framework;
 
 const char* const kSubmitPath = "/Treatment/doctorSubmitTreatmentPlan";
 const char* const kTokenPath = "/Upload/cosTemToken";
-const char* const kRefused = R"({"resultCode":500,"message":"refused","data":null})";
+const char* const kRefused = R"({"resultCode":500,"message":"该方案已被其他医生审核","data":null})";
 
 int PickType(const ModelView& view)
 {
@@ -450,9 +451,11 @@ TEST_F(PlanModifyTest, SavingCarriesTheTargetsIntoTheJumpStep)
     const mVMatrix kept = stage.GetToothStep(untargeted, jumpIndex, false)->GetTransform();
 
     view.GetModifyButton()->click();
-    const ModalAnswerer answers({[](QWidget* modal) { modal->close(); }});
+    // The comment dialog is closed, and the word that nothing was submitted taken.
+    const ModalAnswerer answers(
+        {[](QWidget* modal) { modal->close(); }, PressButton(QMessageBox::Ok)});
     view.GetSavePlanButton()->click();
-    ASSERT_EQ(answers.Answered(), 1);
+    ASSERT_EQ(answers.Answered(), 2);
     int carried = 0;
     for (const mVTooth* tooth : model.GetTeeth())
     {
@@ -611,12 +614,12 @@ TEST_P(PlanSubmitFailureTest, WarnsAndKeepsTheEditsForAnotherSave)
 
 INSTANTIATE_TEST_SUITE_P(
     Submissions, PlanSubmitFailureTest,
-    ::testing::Values(SubmitCase{"UploadRefused", kTokenPath, nullptr,
-                                 "上传腾讯云失败\n服务器拒绝了请求（错误码 500）", false},
-                      SubmitCase{"SubmissionRefused", kSubmitPath, nullptr,
-                                 "提交失败\n服务器拒绝了请求（错误码 500）", true},
-                      SubmitCase{"PlanIdNotANumber", nullptr, "T-4201", "提交失败\n方案编号无效",
-                                 false}),
+    ::testing::Values(
+        SubmitCase{"UploadRefused", kTokenPath, nullptr,
+                   "上传腾讯云失败\n服务器拒绝了请求（错误码 500）：该方案已被其他医生审核", false},
+        SubmitCase{"SubmissionRefused", kSubmitPath, nullptr,
+                   "提交失败\n服务器拒绝了请求（错误码 500）：该方案已被其他医生审核", true},
+        SubmitCase{"PlanIdNotANumber", nullptr, "T-4201", "提交失败\n方案编号无效", false}),
     test_common::ByName());
 
 // --- what a failure says --------------------------------------------------------------------
@@ -733,21 +736,70 @@ INSTANTIATE_TEST_SUITE_P(
                    "The disk is full"}),
     test_common::ByName());
 
-// Closing the comment dialog submits nothing; the saved plan still ends modification.
-TEST_F(PlanModifyTest, ClosingTheCommentDialogSubmitsNothing)
+struct CallOffCase
 {
+    const char* name;
+    ModalAnswerer::Handler closing;
+};
+
+void PrintTo(const CallOffCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CommentCalledOffTest : public PlanModifyTest,
+                             public ::testing::WithParamInterface<CallOffCase>
+{
+};
+
+// Closing the comment dialog calls the submission off: nothing reaches the server, one
+// message in the program's language says so, and the modification goes on with its moved
+// tooth until a later save submits it.
+TEST_P(CommentCalledOffTest, SaysSoAndKeepsTheModification)
+{
+    QTranslator catalogue;
+    ASSERT_TRUE(catalogue.load(QStringLiteral(":/translations/MolvexCheck_zh_CN.qm")));
+    QCoreApplication::installTranslator(&catalogue);
     ModelTabView* tab = Review(kAligner);
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
-    view.GetModifyButton()->click();
+    mVTooth* tooth = MovePickedTooth(view, 3);
+    ASSERT_NE(tooth, nullptr);
+    const mVMatrix moved = ActiveStage(view)->GetTargetStep(tooth)->GetTransform();
     s_server->Reset();
-    const ModalAnswerer answers({[](QWidget* modal) { modal->close(); }});
-    view.GetSavePlanButton()->click();
-    EXPECT_EQ(answers.Answered(), 1);
-    EXPECT_EQ(RequestsTo(QLatin1String(kTokenPath)).size(), 1);
+    {
+        const ModalAnswerer answers({GetParam().closing, PressButton(QMessageBox::Ok)});
+        view.GetSavePlanButton()->click();
+        EXPECT_EQ(answers.Texts(),
+                  QStringList{QStringLiteral("方案未提交：修改已保留，再次保存方案即可提交。")});
+    }
     EXPECT_TRUE(RequestsTo(QLatin1String(kSubmitPath)).isEmpty());
+    EXPECT_TRUE(IsModifying(view));
+    EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("取消修改"));
+    EXPECT_TRUE(view.GetSavePlanButton()->isVisible());
+    EXPECT_EQ(PickType(view), TOOTH_TYPE);
+    ExpectSameMatrix(ActiveStage(view)->GetTargetStep(tooth)->GetTransform(), moved,
+                     tooth->GetFDI());
+
+    const ModalAnswerer answers({Comment(QStringLiteral("ok")), PressButton(QMessageBox::Ok)});
+    view.GetSavePlanButton()->click();
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("提交成功！")});
+    EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), 1);
     ExpectOutsideModification(*tab);
+    QCoreApplication::removeTranslator(&catalogue);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Closing, CommentCalledOffTest,
+    ::testing::Values(CallOffCase{"Escape",
+                                  [](QWidget* modal)
+                                  {
+                                      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape,
+                                                       Qt::NoModifier);
+                                      QCoreApplication::sendEvent(modal, &escape);
+                                  }},
+                      CallOffCase{"CloseButton", [](QWidget* modal) { modal->close(); }}),
+    test_common::ByName());
 
 // A plan that cannot be written is neither uploaded nor submitted, and modification goes on.
 TEST_F(PlanModifyTest, APlanThatCannotBeWrittenIsNotUploaded)

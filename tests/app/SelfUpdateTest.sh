@@ -60,7 +60,8 @@ start_program() { # folder
   for ((i = 0; i < 600; i++)); do
     xdotool search --all --onlyvisible --pid "$program" --name '^MolvexCheck$' >/dev/null 2>&1 &&
       return 0
-    if xdotool search --onlyvisible --name '^Update Failed$' >/dev/null 2>&1; then
+    # The box's title is translated by the program's catalogue.
+    if xdotool search --onlyvisible --name '^(Update Failed|更新失败)$' >/dev/null 2>&1; then
       echo "the program stopped at \"Update Failed\""
       return 1
     fi

@@ -62,11 +62,11 @@ TEST(fwTranslationTest, CatalogueIsCompiledIn)
     QFile catalogue(":/translations/MolvexAssembly_zh_CN.qm");
     ASSERT_TRUE(catalogue.exists());
     EXPECT_GT(catalogue.size(), 0);
-    // The keys are shown as they are: the catalogue translates none of them.
+    // The video export's title and its end are told in Chinese.
     QTranslator translator;
-    if (translator.load(":/translations/MolvexAssembly_zh_CN.qm"))
-    {
-        EXPECT_TRUE(translator.translate("mVReviewPlanForm", "AninimationExportFinish").isEmpty());
-    }
+    ASSERT_TRUE(translator.load(":/translations/MolvexAssembly_zh_CN.qm"));
+    EXPECT_EQ(translator.translate("mVReviewPlanForm", "ExportMP4"), QStringLiteral("导出MP4视频"));
+    EXPECT_EQ(translator.translate("mVReviewPlanForm", "AninimationExportFinish"),
+              QStringLiteral("动画导出完成"));
 }
 } // namespace

@@ -309,6 +309,9 @@ TEST_F(SampleCaseTest, SubmittedPlanSucceedsAndWrongTokenFails)
     EXPECT_FALSE(Api().DoctorSubmitPlan("ok", kAlignerTreatmentId, "p"));
     EXPECT_EQ(Api().LastFailure().kind, mVRestFailure::Refused);
     EXPECT_EQ(Api().LastFailure().code, 401);
+    // The refusal's warning tells the server's own words beside its code.
+    EXPECT_EQ(mVRestfulApi::FailureWarning(QStringLiteral("提交失败"), Api().LastFailure()),
+              QStringLiteral("提交失败\n服务器拒绝了请求（错误码 401）：failed"));
     const stCaseWebCheckData record = Api().QueryCaseWebCheckData("4201", "42");
     EXPECT_EQ(Api().LastFailure().kind, mVRestFailure::Refused);
     EXPECT_EQ(record.resultCode, 401);

@@ -5,7 +5,7 @@
     <name>AutoUpdateForm</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>窗体</translation>
     </message>
     <message>
         <source>MolvexCheck更新程序</source>
@@ -16,7 +16,7 @@
     <name>CephMeasurePage</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>窗体</translation>
     </message>
     <message>
         <source>Light</source>
@@ -32,42 +32,46 @@
     </message>
     <message>
         <source>Jarabak</source>
-        <translation type="unfinished"></translation>
+        <translation>Jarabak分析</translation>
     </message>
     <message>
         <source>Ricketts</source>
-        <translation type="unfinished"></translation>
+        <translation>Ricketts分析</translation>
     </message>
     <message>
         <source>WCSS</source>
-        <translation type="unfinished"></translation>
+        <translation>华西分析</translation>
     </message>
     <message>
         <source>Downs</source>
-        <translation type="unfinished"></translation>
+        <translation>Downs分析</translation>
     </message>
     <message>
         <source>Steiner</source>
-        <translation type="unfinished"></translation>
+        <translation>Steiner分析</translation>
     </message>
     <message>
         <source>Tweed</source>
-        <translation type="unfinished"></translation>
+        <translation>Tweed分析</translation>
     </message>
     <message>
         <source>Wits</source>
-        <translation type="unfinished"></translation>
+        <translation>Wits分析</translation>
     </message>
     <message>
         <source>PKU</source>
-        <translation type="unfinished"></translation>
+        <translation>北大分析</translation>
+    </message>
+    <message>
+        <source>Shanghai Ninth People’s Hospital</source>
+        <translation>上海九院分析</translation>
     </message>
 </context>
 <context>
     <name>ClinicGuidePane</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>窗体</translation>
     </message>
     <message>
         <source>Other operating instructions</source>
@@ -92,12 +96,16 @@
         <source>The current case will be closed. Do you want to continue?</source>
         <translation>当前病例将被关闭，是否继续？</translation>
     </message>
+    <message>
+        <source>The plan was not submitted. The changes are kept: save the plan again to submit it.</source>
+        <translation>方案未提交：修改已保留，再次保存方案即可提交。</translation>
+    </message>
 </context>
 <context>
     <name>FaceProfileMeasurePage</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>窗体</translation>
     </message>
     <message>
         <source>natural head position</source>
@@ -108,7 +116,7 @@
     <name>FaceProportionMeasurePage</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>窗体</translation>
     </message>
     <message>
         <source>natural head position</source>
@@ -126,11 +134,11 @@
     <name>ModelView</name>
     <message>
         <source>Select a solution to save</source>
-        <translation type="unfinished"></translation>
+        <translation>请选择要保存的方案</translation>
     </message>
     <message>
         <source>Scheme saving failure</source>
-        <translation type="unfinished"></translation>
+        <translation>方案保存失败</translation>
     </message>
     <message>
         <source>The folder cannot be written</source>
@@ -164,14 +172,14 @@
     <name>StepInfoPane</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>窗体</translation>
     </message>
 </context>
 <context>
     <name>CompareViewPage</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>窗体</translation>
     </message>
     <message>
         <source>init position</source>
@@ -186,7 +194,7 @@
     <name>MultiPlanPage</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>窗体</translation>
     </message>
     <message>
         <source>PlanSelect</source>
@@ -202,7 +210,7 @@
     </message>
     <message>
         <source>planName</source>
-        <translation type="unfinished"></translation>
+        <translation>方案名称</translation>
     </message>
     <message>
         <source>rightPlan</source>
@@ -213,7 +221,7 @@
     <name>SectionViewPage</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>窗体</translation>
     </message>
     <message>
         <source>The occlusal plane cannot be fitted!</source>
@@ -224,14 +232,14 @@
     <name>ToothMoveDataPage</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>窗体</translation>
     </message>
 </context>
 <context>
     <name>TrackJawPage</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>窗体</translation>
     </message>
     <message>
         <source>Function</source>
@@ -346,6 +354,159 @@
     <message>
         <source>confirm</source>
         <translation>确认</translation>
+    </message>
+</context>
+<context>
+    <name>BracketOperationForm</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+    <message>
+        <source>托槽操作</source>
+        <translation>托槽操作</translation>
+    </message>
+    <message>
+        <source>平移步幅：</source>
+        <translation>平移步幅：</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>旋转步幅：</source>
+        <translation>旋转步幅：</translation>
+    </message>
+    <message>
+        <source>°</source>
+        <translation>°</translation>
+    </message>
+    <message>
+        <source>近中平移</source>
+        <translation>近中平移</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>远中平移</source>
+        <translation>远中平移</translation>
+    </message>
+    <message>
+        <source>龈向平移</source>
+        <translation>龈向平移</translation>
+    </message>
+    <message>
+        <source>𬌗向平移</source>
+        <translation>𬌗向平移</translation>
+    </message>
+    <message>
+        <source>近中旋转</source>
+        <translation>近中旋转</translation>
+    </message>
+    <message>
+        <source>远中旋转</source>
+        <translation>远中旋转</translation>
+    </message>
+    <message>
+        <source>舌侧旅转</source>
+        <translation>舌侧旅转</translation>
+    </message>
+    <message>
+        <source>唇颊旋转</source>
+        <translation>唇颊旋转</translation>
+    </message>
+</context>
+<context>
+    <name>ToothOperationForm</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+    <message>
+        <source>牙齿操作</source>
+        <translation>牙齿操作</translation>
+    </message>
+    <message>
+        <source>平移步幅：</source>
+        <translation>平移步幅：</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>旋转步幅：</source>
+        <translation>旋转步幅：</translation>
+    </message>
+    <message>
+        <source>°</source>
+        <translation>°</translation>
+    </message>
+    <message>
+        <source>近中平移</source>
+        <translation>近中平移</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>远中平移</source>
+        <translation>远中平移</translation>
+    </message>
+    <message>
+        <source>龈向平移</source>
+        <translation>龈向平移</translation>
+    </message>
+    <message>
+        <source>𬌗向平移</source>
+        <translation>𬌗向平移</translation>
+    </message>
+    <message>
+        <source>近中旋转</source>
+        <translation>近中旋转</translation>
+    </message>
+    <message>
+        <source>远中旋转</source>
+        <translation>远中旋转</translation>
+    </message>
+    <message>
+        <source>舌侧旅转</source>
+        <translation>舌侧旅转</translation>
+    </message>
+    <message>
+        <source>唇颊旋转</source>
+        <translation>唇颊旋转</translation>
+    </message>
+    <message>
+        <source>舌侧平移</source>
+        <translation>舌侧平移</translation>
+    </message>
+    <message>
+        <source>唇颊平移</source>
+        <translation>唇颊平移</translation>
+    </message>
+    <message>
+        <source>近中扭转</source>
+        <translation>近中扭转</translation>
+    </message>
+    <message>
+        <source>远中扭转</source>
+        <translation>远中扭转</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Update Failed</source>
+        <translation>更新失败</translation>
+    </message>
+    <message>
+        <source>Update failed, Please go to the official website to download</source>
+        <translation>更新失败，请前往官网下载</translation>
     </message>
 </context>
 </TS>

@@ -1,39 +1,56 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
-<!-- The keys stay untranslated on purpose: the program shows them as they are. -->
 <context>
     <name>mVMainWnd</name>
     <message>
         <source>MainWindow</source>
-        <translation type="unfinished"></translation>
+        <translation>主窗口</translation>
     </message>
     <message>
         <source>EnsureClose?</source>
-        <translation type="unfinished"></translation>
+        <translation>确定关闭吗？</translation>
     </message>
 </context>
 <context>
     <name>mVReviewPlanForm</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>窗体</translation>
     </message>
     <message>
         <source>ExportMP4</source>
-        <translation type="unfinished"></translation>
+        <translation>导出MP4视频</translation>
     </message>
     <message>
         <source>ExportMP4Running</source>
-        <translation type="unfinished"></translation>
+        <translation>视频正在导出，请稍候</translation>
     </message>
     <message>
         <source>AninimationExportFinish</source>
-        <translation type="unfinished"></translation>
+        <translation>动画导出完成</translation>
     </message>
     <message>
         <source>AnimationExportFailed</source>
-        <translation type="unfinished"></translation>
+        <translation>动画导出失败</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>%1_%2_%3_ProduceOrder.xlsx</source>
+        <translation>%1_%2_%3_生产订单.xlsx</translation>
+    </message>
+</context>
+<context>
+    <name>mVRestfulApi</name>
+    <message>
+        <source>Download Order Success</source>
+        <translation>订单下载成功</translation>
+    </message>
+    <message>
+        <source>Download Order Failed</source>
+        <translation>订单下载失败</translation>
     </message>
 </context>
 </TS>
