@@ -2,6 +2,7 @@
 // the libraries, and the files found under the folders given (the sample case, other
 // programs' STL and PLY files), each put where its reader's target looks.
 //   molvex_fuzz_seeds CORPUS_FOLDER [SOURCE_FOLDER...]
+#include "PhotoSeeds.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVReadWriteFile.h"
 #include "core/model/mVCbct.h"
@@ -50,6 +51,8 @@ const std::map<std::string, std::vector<std::string>> kTargets = {
     {"mva", {"fuzz_attachment_shape"}},
     {"mvb", {"fuzz_bracket_shape"}},
     {"dcm", {"fuzz_dicom_file"}},
+    {"jpg", {"fuzz_photo_reader"}},
+    {"png", {"fuzz_photo_reader"}},
 };
 
 class Corpus
@@ -255,6 +258,8 @@ int main(int argc, char** argv)
     fs::remove_all(scratch);
     AddMathRecords(corpus);
     AddDesTexts(corpus);
+    for (const auto& [name, bytes] : HostilePhotoSeeds())
+        corpus.Add("fuzz_photo_reader", name, bytes);
     for (int i = 2; i < argc; ++i)
         if (fs::is_directory(argv[i]))
             AddFolder(corpus, argv[i]);

@@ -8,10 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <jpeglib.h>
 #include <memory>
 #include <new>
-
-#include <jpeglib.h>
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 #include <png.h>
@@ -57,6 +56,11 @@ struct Refusal
     std::chrono::steady_clock::time_point deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
 
+    // The time spent waiting for the coefficient budget does not count.
+    void Restart()
+    {
+        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    }
     bool Set() const { return text[0] != 0; }
     template <typename... Args> void Format(const char* format, Args... args)
     {
@@ -104,7 +108,10 @@ struct JpegDecode
     JpegDecode(const JpegDecode&) = delete;
     JpegDecode& operator=(const JpegDecode&) = delete;
 
-    static JpegDecode& Of(j_common_ptr cinfo) { return *static_cast<JpegDecode*>(cinfo->client_data); }
+    static JpegDecode& Of(j_common_ptr cinfo)
+    {
+        return *static_cast<JpegDecode*>(cinfo->client_data);
+    }
     static JpegDecode& Of(j_decompress_ptr cinfo)
     {
         return *static_cast<JpegDecode*>(cinfo->client_data);
@@ -180,6 +187,8 @@ struct JpegDecode
     JOCTET buffer[kReadChunk];
     std::jmp_buf jump{};
     Refusal refusal;
+    // The shared coefficient budget this photo needs, and holds.
+    int neededMiB = 0;
     int reservedMiB = 0;
     QImage image;
 };
@@ -242,7 +251,7 @@ bool ChooseJpegOutput(JpegDecode& decode)
     else
         cinfo.out_color_space = JCS_EXT_BGRX;
     cinfo.mem->max_memory_to_use = long(kCoefficientMiB * kMiB + kJpegWorkingBytes);
-    decode.reservedMiB = int((coefficients + kMiB - 1) / kMiB);
+    decode.neededMiB = int((coefficients + kMiB - 1) / kMiB);
     return true;
 }
 
@@ -268,12 +277,16 @@ bool DecodeJpeg(JpegDecode& decode)
     jpeg_read_header(&cinfo, TRUE);
     if (!ChooseJpegOutput(decode))
         return false;
-    if (decode.reservedMiB > 0)
-        CoefficientBudget().acquire(decode.reservedMiB);
+    if (decode.neededMiB > 0)
+    {
+        CoefficientBudget().acquire(decode.neededMiB);
+        decode.reservedMiB = decode.neededMiB;
+        decode.refusal.Restart();
+    }
     jpeg_start_decompress(&cinfo);
-    decode.image = QImage(int(cinfo.output_width), int(cinfo.output_height),
-                          cinfo.output_components == 1 ? QImage::Format_Grayscale8
-                                                       : QImage::Format_RGB32);
+    decode.image =
+        QImage(int(cinfo.output_width), int(cinfo.output_height),
+               cinfo.output_components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (decode.image.isNull())
     {
         decode.refusal.Format("no memory for %u x %u pixels", cinfo.output_width,
@@ -323,7 +336,10 @@ struct PngDecode
     PngDecode(const PngDecode&) = delete;
     PngDecode& operator=(const PngDecode&) = delete;
 
-    static PngDecode& Of(png_structp png) { return *static_cast<PngDecode*>(png_get_error_ptr(png)); }
+    static PngDecode& Of(png_structp png)
+    {
+        return *static_cast<PngDecode*>(png_get_error_ptr(png));
+    }
     [[noreturn]] static void Error(png_structp png, png_const_charp message)
     {
         Of(png).refusal.Format("%s", message);
@@ -420,8 +436,7 @@ bool DecodePng(PngDecode& decode)
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     decode.image = QImage(int(width), int(height), format);
-    if (decode.image.isNull() ||
-        png_get_rowbytes(png, info) > size_t(decode.image.bytesPerLine()))
+    if (decode.image.isNull() || png_get_rowbytes(png, info) > size_t(decode.image.bytesPerLine()))
     {
         decode.refusal.Format("no memory for %u x %u pixels", width, height);
         return false;
