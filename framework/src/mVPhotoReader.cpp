@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <chrono>
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -62,10 +63,14 @@ struct Refusal
         deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     }
     bool Set() const { return text[0] != 0; }
-    template <typename... Args> void Format(const char* format, Args... args)
+    __attribute__((format(printf, 2, 3))) void Format(const char* format, ...)
     {
-        if (!Set())
-            std::snprintf(text, sizeof text, format, args...);
+        if (Set())
+            return;
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
     }
     // True, with the line set, once the deadline has passed.
     bool Late()
@@ -128,13 +133,6 @@ struct JpegDecode
         }
         std::longjmp(self.jump, 1);
     }
-    // Refuses from a callback: the line, then out through the error manager.
-    template <typename... Args>
-    [[noreturn]] static void Refuse(j_decompress_ptr cinfo, const char* format, Args... args)
-    {
-        Of(cinfo).refusal.Format(format, args...);
-        ErrorExit(reinterpret_cast<j_common_ptr>(cinfo));
-    }
     // Counts the scans as libjpeg reads them, and the time.
     static void Progress(j_common_ptr common)
     {
@@ -142,7 +140,10 @@ struct JpegDecode
             return;
         const auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
         if (cinfo->input_scan_number > kMaxScans)
-            Refuse(cinfo, "more than %d scans", kMaxScans);
+        {
+            Of(cinfo).refusal.Format("more than %d scans", kMaxScans);
+            ErrorExit(common);
+        }
         if (Of(cinfo).refusal.Late())
             ErrorExit(common);
     }
