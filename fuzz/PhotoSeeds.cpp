@@ -23,7 +23,8 @@ std::vector<std::pair<std::string, std::string>> HostilePhotoSeeds()
         {"scans_100.jpg", ForgedJpeg(64, 64, 1, true, 100)},
         {"progressive_cmyk.jpg", ForgedJpeg(10000, 10000, 4, true, 1)},
         {"cmyk_in_turns.jpg",
-         [] {
+         []
+         {
              QByteArray jpeg = ForgedJpeg(10000, 10000, 4, false, 1);
              const int scan = jpeg.indexOf("\xFF\xDA");
              jpeg[scan + 3] = char(6 + 2);
