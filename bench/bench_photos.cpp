@@ -6,11 +6,20 @@
 //   scan_repeat       progressive JPEGs of 10,000 x 10,000 whose one scan comes 1,000 times
 //   at_the_bounds     progressive JPEGs of 8,000 x 5,000 with 100 scans and 120 MB of
 //                     coefficients (chroma halved both ways), the most the bounds let through
+//   text_chunks       64 x 64 PNGs with 150 zTXt chunks of 7 MiB each once inflated (1 MB)
+//   hidden_cmyk       progressive_cmyk with every segment hidden in an "FF 00" pseudo segment
+//   hidden_scans      a grey progressive JPEG of 10,000 x 10,000 whose scan comes 10,000
+//                     times, hidden the same way
+//   inflating_tail    100 x 100 PNGs whose image stream carries 8,000 MiB of zeros after the
+//                     rows (8 MB)
 // Counters: maxrssMB, the process's peak resident size during the load (VmHWM, started again
 // before it); perPhotoS, the mean time of a photo when the same eleven files are read as a
 // local case folder, one after another; onePhotoS, one of the photos read alone through
 // mVUtilityTool::LoadImageLocal (with its conversion for the kit). The result (which photos are
-// decoded, at what size) is checked before the load is timed. Runs on the offscreen platform.
+// decoded, at what size) is checked before the load is timed.
+// BM_SamplePhotos reads the sample case's eleven photos as a local case folder, beside Qt's
+// own readers (QImageReader) as the peer; every photo is checked to decode to Qt's pixels
+// first. Runs on the offscreen platform; the warnings about refused photos are answered.
 #include "framework/CaseStandIn.h"
 #include "framework/PhotoFixtures.h"
 #include "framework/mVCurrentCase.h"
@@ -22,13 +31,18 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -93,12 +107,36 @@ struct Kind
     QSize decoded; // empty: every photo is refused
 };
 
+QByteArray TextChunks()
+{
+    QImage small(64, 64, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    return test_framework::WithTextChunks(test_framework::PngOf(small), 150, 7 << 20);
+}
+
 const Kind kKinds[] = {
     {"progressive_cmyk", [] { return test_framework::ForgedJpeg(10000, 10000, 4, true, 1); }, {}},
     {"baseline_40mp", Baseline40Megapixels, QSize(8000, 5000)},
     {"scan_repeat", [] { return test_framework::ForgedJpeg(10000, 10000, 1, true, 1000); }, {}},
     {"at_the_bounds", [] { return test_framework::ForgedJpeg(8000, 5000, 3, true, 100, 2); },
      QSize(8000, 5000)},
+    {"text_chunks", TextChunks, QSize(64, 64)},
+    {"hidden_cmyk",
+     []
+     {
+         return test_framework::HiddenInPseudoSegments(
+             test_framework::ForgedJpeg(10000, 10000, 4, true, 1));
+     },
+     {}},
+    {"hidden_scans",
+     []
+     {
+         return test_framework::HiddenInPseudoSegments(
+             test_framework::ForgedJpeg(10000, 10000, 1, true, 10000));
+     },
+     {}},
+    {"inflating_tail", [] { return test_framework::PngWithInflatingTail(100, 8000); },
+     QSize(100, 100)},
 };
 
 void CheckPhotos(const Kind& kind)
@@ -166,16 +204,84 @@ void BM_HostilePhotos(benchmark::State& state)
     state.SetLabel(std::string("eleven hostile photos: ") + kind.name + "|ours");
 }
 BENCHMARK(BM_HostilePhotos)
-    ->DenseRange(0, 3)
+    ->DenseRange(0, int(std::size(kKinds)) - 1)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+// A stand-in of its own, whose sample photos no benchmark replaces; gone before the
+// application.
+std::unique_ptr<Server> g_sample;
+
+QString SampleFolder()
+{
+    if (!g_sample)
+        g_sample = std::make_unique<Server>();
+    return g_sample->server->CaseFolder();
+}
+
+// Through Qt's readers, as photos were read before: one after another into pixmaps.
+std::vector<QPixmap> ReadThroughQt(const QString& folder)
+{
+    std::vector<QPixmap> photos;
+    for (const char* name : kPhotoFiles)
+    {
+        QImageReader reader(folder + '/' + name);
+        photos.push_back(QPixmap::fromImage(reader.read()));
+    }
+    return photos;
+}
+
+void BM_SamplePhotos(benchmark::State& state)
+{
+    const bool ours = state.range(0) == 0;
+    const QString folder = SampleFolder();
+    mVCurrentCase* current = mVCurrentCase::GetInstance();
+    current->Reset();
+    current->SetCaseRoot(folder);
+    if (!current->LoadCasePhoto())
+        Fail("a sample photo did not load");
+    const std::vector<QPixmap> peer = ReadThroughQt(folder);
+    for (int type = mV::FrontalRepose; type <= mV::Panoramic; ++type)
+    {
+        const QImage mine = current->GetPhoto(static_cast<mV::CaseImageType>(type))
+                                ->toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        if (mine != peer[size_t(type - 1)].toImage().convertToFormat(QImage::Format_RGB32))
+            Fail("a sample photo decodes to other pixels than through Qt");
+    }
+    current->Reset();
+    for (auto _ : state)
+    {
+        if (ours)
+        {
+            current->SetCaseRoot(folder);
+            current->LoadCasePhoto();
+            state.PauseTiming();
+            current->Reset();
+            state.ResumeTiming();
+        }
+        else
+            benchmark::DoNotOptimize(ReadThroughQt(folder));
+    }
+    state.SetLabel(std::string("eleven sample photos from a case folder|") +
+                   (ours ? "ours" : "Qt QImageReader"));
+}
+BENCHMARK(BM_SamplePhotos)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Refused photos are reported in a message box: answered at once.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout,
+                     []
+                     {
+                         if (QWidget* modal = QApplication::activeModalWidget())
+                             modal->close();
+                     });
+    answer.start(10);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -183,5 +289,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     mVCurrentCase::GetInstance()->Reset();
     g_served.reset();
+    g_sample.reset();
     return 0;
 }

@@ -3,6 +3,7 @@
 // programs' STL and PLY files, the archives of the unzip tests), each put where its reader's
 // target looks.
 //   molvex_fuzz_seeds CORPUS_FOLDER [SOURCE_FOLDER...]
+#include "PhotoSeeds.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVReadWriteFile.h"
 #include "core/model/mVCbct.h"
@@ -52,6 +53,8 @@ const std::map<std::string, std::vector<std::string>> kTargets = {
     {"mvb", {"fuzz_bracket_shape"}},
     {"dcm", {"fuzz_dicom_file"}},
     {"zip", {"fuzz_zip_archive"}},
+    {"jpg", {"fuzz_photo_reader"}},
+    {"png", {"fuzz_photo_reader"}},
 };
 
 class Corpus
@@ -257,6 +260,8 @@ int main(int argc, char** argv)
     fs::remove_all(scratch);
     AddMathRecords(corpus);
     AddDesTexts(corpus);
+    for (const auto& [name, bytes] : HostilePhotoSeeds())
+        corpus.Add("fuzz_photo_reader", name, bytes);
     for (int i = 2; i < argc; ++i)
         if (fs::is_directory(argv[i]))
             AddFolder(corpus, argv[i]);

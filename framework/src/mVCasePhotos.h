@@ -31,16 +31,10 @@ template <typename Record> QMap<mV::CaseImageType, QString> AddressesOf(const Re
     }
     return urls;
 }
-// Decodes an image file from outside (thread-safe, unlike pixmaps) within the photo budget of
-// 40 million pixels: a JPEG above it is decoded at half its width and height. Only JPEG and
-// PNG files, told by their first bytes, are decoded, each by its own reader. A null image
-// (one debug line says why, before decoding) when the file cannot be decoded, is longer than
-// mVHttpPolicy::kMaxPhotoBytes, is neither a JPEG nor a PNG, its header tells no size or
-// states more than 10,000 pixels on a side, a PNG passes the budget, or a JPEG is not coded
-// as photos are (baseline, extended sequential or progressive, Huffman-coded), has more than
-// 100 scans or needs more than 128 MiB of whole-image coefficient buffers to decode (a
-// progressive one, or one whose first scan leaves components out). Such buffers are shared
-// out among the photos decoding at once: at most 128 MiB of them at a time.
+// Decodes an image file from outside (thread-safe, unlike pixmaps) through mVPhotoReader,
+// within its bounds: a JPEG above the photo budget is decoded at half its width and height. A
+// null image (one debug line says why) when the file cannot be read, is longer than
+// mVHttpPolicy::kMaxPhotoBytes or is refused by the reader.
 QImage ReadImage(const QString& path);
 // ReadImage into a pixmap; a refused file gives an empty pixmap.
 std::unique_ptr<QPixmap> Read(const QString& path);

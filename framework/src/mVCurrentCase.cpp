@@ -9,7 +9,25 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QStringList>
+#include <memory>
 #include <vector>
+
+namespace
+{
+// One warning for a batch of photos, not one a photo: some had no room on the disk, or some
+// were refused by the photo reader (their slots stay empty).
+void WarnAboutPhotos(bool diskFull, bool refused)
+{
+    QStringList lines;
+    if (diskFull)
+        lines << mVRestfulApi::DownloadWarning(QStringLiteral("病例照片下载失败"), true);
+    if (refused)
+        lines << QStringLiteral("病例照片无法读取");
+    if (!lines.isEmpty())
+        QMessageBox::warning(nullptr, QString(), lines.join(QLatin1Char('\n')), QMessageBox::Ok);
+}
+} // namespace
 
 mVCurrentCase* mVCurrentCase::GetInstance()
 {
@@ -118,13 +136,18 @@ void mVCurrentCase::StorePhoto(mV::CaseImageType type, QPixmap* photo)
 
 bool mVCurrentCase::LoadCasePhotoOffline()
 {
+    bool refused = false;
     for (int type = mV::FrontalRepose; type <= mV::Panoramic; ++type)
     {
         const auto kind = static_cast<mV::CaseImageType>(type);
         const QString path = GetPhotoPathName(kind);
-        if (QFileInfo::exists(path))
-            StorePhoto(kind, mVCasePhotos::Read(path).release());
+        if (!QFileInfo::exists(path))
+            continue;
+        std::unique_ptr<QPixmap> photo = mVCasePhotos::Read(path);
+        refused = refused || photo->isNull();
+        StorePhoto(kind, photo.release());
     }
+    WarnAboutPhotos(false, refused);
     return m_photos.size() == 11;
 }
 
@@ -145,15 +168,15 @@ bool mVCurrentCase::LoadCasePhotoFromRaw(const stCaseRawData& data)
 
 void mVCurrentCase::DownloadPhotos(const QMap<mV::CaseImageType, QString>& urls)
 {
-    const bool diskFull =
-        mVCasePhotos::Download(urls, [this](mV::CaseImageType type, std::unique_ptr<QPixmap> photo)
-                               { StorePhoto(type, photo.release()); });
-    // One warning for all the photos the disk had no room for.
-    if (diskFull)
-        QMessageBox::warning(
-            nullptr, QString(),
-            mVRestfulApi::DownloadWarning(QStringLiteral("病例照片下载失败"), true),
-            QMessageBox::Ok);
+    bool refused = false;
+    const bool diskFull = mVCasePhotos::Download(
+        urls,
+        [this, &refused](mV::CaseImageType type, std::unique_ptr<QPixmap> photo)
+        {
+            refused = refused || photo->isNull();
+            StorePhoto(type, photo.release());
+        });
+    WarnAboutPhotos(diskFull, refused);
 }
 
 void mVCurrentCase::SetMonitorPhotos(const QMap<QString, QString>& photos)

@@ -1,6 +1,7 @@
 #pragma once
 // Hostile photo files built by the tests: an icon wrapping a PNG, JPEGs written marker by
-// marker (any size, component count and number of scans in a few hundred bytes), the debug
+// marker (any size, component count and number of scans in a few hundred bytes) and hidden
+// in pseudo segments, PNGs with inflating text chunks or an endless image stream, the debug
 // lines a refusal prints, and the process's peak memory.
 
 #include "common/PeakMemory.h"
@@ -12,6 +13,8 @@
 #include <QMutex>
 #include <QStringList>
 #include <QtGlobal>
+#include <algorithm>
+#include <zlib.h>
 
 namespace test_framework
 {
@@ -112,6 +115,112 @@ inline QByteArray ForgedJpeg(int width, int height, int components, bool progres
         jpeg.append(QByteArray(16, char(0)));
     }
     return jpeg.append("\xFF\xD9", 2);
+}
+
+// The JPEG with everything between its start and end markers wrapped in "FF 00" pseudo
+// segments, one a marker segment (with its scan's coded data): a reader that takes 0x00 for
+// a marker and skips its "length" sees none of the JPEG's own segments, while a decoder
+// discards the four bytes as garbage and reads on. The JPEG's coded data holds no 0xFF (as
+// ForgedJpeg's does not).
+inline QByteArray HiddenInPseudoSegments(const QByteArray& jpeg)
+{
+    QByteArray hidden = jpeg.left(2);
+    int start = 2;
+    const int end = jpeg.size() - 2;
+    while (start < end)
+    {
+        int next = start + 2;
+        while (next < end && !(uchar(jpeg[next]) == 0xFF && jpeg[next + 1] != 0))
+            ++next;
+        const QByteArray segment = jpeg.mid(start, next - start);
+        hidden.append("\xFF\x00", 2);
+        AppendWord(hidden, segment.size() + 2);
+        hidden.append(segment);
+        start = next;
+    }
+    return hidden.append(jpeg.right(2));
+}
+
+inline QByteArray PngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk;
+    const quint32 length = quint32(data.size());
+    for (int i = 3; i >= 0; --i)
+        chunk.append(char((length >> (8 * i)) & 0xFF));
+    const QByteArray body = QByteArray(type, 4) + data;
+    const quint32 crc = quint32(crc32(
+        crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+    chunk.append(body);
+    for (int i = 3; i >= 0; --i)
+        chunk.append(char((crc >> (8 * i)) & 0xFF));
+    return chunk;
+}
+
+// A zlib stream of the bytes.
+inline QByteArray Deflated(const QByteArray& bytes)
+{
+    uLongf size = compressBound(uLong(bytes.size()));
+    QByteArray out(int(size), '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+              reinterpret_cast<const Bytef*>(bytes.constData()), uLong(bytes.size()), 9);
+    out.resize(int(size));
+    return out;
+}
+
+// The PNG with count zTXt chunks after its header, each inflating to inflatedBytes of one
+// letter (about a thousandth of that on disk).
+inline QByteArray WithTextChunks(const QByteArray& png, int count, int inflatedBytes)
+{
+    const QByteArray text =
+        QByteArray("Comment", 8) + char(0) + Deflated(QByteArray(inflatedBytes, 'a'));
+    const QByteArray chunk = PngChunk("zTXt", text);
+    constexpr int kHeaderEnd = 8 + 25; // signature, then the header chunk
+    QByteArray flooded = png.left(kHeaderEnd);
+    flooded.reserve(png.size() + count * chunk.size());
+    for (int i = 0; i < count; ++i)
+        flooded.append(chunk);
+    return flooded.append(png.mid(kHeaderEnd));
+}
+
+// A grey PNG of side x side whose image stream carries tailMiB MiB of zeros after its rows
+// (about a kilobyte a MiB on disk): the rows, then one block of a MiB of zeros coded
+// on its own and repeated, a stream that never ends before the end chunk.
+inline QByteArray PngWithInflatingTail(int side, int tailMiB)
+{
+    QByteArray header;
+    for (const quint32 value : {quint32(side), quint32(side)})
+        for (int i = 3; i >= 0; --i)
+            header.append(char((value >> (8 * i)) & 0xFF));
+    header.append(char(8)).append(char(0)).append(char(0)).append(char(0)).append(char(0));
+
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    // Flushed fully: what follows refers to nothing before it, so it can be repeated.
+    const auto flushed = [&stream](QByteArray in)
+    {
+        QByteArray out(int(deflateBound(&stream, uLong(in.size()))) + 64, '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(in.data());
+        stream.avail_in = uInt(in.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, Z_FULL_FLUSH);
+        out.resize(out.size() - int(stream.avail_out));
+        return out;
+    };
+    const QByteArray rows = flushed(QByteArray(side * (side + 1), '\0'));
+    const QByteArray zeros = flushed(QByteArray(1024 * 1024, '\0'));
+    deflateEnd(&stream);
+
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    png.append(PngChunk("IHDR", header)).append(PngChunk("IDAT", rows));
+    // IDAT chunks of about a MiB each.
+    const int perChunk = std::max(1, 1024 * 1024 / zeros.size());
+    for (int done = 0; done < tailMiB; done += perChunk)
+    {
+        const int blocks = std::min(perChunk, tailMiB - done);
+        png.append(PngChunk("IDAT", zeros.repeated(blocks)));
+    }
+    return png.append(PngChunk("IEND", {}));
 }
 
 // Collects the debug lines the program prints while it lives.

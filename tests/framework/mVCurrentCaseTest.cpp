@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
@@ -301,6 +302,7 @@ struct OversizedPhoto
     Outcome outcome;
     const char* reason; // what the refusal's debug line says
     QSize decoded = {}; // the size it is decoded at
+    bool quick = false; // the load ends well within the reader's own time limit
 };
 
 void PrintTo(const OversizedPhoto& c, std::ostream* os)
@@ -333,6 +335,9 @@ protected:
 #else
     static constexpr qint64 kRefusedPeakKiB = 256 * 1024;
 #endif
+    // The eleven photos take well under a second; a busy machine and the sanitizers get room,
+    // and still half of the reader's 20 s.
+    static constexpr qint64 kQuickLoadMs = 10'000;
 };
 
 TEST_P(OversizedPhotoTest, IsHalvedOrRefusedAndTheOthersShow)
@@ -355,7 +360,18 @@ TEST_P(OversizedPhotoTest, IsHalvedOrRefusedAndTheOthersShow)
     ASSERT_TRUE(ResetPeakRss());
     const qint64 before = StatusKiB("VmRSS");
     Case().SetCaseRoot(folder);
+    // A second box would be answered as well, and seen.
+    ModalAnswerer answers({PressButton(QMessageBox::Ok), PressButton(QMessageBox::Ok)});
+    QElapsedTimer clock;
+    clock.start();
     Case().LoadCasePhoto();
+    if (GetParam().quick)
+    {
+        EXPECT_LT(clock.elapsed(), kQuickLoadMs);
+    }
+    EXPECT_EQ(answers.Texts(), GetParam().outcome == Outcome::Refused
+                                   ? QStringList{QString::fromUtf8("病例照片无法读取")}
+                                   : QStringList{});
     for (int type = mV::FrontalRepose; type <= mV::Panoramic; ++type)
     {
         const QPixmap* photo = Case().GetPhoto(static_cast<mV::CaseImageType>(type));
@@ -395,16 +411,16 @@ INSTANTIATE_TEST_SUITE_P(
                        Outcome::Halved, ""},
         OversizedPhoto{"Png", [](const QImage& p) { return LargeProfile(p, "PNG"); },
                        Outcome::Refused, "more than 40000000 pixels"},
-        // Qt decodes a PNG of 16-bit colour at 8 bytes a pixel: 25 megapixels cost as much as
-        // 50 of a photo's 4 bytes. The file is small: only its header states the size.
+        // 16-bit colour is reduced to 8 bits while decoding: the budget counts the pixels
+        // held. The file is small: only its header states the size.
         OversizedPhoto{"Png16BitAboveTheBudget",
                        [](const QImage& p)
                        {
                            const QImage deep =
                                p.copy(0, 0, 64, 64).convertToFormat(QImage::Format_RGBA64);
-                           return WithPngSize(PngOf(deep), 5000, 5000);
+                           return WithPngSize(PngOf(deep), 8000, 5001);
                        },
-                       Outcome::Refused, "more than 20000000 pixels of 16-bit colour"},
+                       Outcome::Refused, "more than 40000000 pixels"},
         OversizedPhoto{"Png16BitWithinTheBudget",
                        [](const QImage& p) {
                            return PngOf(
@@ -447,6 +463,25 @@ INSTANTIATE_TEST_SUITE_P(
         OversizedPhoto{"ProgressiveCmykWithinTheDecodingBound",
                        [](const QImage&) { return ForgedJpeg(2000, 2000, 4, true, 1); },
                        Outcome::Decoded, "", QSize(2000, 2000)},
+        // 150 text chunks of 7 MiB each once inflated, in a file of a megabyte: dropped
+        // unread, the photo shows.
+        OversizedPhoto{"PngWithInflatingTexts",
+                       [](const QImage& p)
+                       { return WithTextChunks(PngOf(p.copy(0, 0, 64, 64)), 150, 7 << 20); },
+                       Outcome::Decoded, "", QSize(64, 64)},
+        // The bounds hold whatever hides the JPEG's segments from a walk beside the decoder.
+        OversizedPhoto{"HiddenProgressiveCmyk",
+                       [](const QImage&)
+                       { return HiddenInPseudoSegments(ForgedJpeg(10000, 10000, 4, true, 1)); },
+                       Outcome::Refused, "decoding it takes 800000000 bytes of coefficients"},
+        OversizedPhoto{"HiddenScans",
+                       [](const QImage&)
+                       { return HiddenInPseudoSegments(ForgedJpeg(1000, 1000, 1, true, 10000)); },
+                       Outcome::Refused, "more than 100 scans"},
+        // 8,000 MiB of zeros after the rows, in 8 MB: nothing after the last row is inflated.
+        OversizedPhoto{"PngWithInflatingTail",
+                       [](const QImage&) { return PngWithInflatingTail(100, 8000); },
+                       Outcome::Decoded, "", QSize(100, 100), true},
         // A photo padded beyond the byte bound with what a decoder skips after the image.
         OversizedPhoto{"AboveTheByteBound",
                        [](const QImage& p)
@@ -469,9 +504,39 @@ TEST_F(CasePhotosTest, OversizedImageHeaderIsRefusedBeforeDecoding)
     huge.write(QByteArray(64, '\x7f'));
     huge.close();
     Case().SetCaseRoot(folder);
+    ModalAnswerer answers({PressButton(QMessageBox::Ok)});
     EXPECT_FALSE(Case().LoadCasePhoto());
     ASSERT_NE(Case().GetPhoto(mV::Profile), nullptr);
     EXPECT_TRUE(Case().GetPhoto(mV::Profile)->isNull());
+    EXPECT_EQ(answers.Texts(), QStringList{QString::fromUtf8("病例照片无法读取")});
+}
+
+// The wall-clock limit is a backstop behind the bounds: the slowest photo they admit (100
+// scans over 120 MB of coefficients) is refused when its limit is cut short.
+TEST_F(CasePhotosTest, PhotoPastItsDeadlineIsRefused)
+{
+    test_common::ScratchDir scratch;
+    const QString folder = QString::fromStdString(scratch.File("P9-Slow/C1"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile slow(folder + QStringLiteral("/Profile.jpg"));
+    ASSERT_TRUE(slow.open(QIODevice::WriteOnly));
+    slow.write(ForgedJpeg(8000, 5000, 3, true, 100, 2));
+    slow.close();
+    qputenv("MOLVEX_PHOTO_DEADLINE_CAP_MS", "100");
+    Case().SetCaseRoot(folder);
+    DebugLines lines;
+    ModalAnswerer answers({PressButton(QMessageBox::Ok)});
+    QElapsedTimer clock;
+    clock.start();
+    Case().LoadCasePhoto();
+    const qint64 elapsed = clock.elapsed();
+    qunsetenv("MOLVEX_PHOTO_DEADLINE_CAP_MS");
+    ASSERT_NE(Case().GetPhoto(mV::Profile), nullptr);
+    EXPECT_TRUE(Case().GetPhoto(mV::Profile)->isNull());
+    EXPECT_TRUE(lines.Saw(QStringLiteral("photo refused: it takes longer than 100 ms to decode")))
+        << qPrintable(lines.All());
+    // Refused within a scan of its limit, not after decoding on.
+    EXPECT_LT(elapsed, 5000);
 }
 
 // A photo's download ends at the photo's byte bound, far below a case file's: an endless

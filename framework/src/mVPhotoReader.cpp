@@ -1,0 +1,494 @@
+#include "framework/src/mVPhotoReader.h"
+
+#include <QIODevice>
+#include <QSemaphore>
+#include <QtGlobal>
+#include <chrono>
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <jpeglib.h>
+#include <memory>
+#include <new>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
+#include <png.h>
+
+// The decoders write 32-bit pixels byte by byte as B, G, R, A: QImage's layout on this order.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "photos are decoded as little-endian pixels");
+
+namespace mVPhotoReader
+{
+namespace
+{
+constexpr qint64 kMiB = 1024 * 1024;
+// What libjpeg may take besides the coefficient buffers: tables and a few rows of samples.
+constexpr qint64 kJpegWorkingBytes = 32 * kMiB;
+// Ancillary chunks libpng may keep (they are dropped anyway) and the most one chunk's data
+// may take: a palette or a transparency table is under 1 KiB.
+constexpr png_uint_32 kPngChunkCacheMax = 16;
+constexpr png_alloc_size_t kPngChunkMallocMax = 64 * 1024;
+constexpr int kReadChunk = 64 * 1024;
+// An interlaced PNG comes in passes 0 to 6.
+constexpr int kLastPass = 6;
+
+// The MiB of coefficient buffers handed out to the JPEGs decoding at once.
+QSemaphore& CoefficientBudget()
+{
+    static QSemaphore budget(kCoefficientMiB);
+    return budget;
+}
+
+int DeadlineMs()
+{
+    bool ok = false;
+    const int cap = qEnvironmentVariableIntValue("MOLVEX_PHOTO_DEADLINE_CAP_MS", &ok);
+    return ok && cap > 0 && cap < kDeadlineMs ? cap : kDeadlineMs;
+}
+
+// A refusal's line, written from the decoders' callbacks into a fixed buffer, so nothing there
+// allocates or throws between a setjmp and its longjmp; and the photo's deadline.
+struct Refusal
+{
+    char text[JMSG_LENGTH_MAX + 64] = {};
+    int limitMs = DeadlineMs();
+    std::chrono::steady_clock::time_point deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+
+    // The time spent waiting for the coefficient budget does not count.
+    void Restart()
+    {
+        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    }
+    bool Set() const { return text[0] != 0; }
+    __attribute__((format(printf, 2, 3))) void Format(const char* format, ...)
+    {
+        if (Set())
+            return;
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+    }
+    // True, with the line set, once the deadline has passed.
+    bool Late()
+    {
+        if (std::chrono::steady_clock::now() <= deadline)
+            return false;
+        Format("it takes longer than %d ms to decode", limitMs);
+        return true;
+    }
+};
+
+// --- JPEG ---------------------------------------------------------------------------------
+
+// One JPEG decoding: libjpeg's state and what its callbacks write. The decoder is created
+// before the first setjmp and destroyed with this object.
+struct JpegDecode
+{
+    explicit JpegDecode(QIODevice& from) : device(from)
+    {
+        cinfo.err = jpeg_std_error(&errors);
+        errors.error_exit = &ErrorExit;
+        errors.output_message = [](j_common_ptr) {};
+        jpeg_create_decompress(&cinfo);
+        cinfo.client_data = this;
+        source.init_source = [](j_decompress_ptr) {};
+        source.fill_input_buffer = &Fill;
+        source.skip_input_data = &Skip;
+        source.resync_to_restart = &jpeg_resync_to_restart;
+        source.term_source = [](j_decompress_ptr) {};
+        cinfo.src = &source;
+        progress.progress_monitor = &Progress;
+        cinfo.progress = &progress;
+    }
+    ~JpegDecode()
+    {
+        jpeg_destroy_decompress(&cinfo);
+        if (reservedMiB > 0)
+            CoefficientBudget().release(reservedMiB);
+    }
+    JpegDecode(const JpegDecode&) = delete;
+    JpegDecode& operator=(const JpegDecode&) = delete;
+
+    static JpegDecode& Of(j_common_ptr cinfo)
+    {
+        return *static_cast<JpegDecode*>(cinfo->client_data);
+    }
+    static JpegDecode& Of(j_decompress_ptr cinfo)
+    {
+        return *static_cast<JpegDecode*>(cinfo->client_data);
+    }
+
+    [[noreturn]] static void ErrorExit(j_common_ptr cinfo)
+    {
+        JpegDecode& self = Of(cinfo);
+        if (!self.refusal.Set())
+        {
+            char message[JMSG_LENGTH_MAX];
+            (*cinfo->err->format_message)(cinfo, message);
+            self.refusal.Format("%s", message);
+        }
+        std::longjmp(self.jump, 1);
+    }
+    // Counts the scans as libjpeg reads them, and the time.
+    static void Progress(j_common_ptr common)
+    {
+        if (!common->is_decompressor)
+            return;
+        const auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
+        if (cinfo->input_scan_number > kMaxScans)
+        {
+            Of(cinfo).refusal.Format("more than %d scans", kMaxScans);
+            ErrorExit(common);
+        }
+        if (Of(cinfo).refusal.Late())
+            ErrorExit(common);
+    }
+    static boolean Fill(j_decompress_ptr cinfo)
+    {
+        JpegDecode& self = Of(cinfo);
+        const qint64 got = self.device.read(reinterpret_cast<char*>(self.buffer), kReadChunk);
+        if (got <= 0)
+        {
+            // The file ends early: an end marker, as libjpeg's own sources do.
+            WARNMS(cinfo, JWRN_JPEG_EOF);
+            self.buffer[0] = 0xFF;
+            self.buffer[1] = JPEG_EOI;
+            self.source.next_input_byte = self.buffer;
+            self.source.bytes_in_buffer = 2;
+            return TRUE;
+        }
+        self.source.next_input_byte = self.buffer;
+        self.source.bytes_in_buffer = size_t(got);
+        return TRUE;
+    }
+    static void Skip(j_decompress_ptr cinfo, long count)
+    {
+        JpegDecode& self = Of(cinfo);
+        while (count > long(self.source.bytes_in_buffer))
+        {
+            count -= long(self.source.bytes_in_buffer);
+            Fill(cinfo);
+        }
+        if (count > 0)
+        {
+            self.source.next_input_byte += count;
+            self.source.bytes_in_buffer -= size_t(count);
+        }
+    }
+
+    QIODevice& device;
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    jpeg_source_mgr source{};
+    jpeg_progress_mgr progress{};
+    JOCTET buffer[kReadChunk];
+    std::jmp_buf jump{};
+    Refusal refusal;
+    // The shared coefficient budget this photo needs, and holds.
+    int neededMiB = 0;
+    int reservedMiB = 0;
+    QImage image;
+};
+
+// The bytes of whole-image coefficient buffers libjpeg keeps for the header it read (blocks
+// of 64 two-byte coefficients, each component's block rows and columns rounded up to its
+// sampling factors); 0 when it decodes in one pass.
+qint64 CoefficientBytes(const jpeg_decompress_struct& cinfo)
+{
+    if (!cinfo.progressive_mode && cinfo.comps_in_scan >= cinfo.num_components)
+        return 0;
+    const auto roundUp = [](qint64 count, int step) { return (count + step - 1) / step * step; };
+    qint64 bytes = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+    {
+        const jpeg_component_info& component = cinfo.comp_info[c];
+        bytes += roundUp(component.width_in_blocks, component.h_samp_factor) *
+                 roundUp(component.height_in_blocks, component.v_samp_factor) *
+                 qint64(sizeof(JBLOCK));
+    }
+    return bytes;
+}
+
+// Checks the header against the photo bounds and chooses the output; false with the refusal
+// set when the photo is refused.
+bool ChooseJpegOutput(JpegDecode& decode)
+{
+    jpeg_decompress_struct& cinfo = decode.cinfo;
+    if (cinfo.arith_code)
+    {
+        decode.refusal.Format("a JPEG coding photos do not use");
+        return false;
+    }
+    if (cinfo.image_width > unsigned(kMaxSide) || cinfo.image_height > unsigned(kMaxSide))
+    {
+        decode.refusal.Format("more than %d pixels on a side", kMaxSide);
+        return false;
+    }
+    const qint64 coefficients = CoefficientBytes(cinfo);
+    if (coefficients > kCoefficientMiB * kMiB)
+    {
+        decode.refusal.Format("decoding it takes %lld bytes of coefficients, more than %lld",
+                              static_cast<long long>(coefficients),
+                              static_cast<long long>(kCoefficientMiB * kMiB));
+        return false;
+    }
+    // A quarter of the pixels is within the budget whenever each side is within kMaxSide.
+    static_assert(qint64(kMaxSide / 2 + 1) * (kMaxSide / 2 + 1) <= kMaxPixels);
+    if (qint64(cinfo.image_width) * cinfo.image_height > kMaxPixels)
+    {
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = 2;
+    }
+    // Grey stays grey; colour comes as Qt's 32-bit pixels; CMYK (and YCCK, which libjpeg turns
+    // into CMYK) is converted row by row.
+    if (cinfo.num_components == 1)
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    else if (cinfo.num_components == 4)
+        cinfo.out_color_space = JCS_CMYK;
+    else
+        cinfo.out_color_space = JCS_EXT_BGRX;
+    cinfo.mem->max_memory_to_use = long(kCoefficientMiB * kMiB + kJpegWorkingBytes);
+    decode.neededMiB = int((coefficients + kMiB - 1) / kMiB);
+    return true;
+}
+
+// Photoshop writes CMYK inverted, and so does every photo tool since: Qt's reading of it.
+void CmykToRgb(uchar* row, JDIMENSION width)
+{
+    for (JDIMENSION x = 0; x < width; ++x)
+    {
+        uchar* pixel = row + 4 * x;
+        const int k = pixel[3];
+        const QRgb rgb = qRgb(k * pixel[0] / 255, k * pixel[1] / 255, k * pixel[2] / 255);
+        std::memcpy(pixel, &rgb, 4);
+    }
+}
+
+// The decoding itself, between the setjmp and every longjmp of the callbacks: only the
+// decode's own members live across them.
+bool DecodeJpeg(JpegDecode& decode)
+{
+    jpeg_decompress_struct& cinfo = decode.cinfo;
+    if (setjmp(decode.jump) != 0)
+        return false;
+    jpeg_read_header(&cinfo, TRUE);
+    if (!ChooseJpegOutput(decode))
+        return false;
+    if (decode.neededMiB > 0)
+    {
+        CoefficientBudget().acquire(decode.neededMiB);
+        decode.reservedMiB = decode.neededMiB;
+        decode.refusal.Restart();
+    }
+    jpeg_start_decompress(&cinfo);
+    decode.image =
+        QImage(int(cinfo.output_width), int(cinfo.output_height),
+               cinfo.output_components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (decode.image.isNull())
+    {
+        decode.refusal.Format("no memory for %u x %u pixels", cinfo.output_width,
+                              cinfo.output_height);
+        return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height)
+    {
+        JSAMPROW row = decode.image.scanLine(int(cinfo.output_scanline));
+        jpeg_read_scanlines(&cinfo, &row, 1);
+        if (cinfo.out_color_space == JCS_CMYK)
+            CmykToRgb(row, cinfo.output_width);
+    }
+    // What follows the last row (more scans of a sequential file, trailing bytes) is not read.
+    return true;
+}
+
+QImage ReadJpeg(QIODevice& device, QString& refusal)
+{
+    // Large: the read buffer lives in it.
+    const auto decode = std::make_unique<JpegDecode>(device);
+    if (!DecodeJpeg(*decode))
+    {
+        refusal = QString::fromLatin1(decode->refusal.text);
+        return {};
+    }
+    return std::move(decode->image);
+}
+
+// --- PNG ----------------------------------------------------------------------------------
+
+// The ancillary chunks libpng knows, all dropped unread (transparency excepted, which the
+// pixels need): texts it would inflate, profiles, histograms and the like.
+constexpr png_byte kDroppedChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0"
+                                      "pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0zTXt";
+
+// One PNG decoding: libpng's state and what its callbacks write.
+struct PngDecode
+{
+    explicit PngDecode(QIODevice& from) : device(from)
+    {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, &Error, &Warning);
+        if (png != nullptr)
+            info = png_create_info_struct(png);
+    }
+    ~PngDecode() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+    PngDecode(const PngDecode&) = delete;
+    PngDecode& operator=(const PngDecode&) = delete;
+
+    static PngDecode& Of(png_structp png)
+    {
+        return *static_cast<PngDecode*>(png_get_error_ptr(png));
+    }
+    [[noreturn]] static void Error(png_structp png, png_const_charp message)
+    {
+        Of(png).refusal.Format("%s", message);
+        png_longjmp(png, 1);
+    }
+    static void Warning(png_structp, png_const_charp) {}
+    static void ReadBytes(png_structp png, png_bytep data, size_t length)
+    {
+        // After the last row libpng inflates the rest of the image stream, however long: the
+        // rows are all held by then, so it stops there.
+        if (Of(png).lastRowAsked && RowsDone(png))
+        {
+            Of(png).complete = true;
+            png_longjmp(png, 1);
+        }
+        if (Of(png).device.read(reinterpret_cast<char*>(data), qint64(length)) != qint64(length))
+            png_error(png, "the file ends early");
+    }
+    // Whether libpng has passed the last row of the last pass.
+    static bool RowsDone(png_structp png)
+    {
+        return png_get_current_pass_number(png) > kLastPass ||
+               png_get_current_row_number(png) >= png_get_image_height(png, Of(png).info);
+    }
+    static void RowRead(png_structp png, png_uint_32, int)
+    {
+        if (Of(png).refusal.Late())
+            png_longjmp(png, 1);
+    }
+
+    QIODevice& device;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    Refusal refusal;
+    // The last row is being read; it was, and the image is whole.
+    bool lastRowAsked = false;
+    bool complete = false;
+    QImage image;
+};
+
+// Sets the limits before libpng reads a byte.
+void LimitPng(png_structp png)
+{
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_cache_max(png, kPngChunkCacheMax);
+    png_set_chunk_malloc_max(png, kPngChunkMallocMax);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kDroppedChunks,
+                                int(sizeof kDroppedChunks / 5));
+    png_set_read_status_fn(png, &PngDecode::RowRead);
+}
+
+// The transformations to 8 bits a sample, as Qt's formats hold them: grey without
+// transparency to Grayscale8, the rest to RGB32 or ARGB32. The image's format.
+QImage::Format ChoosePngOutput(png_structp png, png_infop info)
+{
+    const int colour = png_get_color_type(png, info);
+    const bool transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    png_set_strip_16(png);
+    if (colour == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if ((colour & PNG_COLOR_MASK_COLOR) == 0)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (colour == PNG_COLOR_TYPE_GRAY && !transparent)
+        return QImage::Format_Grayscale8;
+    if (transparent)
+        png_set_tRNS_to_alpha(png);
+    if ((colour & PNG_COLOR_MASK_COLOR) == 0)
+        png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    const bool alpha = transparent || (colour & PNG_COLOR_MASK_ALPHA) != 0;
+    if (!alpha)
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    return alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+}
+
+bool DecodePng(PngDecode& decode)
+{
+    png_structp png = decode.png;
+    png_infop info = decode.info;
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return decode.complete;
+    png_set_read_fn(png, &decode, &PngDecode::ReadBytes);
+    LimitPng(png);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (qint64(width) * height > kMaxPixels)
+    {
+        decode.refusal.Format("more than %lld pixels", static_cast<long long>(kMaxPixels));
+        return false;
+    }
+    const QImage::Format format = ChoosePngOutput(png, info);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    decode.image = QImage(int(width), int(height), format);
+    if (decode.image.isNull() || png_get_rowbytes(png, info) > size_t(decode.image.bytesPerLine()))
+    {
+        decode.refusal.Format("no memory for %u x %u pixels", width, height);
+        return false;
+    }
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y)
+        {
+            decode.lastRowAsked = pass == passes - 1 && y == height - 1;
+            png_read_row(png, decode.image.scanLine(int(y)), nullptr);
+        }
+    // The trailing chunks are not read.
+    return true;
+}
+
+QImage ReadPng(QIODevice& device, QString& refusal)
+{
+    PngDecode decode(device);
+    if (decode.info == nullptr)
+    {
+        refusal = QStringLiteral("no memory for the PNG decoder");
+        return {};
+    }
+    if (!DecodePng(decode))
+    {
+        refusal = QString::fromLatin1(decode.refusal.text);
+        return {};
+    }
+    return std::move(decode.image);
+}
+} // namespace
+
+QImage Read(QIODevice& device, QString& refusal)
+{
+    try
+    {
+        // Photos come as JPEG or PNG; any other reader would be one more decoder to bound.
+        const QByteArray magic = device.peek(8);
+        if (magic.startsWith("\xFF\xD8\xFF"))
+            return ReadJpeg(device, refusal);
+        if (magic == QByteArray("\x89PNG\r\n\x1A\n", 8))
+            return ReadPng(device, refusal);
+        refusal = QStringLiteral("neither a JPEG nor a PNG");
+    }
+    catch (const std::bad_alloc&)
+    {
+        refusal = QStringLiteral("out of memory");
+    }
+    catch (const std::exception& error)
+    {
+        refusal = QString::fromLocal8Bit(error.what());
+    }
+    return {};
+}
+} // namespace mVPhotoReader

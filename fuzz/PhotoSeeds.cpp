@@ -1,0 +1,43 @@
+#include "PhotoSeeds.h"
+
+#include "framework/PhotoFixtures.h"
+
+#include <QImage>
+
+using namespace test_framework;
+
+std::vector<std::pair<std::string, std::string>> HostilePhotoSeeds()
+{
+    QImage small(64, 64, QImage::Format_RGB32);
+    small.fill(qRgb(200, 40, 90));
+    const QByteArray png = PngOf(small);
+    const QByteArray deep = PngOf(small.convertToFormat(QImage::Format_RGBA64));
+    const std::pair<const char*, QByteArray> seeds[] = {
+        {"above_the_budget.png", WithPngSize(png, 10000, 10000)},
+        {"deep_above_the_budget.png", WithPngSize(deep, 8000, 5001)},
+        {"deep.png", deep},
+        {"ico_wrapped.png", IcoWrapping(png)},
+        {"texts.png", WithTextChunks(png, 150, 7 << 20)},
+        {"inflating_tail.png", PngWithInflatingTail(100, 256)},
+        {"scans_101.jpg", ForgedJpeg(64, 64, 1, true, 101)},
+        {"scans_100.jpg", ForgedJpeg(64, 64, 1, true, 100)},
+        {"progressive_cmyk.jpg", ForgedJpeg(10000, 10000, 4, true, 1)},
+        {"cmyk_in_turns.jpg",
+         []
+         {
+             QByteArray jpeg = ForgedJpeg(10000, 10000, 4, false, 1);
+             const int scan = jpeg.indexOf("\xFF\xDA");
+             jpeg[scan + 3] = char(6 + 2);
+             jpeg[scan + 4] = char(1);
+             return jpeg.remove(scan + 7, 6);
+         }()},
+        {"progressive_40mp.jpg", ForgedJpeg(8000, 5000, 3, true, 1, 2)},
+        {"progressive_cmyk_small.jpg", ForgedJpeg(2000, 2000, 4, true, 1)},
+        {"hidden_cmyk.jpg", HiddenInPseudoSegments(ForgedJpeg(10000, 10000, 4, true, 1))},
+        {"hidden_scans.jpg", HiddenInPseudoSegments(ForgedJpeg(1000, 1000, 1, true, 10000))},
+    };
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& [name, bytes] : seeds)
+        named.emplace_back(name, bytes.toStdString());
+    return named;
+}
