@@ -3,6 +3,8 @@
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
 #include "app/OperationForms.h"
+#include "core/model/mVBracket.h"
+#include "core/model/mVTooth.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVPage.h"
 #include "framework/mVReviewPlanForm.h"
@@ -120,6 +122,12 @@ void PageHostRecord::GiveBack()
 
     ModelView& view = *m_tab.GetFirstView();
     view.GetRender()->GetRenderProp().SetSelectType(m_pickType);
+    // Closing the page deselected every entity: the tooth or bracket being modified is
+    // picked again.
+    if (mVBracket* bracket = view.GetSelectedBracket())
+        bracket->SetSelected(true);
+    else if (mVTooth* tooth = view.GetSelectedTooth())
+        tooth->SetSelected(true);
     if (m_manipulatorShown)
         view.UpdateTransformHandle();
     const std::vector<mVView*> views = view.GetRender()->GetViewMgr().GetAllViews();

@@ -89,6 +89,7 @@ struct Seen
     int iprLabels = 0;
     std::vector<double> target; // the tooth's final position in the stage
     std::vector<double> drawn;  // the tooth as the first view draws it
+    bool picked = false;        // the tooth drawn as the one picked for modification
 };
 
 Seen Look(const ModelTabView& tab, mVTooth& tooth)
@@ -133,6 +134,7 @@ Seen Look(const ModelTabView& tab, mVTooth& tooth)
     const mVTransformEntity* drawn =
         view.GetRender()->GetViewMgr().GetView(0)->GetDrawInfos().GetTransform(&tooth, false);
     seen.drawn = Numbers(drawn ? &drawn->GetMatrix() : nullptr);
+    seen.picked = tooth.IsSelected();
     return seen;
 }
 
@@ -162,6 +164,7 @@ void ExpectSame(const Seen& after, const Seen& before)
     EXPECT_EQ(after.iprLabels, before.iprLabels) << "reduction labels";
     ExpectNear(after.target, before.target, "final position");
     ExpectNear(after.drawn, before.drawn, "tooth as drawn");
+    EXPECT_EQ(after.picked, before.picked) << "tooth picked";
 }
 
 mVImageButton* ToolButton(const ModelTabView& tab, int id)
