@@ -5,6 +5,7 @@
 // the moved tooth's final position are as before the page.
 #include "AppTestCase.h"
 #include "MainWindowFixture.h"
+#include "PlanModifyFixture.h"
 #include "app/OperationForms.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanStage.h"
@@ -175,52 +176,9 @@ mVImageButton* ToolButton(const ModelTabView& tab, int id)
     return nullptr;
 }
 
-class PageHostTest : public MainWindowTest, public ::testing::WithParamInterface<Row>
+class PageHostTest : public PlanModifyTest, public ::testing::WithParamInterface<Row>
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        mVRestfulApi::GetInstance()->SetUserType(QStringLiteral("2"));
-    }
-    void TearDown() override
-    {
-        mVRestfulApi::GetInstance()->SetUserType(QString());
-        MainWindowTest::TearDown();
-    }
-
-    // The aligner plan under review, final positions modified (recipe type 1).
-    ModelTabView* Review()
-    {
-        window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
-                         QStringLiteral("0"));
-        ModelTabView* tab = window->GetCurrentCaseTab();
-        if (!tab || !tab->GetFirstView()->GetModifyButton())
-            return nullptr;
-        WaitForPaint(*tab);
-        TabPlanRecord record = tab->GetPlanRecord();
-        record.recipeType = QStringLiteral("1");
-        tab->SetPlanRecord(record);
-        return tab;
-    }
-
-    // Enters modification and moves a picked tooth's final position three steps lingually.
-    mVTooth* ModifyAndMoveATooth(ModelView& view)
-    {
-        view.GetModifyButton()->click();
-        view.repaint();
-        const auto [tooth, at] = PickableTooth(view);
-        if (!tooth)
-            return nullptr;
-        Click(view, at);
-        auto* step = view.GetToothForm()->findChild<QPushButton*>("yin_transMoveBtn");
-        if (view.GetSelectedTooth() != tooth || !step)
-            return nullptr;
-        for (int i = 0; i < 3; ++i)
-            step->click();
-        return tooth;
-    }
-
     // Asks for the page as a user does: a photo of the gallery, or a click on the tool
     // button, which may be locked or greyed now.
     static void Open(ModelTabView& tab, Page page)
@@ -242,7 +200,7 @@ TEST_P(PageHostTest, ClosingGivesBackTheStepToolsFormsCameraAndModification)
 {
     const auto [page, host, close] = GetParam();
     const ModalAnswerer answers(Ok(4));
-    ModelTabView* tab = Review();
+    ModelTabView* tab = Review(kAligner);
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
     mVTooth* tooth = view.GetModel()->GetTooth(11);
@@ -255,7 +213,7 @@ TEST_P(PageHostTest, ClosingGivesBackTheStepToolsFormsCameraAndModification)
         ASSERT_FALSE(window->IsShow(BtnIPR));
         break;
     case Host::Modifying:
-        tooth = ModifyAndMoveATooth(view);
+        tooth = MovePickedTooth(view, 3);
         ASSERT_NE(tooth, nullptr);
         break;
     case Host::MultiPlan:

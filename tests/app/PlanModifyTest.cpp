@@ -4,6 +4,7 @@
 // they appear.
 #include "AppTestCase.h"
 #include "MainWindowFixture.h"
+#include "PlanModifyFixture.h"
 #include "app/OperationForms.h"
 #include "app/PlanDialogs.h"
 #include "app/StepInfoPane.h"
@@ -124,78 +125,6 @@ void ExpectOutsideModification(const ModelTabView& tab)
     EXPECT_FALSE(view.GetInstructionsButton()->isVisible());
     EXPECT_TRUE(tab.GetFirstStrip()->isEnabled());
 }
-
-class PlanModifyTest : public MainWindowTest
-{
-protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        mVRestfulApi::GetInstance()->SetUserType(QStringLiteral("2"));
-    }
-    void TearDown() override
-    {
-        mVRestfulApi::GetInstance()->SetUserType(QString());
-        MainWindowTest::TearDown();
-    }
-
-    // Opens the plan for review as the stand-in serves it, with the recipe type given; the
-    // tab once its first view can draw, or null.
-    ModelTabView* Review(const QString& treatmentId, const QString& recipeType = "1")
-    {
-        window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, treatmentId,
-                         QStringLiteral("0"));
-        ModelTabView* tab = window->GetCurrentCaseTab();
-        if (!tab || !tab->GetFirstView()->GetModifyButton())
-            return nullptr;
-        WaitForPaint(*tab);
-        TabPlanRecord record = tab->GetPlanRecord();
-        record.recipeType = recipeType;
-        tab->SetPlanRecord(record);
-        return tab;
-    }
-    // Enters modification, picks a tooth with a click and moves its final position with the
-    // tooth form's lingual step, clicks times; the tooth, or null when none was picked.
-    mVTooth* MovePickedTooth(ModelView& view, int clicks)
-    {
-        view.GetModifyButton()->click();
-        view.repaint();
-        const auto [tooth, at] = PickableTooth(view);
-        if (!tooth)
-            return nullptr;
-        Click(view, at);
-        auto* step = view.GetToothForm()->findChild<QPushButton*>("yin_transMoveBtn");
-        if (view.GetSelectedTooth() != tooth || !step)
-            return nullptr;
-        for (int i = 0; i < clicks; ++i)
-            step->click();
-        return tooth;
-    }
-    // Enters bracket mode through the popup of recipe type 3.
-    ModelTabView* ReviewBrackets()
-    {
-        ModelTabView* tab = Review(kBracket, QStringLiteral("3"));
-        if (!tab)
-            return nullptr;
-        window->GetTabWidget()->CheckToolBtn(BtnBrackets, true);
-        tab->GetFirstView()->GetModifyButton()->click();
-        QButtonGroup* group = tab->GetFirstView()->GetAdjustGroup();
-        if (!group)
-            return nullptr;
-        group->button(0)->click();
-        group->button(0)->window()->close();
-        return tab;
-    }
-    // The recorded requests to path (on the stand-in's API root).
-    QList<QJsonObject> RequestsTo(const QString& path) const
-    {
-        QList<QJsonObject> found;
-        for (const QJsonValue& request : s_server->Requests())
-            if (request.toObject().value(QStringLiteral("path")).toString().endsWith(path))
-                found << request.toObject();
-        return found;
-    }
-};
 
 // --- who may modify -----------------------------------------------------------------------
 
