@@ -90,10 +90,12 @@ private:
     qint64 m_windowStart = 0;
 };
 
-// A name that stays inside the target folder whatever the platform reading it.
+// A name that stays inside the target folder whatever the platform reading it. The system
+// cuts a name at a zero byte, so such a name would write a file other than the one checked.
 bool IsSafeEntryName(const QString& name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QChar(0)))
         return false;
     if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
         return false;

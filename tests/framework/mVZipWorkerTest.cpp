@@ -170,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"truncated", "not a zip archive, or cut short"},
                       Refusal{"bad_directory", "the archive's directory is damaged"},
                       Refusal{"long_folder", "a folder could not be created (File name too long)"},
-                      Refusal{"file_then_folder", "a file has the name of a folder"}),
+                      Refusal{"file_then_folder", "a file has the name of a folder"},
+                      Refusal{"zero_in_name", kOutside}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.archive); });
 
 // Ten thousand entries are within the limits of an archive: unpacked (each written plainly,
