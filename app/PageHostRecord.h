@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/mVImageButton.h"
 #include "math/mVFrame.h"
 
 #include <QPointer>
@@ -8,7 +9,6 @@
 
 class ModelTabView;
 class QWidget;
-class mVImageButton;
 class mVPage;
 
 // What a page changes of its case tab, recorded as it opens and given back whole when it
@@ -37,7 +37,7 @@ private:
     struct ButtonLook
     {
         QPointer<mVImageButton> button;
-        int state;
+        mV::ButtonState state;
         bool enabled;
     };
     struct Shown
@@ -53,8 +53,8 @@ private:
     std::vector<Shown> m_widgets;
     int m_stripIndex;
     bool m_stripEnabled;
-    int m_pickType;
-    bool m_manipulatorShown;
+    int m_pickType = 0;
+    bool m_manipulatorShown = false;
     std::vector<mVXForm> m_cameras;
     std::unique_ptr<mVPage> m_pageUnder;
 };

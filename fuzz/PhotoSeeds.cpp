@@ -22,15 +22,7 @@ std::vector<std::pair<std::string, std::string>> HostilePhotoSeeds()
         {"scans_101.jpg", ForgedJpeg(64, 64, 1, true, 101)},
         {"scans_100.jpg", ForgedJpeg(64, 64, 1, true, 100)},
         {"progressive_cmyk.jpg", ForgedJpeg(10000, 10000, 4, true, 1)},
-        {"cmyk_in_turns.jpg",
-         []
-         {
-             QByteArray jpeg = ForgedJpeg(10000, 10000, 4, false, 1);
-             const int scan = jpeg.indexOf("\xFF\xDA");
-             jpeg[scan + 3] = char(6 + 2);
-             jpeg[scan + 4] = char(1);
-             return jpeg.remove(scan + 7, 6);
-         }()},
+        {"cmyk_in_turns.jpg", ForgedJpegInTurns(10000, 10000, 4)},
         {"progressive_40mp.jpg", ForgedJpeg(8000, 5000, 3, true, 1, 2)},
         {"progressive_cmyk_small.jpg", ForgedJpeg(2000, 2000, 4, true, 1)},
         {"hidden_cmyk.jpg", HiddenInPseudoSegments(ForgedJpeg(10000, 10000, 4, true, 1))},

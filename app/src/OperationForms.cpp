@@ -22,27 +22,24 @@ void ShowNumber(QLineEdit* edit, double value)
 // along: the shift along X, Y, Z (millimetres) and the turn (RelativeEulerAngles, degrees).
 struct FrameOffset
 {
-    mVVector shift;
+    mVPoint shift;
     mVVector turn;
 };
 
 FrameOffset OffsetWithin(const mVFrame& saved, const mVFrame& current)
 {
     const mVVector axes[3] = {saved.DirX(), saved.DirY(), saved.DirZ()};
-    const mVVector moved = current.GetOrigin() - saved.GetOrigin();
     const mVVector turned[3] = {current.DirX(), current.DirY(), current.DirZ()};
-    mVVector shift;
     mVVector inSaved[3];
     for (int i = 0; i < 3; ++i)
     {
-        shift[i] = moved.Dot(axes[i]);
         for (int k = 0; k < 3; ++k)
             inSaved[k][i] = turned[k].Dot(axes[i]);
     }
     const mVVector turn =
         RelativeEulerAngles(mVVector(1, 0, 0), mVVector(0, 1, 0), mVVector(0, 0, 1), inSaved[0],
                             inSaved[1], inSaved[2]);
-    return {shift, turn};
+    return {saved.GlobalToLocal(current.GetOrigin()), turn};
 }
 } // namespace
 

@@ -36,7 +36,7 @@ std::vector<QWidget*> PlanButtons(const ModelView& view)
 
 PageHostRecord::PageHostRecord(ModelTabView& tab, int clickedId, bool keepPageUnder)
     : m_tab(tab), m_stripIndex(tab.GetFirstStrip()->m_currentIndex),
-      m_stripEnabled(tab.GetFirstStrip()->isEnabled()), m_pickType(0), m_manipulatorShown(false)
+      m_stripEnabled(tab.GetFirstStrip()->isEnabled())
 {
     for (mVImageButton* button : tab.GetTabButtons())
     {
@@ -46,13 +46,9 @@ PageHostRecord::PageHostRecord(ModelTabView& tab, int clickedId, bool keepPageUn
     }
     ModelView& view = *tab.GetFirstView();
     std::vector<QWidget*> widgets = PlanButtons(view);
-    for (QWidget* widget :
-         {static_cast<QWidget*>(view.GetToothForm()), static_cast<QWidget*>(view.GetBracketForm()),
-          static_cast<QWidget*>(view.GetViewOpBar()),
-          static_cast<QWidget*>(view.GetSwitchViewButton()),
-          static_cast<QWidget*>(tab.GetFirstStrip()), static_cast<QWidget*>(tab.GetSecondView()),
-          static_cast<QWidget*>(tab.GetSecondStrip())})
-        widgets.push_back(widget);
+    widgets.insert(widgets.end(), {view.GetToothForm(), view.GetBracketForm(), view.GetViewOpBar(),
+                                   view.GetSwitchViewButton(), tab.GetFirstStrip(),
+                                   tab.GetSecondView(), tab.GetSecondStrip()});
     for (QWidget* widget : widgets)
     {
         if (widget)
@@ -102,7 +98,7 @@ void PageHostRecord::GiveBack()
         if (!look.button)
             continue;
         const bool checked = look.button->GetState() == mV::Checked;
-        look.button->SetState(static_cast<mV::ButtonState>(look.state));
+        look.button->SetState(look.state);
         look.button->setEnabled(look.enabled);
         const int id = look.button->GetId();
         // A display the page switched off is switched on again through its button's own road.

@@ -348,6 +348,19 @@ mVRestFailure FailureOf(const QNetworkReply& reply)
     }
 }
 
+bool WriteAll(QFileDevice& file, const char* data, qint64 count)
+{
+    while (count > 0)
+    {
+        const qint64 written = file.write(data, count);
+        if (written <= 0)
+            return false;
+        data += written;
+        count -= written;
+    }
+    return true;
+}
+
 bool IsDiskFull(const QFileDevice& file)
 {
     // Qt keeps a failed write's errno only as the system's text.

@@ -96,6 +96,10 @@ QString DescribeFailure(const QNetworkReply& reply);
 // the transport's error as no connection, a timeout or a failed secure connection.
 mVRestFailure FailureOf(const QNetworkReply& reply);
 
+// Writes all count bytes of data: a short write is followed by another, so a disk that refuses
+// the rest leaves its reason (a full disk, say) in the file's error. False when some of it was
+// refused.
+bool WriteAll(QFileDevice& file, const char* data, qint64 count);
 // After a write to file failed: whether the disk was full or the user's quota used up.
 bool IsDiskFull(const QFileDevice& file);
 // After a write to file failed: why, for the debug output ("the disk is full", or the

@@ -220,21 +220,6 @@ bool InsideRoot(const QString& dir, const QString& root)
     return canonical == root || canonical.startsWith(root + QLatin1Char('/'));
 }
 
-// Writes all count bytes: a write that the disk cuts short is followed by one that fails with
-// the disk's own reason (a full disk, say), rather than by a short count that tells none.
-bool WriteAll(QFileDevice& out, const char* data, qint64 count)
-{
-    while (count > 0)
-    {
-        const qint64 written = out.write(data, count);
-        if (written <= 0)
-            return false;
-        data += written;
-        count -= written;
-    }
-    return true;
-}
-
 // Copies the open entry into out, within limit bytes extracted in all, and checks its CRC.
 bool CopyEntry(QuaZipFile& in, QFileDevice& out, quint64 limit, quint64& written)
 {
@@ -252,7 +237,7 @@ bool CopyEntry(QuaZipFile& in, QFileDevice& out, quint64 limit, quint64& written
             qDebug() << "unzip stopped: more than" << limit << "bytes extracted";
             return false;
         }
-        if (!WriteAll(out, buffer.constData(), count))
+        if (!mVHttpPolicy::WriteAll(out, buffer.constData(), count))
             return false;
     }
     in.close(); // checks the CRC

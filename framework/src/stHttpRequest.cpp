@@ -16,21 +16,6 @@
 
 namespace
 {
-// Writes all of data: a short write is followed by another, so a disk that refuses the rest
-// leaves its reason in the file's error. False when some of it was refused.
-bool WriteAll(QFileDevice& file, const QByteArray& data)
-{
-    qint64 done = 0;
-    while (done < data.size())
-    {
-        const qint64 count = file.write(data.constData() + done, data.size() - done);
-        if (count <= 0)
-            return false;
-        done += count;
-    }
-    return true;
-}
-
 // The reply is released with its manager when the call ends.
 QByteArray BodyOf(QNetworkReply* reply)
 {
@@ -165,7 +150,7 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs, 
             if (received > largest)
                 refusal = QStringLiteral("longer than %1 bytes").arg(largest);
             else
-                written = WriteAll(file, chunk);
+                written = mVHttpPolicy::WriteAll(file, chunk.constData(), chunk.size());
         }
         if (!refusal.isEmpty() || !written)
             reply->abort();

@@ -14,6 +14,7 @@
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
 #include "framework/mVCurrentCase.h"
+#include "framework/mVImageButton.h"
 #include "framework/mVMainWnd.h"
 #include "framework/mVTabWidget.h"
 #include "kit/mVScreenPoint.h"
@@ -129,6 +130,16 @@ CaseTab::CaseTab(bool aligner, bool open, QSize windowSize, QSize resizeBeforePa
 }
 
 CaseTab::~CaseTab() = default;
+
+mVImageButton* ToolButtonOf(const ModelTabView& tab, int id)
+{
+    for (mVImageButton* button : tab.GetTabButtons())
+    {
+        if (button->GetId() == id)
+            return button;
+    }
+    return nullptr;
+}
 
 void WaitForPaint(ModelTabView& tab)
 {

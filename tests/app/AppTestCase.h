@@ -20,6 +20,7 @@ class mVTooth;
 class mVMainWnd;
 class mVModel;
 class mVPlan;
+class mVImageButton;
 
 namespace app_test
 {
@@ -49,6 +50,9 @@ struct CaseTab
     std::unique_ptr<mVMainWnd> mainWnd;
     ModelTabView* tab = nullptr; // owned by the main window's tab widget
 };
+
+// The tab's tool button of id; null when it has none.
+mVImageButton* ToolButtonOf(const ModelTabView& tab, int id);
 
 // Runs the event loop until the tab's first view painted at least once.
 void WaitForPaint(ModelTabView& tab);

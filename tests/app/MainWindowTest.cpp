@@ -76,15 +76,10 @@ bool WriteZip(const QString& path, const QStringList& names, const QString& cont
 // Clicks the tab's tool button of id as a user does; false when the tab has none.
 bool ClickToolButton(ModelTabView& tab, int id)
 {
-    for (mVImageButton* button : tab.GetTabButtons())
-    {
-        if (button->GetId() == id)
-        {
-            button->click();
-            return true;
-        }
-    }
-    return false;
+    mVImageButton* button = ToolButtonOf(tab, id);
+    if (button)
+        button->click();
+    return button != nullptr;
 }
 
 TEST_F(MainWindowTest, LocalFolderOpensEveryPlanOffline)

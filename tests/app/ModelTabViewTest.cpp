@@ -29,6 +29,7 @@
 namespace
 {
 using app_test::CaseTab;
+using app_test::ToolButtonOf;
 
 class DummyPage : public mVPage
 {
@@ -46,13 +47,7 @@ protected:
     ModelTabView& Tab() { return *tab.tab; }
     mVTabWidget& Tabs() { return *tab.mainWnd->GetTabWidget(); }
     bool Checked(int id) { return Tabs().IsButtonChecked(id); }
-    mVImageButton* Button(int id)
-    {
-        for (mVImageButton* button : Tab().GetTabButtons())
-            if (button->GetId() == id)
-                return button;
-        return nullptr;
-    }
+    mVImageButton* Button(int id) { return ToolButtonOf(Tab(), id); }
     // A click as the tab widget delivers it: the state toggles, then the tab hears of it.
     void Click(int id)
     {

@@ -168,14 +168,6 @@ void ExpectSame(const Seen& after, const Seen& before)
     EXPECT_EQ(after.picked, before.picked) << "tooth picked";
 }
 
-mVImageButton* ToolButton(const ModelTabView& tab, int id)
-{
-    for (mVImageButton* button : tab.GetTabButtons())
-        if (button->GetId() == id)
-            return button;
-    return nullptr;
-}
-
 class PageHostTest : public PlanModifyTest, public ::testing::WithParamInterface<Row>
 {
 protected:
@@ -191,7 +183,7 @@ protected:
             tab.OnImageSelected(mV::Upper);
         else if (page == Page::Cephalometric)
             tab.OnImageSelected(mV::Cephalometric);
-        else if (mVImageButton* button = ToolButton(tab, buttons.at(page)))
+        else if (mVImageButton* button = ToolButtonOf(tab, buttons.at(page)))
             button->click();
     }
 };
@@ -208,8 +200,8 @@ TEST_P(PageHostTest, ClosingGivesBackTheStepToolsFormsCameraAndModification)
     switch (host)
     {
     case Host::Plain:
-        ASSERT_NE(ToolButton(*tab, BtnIPR), nullptr);
-        ToolButton(*tab, BtnIPR)->click();
+        ASSERT_NE(ToolButtonOf(*tab, BtnIPR), nullptr);
+        ToolButtonOf(*tab, BtnIPR)->click();
         ASSERT_FALSE(window->IsShow(BtnIPR));
         break;
     case Host::Modifying:
@@ -217,8 +209,8 @@ TEST_P(PageHostTest, ClosingGivesBackTheStepToolsFormsCameraAndModification)
         ASSERT_NE(tooth, nullptr);
         break;
     case Host::MultiPlan:
-        ASSERT_NE(ToolButton(*tab, BtnMultiPlan), nullptr);
-        ToolButton(*tab, BtnMultiPlan)->click();
+        ASSERT_NE(ToolButtonOf(*tab, BtnMultiPlan), nullptr);
+        ToolButtonOf(*tab, BtnMultiPlan)->click();
         ASSERT_NE(view.GetActivePage(), nullptr);
         ASSERT_TRUE(tab->GetSecondView()->isVisible());
         break;

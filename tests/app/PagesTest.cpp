@@ -57,6 +57,7 @@
 namespace
 {
 using app_test::CaseTab;
+using app_test::ToolButtonOf;
 
 constexpr double kTol = 1e-6;
 
@@ -270,13 +271,7 @@ class TrackJawButtonTest : private WithJawMotion, public TrackJawPageTest
 TEST_F(TrackJawButtonTest, LeavingThePageEnablesTheToolButtonsAgain)
 {
     mVCurrentCase::GetInstance()->SetJawLowerTrackUrl(s_server->Url(QStringLiteral("/jaw/")));
-    const auto button = [this](int id) -> mVImageButton*
-    {
-        for (mVImageButton* found : tab.tab->GetTabButtons())
-            if (found->GetId() == id)
-                return found;
-        return nullptr;
-    };
+    const auto button = [this](int id) { return ToolButtonOf(*tab.tab, id); };
     ASSERT_NE(button(BtnTrackJaw), nullptr);
     ASSERT_NE(button(BtnCompare), nullptr);
     button(BtnTrackJaw)->click();

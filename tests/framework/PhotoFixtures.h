@@ -117,6 +117,18 @@ inline QByteArray ForgedJpeg(int width, int height, int components, bool progres
     return jpeg.append("\xFF\xD9", 2);
 }
 
+// A baseline ForgedJpeg whose one scan names only its first component: the components take
+// turns, a scan each, so a decoder holds the whole image's coefficients, as a progressive one
+// does.
+inline QByteArray ForgedJpegInTurns(int width, int height, int components)
+{
+    QByteArray jpeg = ForgedJpeg(width, height, components, false, 1);
+    const int scan = jpeg.indexOf("\xFF\xDA");
+    jpeg[scan + 3] = char(6 + 2);
+    jpeg[scan + 4] = char(1);
+    return jpeg.remove(scan + 7, 2 * (components - 1));
+}
+
 // The JPEG with everything between its start and end markers wrapped in "FF 00" pseudo
 // segments, one a marker segment (with its scan's coded data): a reader that takes 0x00 for
 // a marker and skips its "length" sees none of the JPEG's own segments, while a decoder

@@ -445,16 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Outcome::Refused, "decoding it takes 800000000 bytes of coefficients"},
         // The same image in components that take turns: one scan each, the same buffers.
         OversizedPhoto{"SequentialCmykInTurnsAboveTheDecodingBound",
-                       [](const QImage&)
-                       {
-                           QByteArray jpeg = ForgedJpeg(10000, 10000, 4, false, 1);
-                           const int scan = jpeg.indexOf("\xFF\xDA");
-                           // The scan names only its first component.
-                           jpeg[scan + 3] = char(6 + 2);
-                           jpeg[scan + 4] = char(1);
-                           jpeg.remove(scan + 7, 6);
-                           return jpeg;
-                       },
+                       [](const QImage&) { return ForgedJpegInTurns(10000, 10000, 4); },
                        Outcome::Refused, "decoding it takes 800000000 bytes of coefficients"},
         // 40 megapixels, chroma halved both ways: 120 MB of coefficients.
         OversizedPhoto{"ProgressiveWithinTheDecodingBound",
