@@ -12,7 +12,10 @@
 #include "ui_ClinicGuidePane.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <map>
 
@@ -21,11 +24,50 @@ namespace
 const QString kHeaderStyle =
     QStringLiteral("QHeaderView::section { background-color: lightblue; }");
 
+// Lays a guide cell's text out on as many lines as the cell's width needs. A tooth list
+// ("<11><21>...") is one word to the line breaker: a break is offered before each tooth, on
+// the screen only. A cell that still cannot show its whole text gives it as a tooltip.
+class GuideCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Rows are as high as their text: a little room above and below keeps it off the grid.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 8);
+    }
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        return QStyledItemDelegate::displayText(value, locale)
+            .replace(QLatin1Char('<'), QStringLiteral("\u200B<"));
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        // The table's visual rectangle of a cell is where it paints it, the grid line left out.
+        const QSize needed = sizeHint(option, index);
+        if (needed.width() <= option.rect.width() && needed.height() <= option.rect.height())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), index.data().toString(), view->viewport(),
+                               option.rect);
+        return true;
+    }
+};
+
 QStandardItemModel* SetUpTable(QTableView* table, const QStringList& headers)
 {
     auto* model = new QStandardItemModel(table);
     model->setHorizontalHeaderLabels(headers);
     table->setModel(model);
+    table->setItemDelegate(new GuideCellDelegate(table));
+    // Each row as high as its wrapped text, whatever width the pane is given.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->verticalHeader()->hide();
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -14,11 +14,19 @@
 #include "core/model/mVToothAttach.h"
 #include "tools/samplecase/mVSamplePlans.h"
 
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace
@@ -28,6 +36,43 @@ using app_test::CaseTab;
 QString Cell(const QStandardItemModel* model, int row, int column)
 {
     return model->index(row, column).data().toString();
+}
+
+// Whether the cell's whole text is laid out within the part of the cell the table shows: the
+// size its delegate needs at the cell's width fits the cell, the cell lies inside the
+// viewport's width, and the font's advance of the text fits the lines the cell has room for.
+::testing::AssertionResult ShowsWholeText(const QTableView& table, const QModelIndex& index)
+{
+    const QString text = index.data().toString();
+    QStyleOptionViewItem option;
+    option.initFrom(table.viewport());
+    option.font = table.font();
+    option.features =
+        table.wordWrap() ? QStyleOptionViewItem::WrapText : QStyleOptionViewItem::None;
+    option.rect = table.visualRect(index); // where it is painted: without the grid line
+    const QSize needed = table.itemDelegate(index)->sizeHint(option, index);
+    const QFontMetrics metrics(table.font());
+    const int margins =
+        2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1);
+    const int lines = option.rect.height() / metrics.lineSpacing();
+    if (needed.width() > option.rect.width() || needed.height() > option.rect.height() ||
+        option.rect.right() >= table.viewport()->width() ||
+        lines * (option.rect.width() - margins) < metrics.horizontalAdvance(text))
+        return ::testing::AssertionFailure()
+               << text.toStdString() << " needs " << needed.width() << " x " << needed.height()
+               << " in a cell of " << option.rect.width() << " x " << option.rect.height()
+               << " at x " << option.rect.x() << " of a viewport " << table.viewport()->width()
+               << " wide";
+    return ::testing::AssertionSuccess();
+}
+
+// The tooltip the table shows over the cell.
+QString ToolTipOver(QTableView& table, const QModelIndex& index)
+{
+    const QPoint at = table.visualRect(index).center();
+    QHelpEvent event(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table.viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 class SidePanesTest : public ::testing::Test
@@ -125,6 +170,41 @@ TEST_F(SidePanesTest, AttachmentRowsForTheEdgeCases)
                            "第 21 步|在该步矫治之前，请去除<16><14>牙位上的附件",
                            "矫治完成|在该步矫治之前，请去除<23>牙位上的附件"}));
     EXPECT_EQ(Table("tableViewAttach")->rowSpan(1, 0), 2);
+}
+
+// Teeth that get their attachments at step 2 and lose them when the treatment ends give rows
+// whose tooth lists are far wider than the pane: at the tab's default split each row wraps
+// and shows every tooth, and no tooltip is needed.
+TEST_F(SidePanesTest, GuideRowsShowTheirWholeTextAtTheDefaultSplit)
+{
+    auto& stage = dynamic_cast<mVAlignerStage&>(*Plan().GetActiveStage());
+    stage.ClearAttach();
+    for (const int fdi : {17, 16, 15, 14, 13, 12, 11, 21, 22, 23, 24, 25, 26, 27,
+                          37, 36, 35, 34, 33, 32, 31, 41, 42, 43, 44, 45, 46, 47})
+        Attach(fdi, 2, mVSamplePlans::AlignerSteps - 1, 0);
+    Guide().UpdateGuide(0);
+    tab.tab->GetSideTabs()->setCurrentWidget(&Guide());
+    QTableView& table = *Table("tableViewAttach");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    QApplication::processEvents();
+
+    const QStandardItemModel* rows = Guide().GetAttachModel();
+    ASSERT_EQ(rows->rowCount(), 3);
+    for (int r = 0; r < rows->rowCount(); ++r)
+    {
+        const QModelIndex text = rows->index(r, 1);
+        EXPECT_TRUE(Cell(rows, r, 1).endsWith(QStringLiteral("附件"))) << r;
+        EXPECT_TRUE(ShowsWholeText(table, text)) << r;
+        EXPECT_EQ(ToolTipOver(table, text), QString()) << r;
+    }
+
+    // A text column narrower than a tooth cuts the text: its tooltip gives it whole.
+    table.horizontalHeader()->setStretchLastSection(false);
+    table.setColumnWidth(1, 20);
+    QApplication::processEvents();
+    const QModelIndex bonding = rows->index(0, 1);
+    ASSERT_FALSE(ShowsWholeText(table, bonding));
+    EXPECT_EQ(ToolTipOver(table, bonding), bonding.data().toString());
 }
 
 TEST_F(BracketPanesTest, BracketGuideShowsTheWireChanges)
