@@ -104,37 +104,48 @@ enum class Packing
     ModelZip,
 };
 
-// A kind of case file on the server: how it arrives and the warnings (UTF-8) of its two
-// failures.
+// A kind of case file on the server: how it arrives, the warnings (UTF-8) of its two
+// failures, and whether a warning names the file: a case has one model and one measure file,
+// but several plans.
 struct CaseFileKind
 {
     Packing packing;
     const char* downloadFailed;
     const char* openFailed;
+    bool named;
 };
 
-const CaseFileKind kModelFile{Packing::ModelZip, "模型文件下载失败", "模型文件打开失败"};
-const CaseFileKind kMeasureFile{Packing::Plain, "测量文件下载失败", "测量文件打开失败"};
-const CaseFileKind kPlanFile{Packing::Plain, "方案文件下载失败", "方案文件打开失败"};
+const CaseFileKind kModelFile{Packing::ModelZip, "模型文件下载失败", "模型文件打开失败", false};
+const CaseFileKind kMeasureFile{Packing::Plain, "测量文件下载失败", "测量文件打开失败", false};
+const CaseFileKind kPlanFile{Packing::Plain, "方案文件下载失败", "方案文件打开失败", true};
 
 // Takes the local path of a case file; true when it opened the file.
 using CaseFileOpener = std::function<bool(const std::string& path)>;
 
+// The line of a warning that tells its cause, after the name of the file at path when named.
+QString CauseLine(const QString& path, const QString& cause, bool named)
+{
+    return named ? QFileInfo(path).fileName() + QStringLiteral("：") + cause : cause;
+}
+
 // The warning of a case file at path that did not open, with its cause: a file that can be
 // read but holds no whole case file (cut short, empty, another kind) is damaged.
-QString OpenFailure(const QString& openFailed, const QString& path)
+QString OpenFailure(const QString& openFailed, const QString& path, bool named)
 {
     QFile file(path);
     return openFailed + QLatin1Char('\n') +
-           (file.open(QIODevice::ReadOnly) ? QStringLiteral("文件已损坏或不完整")
-                                           : QStringLiteral("文件无法读取"));
+           CauseLine(path,
+                     file.open(QIODevice::ReadOnly) ? QStringLiteral("文件已损坏或不完整")
+                                                    : QStringLiteral("文件无法读取"),
+                     named);
 }
 
 // Opens the file at path with open; a model zip is unpacked first, and an archive without its
-// single model file counts as not opened. Warns with openFailed and the cause when the file
-// was not opened: the disk being full when the archive had no room to unpack.
+// single model file counts as not opened. Warns with openFailed and the cause (after the file's
+// name when named) when the file was not opened: the disk being full when the archive had no
+// room to unpack.
 bool OpenCaseFile(QWidget* parent, const QString& path, Packing packing, const QString& openFailed,
-                  const CaseFileOpener& open)
+                  bool named, const CaseFileOpener& open)
 {
     const QTemporaryDir unpacked;
     bool diskFull = false;
@@ -145,7 +156,7 @@ bool OpenCaseFile(QWidget* parent, const QString& path, Packing packing, const Q
     if (opened.isEmpty() || !open(mVUtilityTool::ConvertPathName(opened)))
     {
         Warn(parent, diskFull ? mVRestfulApi::DownloadWarning(openFailed, true)
-                              : OpenFailure(openFailed, path));
+                              : OpenFailure(openFailed, path, named));
         return false;
     }
     return true;
@@ -165,7 +176,8 @@ bool FetchCaseFile(QWidget* parent, const QString& url, const CaseFileKind& kind
              mVRestfulApi::DownloadWarning(QString::fromUtf8(kind.downloadFailed), diskFull));
         return false;
     }
-    return OpenCaseFile(parent, path, kind.packing, QString::fromUtf8(kind.openFailed), open);
+    return OpenCaseFile(parent, path, kind.packing, QString::fromUtf8(kind.openFailed), kind.named,
+                        open);
 }
 
 CaseFileOpener ModelOpener(mVModel& model)
@@ -243,17 +255,19 @@ bool OpenLocalFiles(QWidget* parent, ModelTabView& tab, const LocalCaseFolder& f
     const QString path = folder.FilePath(mV::ModelFile);
     if (!QFileInfo(path).isFile())
     {
-        Warn(parent, QStringLiteral("请先完成模型预处理"));
+        // The file is sought under the folder's names: the user sees which.
+        Warn(parent, QStringLiteral("请先完成模型预处理\n") +
+                         CauseLine(path, QStringLiteral("文件不存在"), true));
         return false;
     }
-    if (!OpenCaseFile(parent, path, Packing::ModelZip, QStringLiteral("预处理文件打开失败"),
+    if (!OpenCaseFile(parent, path, Packing::ModelZip, QStringLiteral("预处理文件打开失败"), false,
                       ModelOpener(model)))
         return false;
     RegisterTeeth(model);
     const QString measure = folder.FilePath(mV::MeasureFile);
     if (QFileInfo(measure).isFile() &&
         !OpenCaseFile(parent, measure, Packing::Plain, QString::fromUtf8(kMeasureFile.openFailed),
-                      MeasureOpener(model)))
+                      kMeasureFile.named, MeasureOpener(model)))
         return false;
     const QString planSuffix = QString::fromStdString(mV::ConvertFileTypeExtension(mV::PlanFile));
     const QFileInfoList files = QDir(folder.root).entryInfoList(QDir::Files, QDir::NoSort);
@@ -266,7 +280,8 @@ bool OpenLocalFiles(QWidget* parent, ModelTabView& tab, const LocalCaseFolder& f
             AttachBrackets(*plan, false);
         else
             Warn(parent,
-                 OpenFailure(QString::fromUtf8(kPlanFile.openFailed), file.absoluteFilePath()),
+                 OpenFailure(QString::fromUtf8(kPlanFile.openFailed), file.absoluteFilePath(),
+                             kPlanFile.named),
                  QStringLiteral(" "));
     }
     return true;

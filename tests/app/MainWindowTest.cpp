@@ -113,6 +113,7 @@ TEST_F(MainWindowTest, LocalFolderAfterAServerCaseDropsItsJawMotion)
     EXPECT_TRUE(mVCurrentCase::GetInstance()->GetJawUpperUrl().isEmpty());
 }
 
+// The warning names the plan file that did not open: a folder may hold several.
 TEST_F(MainWindowTest, LocalFolderWithABrokenPlanWarnsAndOpensTheOthers)
 {
     const QString folder = LocalCopy(QStringLiteral("broken"));
@@ -124,7 +125,8 @@ TEST_F(MainWindowTest, LocalFolderWithABrokenPlanWarnsAndOpensTheOthers)
     window->OpenLocalCase(folder);
 
     ASSERT_NE(window->GetCurrentCaseTab(), nullptr);
-    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("方案文件打开失败\n文件已损坏或不完整")});
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("方案文件打开失败\n20240917-C0001-sample-"
+                                                          "bracket.mvp：文件已损坏或不完整")});
     EXPECT_EQ(PlanCount(*window->GetCurrentCaseTab()), 1);
     EXPECT_EQ(CaseTabsShown(), 1);
 }
@@ -627,7 +629,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningFailure{"ServerPlanNotFound", Road::Server, CaseFile::Plan, Spoil::NotFound,
                        "方案文件下载失败", false},
         OpeningFailure{"ServerPlanUnreadable", Road::Server, CaseFile::Plan, Spoil::NotReadable,
-                       "方案文件打开失败\n文件已损坏或不完整", false},
+                       "方案文件打开失败\n20240917-C0001-sample-aligner.mvp：文件已损坏或不完整",
+                       false},
         OpeningFailure{"SecondModelWithoutAddress", Road::SecondPlan, CaseFile::Model,
                        Spoil::NoAddress, "未找到模型文件", false},
         OpeningFailure{"SecondModelNotFound", Road::SecondPlan, CaseFile::Model, Spoil::NotFound,
@@ -645,9 +648,10 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningFailure{"SecondPlanTrickles", Road::SecondPlan, CaseFile::Plan, Spoil::Trickles,
                        "方案文件下载失败", false},
         OpeningFailure{"SecondPlanUnreadable", Road::SecondPlan, CaseFile::Plan, Spoil::NotReadable,
-                       "方案文件打开失败\n文件已损坏或不完整", false},
+                       "方案文件打开失败\n20240917-C0001-sample-bracket.mvp：文件已损坏或不完整",
+                       false},
         OpeningFailure{"LocalModelMissing", Road::Local, CaseFile::Model, Spoil::NoAddress,
-                       "请先完成模型预处理", false},
+                       "请先完成模型预处理\n20240917-C0001.mvd：文件不存在", false},
         OpeningFailure{"LocalModelUnreadable", Road::Local, CaseFile::Model, Spoil::NotReadable,
                        "预处理文件打开失败\n文件已损坏或不完整", false},
         OpeningFailure{"LocalModelZipOnAFullDisk", Road::Local, CaseFile::Model, Spoil::DiskFull,
