@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/Translations.h"
 #include "app/UpdateCheck.h"
 #include "framework/mVUtilityTool.h"
 #include "kit/mVCommonCache.h"
@@ -7,21 +8,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTextCodec>
-#include <QTranslator>
-#include <memory>
-
-namespace
-{
-// Installs the catalogue on app when it loads; a missing one is skipped.
-std::unique_ptr<QTranslator> InstallCatalogue(QApplication& app, const QString& path)
-{
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(path))
-        return nullptr;
-    app.installTranslator(translator.get());
-    return translator;
-}
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -38,10 +24,7 @@ int main(int argc, char* argv[])
     mVRenderStatus::GetInstance()->SetFontPath(font);
 
     // Installed first, so that the update's failure is told in the program's language too.
-    const auto program =
-        InstallCatalogue(app, QStringLiteral(":/translations/MolvexCheck_zh_CN.qm"));
-    const auto framework =
-        InstallCatalogue(app, QStringLiteral(":/translations/MolvexAssembly_zh_CN.qm"));
+    const auto translations = InstallTranslations(app);
     if (!RunUpdateCheck(UpdateServerUrl(), QCoreApplication::applicationName()))
     {
         QMessageBox::information(

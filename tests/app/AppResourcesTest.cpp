@@ -1,7 +1,11 @@
 // The program's compiled-in resources: every icon under its resource name with four equal
-// frames where it is a button strip, and the Chinese catalogue.
+// frames where it is a button strip, and the Chinese catalogue; the start-up's translations.
+#include "app/Translations.h"
+
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
@@ -37,4 +41,22 @@ TEST(AppResources, CatalogueTranslatesTheProgramsKeys)
                      .translate("MainWindow", "The plan was not submitted. The changes are kept: "
                                               "save the plan again to submit it.")
                      .isEmpty());
+}
+
+// After the start-up's translation step the program's words and Qt's own dialogs and buttons
+// are Chinese; they go with the translators.
+TEST(AppResources, StartUpTranslatesTheProgramAndQtsOwnDialogs)
+{
+    {
+        const auto translations = InstallTranslations(*QCoreApplication::instance());
+        EXPECT_EQ(QCoreApplication::translate("ClinicGuidePane", "Other operating instructions"),
+                  QStringLiteral("其他操作说明"));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"),
+                  QStringLiteral("查找范围："));
+        const QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No);
+        EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text(), QStringLiteral("是(&Y)"));
+        EXPECT_EQ(box.button(QDialogButtonBox::No)->text(), QStringLiteral("否(&N)"));
+    }
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
