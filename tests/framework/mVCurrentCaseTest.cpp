@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -555,6 +556,33 @@ TEST_F(CasePhotosTest, PhotoPastItsDeadlineIsRefused)
         << qPrintable(lines.All());
     // Refused within a row of its limit, not after decoding on.
     EXPECT_LT(elapsed, 5000);
+}
+
+// Photos of a case folder decode on the photo pool, as downloaded ones do: the window handles
+// its events (here a timer's) while eleven slow photos decode.
+TEST_F(CasePhotosTest, WindowTurnsWhileCaseFolderPhotosDecode)
+{
+    test_common::ScratchDir scratch;
+    const QString folder = QString::fromStdString(scratch.File("P9-Slow/C1"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Case().SetCaseRoot(folder);
+    // A quarter of a second of decoding each, within the bounds.
+    const QByteArray slow = RefinementScansJpeg(2048, 97);
+    for (int type = mV::FrontalRepose; type <= mV::Panoramic; ++type)
+    {
+        QFile file(Case().GetPhotoPathName(static_cast<mV::CaseImageType>(type)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(slow), slow.size());
+    }
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    EXPECT_TRUE(Case().LoadCasePhoto());
+    timer.stop();
+    EXPECT_GE(ticks, 5);
+    for (const QPixmap* photo : Case().GetPhoto())
+        EXPECT_EQ(photo->size(), QSize(2048, 2048));
 }
 
 // A photo's download ends at the photo's byte bound, far below a case file's: an endless
