@@ -22,8 +22,9 @@ constexpr int kMaxScans = 100;
 // takes 300 MB (286.8 MiB at most within kMaxSide).
 constexpr int kCoefficientMiB = 287;
 // The work a JPEG may cost: the blocks libjpeg decodes, summed over its scans, and the
-// restarts it makes. A progressive photo of 12 megapixels takes about 2 million, one of 50
-// megapixels in full colour 11 million; the most costs about 1.5 s of processor time.
+// restarts it makes. A progressive photo of 12 megapixels takes 1.5 to 2.6 million (colour
+// halved or not), one of 50 megapixels in full colour 11 million; the most costs about 1.5 s
+// of processor time besides the first touch of its buffers.
 constexpr qint64 kMaxBlockScans = 25'000'000;
 // How long one photo may take to decode: a backstop far above the work the bounds admit on a
 // busy machine. The environment variable MOLVEX_PHOTO_DEADLINE_CAP_MS (tests) can only
