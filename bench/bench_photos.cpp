@@ -3,9 +3,17 @@
 // Each benchmark serves eleven photos of one kind:
 //   progressive_cmyk  progressive CMYK JPEGs of 10,000 x 10,000 (800 MB of coefficients each)
 //   baseline_40mp     baseline JPEGs of 8,000 x 5,000, decoded at their own size
+//   baseline_12mp     ordinary photos: baseline JPEGs of 4,000 x 3,000 as Qt writes them
+//   progressive_12mp  the same progressive at quality 92 with libjpeg's standard ten scans
 //   scan_repeat       progressive JPEGs of 10,000 x 10,000 whose one scan comes 1,000 times
-//   at_the_bounds     progressive JPEGs of 8,000 x 5,000 with 100 scans and 120 MB of
-//                     coefficients (chroma halved both ways), the most the bounds let through
+//   dc_scans_40mp     progressive JPEGs of 8,000 x 5,000 with 100 DC scans and 120 MB of
+//                     coefficients (chroma halved both ways): 94 million block scans
+//   refinement_scans  grey progressive JPEGs of 8,192 x 8,192 with 97 AC refinement scans of
+//                     a few end-of-band runs each (10 KB)
+//   restart_markers   grey progressive JPEGs of 5,000 x 5,000 restarted after every block,
+//                     38 scans of nothing but restart markers (30 MB)
+//   at_the_work_bound grey progressive JPEGs of 10,000 x 10,000 with 14 refinement scans:
+//                     the most work the bounds let through, decoded at half size
 //   text_chunks       64 x 64 PNGs with 150 zTXt chunks of 7 MiB each once inflated (1 MB)
 //   hidden_cmyk       progressive_cmyk with every segment hidden in an "FF 00" pseudo segment
 //   hidden_scans      a grey progressive JPEG of 10,000 x 10,000 whose scan comes 10,000
@@ -83,20 +91,25 @@ Server& Served()
     return *g_served;
 }
 
-QByteArray Baseline40Megapixels()
+QImage Pattern(int width, int height)
 {
-    QImage image(8000, 5000, QImage::Format_RGB32);
+    QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
     {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
             row[x] = qRgb(x * 7 + y, (x ^ y) & 0xFF, (x * y) >> 5);
     }
+    return image;
+}
+
+QByteArray Baseline(int width, int height)
+{
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPG", 90))
-        Fail("the 40-megapixel JPEG was not written");
+    if (!Pattern(width, height).save(&buffer, "JPG", 90))
+        Fail("a baseline JPEG was not written");
     return jpeg;
 }
 
@@ -116,10 +129,17 @@ QByteArray TextChunks()
 
 const Kind kKinds[] = {
     {"progressive_cmyk", [] { return test_framework::ForgedJpeg(10000, 10000, 4, true, 1); }, {}},
-    {"baseline_40mp", Baseline40Megapixels, QSize(8000, 5000)},
+    {"baseline_40mp", [] { return Baseline(8000, 5000); }, QSize(8000, 5000)},
+    {"baseline_12mp", [] { return Baseline(4000, 3000); }, QSize(4000, 3000)},
+    {"progressive_12mp",
+     [] { return test_framework::ProgressiveJpegOf(Pattern(4000, 3000), false); },
+     QSize(4000, 3000)},
     {"scan_repeat", [] { return test_framework::ForgedJpeg(10000, 10000, 1, true, 1000); }, {}},
-    {"at_the_bounds", [] { return test_framework::ForgedJpeg(8000, 5000, 3, true, 100, 2); },
-     QSize(8000, 5000)},
+    {"dc_scans_40mp", [] { return test_framework::ForgedJpeg(8000, 5000, 3, true, 100, 2); }, {}},
+    {"refinement_scans", [] { return test_framework::RefinementScansJpeg(8192, 97); }, {}},
+    {"restart_markers", [] { return test_framework::RestartMarkersJpeg(5000, 37); }, {}},
+    {"at_the_work_bound", [] { return test_framework::RefinementScansJpeg(10000, 14); },
+     QSize(5000, 5000)},
     {"text_chunks", TextChunks, QSize(64, 64)},
     {"hidden_cmyk",
      []

@@ -27,6 +27,8 @@ std::vector<std::pair<std::string, std::string>> HostilePhotoSeeds()
         {"progressive_cmyk_small.jpg", ForgedJpeg(2000, 2000, 4, true, 1)},
         {"hidden_cmyk.jpg", HiddenInPseudoSegments(ForgedJpeg(10000, 10000, 4, true, 1))},
         {"hidden_scans.jpg", HiddenInPseudoSegments(ForgedJpeg(1000, 1000, 1, true, 10000))},
+        {"refinement_scans.jpg", RefinementScansJpeg(8192, 97)},
+        {"restart_markers.jpg", RestartMarkersJpeg(600, 37)},
     };
     std::vector<std::pair<std::string, std::string>> named;
     for (const auto& [name, bytes] : seeds)

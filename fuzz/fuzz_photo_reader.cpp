@@ -5,15 +5,9 @@
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
-// The reader's own clock ends a slow photo at 10 s here, well inside libFuzzer's time-out, so a
-// photo that outlasts the time-out is one whose decoding the clock failed to stop.
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    setenv("MOLVEX_PHOTO_DEADLINE_CAP_MS", "10000", 1);
-    return 0;
-}
+// libFuzzer's time-out (scripts/fuzz) sits below the reader's own clock: the reader's bounds
+// end every photo well within it, so a photo that outlasts it is one they let through.
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

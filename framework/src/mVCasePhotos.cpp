@@ -48,6 +48,30 @@ std::unique_ptr<QPixmap> PixmapOf(QImage image)
 {
     return std::make_unique<QPixmap>(QPixmap::fromImage(std::move(image)));
 }
+
+// Runs the photos' tasks side by side, each on a thread of a pool of our own, while the window
+// keeps painting and answering; the pool has ended its threads on return.
+void OnPhotoPool(const std::vector<std::function<void()>>& tasks)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(static_cast<int>(std::min<size_t>(tasks.size(), kParallelFetches)));
+    for (const std::function<void()>& task : tasks)
+        pool.start(
+            [&task]
+            {
+                // Nothing may leave a task of the pool: Qt would end the program.
+                try
+                {
+                    task();
+                }
+                catch (const std::exception& error)
+                {
+                    qDebug() << "photo refused:" << error.what();
+                }
+            });
+    while (!pool.waitForDone(kPollMs))
+        QCoreApplication::processEvents();
+}
 } // namespace
 
 QString FileName(int type)
@@ -82,9 +106,21 @@ QImage ReadImage(const QString& path)
     return image;
 }
 
-std::unique_ptr<QPixmap> Read(const QString& path)
+void ReadAll(const QMap<mV::CaseImageType, QString>& paths,
+             const std::function<void(mV::CaseImageType, std::unique_ptr<QPixmap>)>& store)
 {
-    return PixmapOf(ReadImage(path));
+    std::vector<QImage> images(size_t(paths.size()));
+    std::vector<std::function<void()>> tasks;
+    size_t index = 0;
+    for (const QString& path : paths)
+    {
+        QImage& image = images[index++];
+        tasks.emplace_back([&image, path] { image = ReadImage(path); });
+    }
+    OnPhotoPool(tasks);
+    index = 0;
+    for (auto it = paths.cbegin(); it != paths.cend(); ++it)
+        store(it.key(), PixmapOf(std::move(images[index++])));
 }
 
 bool Download(const QMap<mV::CaseImageType, QString>& urls,
@@ -117,34 +153,18 @@ bool Download(const QMap<mV::CaseImageType, QString>& urls,
                                folder.filePath(QStringLiteral("%1-%2").arg(it.key()).arg(name)),
                                false, false, QImage()});
     }
-    {
-        // The photos are fetched and decoded side by side, each on a thread of a pool of our own
-        // (every download makes its own network manager), while the window keeps painting. The
-        // pool ends its threads before the folder goes.
-        QThreadPool pool;
-        pool.setMaxThreadCount(
-            static_cast<int>(std::min<size_t>(fetches.size(), kParallelFetches)));
-        for (Fetch& fetch : fetches)
-            pool.start(
-                [&fetch]
-                {
-                    // Nothing may leave a task of the pool: Qt would end the program.
-                    try
-                    {
-                        fetch.arrived = mVRestfulApi::GetInstance()->DownloadPhoto(
-                            fetch.url, fetch.local, &fetch.diskFull);
-                        if (fetch.arrived)
-                            fetch.image = ReadImage(fetch.local);
-                    }
-                    catch (const std::exception& error)
-                    {
-                        qDebug() << "photo refused:" << error.what();
-                        fetch.image = QImage();
-                    }
-                });
-        while (!pool.waitForDone(kPollMs))
-            QCoreApplication::processEvents();
-    }
+    // Every download makes its own network manager. The pool ends before the folder goes.
+    std::vector<std::function<void()>> tasks;
+    for (Fetch& fetch : fetches)
+        tasks.emplace_back(
+            [&fetch]
+            {
+                fetch.arrived = mVRestfulApi::GetInstance()->DownloadPhoto(fetch.url, fetch.local,
+                                                                           &fetch.diskFull);
+                if (fetch.arrived)
+                    fetch.image = ReadImage(fetch.local);
+            });
+    OnPhotoPool(tasks);
     bool diskFull = false;
     for (Fetch& fetch : fetches)
     {

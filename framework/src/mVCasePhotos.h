@@ -36,14 +36,16 @@ template <typename Record> QMap<mV::CaseImageType, QString> AddressesOf(const Re
 // null image (one debug line says why) when the file cannot be read, is longer than
 // mVHttpPolicy::kMaxPhotoBytes or is refused by the reader.
 QImage ReadImage(const QString& path);
-// ReadImage into a pixmap; a refused file gives an empty pixmap.
-std::unique_ptr<QPixmap> Read(const QString& path);
-// Downloads the addresses side by side (at most kMaxPhotoBytes each) into one temporary
-// folder, each photo into a file of
-// its own (addresses may end in the same name), and hands every photo read (ReadImage) to
-// store, in ascending type; failed downloads, empty addresses and file names that would
-// leave the folder are skipped. The folder goes when all are stored. True when a download
-// (or the folder) met a full disk.
+// Reads the files (ReadImage) side by side on the photo pool while the window keeps handling
+// its events, and hands every photo to store, in ascending type (a refused file as an empty
+// pixmap).
+void ReadAll(const QMap<mV::CaseImageType, QString>& paths,
+             const std::function<void(mV::CaseImageType, std::unique_ptr<QPixmap>)>& store);
+// Downloads the addresses side by side on the photo pool (at most kMaxPhotoBytes each) into
+// one temporary folder, each photo into a file of its own (addresses may end in the same
+// name), and hands every photo read (ReadImage) to store, in ascending type; failed
+// downloads, empty addresses and file names that would leave the folder are skipped. The
+// folder goes when all are stored. True when a download (or the folder) met a full disk.
 bool Download(const QMap<mV::CaseImageType, QString>& urls,
               const std::function<void(mV::CaseImageType, std::unique_ptr<QPixmap>)>& store);
 } // namespace mVCasePhotos

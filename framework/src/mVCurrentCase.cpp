@@ -136,17 +136,21 @@ void mVCurrentCase::StorePhoto(mV::CaseImageType type, QPixmap* photo)
 
 bool mVCurrentCase::LoadCasePhotoOffline()
 {
-    bool refused = false;
+    QMap<mV::CaseImageType, QString> paths;
     for (int type = mV::FrontalRepose; type <= mV::Panoramic; ++type)
     {
         const auto kind = static_cast<mV::CaseImageType>(type);
         const QString path = GetPhotoPathName(kind);
-        if (!QFileInfo::exists(path))
-            continue;
-        std::unique_ptr<QPixmap> photo = mVCasePhotos::Read(path);
-        refused = refused || photo->isNull();
-        StorePhoto(kind, photo.release());
+        if (QFileInfo::exists(path))
+            paths.insert(kind, path);
     }
+    bool refused = false;
+    mVCasePhotos::ReadAll(paths,
+                          [this, &refused](mV::CaseImageType type, std::unique_ptr<QPixmap> photo)
+                          {
+                              refused = refused || photo->isNull();
+                              StorePhoto(type, photo.release());
+                          });
     WarnAboutPhotos(false, refused);
     return m_photos.size() == 11;
 }

@@ -133,19 +133,40 @@ struct JpegDecode
         }
         std::longjmp(self.jump, 1);
     }
-    // Counts the scans as libjpeg reads them, and the time.
+    // Counts the scans as libjpeg reads them and the work they cost, and the time.
     static void Progress(j_common_ptr common)
     {
         if (!common->is_decompressor)
             return;
         const auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
+        JpegDecode& self = Of(cinfo);
         if (cinfo->input_scan_number > kMaxScans)
         {
-            Of(cinfo).refusal.Format("more than %d scans", kMaxScans);
+            self.refusal.Format("more than %d scans", kMaxScans);
             ErrorExit(common);
         }
-        if (Of(cinfo).refusal.Late())
+        if (self.readingScans)
+        {
+            self.blockScans += RowWork(*cinfo);
+            if (self.blockScans > kMaxBlockScans)
+            {
+                self.refusal.Format("decoding it takes more than %lld block scans",
+                                    static_cast<long long>(kMaxBlockScans));
+                ErrorExit(common);
+            }
+        }
+        if (self.refusal.Late())
             ErrorExit(common);
+    }
+    // While libjpeg reads the scans of a buffered image it reports before each step, and a
+    // step decodes one row of MCUs of the current scan (or the markers before the next): the
+    // blocks of that row, and the restarts among its MCUs.
+    static qint64 RowWork(const jpeg_decompress_struct& cinfo)
+    {
+        const qint64 rows = cinfo.comps_in_scan == 1 ? cinfo.cur_comp_info[0]->v_samp_factor : 1;
+        const qint64 mcus = qint64(cinfo.MCUs_per_row) * rows;
+        const qint64 interval = cinfo.restart_interval;
+        return mcus * cinfo.blocks_in_MCU + (interval > 0 ? (mcus + interval - 1) / interval : 0);
     }
     static boolean Fill(j_decompress_ptr cinfo)
     {
@@ -191,6 +212,9 @@ struct JpegDecode
     // The shared coefficient budget this photo needs, and holds.
     int neededMiB = 0;
     int reservedMiB = 0;
+    // libjpeg is reading the scans into its coefficient buffers; the work they cost so far.
+    bool readingScans = false;
+    qint64 blockScans = 0;
     QImage image;
 };
 
@@ -284,7 +308,9 @@ bool DecodeJpeg(JpegDecode& decode)
         decode.reservedMiB = decode.neededMiB;
         decode.refusal.Restart();
     }
+    decode.readingScans = true;
     jpeg_start_decompress(&cinfo);
+    decode.readingScans = false;
     decode.image =
         QImage(int(cinfo.output_width), int(cinfo.output_height),
                cinfo.output_components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);

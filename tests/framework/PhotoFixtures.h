@@ -1,8 +1,9 @@
 #pragma once
-// Hostile photo files built by the tests: an icon wrapping a PNG, JPEGs written marker by
-// marker (any size, component count and number of scans in a few hundred bytes) and hidden
-// in pseudo segments, PNGs with inflating text chunks or an endless image stream, the debug
-// lines a refusal prints, and the process's peak memory.
+// Photo files built by the tests: progressive JPEGs as libjpeg writes them, and hostile ones:
+// an icon wrapping a PNG, JPEGs written marker by marker (any size, component count and
+// number of scans in a few hundred bytes, scans that cost far more work than their bytes)
+// and hidden in pseudo segments, PNGs with inflating text chunks or an endless image stream;
+// the debug lines a refusal prints, and the process's peak memory.
 
 #include "common/PeakMemory.h"
 
@@ -14,7 +15,12 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <zlib.h>
+// After cstdio, which it needs.
+#include <jpeglib.h>
 
 namespace test_framework
 {
@@ -74,6 +80,41 @@ inline QByteArray WithPngSize(QByteArray png, quint32 width, quint32 height)
     for (int i = 0; i < 4; ++i)
         png[29 + i] = char((crc >> (24 - 8 * i)) & 0xFF);
     return png;
+}
+
+// The image as libjpeg writes a progressive JPEG at quality 92 with its standard scans (ten
+// for colour), the colour sampled at full resolution or halved both ways.
+inline QByteArray ProgressiveJpegOf(const QImage& image, bool fullColour)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = JDIMENSION(rgb.width());
+    cinfo.image_height = JDIMENSION(rgb.height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 92, TRUE);
+    const int sampling = fullColour ? 1 : 2;
+    cinfo.comp_info[0].h_samp_factor = sampling;
+    cinfo.comp_info[0].v_samp_factor = sampling;
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height)
+    {
+        JSAMPROW row = const_cast<uchar*>(rgb.constScanLine(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    const QByteArray jpeg(reinterpret_cast<const char*>(out), int(size));
+    std::free(out);
+    return jpeg;
 }
 
 // A JPEG of width x height with the given components (the first sampled sampling x sampling,
@@ -151,6 +192,117 @@ inline QByteArray HiddenInPseudoSegments(const QByteArray& jpeg)
         start = next;
     }
     return hidden.append(jpeg.right(2));
+}
+
+// Bits written most significant first into JPEG coded data, a 0xFF followed by a stuffed
+// zero; the last byte is padded with ones.
+class JpegBits
+{
+public:
+    void Put(quint32 value, int count)
+    {
+        for (int bit = count - 1; bit >= 0; --bit)
+        {
+            m_byte = (m_byte << 1) | ((value >> bit) & 1u);
+            if (++m_filled == 8)
+                Flush();
+        }
+    }
+    QByteArray Take()
+    {
+        if (m_filled > 0)
+            Put(0xFF, 8 - m_filled);
+        return std::exchange(m_bytes, {});
+    }
+
+private:
+    void Flush()
+    {
+        m_bytes.append(char(m_byte));
+        if (m_byte == 0xFF)
+            m_bytes.append(char(0));
+        m_byte = 0;
+        m_filled = 0;
+    }
+    QByteArray m_bytes;
+    quint32 m_byte = 0;
+    int m_filled = 0;
+};
+
+// The start of a grey progressive JPEG of side x side: quantisation table, frame and the two
+// Huffman tables 0, each one code, "0", for its symbol (a DC difference of zero; the AC
+// table's symbol is given).
+inline QByteArray GreyProgressiveHeader(int side, int acSymbol)
+{
+    QByteArray jpeg("\xFF\xD8\xFF\xDB", 4);
+    AppendWord(jpeg, 67);
+    jpeg.append(char(0)).append(QByteArray(64, char(1)));
+    jpeg.append("\xFF\xC2", 2);
+    AppendWord(jpeg, 11);
+    jpeg.append(char(8));
+    AppendWord(jpeg, side);
+    AppendWord(jpeg, side);
+    jpeg.append(char(1)).append(char(1)).append(char(0x11)).append(char(0));
+    for (const auto& [tableClass, symbol] : {std::pair{0x00, 0}, std::pair{0x10, acSymbol}})
+    {
+        jpeg.append("\xFF\xC4", 2);
+        AppendWord(jpeg, 2 + 1 + 16 + 1);
+        jpeg.append(char(tableClass)).append(char(1)).append(QByteArray(15, char(0)));
+        jpeg.append(char(symbol));
+    }
+    return jpeg;
+}
+
+// A scan header of the grey component over the band [first, last] at the bit positions.
+inline QByteArray GreyScan(int first, int last, int high, int low)
+{
+    QByteArray scan("\xFF\xDA", 2);
+    AppendWord(scan, 8);
+    scan.append(char(1)).append(char(1)).append(char(0));
+    return scan.append(char(first)).append(char(last)).append(char(high << 4 | low));
+}
+
+// A grey progressive JPEG of side x side whose DC scan carries no data, followed by `scans` AC
+// refinement scans of the whole band, each a few end-of-band runs of 32,767 blocks: a
+// decoder walks all 63 positions of every block in every scan, for a few bytes a scan.
+inline QByteArray RefinementScansJpeg(int side, int scans)
+{
+    constexpr int kEob14 = 0xE0; // an end-of-band run of 2^14 blocks plus 14 bits
+    constexpr quint32 kLongestRun = (1u << 15) - 1;
+    QByteArray jpeg = GreyProgressiveHeader(side, kEob14);
+    jpeg.append(GreyScan(0, 0, 0, 0));
+    const quint32 blocks = quint32((side + 7) / 8) * quint32((side + 7) / 8);
+    JpegBits runs;
+    for (quint32 covered = 0; covered < blocks; covered += kLongestRun)
+    {
+        runs.Put(0, 1);
+        runs.Put(kLongestRun - (1u << 14), 14);
+    }
+    const QByteArray data = runs.Take();
+    for (int s = 0; s < scans; ++s)
+        jpeg.append(GreyScan(1, 63, 1, 0)).append(data);
+    return jpeg.append("\xFF\xD9", 2);
+}
+
+// A grey progressive JPEG of side x side restarted after every block, whose DC scan and
+// `scans` AC scans carry nothing but their restart markers: a decoder restarts once a block
+// in every scan, two bytes a restart.
+inline QByteArray RestartMarkersJpeg(int side, int scans)
+{
+    QByteArray jpeg = GreyProgressiveHeader(side, 0);
+    jpeg.append("\xFF\xDD", 2);
+    AppendWord(jpeg, 4);
+    AppendWord(jpeg, 1);
+    const int blocks = ((side + 7) / 8) * ((side + 7) / 8);
+    QByteArray markers;
+    markers.reserve(2 * blocks);
+    for (int b = 1; b < blocks; ++b)
+        markers.append(char(0xFF)).append(char(0xD0 + (b - 1) % 8));
+    jpeg.reserve(jpeg.size() + (scans + 1) * (markers.size() + 16));
+    jpeg.append(GreyScan(0, 0, 0, 0)).append(markers);
+    for (int s = 0; s < scans; ++s)
+        jpeg.append(GreyScan(1, 63, 0, 0)).append(markers);
+    return jpeg.append("\xFF\xD9", 2);
 }
 
 inline QByteArray PngChunk(const char* type, const QByteArray& data)

@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -285,13 +286,14 @@ TEST_F(CasePhotosTest, PhotosUnderOneFileNameKeepTheirOwnPictures)
 
 // A photo above the budget of 40 million pixels: a JPEG is decoded at half size, another
 // format is refused before decoding; so are photos in another container than JPEG or PNG,
-// JPEGs whose decoding would cost more than the photo bounds allow and files above the byte
-// bound. The case's other photos show all the same.
+// JPEGs whose decoding would cost more memory or work than the photo bounds allow and files
+// above the byte bound. Progressive photos as cameras' sizes come, up to 45 megapixels, are
+// decoded. The case's other photos show all the same.
 enum class Outcome
 {
-    Halved,
+    Halved, // and shows the profile's code
     Refused,
-    Decoded // at its own size
+    Decoded
 };
 
 struct OversizedPhoto
@@ -301,7 +303,7 @@ struct OversizedPhoto
     QByteArray (*make)(const QImage& profile);
     Outcome outcome;
     const char* reason; // what the refusal's debug line says
-    QSize decoded = {}; // the size it is decoded at
+    QSize decoded = {}; // the size it is decoded at (halved or not)
     bool quick = false; // the load ends well within the reader's own time limit
 };
 
@@ -310,14 +312,21 @@ void PrintTo(const OversizedPhoto& c, std::ostream* os)
     *os << c.name;
 }
 
-// 10,000 x 10,000 pixels of grey with the profile's code square (one byte a pixel here).
-QByteArray LargeProfile(const QImage& profile, const char* format)
+// Grey with the profile's code square (one byte a pixel here).
+QImage CodedProfile(const QImage& profile, int width, int height)
 {
-    QImage large(10000, 10000, QImage::Format_Indexed8);
+    QImage large(width, height, QImage::Format_Indexed8);
     large.setColorTable({qRgb(128, 128, 128), profile.pixel(32, 32)});
     large.fill(0);
     for (int y = 0; y < kPhotoCodeSide; ++y)
         std::fill_n(large.scanLine(y), kPhotoCodeSide, uchar(1));
+    return large;
+}
+
+// 10,000 x 10,000 pixels of CodedProfile.
+QByteArray LargeProfile(const QImage& profile, const char* format)
+{
+    const QImage large = CodedProfile(profile, 10000, 10000);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -385,8 +394,7 @@ TEST_P(OversizedPhotoTest, IsHalvedOrRefusedAndTheOthersShow)
     switch (GetParam().outcome)
     {
     case Outcome::Halved:
-        EXPECT_EQ(photo->width(), 5000);
-        EXPECT_EQ(photo->height(), 5000);
+        EXPECT_EQ(photo->size(), GetParam().decoded);
         EXPECT_EQ(PhotoKindOf(photo->toImage(), 0.5), mV::Profile);
         break;
     case Outcome::Refused:
@@ -408,7 +416,18 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, OversizedPhotoTest,
     ::testing::Values(
         OversizedPhoto{"Jpeg", [](const QImage& p) { return LargeProfile(p, "JPG"); },
-                       Outcome::Halved, ""},
+                       Outcome::Halved, "", QSize(5000, 5000)},
+        // The commonest camera size written progressive at high quality, colour at full
+        // resolution (144 MB of coefficients), and today's largest cameras' size with its
+        // colour halved both ways: both within the shared coefficient budget and the work.
+        OversizedPhoto{"Progressive24MegapixelsInFullColour",
+                       [](const QImage& p)
+                       { return ProgressiveJpegOf(CodedProfile(p, 6000, 4000), true); },
+                       Outcome::Decoded, "", QSize(6000, 4000)},
+        OversizedPhoto{"Progressive45MegapixelsColourHalved",
+                       [](const QImage& p)
+                       { return ProgressiveJpegOf(CodedProfile(p, 8256, 5504), false); },
+                       Outcome::Halved, "", QSize(4128, 2752)},
         OversizedPhoto{"Png", [](const QImage& p) { return LargeProfile(p, "PNG"); },
                        Outcome::Refused, "more than 40000000 pixels"},
         // 16-bit colour is reduced to 8 bits while decoding: the budget counts the pixels
@@ -469,6 +488,14 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const QImage&)
                        { return HiddenInPseudoSegments(ForgedJpeg(1000, 1000, 1, true, 10000)); },
                        Outcome::Refused, "more than 100 scans"},
+        // Scans that cost far more work than their bytes: 97 refinement scans walking every
+        // position of 8,192 x 8,192 pixels in 10 KB, and 38 scans of nothing but restart
+        // markers after every block (30 MB).
+        OversizedPhoto{"RefinementScans",
+                       [](const QImage&) { return RefinementScansJpeg(8192, 97); },
+                       Outcome::Refused, "decoding it takes more than 25000000 block scans"},
+        OversizedPhoto{"RestartMarkers", [](const QImage&) { return RestartMarkersJpeg(5000, 37); },
+                       Outcome::Refused, "decoding it takes more than 25000000 block scans"},
         // 8,000 MiB of zeros after the rows, in 8 MB: nothing after the last row is inflated.
         OversizedPhoto{"PngWithInflatingTail",
                        [](const QImage&) { return PngWithInflatingTail(100, 8000); },
@@ -502,8 +529,9 @@ TEST_F(CasePhotosTest, OversizedImageHeaderIsRefusedBeforeDecoding)
     EXPECT_EQ(answers.Texts(), QStringList{QString::fromUtf8("病例照片无法读取")});
 }
 
-// The wall-clock limit is a backstop behind the bounds: the slowest photo they admit (100
-// scans over 120 MB of coefficients) is refused when its limit is cut short.
+// The wall-clock limit is a backstop behind the bounds: the slowest photo they admit
+// (refinement scans over 10,000 x 10,000 pixels up to the work bound) is refused when its
+// limit is cut short.
 TEST_F(CasePhotosTest, PhotoPastItsDeadlineIsRefused)
 {
     test_common::ScratchDir scratch;
@@ -511,7 +539,7 @@ TEST_F(CasePhotosTest, PhotoPastItsDeadlineIsRefused)
     ASSERT_TRUE(QDir().mkpath(folder));
     QFile slow(folder + QStringLiteral("/Profile.jpg"));
     ASSERT_TRUE(slow.open(QIODevice::WriteOnly));
-    slow.write(ForgedJpeg(8000, 5000, 3, true, 100, 2));
+    slow.write(RefinementScansJpeg(10000, 14));
     slow.close();
     qputenv("MOLVEX_PHOTO_DEADLINE_CAP_MS", "100");
     Case().SetCaseRoot(folder);
@@ -526,8 +554,35 @@ TEST_F(CasePhotosTest, PhotoPastItsDeadlineIsRefused)
     EXPECT_TRUE(Case().GetPhoto(mV::Profile)->isNull());
     EXPECT_TRUE(lines.Saw(QStringLiteral("photo refused: it takes longer than 100 ms to decode")))
         << qPrintable(lines.All());
-    // Refused within a scan of its limit, not after decoding on.
+    // Refused within a row of its limit, not after decoding on.
     EXPECT_LT(elapsed, 5000);
+}
+
+// Photos of a case folder decode on the photo pool, as downloaded ones do: the window handles
+// its events (here a timer's) while eleven slow photos decode.
+TEST_F(CasePhotosTest, WindowTurnsWhileCaseFolderPhotosDecode)
+{
+    test_common::ScratchDir scratch;
+    const QString folder = QString::fromStdString(scratch.File("P9-Slow/C1"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Case().SetCaseRoot(folder);
+    // A quarter of a second of decoding each, within the bounds.
+    const QByteArray slow = RefinementScansJpeg(2048, 97);
+    for (int type = mV::FrontalRepose; type <= mV::Panoramic; ++type)
+    {
+        QFile file(Case().GetPhotoPathName(static_cast<mV::CaseImageType>(type)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(slow), slow.size());
+    }
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    EXPECT_TRUE(Case().LoadCasePhoto());
+    timer.stop();
+    EXPECT_GE(ticks, 5);
+    for (const QPixmap* photo : Case().GetPhoto())
+        EXPECT_EQ(photo->size(), QSize(2048, 2048));
 }
 
 // A photo's download ends at the photo's byte bound, far below a case file's: an endless
