@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <jpeglib.h>
 #include <memory>
@@ -48,20 +49,23 @@ int DeadlineMs()
     return ok && cap > 0 && cap < kDeadlineMs ? cap : kDeadlineMs;
 }
 
+// Processor time of the calling thread: a photo's limit counts the work of its own decoding,
+// not the time a busy machine or the coefficient budget keeps it waiting.
+std::chrono::nanoseconds ThreadCpuTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // A refusal's line, written from the decoders' callbacks into a fixed buffer, so nothing there
-// allocates or throws between a setjmp and its longjmp; and the photo's deadline.
+// allocates or throws between a setjmp and its longjmp; and the photo's time limit.
 struct Refusal
 {
     char text[JMSG_LENGTH_MAX + 64] = {};
     int limitMs = DeadlineMs();
-    std::chrono::steady_clock::time_point deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    std::chrono::nanoseconds deadline = ThreadCpuTime() + std::chrono::milliseconds(limitMs);
 
-    // The time spent waiting for the coefficient budget does not count.
-    void Restart()
-    {
-        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    }
     bool Set() const { return text[0] != 0; }
     __attribute__((format(printf, 2, 3))) void Format(const char* format, ...)
     {
@@ -72,10 +76,10 @@ struct Refusal
         std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
     }
-    // True, with the line set, once the deadline has passed.
+    // True, with the line set, once the limit has passed.
     bool Late()
     {
-        if (std::chrono::steady_clock::now() <= deadline)
+        if (ThreadCpuTime() <= deadline)
             return false;
         Format("it takes longer than %d ms to decode", limitMs);
         return true;
@@ -306,7 +310,6 @@ bool DecodeJpeg(JpegDecode& decode)
     {
         CoefficientBudget().acquire(decode.neededMiB);
         decode.reservedMiB = decode.neededMiB;
-        decode.refusal.Restart();
     }
     decode.readingScans = true;
     jpeg_start_decompress(&cinfo);

@@ -1,7 +1,7 @@
 #pragma once
 // Decodes a case photo, a JPEG or a PNG told by its first bytes, with the decoders' own limits
 // set: the photo budget, the side bound, the coefficient buffers a JPEG may take, its scans
-// and the work they cost, the chunks a PNG may carry and a wall-clock limit. The decoders stay
+// and the work they cost, the chunks a PNG may carry and a processor-time limit. The decoders stay
 // inside the .cpp.
 
 #include <QImage>
@@ -26,8 +26,8 @@ constexpr int kCoefficientMiB = 287;
 // halved or not), one of 50 megapixels in full colour 11 million; the most costs about 1.5 s
 // of processor time besides the first touch of its buffers.
 constexpr qint64 kMaxBlockScans = 25'000'000;
-// How long one photo may take to decode: a backstop far above the work the bounds admit on a
-// busy machine. The environment variable MOLVEX_PHOTO_DEADLINE_CAP_MS (tests) can only
+// How much processor time one photo's decoding may take: a backstop far above the work the
+// bounds admit, counted on the decoding thread so that a busy machine refuses nothing. The environment variable MOLVEX_PHOTO_DEADLINE_CAP_MS (tests) can only
 // shorten it.
 constexpr int kDeadlineMs = 20'000;
 

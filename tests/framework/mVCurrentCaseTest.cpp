@@ -529,7 +529,7 @@ TEST_F(CasePhotosTest, OversizedImageHeaderIsRefusedBeforeDecoding)
     EXPECT_EQ(answers.Texts(), QStringList{QString::fromUtf8("病例照片无法读取")});
 }
 
-// The wall-clock limit is a backstop behind the bounds: the slowest photo they admit
+// The processor-time limit is a backstop behind the bounds: the slowest photo they admit
 // (refinement scans over 10,000 x 10,000 pixels up to the work bound) is refused when its
 // limit is cut short.
 TEST_F(CasePhotosTest, PhotoPastItsDeadlineIsRefused)
