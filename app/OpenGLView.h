@@ -79,6 +79,9 @@ public:
     // orient is one of mV::ViewOrient; another value with a view frame only fits the views.
     void SetViewOrient(mVView* view, int orient);
     void SetJawVisible(mVView* view, bool upper, bool lower);
+    // False when the view hides every body of the jaw (scan, gum and teeth), as
+    // SetJawVisible does.
+    bool IsJawShown(const mVView& view, bool upper) const;
     void SwitchSingleOrDoubleView(bool single);
     void SwitchMultiView(bool on);
     void ShowSwitchViewButton(bool show);

@@ -14,8 +14,8 @@ class mVPage;
 // What a page changes of its case tab, recorded as it opens and given back whole when it
 // closes: the step shown, each tool button's look and whether it can be used, the forms and
 // buttons shown (the modification's, the second plan's view and strip, the page the new one
-// opened over), what can be picked and each view's camera. A modification under way goes on
-// after the page exactly as it was.
+// opened over), what can be picked, the views' layout with each view's camera and jaws, and the
+// gaps of a moved tooth. A modification under way goes on after the page exactly as it was.
 class PageHostRecord
 {
 public:
@@ -46,7 +46,16 @@ private:
         bool shown;
     };
 
+    // What each view showed: the jaws, the camera; the layout is their number.
+    struct ViewRecord
+    {
+        mVXForm camera;
+        bool upper;
+        bool lower;
+    };
+
     void GiveBackStep() const;
+    void GiveBackViews() const;
 
     ModelTabView& m_tab;
     std::vector<ButtonLook> m_buttons;
@@ -55,6 +64,9 @@ private:
     bool m_stripEnabled;
     int m_pickType = 0;
     bool m_manipulatorShown = false;
-    std::vector<mVXForm> m_cameras;
+    std::vector<ViewRecord> m_views;
+    int m_activeView = 0;
+    // The gaps beside a moved tooth, shown while its final position is changed.
+    bool m_gapsShown = false;
     std::unique_ptr<mVPage> m_pageUnder;
 };

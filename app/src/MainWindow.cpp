@@ -232,14 +232,15 @@ void RegisterTeeth(const mVModel& model)
     pool.waitForDone();
 }
 
-// Labels, gaps and colour faces of the view hold teeth of its model.
+// Labels, gaps and colour faces of the view hold teeth of its model. The superimposition goes
+// first: turning it off shows the step again, with its overlays.
 void HideOverlays(ModelView& view)
 {
+    view.ShowOverlap(false);
     view.ShowToothFDI(false);
     view.ShowIPR(-1);
     view.ShowGapResult(-1, true, false);
     view.ShowGapResult(-1, false, false);
-    view.ShowOverlap(false);
 }
 
 void TurnToFront(OpenGLView& view)

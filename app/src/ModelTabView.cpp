@@ -377,7 +377,6 @@ void ModelTabView::OnTabButtonClicked(int id)
     if (OpensPage(id))
         opening.emplace(*this, id);
     const bool checked = IsChecked(id);
-    const int step = m_firstView->GetCurrentStep();
     const bool second = IsSecondPlanShown();
     const auto both = [this, second](const std::function<void(ModelView*)>& call)
     {
@@ -424,13 +423,14 @@ void ModelTabView::OnTabButtonClicked(int id)
         m_firstView->SetActivePage(new SectionViewPage(BtnSection, m_firstView));
         break;
     case BtnAdjacentGaps:
-        both([step, checked](ModelView* v) { v->ShowGapResult(step, true, checked); });
+        both([checked](ModelView* v) { v->ShowGapResult(v->GetCurrentStep(), true, checked); });
         break;
     case BtnOcclusalContact:
-        both([step, checked](ModelView* v) { v->ShowGapResult(step, false, checked); });
+        both([checked](ModelView* v) { v->ShowGapResult(v->GetCurrentStep(), false, checked); });
         break;
     case BtnIPR:
-        both([step](ModelView* v) { v->ShowIPR(step); });
+        // Each view at its own step: the second plan's strip may stand elsewhere.
+        both([](ModelView* v) { v->ShowIPR(v->GetCurrentStep()); });
         break;
     case BtnToothMove:
         m_firstView->SetActivePage(new ToothMoveDataPage(

@@ -453,6 +453,8 @@ void ModelView::ShowOverlap(bool on)
             for (mVTooth* tooth : plan->GetValidTooth())
                 m_render->GetViewMgr().RemoveTransform(tooth, true);
         }
+        // The step the strip shows comes back, its teeth in their own gums.
+        ShowStep(GetCurrentStep());
     }
     update();
 }

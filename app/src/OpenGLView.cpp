@@ -1,6 +1,7 @@
 #include "app/OpenGLView.h"
 
 #include "app/ModelTabView.h"
+#include "app/ModelView.h"
 #include "app/OperationForms.h"
 #include "core/mesh/mVMesh.h"
 #include "core/model/mVAttach.h"
@@ -471,6 +472,18 @@ void OpenGLView::SetJawVisible(mVView* view, bool upper, bool lower)
     update();
 }
 
+bool OpenGLView::IsJawShown(const mVView& view, bool upper) const
+{
+    const mVViewDrawInfo& info = view.GetDrawInfos();
+    const auto shown = [&info](const mVEntity* body) { return body && !info.IsHideEntity(body); };
+    if (shown(m_model->GetJaw(upper)) || shown(m_model->GetGum(upper)))
+        return true;
+    const std::vector<mVTooth*> teeth = m_model->GetTeeth();
+    return std::any_of(teeth.begin(), teeth.end(),
+                       [&](const mVTooth* tooth)
+                       { return tooth->IsUpper() == upper && shown(tooth); });
+}
+
 void OpenGLView::AfterLayoutChange()
 {
     for (mVView* view : m_render->GetViewMgr().GetAllViews())
@@ -620,7 +633,9 @@ int OpenGLView::GetCurrentStep() const
 {
     if (const auto* tab = dynamic_cast<ModelTabView*>(mVUtilityTool::GetOwnerTabView(this)))
     {
-        const mVReviewPlanForm* strip = tab->GetFirstStrip();
+        // The second plan steps with its own strip.
+        const mVReviewPlanForm* strip =
+            this == tab->GetSecondView() ? tab->GetSecondStrip() : tab->GetFirstStrip();
         if (strip->isVisible() && strip->IsValid())
             return strip->GetCurrentStrip().step;
     }

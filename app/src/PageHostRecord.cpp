@@ -9,6 +9,7 @@
 #include "framework/mVPage.h"
 #include "framework/mVReviewPlanForm.h"
 #include "render/mVAstTransform.h"
+#include "render/mVCacheStuff.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVRenderProp.h"
 #include "render/mVView.h"
@@ -56,8 +57,13 @@ PageHostRecord::PageHostRecord(ModelTabView& tab, int clickedId, bool keepPageUn
     }
     m_pickType = view.GetRender()->GetRenderProp().GetSelectType();
     m_manipulatorShown = view.GetManipulator() && view.GetManipulator()->IsVisible();
-    for (const mVView* shown : view.GetRender()->GetViewMgr().GetAllViews())
-        m_cameras.push_back(shown->GetXForm());
+    const mVViewMgr& views = view.GetRender()->GetViewMgr();
+    for (const mVView* shown : views.GetAllViews())
+        m_views.push_back(
+            {shown->GetXForm(), view.IsJawShown(*shown, true), view.IsJawShown(*shown, false)});
+    if (const mVView* active = views.GetActiveView())
+        m_activeView = active->GetId();
+    m_gapsShown = !view.GetRender()->GetCacheStuff().GetAdjacentGapNotes().empty();
     if (keepPageUnder)
         m_pageUnder = view.SuspendActivePage();
 }
@@ -126,12 +132,10 @@ void PageHostRecord::GiveBack()
         tooth->SetSelected(true);
     if (m_manipulatorShown)
         view.UpdateTransformHandle();
-    const std::vector<mVView*> views = view.GetRender()->GetViewMgr().GetAllViews();
-    if (views.size() == m_cameras.size())
-    {
-        for (size_t i = 0; i < views.size(); ++i)
-            views[i]->SetXForm(m_cameras[i]);
-    }
+    // The step shown again hid the gaps a moved tooth showed.
+    if (m_gapsShown)
+        view.ShowGapResult(view.GetCurrentStep(), true, true);
+    GiveBackViews();
     if (m_pageUnder)
         view.ResumePage(std::move(m_pageUnder));
     view.update();
@@ -144,4 +148,29 @@ void PageHostRecord::GiveBackStep() const
     // The step shown is the strip's: selecting it again shows that step of its stage.
     if (m_stripIndex >= 0)
         strip.SetCurrentStrip(m_stripIndex, strip.m_seltType);
+}
+
+void PageHostRecord::GiveBackViews() const
+{
+    ModelView& view = *m_tab.GetFirstView();
+    mVViewMgr& manager = view.GetRender()->GetViewMgr();
+    // The five views come back with their button; one or two views here.
+    const size_t count = manager.GetAllViews().size();
+    if (m_views.size() == 2 && count != 2)
+        view.SwitchSingleOrDoubleView(false);
+    else if (m_views.size() == 1 && count == 2)
+        view.SwitchSingleOrDoubleView(true);
+    const std::vector<mVView*> views = manager.GetAllViews();
+    if (views.size() != m_views.size())
+        return;
+    for (size_t i = 0; i < views.size(); ++i)
+    {
+        const ViewRecord& record = m_views[i];
+        views[i]->SetXForm(record.camera);
+        if (view.IsJawShown(*views[i], true) != record.upper ||
+            view.IsJawShown(*views[i], false) != record.lower)
+            view.SetJawVisible(views[i], record.upper, record.lower);
+    }
+    manager.SetActiveView(manager.GetView(m_activeView));
+    view.LayoutOverlayWidgets();
 }

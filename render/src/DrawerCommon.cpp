@@ -12,6 +12,7 @@
 #include "render/mVView.h"
 
 #include <GL/glew.h>
+#include <cmath>
 
 namespace DrawerCommon
 {
@@ -165,6 +166,18 @@ void LimitedColor(int alpha)
     glEnable(GL_COLOR_MATERIAL);
     glColor4ub(static_cast<GLubyte>(c.GetR()), static_cast<GLubyte>(c.GetG()),
                static_cast<GLubyte>(c.GetB()), static_cast<GLubyte>(alpha));
+}
+
+void PushBackInDepth(double distance)
+{
+    double m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    // The model's units in the eye's: the length of the first column (rotation times zoom).
+    const double scale = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(0.0, 0.0, -distance * scale);
+    glMultMatrixd(m);
 }
 
 void DrawSelectMesh(const mVMesh& mesh, int id, const std::vector<mVMatrix>& matrices)

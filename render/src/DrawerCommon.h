@@ -59,6 +59,10 @@ void DrawInstance(const mVVBOHandle& handle, const mVMatrix& matrix, unsigned in
 // The limited colour with that alpha, colour material on.
 void LimitedColor(int alpha);
 
+// What is drawn next moves back along the line of sight by distance model units; the view is
+// orthographic, so nothing moves on the screen.
+void PushBackInDepth(double distance);
+
 // The triangles of mesh in immediate mode, named by id, once per matrix (an empty matrix
 // draws untransformed).
 void DrawSelectMesh(const mVMesh& mesh, int id, const std::vector<mVMatrix>& matrices);

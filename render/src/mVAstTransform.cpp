@@ -232,7 +232,9 @@ void mVAstTransform::Draw(mVView* view)
 
 void mVAstTransform::DrawHighlight(mVView* view)
 {
-    if (m_hitHandle != nullptr)
+    // The renderer keeps a hidden manipulator as its hit shape until the cursor moves over the
+    // view again: hidden, it draws no handle at all.
+    if (m_hitHandle != nullptr && IsVisible())
         m_hitHandle->DrawHighlight(view);
 }
 

@@ -15,6 +15,11 @@ namespace
 {
 // Alpha of the second instance: 0.3 x the limited colour's blue.
 constexpr int SecondAlpha = 36;
+// A tooth turned by a few degrees about its axis has its second instance within hundredths of
+// a millimetre of the main one, in front on one facet and behind on the next: it would show in
+// stripes fanning out from the axis. The second instance yields to the main one within this
+// distance (mm) and shows only where it stands out.
+constexpr double SecondYields = 0.1;
 } // namespace
 
 void mVToothDrawer::Draw(mVView* view, mVEntity* entity)
@@ -37,7 +42,10 @@ void mVToothDrawer::Draw(mVView* view, mVEntity* entity)
                      [tooth, second, translucent]
                      {
                          if (second)
+                         {
                              LimitedColor(SecondAlpha);
+                             PushBackInDepth(SecondYields);
+                         }
                          else if (tooth->IsSelected())
                          {
                              glDisable(GL_BLEND);

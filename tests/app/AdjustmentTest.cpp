@@ -561,54 +561,11 @@ protected:
     std::pair<mVTooth*, QPoint> PickableTooth() { return app_test::PickableTooth(View()); }
     void Click(QPoint at) { app_test::Click(View(), at); }
 
-    // A point on a shown arrow of the manipulator where the renderer hits that arrow, and the
-    // arrow's unit direction on screen; arrow -1 when none can be hit.
-    struct Handle
-    {
-        int arrow = -1;
-        QPoint at;
-        QPointF along;
-    };
-    Handle HitableArrow()
-    {
-        View().repaint(); // drawing decides which arrows show
-        View().makeCurrent();
-        mVAstTransform& manipulator = *View().GetManipulator();
-        mVView& view = *View().GetRender()->GetViewMgr().GetActiveView();
-        double depth = 0.0;
-        const mVScreenPoint o =
-            view.MapModelPointToScreen(manipulator.GetFrame().GetOrigin(), depth);
-        for (int k = 0; k < 3; ++k)
-        {
-            mVAstArrow& arrow = manipulator.GetArrow(k);
-            if (!arrow.IsVisible())
-                continue;
-            const mVScreenPoint e = view.MapModelPointToScreen(arrow.GetEnd(), depth);
-            const QPointF along(e.X() - o.X(), e.Y() - o.Y());
-            const double length = std::hypot(along.x(), along.y());
-            // Off the crossing at the origin, short of the cone.
-            const QPoint at(static_cast<int>(std::lround(o.X() + 0.6 * along.x())),
-                            static_cast<int>(std::lround(o.Y() + 0.6 * along.y())));
-            if (length > 20.0 &&
-                View().GetRender()->SelectAstObject(mVScreenPoint(at.x(), at.y())) ==
-                    &manipulator &&
-                manipulator.GetHitHandle() == &arrow)
-                return {k, at, along / length};
-        }
-        return {};
-    }
-    // Presses on the handle and moves the cursor along its arrow in `moves` steps of 4
-    // pixels with the left button held; answers the last cursor point.
+    using Handle = app_test::ManipulatorHandle;
+    Handle HitableArrow() { return app_test::HitableArrow(View()); }
     QPoint PressAndDrag(const Handle& handle, int moves)
     {
-        Mouse(View(), QEvent::MouseButtonPress, handle.at, Qt::LeftButton, Qt::LeftButton);
-        QPoint at = handle.at;
-        for (int i = 1; i <= moves; ++i)
-        {
-            at = handle.at + (4.0 * i * handle.along).toPoint();
-            Mouse(View(), QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
-        }
-        return at;
+        return app_test::PressAndDrag(View(), handle, moves);
     }
 
     app_test::CaseTab tab;

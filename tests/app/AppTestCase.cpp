@@ -18,6 +18,8 @@
 #include "framework/mVMainWnd.h"
 #include "framework/mVTabWidget.h"
 #include "kit/mVScreenPoint.h"
+#include "render/mVAstArrow.h"
+#include "render/mVAstTransform.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVView.h"
 #include "tools/samplecase/mVSampleAppliances.h"
@@ -29,6 +31,7 @@
 #include <QLineF>
 #include <QMouseEvent>
 #include <QTest>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -239,5 +242,44 @@ std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view)
             return {tooth, QPoint(s.X(), s.Y())};
     }
     return {nullptr, QPoint()};
+}
+
+ManipulatorHandle HitableArrow(ModelView& view)
+{
+    view.repaint(); // drawing decides which arrows show
+    view.makeCurrent();
+    mVAstTransform& manipulator = *view.GetManipulator();
+    mVView& shown = *view.GetRender()->GetViewMgr().GetActiveView();
+    double depth = 0.0;
+    const mVScreenPoint o = shown.MapModelPointToScreen(manipulator.GetFrame().GetOrigin(), depth);
+    for (int k = 0; k < 3; ++k)
+    {
+        mVAstArrow& arrow = manipulator.GetArrow(k);
+        if (!arrow.IsVisible())
+            continue;
+        const mVScreenPoint e = shown.MapModelPointToScreen(arrow.GetEnd(), depth);
+        const QPointF along(e.X() - o.X(), e.Y() - o.Y());
+        const double length = std::hypot(along.x(), along.y());
+        // Off the crossing at the origin, short of the cone.
+        const QPoint at(static_cast<int>(std::lround(o.X() + 0.6 * along.x())),
+                        static_cast<int>(std::lround(o.Y() + 0.6 * along.y())));
+        if (length > 20.0 &&
+            view.GetRender()->SelectAstObject(mVScreenPoint(at.x(), at.y())) == &manipulator &&
+            manipulator.GetHitHandle() == &arrow)
+            return {k, at, along / length};
+    }
+    return {};
+}
+
+QPoint PressAndDrag(ModelView& view, const ManipulatorHandle& handle, int moves)
+{
+    Mouse(view, QEvent::MouseButtonPress, handle.at, Qt::LeftButton, Qt::LeftButton);
+    QPoint at = handle.at;
+    for (int i = 1; i <= moves; ++i)
+    {
+        at = handle.at + (4.0 * i * handle.along).toPoint();
+        Mouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    }
+    return at;
 }
 } // namespace app_test

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QPoint>
+#include <QPointF>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -69,4 +70,17 @@ std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth);
 // A front tooth whose target position the view picks, and the widget point over it; null
 // when none of them can be picked.
 std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view);
+
+// A point on a shown arrow of the view's manipulator where the renderer hits that arrow, and
+// the arrow's unit direction on screen; arrow -1 when none can be hit.
+struct ManipulatorHandle
+{
+    int arrow = -1;
+    QPoint at;
+    QPointF along;
+};
+ManipulatorHandle HitableArrow(ModelView& view);
+// Presses on the handle and moves the cursor along its arrow in `moves` steps of 4 pixels
+// with the left button held; answers the last cursor point.
+QPoint PressAndDrag(ModelView& view, const ManipulatorHandle& handle, int moves);
 } // namespace app_test

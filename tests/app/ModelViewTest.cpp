@@ -16,6 +16,7 @@
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
+#include "framework/mVImageButton.h"
 #include "framework/mVMainWnd.h"
 #include "framework/mVReviewPlanForm.h"
 #include "framework/mVTabWidget.h"
@@ -44,6 +45,7 @@
 namespace
 {
 using app_test::CaseTab;
+using app_test::ToolButtonOf;
 
 bool SameMatrix(const mVMatrix& a, const mVMatrix& b)
 {
@@ -70,6 +72,24 @@ protected:
         return t ? &t->GetMatrix() : nullptr;
     }
     void Check(int id, bool on) { tab.mainWnd->GetTabWidget()->CheckToolBtn(id, on); }
+    // The vertices of both gums as the view draws them.
+    std::vector<mVPoint> GumPositions()
+    {
+        std::vector<mVPoint> positions;
+        for (const bool upper : {true, false})
+            for (const auto& vertex : Model().GetGum(upper)->GetVertices())
+                positions.push_back(vertex.GetPos());
+        return positions;
+    }
+    static bool SamePositions(const std::vector<mVPoint>& a, const std::vector<mVPoint>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if ((a[i] - b[i]).Magnitude() > 1e-9)
+                return false;
+        return true;
+    }
 
     CaseTab tab;
 };
@@ -196,18 +216,38 @@ TEST_F(ModelViewTest, BracketsOnAnAlignerStageOnlyLeave)
     EXPECT_FALSE(View().GetWire(true)->IsVisible());
 }
 
-TEST_F(ModelViewTest, OverlapShowsStartAsSecondInstanceUntilTurnedOff)
+// The superimposition at the last step shows the stage's start over its target in that step's
+// gums; turned off, the step the strip shows comes back: its teeth in its own gums.
+TEST_F(ModelViewTest, OverlapOnAndOffAtTheLastStepDrawThatStepsGums)
 {
-    View().SetStageStep(0, 9);
-    View().ShowOverlap(true);
+    mVReviewPlanForm& strip = *tab.tab->GetFirstStrip();
+    strip.SetCurrentStrip(0, 1);
+    const std::vector<mVPoint> raw = GumPositions();
+    const int last = mVSamplePlans::AlignerSteps - 1;
+    strip.SetCurrentStrip(last, 1);
+    ASSERT_EQ(strip.GetCurrentStrip().step, last);
+    const std::vector<mVPoint> stepGums = GumPositions();
+    ASSERT_FALSE(SamePositions(stepGums, raw));
     const mVPlanStage& stage = *Plan().GetActiveStage();
     mVTooth* tooth = Model().GetTooth(12);
+    const mVMatrix atStep = stage.GetToothStep(tooth, last, true)->GetTransform();
+    mVImageButton* overlap = ToolButtonOf(*tab.tab, BtnOverlap);
+    ASSERT_NE(overlap, nullptr);
+
+    overlap->click();
+    ASSERT_TRUE(tab.mainWnd->IsShow(BtnOverlap));
     EXPECT_TRUE(SameMatrix(*Shown(tooth), stage.GetTargetStep(tooth)->GetTransform()));
     ASSERT_NE(Shown(tooth, true), nullptr);
     EXPECT_TRUE(SameMatrix(*Shown(tooth, true), stage.GetStartStep(tooth)->GetTransform()));
-    View().ShowOverlap(false);
-    EXPECT_EQ(Shown(tooth), nullptr);
+    EXPECT_TRUE(SamePositions(GumPositions(), stepGums)) << "gums with the overlay";
+
+    overlap->click();
+    ASSERT_FALSE(tab.mainWnd->IsShow(BtnOverlap));
+    ASSERT_NE(Shown(tooth), nullptr);
+    EXPECT_TRUE(SameMatrix(*Shown(tooth), atStep));
     EXPECT_EQ(Shown(tooth, true), nullptr);
+    EXPECT_TRUE(SamePositions(GumPositions(), stepGums)) << "gums after the overlay";
+    EXPECT_EQ(strip.GetCurrentStrip().step, last);
 }
 
 // A photo keeps its aspect ratio: centred across a view wider than the photo at the height

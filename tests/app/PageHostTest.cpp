@@ -1,8 +1,9 @@
 // Every page gives its case tab back what it found: a table of pages opened, as a user opens
 // them, over each state a user can be in (a plain review, a modification with a moved tooth,
-// the two-plan display, the reductions shown), closed with ok and with cancel. Afterwards the
-// step, each tool button, the forms and buttons shown, the camera, the reductions drawn and
-// the moved tooth's final position are as before the page.
+// the two-plan display, the reductions shown, the upper occlusal view, the two-view layout),
+// closed with ok and with cancel. Afterwards the step, each tool button, the forms and buttons
+// shown, the views with their cameras and jaws, the reductions drawn in each plan's view, the
+// gaps beside a moved tooth and its final position are as before the page.
 #include "AppTestCase.h"
 #include "MainWindowFixture.h"
 #include "PlanModifyFixture.h"
@@ -16,6 +17,7 @@
 #include "framework/mVPage.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVReviewPlanForm.h"
+#include "kit/mVColor.h"
 #include "math/mVFrame.h"
 #include "math/mVMatrix.h"
 #include "render/mVAstNote.h"
@@ -53,12 +55,18 @@ enum class Host
     Modifying, // a tooth's final position moved in a modification
     MultiPlan, // the second plan shown beside the first
     IPR,       // the reductions shown, as a plan opens
+    UpperJaw,  // the upper occlusal view: the upper jaw alone, from below
+    TwoViews,  // the two-view layout: the upper jaw left, the lower right
 };
 
 using Row = std::tuple<Page, Host, mVPage::OperationId>;
 
-// A step of the sample's first stage away from both ends.
-constexpr int kMiddleStep = 5;
+// The view bar's button that turns to the upper occlusal view.
+constexpr int kUpperOcclusalButton = 102;
+
+// A step of the sample's first stage away from both ends, past its reductions: their labels
+// are grey here and white at the start, where the second plan stands.
+constexpr int kMiddleStep = 12;
 
 // A tooth's matrix as sixteen numbers; empty without one.
 std::vector<double> Numbers(const mVMatrix* m)
@@ -87,7 +95,11 @@ struct Seen
     std::vector<bool> controls;
     std::string page; // the active page's class, empty when none
     std::vector<std::vector<double>> cameras;
+    std::vector<std::pair<bool, bool>> jaws; // each view: upper and lower jaw shown
     int iprLabels = 0;
+    // The colours of the reduction labels shown, in the first plan's view and the second's.
+    std::vector<std::vector<int>> iprColours[2];
+    int gapLabels = 0;
     std::vector<double> target; // the tooth's final position in the stage
     std::vector<double> drawn;  // the tooth as the first view draws it
     bool picked = false;        // the tooth drawn as the one picked for modification
@@ -125,9 +137,20 @@ Seen Look(const ModelTabView& tab, mVTooth& tooth)
             camera.push_back(xform.GetTranslation()[i]);
         camera.push_back(xform.GetScale());
         seen.cameras.push_back(camera);
+        seen.jaws.emplace_back(view.IsJawShown(*shown, true), view.IsJawShown(*shown, false));
     }
     for (const auto& note : view.GetRender()->GetCacheStuff().GetIPRNotes())
         seen.iprLabels += note->IsVisible() ? 1 : 0;
+    const ModelView* views[2] = {&view, tab.GetSecondView()};
+    for (int i = 0; i < 2; ++i)
+        for (const auto& note : views[i]->GetRender()->GetCacheStuff().GetIPRNotes())
+        {
+            const mVColor& c = note->GetColor();
+            if (note->IsVisible())
+                seen.iprColours[i].push_back({c.GetR(), c.GetG(), c.GetB()});
+        }
+    for (const auto& note : view.GetRender()->GetCacheStuff().GetAdjacentGapNotes())
+        seen.gapLabels += note->IsVisible() ? 1 : 0;
     mVPlan* plan = view.GetModel()->GetPlanMgr().GetActivePlan();
     const mVPlanStage* stage = plan ? plan->GetActiveStage() : nullptr;
     const mVToothStep* target = stage ? stage->GetTargetStep(&tooth) : nullptr;
@@ -162,7 +185,11 @@ void ExpectSame(const Seen& after, const Seen& before)
     ASSERT_EQ(after.cameras.size(), before.cameras.size()) << "views";
     for (size_t i = 0; i < after.cameras.size(); ++i)
         ExpectNear(after.cameras[i], before.cameras[i], "camera");
+    EXPECT_EQ(after.jaws, before.jaws) << "jaws shown (upper, lower) in each view";
     EXPECT_EQ(after.iprLabels, before.iprLabels) << "reduction labels";
+    EXPECT_EQ(after.iprColours[0], before.iprColours[0]) << "reduction labels' colours";
+    EXPECT_EQ(after.iprColours[1], before.iprColours[1]) << "second plan's reduction labels";
+    EXPECT_EQ(after.gapLabels, before.gapLabels) << "gap labels";
     ExpectNear(after.target, before.target, "final position");
     ExpectNear(after.drawn, before.drawn, "tooth as drawn");
     EXPECT_EQ(after.picked, before.picked) << "tooth picked";
@@ -217,6 +244,13 @@ TEST_P(PageHostTest, ClosingGivesBackTheStepToolsFormsCameraAndModification)
     case Host::IPR:
         ASSERT_TRUE(window->IsShow(BtnIPR));
         break;
+    case Host::UpperJaw:
+        view.GetViewOpBar()->GetBtn(kUpperOcclusalButton)->click();
+        break;
+    case Host::TwoViews:
+        view.GetSwitchViewButton()->click();
+        ASSERT_EQ(view.GetRender()->GetViewMgr().GetAllViews().size(), 2u);
+        break;
     }
     // A step and a camera of the user's own, not ones a page would fall back to; a
     // modification shows its final step.
@@ -226,13 +260,24 @@ TEST_P(PageHostTest, ClosingGivesBackTheStepToolsFormsCameraAndModification)
         ASSERT_EQ(tab->GetFirstStrip()->GetCurrentStrip().step, kMiddleStep);
     }
     mVView* first = view.GetRender()->GetViewMgr().GetView(0);
-    view.SetViewOrient(first, mV::RightView);
+    if (host != Host::UpperJaw && host != Host::TwoViews)
+        view.SetViewOrient(first, mV::RightView);
     view.GetRender()->GetViewMgr().ScaleView(first, 1.3);
     QTest::qWait(50);
     const Seen before = Look(*tab, *tooth);
     if (host == Host::IPR)
     {
         ASSERT_GT(before.iprLabels, 0);
+    }
+    if (host == Host::Modifying)
+    {
+        ASSERT_GT(before.gapLabels, 0);
+    }
+    if (host == Host::MultiPlan)
+    {
+        // The second plan at its start: its labels' colours differ from the first plan's.
+        ASSERT_FALSE(before.iprColours[1].empty());
+        ASSERT_NE(before.iprColours[1], before.iprColours[0]);
     }
 
     const mVPage* under = view.GetActivePage();
@@ -267,7 +312,8 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info)
 {
     static const char* const pages[] = {"Photo",   "Cephalometric", "TrackJaw",
                                         "Section", "Compare",       "ToothMove"};
-    static const char* const hosts[] = {"Plain", "Modifying", "MultiPlan", "IPR"};
+    static const char* const hosts[] = {"Plain", "Modifying", "MultiPlan",
+                                        "IPR",   "UpperJaw",  "TwoViews"};
     const auto [page, host, close] = info.param;
     return std::string(pages[static_cast<int>(page)]) + "Over" + hosts[static_cast<int>(host)] +
            (close == mVPage::OperOk ? "Ok" : "Cancel");
@@ -277,7 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, PageHostTest,
     ::testing::Combine(::testing::Values(Page::Photo, Page::Cephalometric, Page::TrackJaw,
                                          Page::Section, Page::Compare, Page::ToothMove),
-                       ::testing::Values(Host::Plain, Host::Modifying, Host::MultiPlan, Host::IPR),
+                       ::testing::Values(Host::Plain, Host::Modifying, Host::MultiPlan, Host::IPR,
+                                         Host::UpperJaw, Host::TwoViews),
                        ::testing::Values(mVPage::OperOk, mVPage::OperCancel)),
     RowName);
 } // namespace

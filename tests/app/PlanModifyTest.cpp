@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -315,6 +316,43 @@ INSTANTIATE_TEST_SUITE_P(Ends, PlanModifyLeaveTest,
                          ::testing::Values(LeaveCase{"Cancel", false}, LeaveCase{"Save", true}),
                          [](const ::testing::TestParamInfo<LeaveCase>& info)
                          { return std::string(info.param.name); });
+
+// Pixels of the lit yellow of a handle under the cursor.
+int LitHandlePixels(ModelView& view)
+{
+    const QImage frame = view.grabFramebuffer();
+    int count = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+        {
+            const QRgb p = frame.pixel(x, y);
+            count += qRed(p) > 120 && std::abs(qRed(p) - qGreen(p)) < 25 && qBlue(p) < qGreen(p) / 3
+                         ? 1
+                         : 0;
+        }
+    return count;
+}
+
+// The manipulator goes with the modification: the arrow a drag left lit under the cursor is
+// drawn no more once the modification is cancelled, at that step or another.
+TEST_F(PlanModifyTest, CancellingLeavesNoHandleDrawn)
+{
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    ASSERT_NE(MovePickedTooth(view, 1), nullptr);
+    const ManipulatorHandle handle = HitableArrow(view);
+    ASSERT_GE(handle.arrow, 0);
+    const QPoint end = PressAndDrag(view, handle, 3);
+    Mouse(view, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+    ASSERT_GT(LitHandlePixels(view), 0);
+
+    view.GetModifyButton()->click();
+    ExpectOutsideModification(*tab);
+    EXPECT_EQ(LitHandlePixels(view), 0);
+    tab->GetFirstStrip()->SetCurrentStrip(3, 1);
+    EXPECT_EQ(LitHandlePixels(view), 0);
+}
 
 // --- saving and submitting --------------------------------------------------------------
 

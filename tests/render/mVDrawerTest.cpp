@@ -192,6 +192,76 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DrawerTest, testing::ValuesIn(Kinds),
                          [](const testing::TestParamInfo<KindCase>& info)
                          { return std::string(info.param.name); });
 
+namespace
+{
+// The frame's colours, rows from the bottom.
+std::vector<unsigned char> Frame(int width, int height)
+{
+    std::vector<unsigned char> rgba(static_cast<size_t>(4 * width * height));
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+} // namespace
+
+// A tooth turned by two degrees about its axis, as a back tooth of the superimposition: its
+// second instance lies within a hair of the main one, in front on one facet and behind on the
+// next. Inside the tooth the picture is the main instance's alone, not stripes of the second
+// instance's colour; a second instance clearly apart is still drawn.
+TEST_F(RenderTest, SecondInstanceOfASlightlyTurnedToothLeavesTheToothClean)
+{
+    auto made = std::make_unique<mVTooth>();
+    made->CopyGeometry(*test_common::MakeSphere(1.0, mVPoint(), 3));
+    made->CalculateBox();
+    made->SetUpdateVBO(true);
+    mVTooth* tooth = Add(std::move(made));
+    SingleView();
+    mVMatrix main(4, 4);
+    main.SetIdentity();
+    render->GetViewMgr().UpdateTransform(tooth, main, false);
+    Paint();
+    const std::vector<unsigned char> alone = Frame(Width, Height);
+
+    // About the screen's vertical axis, so facets turn towards and away from the viewer.
+    const mVMatrix r = mVMatrix::s_GetRotationMatrix(mVVector(0.0, 1.0, 0.0), 2.0 * mVPi / 180.0);
+    mVMatrix turned = main;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            turned[i][j] = r[i][j];
+    render->GetViewMgr().UpdateTransform(tooth, turned, true);
+    Paint();
+    const std::vector<unsigned char> overlaid = Frame(Width, Height);
+    const auto at = [](const std::vector<unsigned char>& f, int x, int y)
+    {
+        return std::array<int, 4>{f[4 * (y * Width + x)], f[4 * (y * Width + x) + 1],
+                                  f[4 * (y * Width + x) + 2], 255};
+    };
+    int inside = 0;
+    int differing = 0;
+    for (int y = 1; y < Height - 1; ++y)
+        for (int x = 1; x < Width - 1; ++x)
+        {
+            bool tooth = true;
+            for (int dy = -1; dy <= 1 && tooth; ++dy)
+                for (int dx = -1; dx <= 1 && tooth; ++dx)
+                    tooth = !Background(at(alone, x + dx, y + dy));
+            if (!tooth)
+                continue;
+            ++inside;
+            differing += at(alone, x, y) != at(overlaid, x, y) ? 1 : 0;
+        }
+    ASSERT_GT(inside, 1000);
+    EXPECT_EQ(differing, 0);
+
+    // Half a radius aside: beyond the main instance's rim, the second one shows.
+    mVMatrix apart = main;
+    apart[0][3] = 0.5;
+    render->GetViewMgr().UpdateTransform(tooth, apart, true);
+    Paint();
+    const int x = Width / 2 + 80;
+    ASSERT_TRUE(Background(at(alone, x, Height / 2)));
+    EXPECT_NE(at(Frame(Width, Height), x, Height / 2), at(alone, x, Height / 2));
+}
+
 TEST_F(RenderTest, StageMeshWithoutPlacementIsLimitedGreen)
 {
     Add(MakeBox<mVStageMesh>(mVPoint(), 1.0));
