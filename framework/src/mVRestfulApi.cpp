@@ -102,31 +102,41 @@ QJsonObject mVRestfulApi::PostLookup(const QString& path,
     request.SetRequestToken(m_loginToken);
     for (const auto& [key, value] : params)
         request.AddRequestParam(key, value);
-    return request.RequestJsonObject(true);
+    const QByteArray body = request.SendPostRequest();
+    m_lastFailure = request.Failure();
+    QJsonObject reply;
+    const bool envelope =
+        mVRestfulJson::ParseObject(body, reply) && reply.value(QStringLiteral("success")).isBool();
+    if (!envelope && m_lastFailure.kind == mVRestFailure::None)
+        m_lastFailure = {mVRestFailure::BadReply};
+    return reply;
 }
 
 namespace
 {
 bool Download(const QString& url, const QString& localPath, stHttpRequest::FileKind kind,
-              bool* diskFull)
+              bool* diskFull, mVRestFailure* failure)
 {
     stHttpRequest request;
     request.SetRequestUrl(url);
     const bool downloaded = request.DownloadToFile(localPath, -1, kind);
     if (diskFull)
         *diskFull = request.DiskFull();
+    if (failure)
+        *failure = request.Failure();
     return downloaded;
 }
 } // namespace
 
 bool mVRestfulApi::DownloadFile(const QString& url, const QString& localPath, bool* diskFull) const
 {
-    return Download(url, localPath, stHttpRequest::FileKind::CaseFile, diskFull);
+    return Download(url, localPath, stHttpRequest::FileKind::CaseFile, diskFull, &m_lastFailure);
 }
 
 bool mVRestfulApi::DownloadPhoto(const QString& url, const QString& localPath, bool* diskFull) const
 {
-    return Download(url, localPath, stHttpRequest::FileKind::Photo, diskFull);
+    // Photos download side by side on threads of their own: none notes a last failure.
+    return Download(url, localPath, stHttpRequest::FileKind::Photo, diskFull, nullptr);
 }
 
 QString mVRestfulApi::DownloadWarning(const QString& warning, bool diskFull)

@@ -446,9 +446,13 @@ TEST_P(FailureTest, EveryCallFailsAndKeepsWhatItHad)
     EXPECT_EQ(record.recipeEntity.item0Child, 2);
     EXPECT_EQ(Api().LoadCaseRawData("42").resultCode, -1);
     EXPECT_TRUE(Api().GetPlanListInfo("42").empty());
+    EXPECT_EQ(Api().LastFailure().kind, GetParam().cause);
     QString url = QStringLiteral("kept");
     EXPECT_FALSE(Api().QueryModelFileUrl("42", url, "1"));
     EXPECT_EQ(url, "kept");
+    // A lookup names its cause as the endpoints do.
+    EXPECT_EQ(Api().LastFailure().kind, GetParam().cause);
+    EXPECT_EQ(Api().LastFailure().code, GetParam().code);
 
     if (!GetParam().transport)
         return;
@@ -456,6 +460,8 @@ TEST_P(FailureTest, EveryCallFailsAndKeepsWhatItHad)
     const QString local = folder.filePath("model.mvd");
     ASSERT_TRUE(WriteFile(local, "earlier"));
     EXPECT_FALSE(Api().DownloadFile(WithMode(modelUrl, mode), local));
+    EXPECT_EQ(Api().LastFailure().kind, GetParam().cause);
+    EXPECT_EQ(Api().LastFailure().code, GetParam().code);
     EXPECT_EQ(ReadFile(local), "earlier");
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"model.mvd"});
 }
