@@ -370,7 +370,7 @@ void WebView::OnTabButtonClicked(int id)
     }
     else if (id == 1002)
     {
-        reload();
+        Reload();
     }
 }
 
