@@ -46,7 +46,7 @@ public:
     // success. False for a non-http(s) URL, an unwritable path, a failed or non-2xx transfer,
     // 60 s without a byte, a transfer below the lowest rate, a body longer than the largest
     // case file, or a disk that refuses it; *diskFull (when given) then tells whether the disk
-    // was full.
+    // was full, and LastFailure why the transfer failed.
     bool DownloadFile(const QString& url, const QString& localPath, bool* diskFull = nullptr) const;
     // DownloadFile for a case photo: the body is at most mVHttpPolicy::kMaxPhotoBytes.
     bool DownloadPhoto(const QString& url, const QString& localPath,
@@ -54,8 +54,9 @@ public:
     // The warning of a failed download or unpacking: warning, with a second line naming a full
     // disk.
     static QString DownloadWarning(const QString& warning, bool diskFull);
-    // Why the last style-A call or plan upload failed (None when it did not); read it right
-    // after a call that failed. The details stay in the debug output.
+    // Why the last style-A call, lookup, case-file download or plan upload failed (None when it
+    // did not, or when a lookup's reply only said no); read it right after a call that failed.
+    // The details stay in the debug output.
     const mVRestFailure& LastFailure() const { return m_lastFailure; }
     // The warning of a failed call: warning, with a second line naming the cause in the
     // user's words (none for mVRestFailure::None).
@@ -73,6 +74,7 @@ public:
     stCaseRawData ParseCaseRawData(const QByteArray& reply);
     // The four addresses of object, each only when it is a JSON string.
     void ParseTrackJaw(stTrackJawEntity& entity, QJsonObject& object);
+    // The case's plans by main version; empty on failure (see LastFailure) or when it has none.
     std::vector<STTreatmentEntityListResults> GetPlanListInfo(QString caseId);
     std::vector<stTreatment> LoadHistoryPlanData(QString caseId, QString caseCurrentStage,
                                                  QString treatmentVersionMain);
@@ -145,7 +147,8 @@ private:
     // PostEndpoint, then true for resultCode 200.
     bool PostAccepted(const QString& path, const QJsonObject& request,
                       QJsonDocument::JsonFormat format) const;
-    // Style B: the reply object of a POST of the string params; empty on any failure.
+    // Style B: the reply object of a POST of the string params; empty on any failure, which is
+    // noted in m_lastFailure (a reply without a boolean "success": mVRestFailure::BadReply).
     QJsonObject PostLookup(const QString& path,
                            const std::vector<std::pair<QString, QString>>& params) const;
     // Notes the result code of a reply that came back: true for 200; otherwise a refusal with

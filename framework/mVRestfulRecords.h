@@ -32,7 +32,8 @@ struct mVRestFailure
 
     Kind kind;
     int code;
-    // The server's own words with a refusal; empty when it gave none.
+    // The server's own words with a refusal, as a warning shows them (their first line, cut
+    // short with an ellipsis); empty when it gave none.
     QString message;
 };
 

@@ -4,11 +4,13 @@
 // origin: navigation of the page or of any frame in it (redirects included) to any other
 // scheme, host or port is refused and certificate errors are never accepted, so no other page
 // reaches the bridge.
-// "webUrl" must be https, or http to a loopback host; otherwise nothing is loaded.
+// "webUrl" must be https, or http to a loopback host; otherwise nothing is loaded. A page that
+// does not load is replaced by the program's own page saying what to do.
 
 #include "framework/mVAssemblyExport.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <QWebEngineView>
 #include <memory>
 
@@ -24,6 +26,9 @@ public:
     explicit mVWebWidget(QWidget* parent);
     ~mVWebWidget() override;
 
+    // Reloads the page shown; after the program's page of a failed load, the workbench again.
+    void Reload();
+
     // Whether url has the scheme, host and port of allowed.
     static bool IsSameOrigin(const QUrl& url, const QUrl& allowed);
     // https, or http to a loopback host.
@@ -36,6 +41,8 @@ protected:
 
 private:
     std::unique_ptr<QWebChannel> m_channel;
+    QUrl m_workbench;                // the configured page
+    bool m_showsLoadFailure = false; // the program's page stands for a failed load
     // Owned; deleted here unless its Qt parent went first.
     QPointer<mVJsContext> m_context;
 };

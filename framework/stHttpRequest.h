@@ -17,6 +17,8 @@
 //   a download up to the largest real file of its kind (mVHttpPolicy), longer ones fail;
 // - URLs and the token never reach the debug output.
 
+#include "framework/mVRestfulRecords.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -63,10 +65,14 @@ public:
     // After DownloadToFile failed: whether writing the file failed on a full disk (or a quota
     // used up).
     bool DiskFull() const { return m_diskFull; }
+    // After a request or download failed: why, for the user's warning (mVRestfulApi::
+    // FailureWarning); None when it did not, or when only writing the file failed.
+    const mVRestFailure& Failure() const { return m_failure; }
 
 private:
     QString m_url;
     QString m_token;
     QJsonObject m_params; // every value a string
     bool m_diskFull = false;
+    mVRestFailure m_failure;
 };

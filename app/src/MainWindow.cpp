@@ -38,6 +38,7 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,13 +86,13 @@ QString DownloadTarget(const QTemporaryDir& folder, const QString& url)
     return QStringLiteral("%1/%2").arg(folder.path(), QUrl(url).fileName(QUrl::FullyDecoded));
 }
 
-// The single model file of a zip archive unpacked into folder; empty when the archive does
-// not unpack (an archive of one file, no larger than the model reader takes; diskFull tells
-// whether the disk had no room for it) or holds no or several model files.
+// The single model file of a zip archive unpacked into folder (made); empty when the archive
+// does not unpack (an archive of one file, no larger than the model reader takes; diskFull
+// tells whether the disk had no room for it) or holds no or several model files.
 QString SingleModelFileOfZip(const QString& archive, const QTemporaryDir& folder, bool& diskFull)
 {
-    if (!folder.isValid() || !mVZipWorker().UnzipSingleFile(archive, folder.path(),
-                                                            mVFileGuard::kMaxFileSize, &diskFull))
+    if (!mVZipWorker().UnzipSingleFile(archive, folder.path(), mVFileGuard::kMaxFileSize,
+                                       &diskFull))
         return QString();
     return QString::fromStdString(
         mVUtility::TryFindSingleFile(mVUtilityTool::ConvertPathName(folder.path()), mV::ModelFile));
@@ -140,6 +141,16 @@ QString OpenFailure(const QString& openFailed, const QString& path, bool named)
                      named);
 }
 
+// The warning of a temporary folder that could not be made for a case file: failed, with the
+// disk being full (no space or no inode left) or the folder not being writable.
+QString FolderFailure(const QString& failed, const QTemporaryDir& folder)
+{
+    const QString error = folder.errorString();
+    if (error == qt_error_string(ENOSPC) || error == qt_error_string(EDQUOT))
+        return mVRestfulApi::DownloadWarning(failed, true);
+    return failed + QLatin1Char('\n') + MainWindow::tr("The temporary folder cannot be written");
+}
+
 // Opens the file at path with open; a model zip is unpacked first, and an archive without its
 // single model file counts as not opened. Warns with openFailed and the cause (after the file's
 // name when named) when the file was not opened: the disk being full when the archive had no
@@ -152,7 +163,14 @@ bool OpenCaseFile(QWidget* parent, const QString& path, Packing packing, const Q
     QString opened = path;
     if (packing == Packing::ModelZip &&
         mVUtilityTool::IsZipCompressed(mVUtilityTool::ConvertPathName(path)))
+    {
+        if (!unpacked.isValid())
+        {
+            Warn(parent, FolderFailure(openFailed, unpacked));
+            return false;
+        }
         opened = SingleModelFileOfZip(path, unpacked, diskFull);
+    }
     if (opened.isEmpty() || !open(mVUtilityTool::ConvertPathName(opened)))
     {
         Warn(parent, diskFull ? mVRestfulApi::DownloadWarning(openFailed, true)
@@ -168,12 +186,20 @@ bool FetchCaseFile(QWidget* parent, const QString& url, const CaseFileKind& kind
                    const CaseFileOpener& open)
 {
     const QTemporaryDir folder;
+    if (!folder.isValid())
+    {
+        Warn(parent, FolderFailure(QString::fromUtf8(kind.downloadFailed), folder));
+        return false;
+    }
     const QString path = DownloadTarget(folder, url);
     bool diskFull = false;
-    if (!mVRestfulApi::GetInstance()->DownloadFile(url, path, &diskFull))
+    mVRestfulApi* api = mVRestfulApi::GetInstance();
+    if (!api->DownloadFile(url, path, &diskFull))
     {
         Warn(parent,
-             mVRestfulApi::DownloadWarning(QString::fromUtf8(kind.downloadFailed), diskFull));
+             mVRestfulApi::FailureWarning(
+                 mVRestfulApi::DownloadWarning(QString::fromUtf8(kind.downloadFailed), diskFull),
+                 api->LastFailure()));
         return false;
     }
     return OpenCaseFile(parent, path, kind.packing, QString::fromUtf8(kind.openFailed), kind.named,
@@ -360,7 +386,7 @@ void WebView::OnTabButtonClicked(int id)
     }
     else if (id == 1002)
     {
-        reload();
+        Reload();
     }
 }
 
@@ -584,7 +610,8 @@ void MainWindow::viewMultiPlan(QString planFileUrl)
 
     QString url;
     if (!api->QueryModelFileUrl(caseNo, url, QString()))
-        return Warn(this, QStringLiteral("未找到模型文件"));
+        return Warn(this, mVRestfulApi::FailureWarning(QStringLiteral("未找到模型文件"),
+                                                       api->LastFailure()));
     const auto reopenModel = [view, &model](const std::string& path)
     {
         // The overlays of the second view hold teeth that the reopened model releases.
@@ -596,7 +623,8 @@ void MainWindow::viewMultiPlan(QString planFileUrl)
 
     url.clear();
     if (!api->QueryMeasureFileUrl(caseNo, url))
-        return Warn(this, QStringLiteral("未找到测量文件"));
+        return Warn(this, mVRestfulApi::FailureWarning(QStringLiteral("未找到测量文件"),
+                                                       api->LastFailure()));
     if (!FetchCaseFile(this, url, kMeasureFile, MeasureOpener(model)))
         return;
 

@@ -1,5 +1,6 @@
 #include "app/MultiPlanPage.h"
 
+#include "app/src/MainWindowShared.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVRestfulRecords.h"
 #include "ui_MultiPlanPage.h"
@@ -43,8 +44,13 @@ QLabel* MultiPlanPage::GetPlanNameLabel() const
 
 void MultiPlanPage::FillPlanMenus(QString caseId, QString currentPlanName)
 {
-    const std::vector<STTreatmentEntityListResults> plans =
-        mVRestfulApi::GetInstance()->GetPlanListInfo(caseId);
+    mVRestfulApi* api = mVRestfulApi::GetInstance();
+    const std::vector<STTreatmentEntityListResults> plans = api->GetPlanListInfo(caseId);
+    // A list that did not come says why, as opening a plan does; an empty one is no failure.
+    if (plans.empty() && api->LastFailure().kind != mVRestFailure::None)
+        MainWindowShared::Warn(
+            window(), mVRestfulApi::FailureWarning(tr("The plan list could not be fetched"),
+                                                   api->LastFailure()));
     for (size_t g = 0; g < plans.size(); ++g)
     {
         QMenu* submenu =

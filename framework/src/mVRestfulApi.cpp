@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <algorithm>
 
 mVRestfulApi* mVRestfulApi::GetInstance()
 {
@@ -101,31 +102,41 @@ QJsonObject mVRestfulApi::PostLookup(const QString& path,
     request.SetRequestToken(m_loginToken);
     for (const auto& [key, value] : params)
         request.AddRequestParam(key, value);
-    return request.RequestJsonObject(true);
+    const QByteArray body = request.SendPostRequest();
+    m_lastFailure = request.Failure();
+    QJsonObject reply;
+    const bool envelope =
+        mVRestfulJson::ParseObject(body, reply) && reply.value(QStringLiteral("success")).isBool();
+    if (!envelope && m_lastFailure.kind == mVRestFailure::None)
+        m_lastFailure = {mVRestFailure::BadReply};
+    return reply;
 }
 
 namespace
 {
 bool Download(const QString& url, const QString& localPath, stHttpRequest::FileKind kind,
-              bool* diskFull)
+              bool* diskFull, mVRestFailure* failure)
 {
     stHttpRequest request;
     request.SetRequestUrl(url);
     const bool downloaded = request.DownloadToFile(localPath, -1, kind);
     if (diskFull)
         *diskFull = request.DiskFull();
+    if (failure)
+        *failure = request.Failure();
     return downloaded;
 }
 } // namespace
 
 bool mVRestfulApi::DownloadFile(const QString& url, const QString& localPath, bool* diskFull) const
 {
-    return Download(url, localPath, stHttpRequest::FileKind::CaseFile, diskFull);
+    return Download(url, localPath, stHttpRequest::FileKind::CaseFile, diskFull, &m_lastFailure);
 }
 
 bool mVRestfulApi::DownloadPhoto(const QString& url, const QString& localPath, bool* diskFull) const
 {
-    return Download(url, localPath, stHttpRequest::FileKind::Photo, diskFull);
+    // Photos download side by side on threads of their own: none notes a last failure.
+    return Download(url, localPath, stHttpRequest::FileKind::Photo, diskFull, nullptr);
 }
 
 QString mVRestfulApi::DownloadWarning(const QString& warning, bool diskFull)
@@ -170,6 +181,32 @@ QString mVRestfulApi::FailureWarning(const QString& warning, const mVRestFailure
     return warning + QLatin1Char('\n') + cause;
 }
 
+namespace
+{
+// A refusal's words as a warning shows them: the first line, at most kMaxServerWords
+// characters with an ellipsis after a cut. A server may send megabytes of text, which a
+// message box would lay out for minutes.
+QString ServerWords(const std::string& message)
+{
+    constexpr int kMaxServerWords = 200;
+    QString words = QString::fromStdString(message).trimmed();
+    const auto lineEnd = std::find_if(words.cbegin(), words.cend(),
+                                      [](QChar c)
+                                      {
+                                          return c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+                                                 c == QChar::LineSeparator ||
+                                                 c == QChar::ParagraphSeparator;
+                                      });
+    words = words.left(static_cast<int>(lineEnd - words.cbegin())).trimmed();
+    if (words.size() <= kMaxServerWords)
+        return words;
+    // A cut between the two halves of a surrogate pair would leave half a character.
+    const int cut =
+        words.at(kMaxServerWords - 1).isHighSurrogate() ? kMaxServerWords - 1 : kMaxServerWords;
+    return words.left(cut) + QChar(0x2026);
+}
+} // namespace
+
 bool mVRestfulApi::NoteResultCode(const STResBase& reply) const
 {
     const int resultCode = reply.resultCode;
@@ -178,10 +215,9 @@ bool mVRestfulApi::NoteResultCode(const STResBase& reply) const
     if (m_lastFailure.kind == mVRestFailure::None)
     {
         qDebug() << "reply refused the request: resultCode" << resultCode;
-        m_lastFailure = resultCode > 0
-                            ? mVRestFailure{mVRestFailure::Refused, resultCode,
-                                            QString::fromStdString(reply.message).trimmed()}
-                            : mVRestFailure{mVRestFailure::BadReply};
+        m_lastFailure = resultCode > 0 ? mVRestFailure{mVRestFailure::Refused, resultCode,
+                                                       ServerWords(reply.message)}
+                                       : mVRestFailure{mVRestFailure::BadReply};
     }
     return false;
 }

@@ -336,7 +336,7 @@ std::vector<STTreatmentEntityListResults> mVRestfulApi::GetPlanListInfo(QString 
         return {};
     STResBase envelope;
     ParseResult(reply, envelope);
-    if (envelope.resultCode != 200)
+    if (!NoteResultCode(envelope))
         return {};
     return ParseTreatmentEntityListResult(reply);
 }

@@ -11,6 +11,8 @@
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <utility>
 
 namespace
 {
@@ -25,17 +27,30 @@ class WorkbenchPage : public QWebEnginePage
 public:
     WorkbenchPage(const QUrl& origin, QObject* parent) : QWebEnginePage(parent), m_origin(origin) {}
 
+    // Shows the program's own page, which comes as a data: URL, on the workbench's origin.
+    void ShowOwnPage(const QString& html)
+    {
+        m_ownPage = true;
+        setHtml(html, m_origin);
+    }
+    // Whether the page's last main-frame navigation was refused here (the engine then reports
+    // a load that failed); cleared by asking.
+    bool TakeRefusal() { return std::exchange(m_refused, false); }
+
 protected:
     // Every frame reaches the web channel, so frames too stay on the workbench's origin; an
     // empty frame ("about:blank", "about:srcdoc") takes the origin of the page that made it.
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
+        if (isMainFrame && std::exchange(m_ownPage, false) && url.scheme() == QLatin1String("data"))
+            return true;
         const bool emptyFrame =
             !isMainFrame && url.scheme() == QLatin1String("about") &&
             (url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc"));
         if (!emptyFrame && !mVWebWidget::IsSameOrigin(url, m_origin))
         {
             qDebug() << "workbench: navigation to another origin refused";
+            m_refused = m_refused || isMainFrame;
             return false;
         }
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
@@ -45,7 +60,24 @@ protected:
 
 private:
     QUrl m_origin;
+    bool m_ownPage = false; // the next main-frame navigation is ShowOwnPage's
+    bool m_refused = false;
 };
+
+// The program's page in place of a workbench that did not load: what happened and what to do.
+QString LoadFailurePage()
+{
+    const QString title = mVWebWidget::tr("The workbench could not be loaded").toHtmlEscaped();
+    const QString advice =
+        mVWebWidget::tr("The server cannot be reached. Check the network connection, then press "
+                        "Refresh page to load the workbench again.")
+            .toHtmlEscaped();
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
+                          "<style>body{font-family:sans-serif;color:#333;text-align:center;"
+                          "margin:12% auto;max-width:40em}</style></head>"
+                          "<body><h2>%1</h2><p>%2</p></body></html>")
+        .arg(title, advice);
+}
 } // namespace
 
 mVWebWidget::mVWebWidget(QWidget* parent)
@@ -54,8 +86,21 @@ mVWebWidget::mVWebWidget(QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setZoomFactor(screen->logicalDotsPerInch() / 96.0);
     const QUrl url(mVSystemConfig::GetInstance()->GetWebUrl(), QUrl::TolerantMode);
+    m_workbench = url;
     auto* page = new WorkbenchPage(url, this);
     setPage(page);
+    // A workbench that does not load shows the program's own page, not the engine's.
+    page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    connect(page, &QWebEnginePage::loadFinished, this,
+            [this, page](bool ok)
+            {
+                // A navigation refused here leaves the workbench as it was.
+                const bool refused = page->TakeRefusal();
+                if (ok || refused || std::exchange(m_showsLoadFailure, true))
+                    return;
+                qDebug() << "workbench: the page did not load";
+                page->ShowOwnPage(LoadFailurePage());
+            });
     m_context = new mVJsContext(parent);
     m_channel->registerObject(QStringLiteral("qtContext"), m_context);
     page->setWebChannel(m_channel.get());
@@ -65,6 +110,14 @@ mVWebWidget::mVWebWidget(QWidget* parent)
         qDebug() << "workbench: webUrl is neither https nor a loopback http address";
     page->setFeaturePermission(QUrl(), QWebEnginePage::Geolocation,
                                QWebEnginePage::PermissionGrantedByUser);
+}
+
+void mVWebWidget::Reload()
+{
+    if (std::exchange(m_showsLoadFailure, false))
+        page()->load(m_workbench);
+    else
+        reload();
 }
 
 mVWebWidget::~mVWebWidget()

@@ -16,8 +16,8 @@
 
 namespace
 {
-// The reply is released with its manager when the call ends.
-QByteArray BodyOf(QNetworkReply* reply)
+// The reply is released with its manager when the call ends; failure tells why it failed.
+QByteArray BodyOf(QNetworkReply* reply, mVRestFailure& failure)
 {
     QByteArray body;
     const mVHttpPolicy::RestRead read =
@@ -26,13 +26,18 @@ QByteArray BodyOf(QNetworkReply* reply)
     {
         qDebug() << "request gave up: no whole reply within" << mVHttpPolicy::RequestTimeoutMs()
                  << "ms";
+        failure = {mVRestFailure::TimedOut};
         return {};
     }
     if (read == mVHttpPolicy::RestRead::Refused)
+    {
+        failure = {mVRestFailure::BadReply};
         return {};
+    }
     if (!mVHttpPolicy::Succeeded(*reply))
     {
         qDebug() << "request failed:" << mVHttpPolicy::DescribeFailure(*reply);
+        failure = mVHttpPolicy::FailureOf(*reply);
         return {};
     }
     return body;
@@ -68,28 +73,33 @@ void stHttpRequest::BuildQueryString()
 
 QByteArray stHttpRequest::SendGetRequest()
 {
+    m_failure = {};
     BuildQueryString();
     const QUrl url(m_url, QUrl::TolerantMode);
     if (!mVHttpPolicy::IsFetchable(url))
     {
         qDebug() << "request refused: not an http or https address";
+        m_failure = {mVRestFailure::Address};
         return {};
     }
     QNetworkAccessManager manager;
-    return BodyOf(manager.get(mVHttpPolicy::MakeRequest(url)));
+    return BodyOf(manager.get(mVHttpPolicy::MakeRequest(url)), m_failure);
 }
 
 QByteArray stHttpRequest::SendPostRequest()
 {
+    m_failure = {};
     const QUrl url(m_url, QUrl::TolerantMode);
     if (!mVHttpPolicy::IsFetchable(url))
     {
         qDebug() << "request refused: not an http or https address";
+        m_failure = {mVRestFailure::Address};
         return {};
     }
     if (!m_token.isEmpty() && !mVHttpPolicy::MaySendToken(url))
     {
         qDebug() << "request refused: the login token goes only over https or to this machine";
+        m_failure = {mVRestFailure::Address};
         return {};
     }
     QNetworkRequest request = mVHttpPolicy::MakeRequest(url);
@@ -98,7 +108,7 @@ QByteArray stHttpRequest::SendPostRequest()
         request.setRawHeader("Authorization", m_token.toUtf8());
     const QByteArray body = QJsonDocument(m_params).toJson(QJsonDocument::Compact);
     QNetworkAccessManager manager;
-    return BodyOf(manager.post(request, body));
+    return BodyOf(manager.post(request, body), m_failure);
 }
 
 QJsonObject stHttpRequest::RequestJsonObject(bool post)
@@ -111,6 +121,7 @@ QJsonObject stHttpRequest::RequestJsonObject(bool post)
 bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs, FileKind kind)
 {
     m_diskFull = false;
+    m_failure = {};
     QDir().mkpath(QFileInfo(localPath).absolutePath());
     // The file appears under its name only once the whole body has arrived. Unbuffered, a
     // write the disk refuses fails at once, with the system's reason.
@@ -124,6 +135,7 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs, 
     const QUrl url(m_url, QUrl::TolerantMode);
     if (!mVHttpPolicy::IsFetchable(url))
     {
+        // The address came from a reply or a caller: no transfer to name a cause for.
         qDebug() << "download refused: not an http or https address";
         return false;
     }
@@ -163,12 +175,14 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs, 
     if (!stopped.isEmpty())
     {
         qDebug() << "download gave up:" << qPrintable(stopped);
+        m_failure = {mVRestFailure::TimedOut};
         return false;
     }
     drain();
     if (!refusal.isEmpty())
     {
         qDebug() << "download refused:" << qPrintable(refusal);
+        m_failure = {mVRestFailure::BadReply};
         return false;
     }
     const auto writeFailed = [&]()
@@ -182,11 +196,13 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs, 
     if (!mVHttpPolicy::Succeeded(*reply))
     {
         qDebug() << "download failed:" << mVHttpPolicy::DescribeFailure(*reply);
+        m_failure = mVHttpPolicy::FailureOf(*reply);
         return false;
     }
     if (!mVHttpPolicy::IsWholeBody(*reply, received))
     {
         qDebug() << "download failed: the body ended before its declared length";
+        m_failure = {mVRestFailure::Unreachable};
         return false;
     }
     if (!file.commit())

@@ -41,6 +41,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTabBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -345,14 +346,21 @@ enum class CaseFile
 // What is wrong with the one file: it has no address (the record holds none, the address
 // query fails, the local file is missing), its download fails, its server trickles it a byte
 // at a time, the disk it is downloaded to is full (server road) or, the model coming as an
-// archive of itself, the disk it is unpacked to (local road), it is no case file, or (local
-// road) it is cut to half its length or empty.
+// archive of itself, the disk it is unpacked to (local road), the model coming as an archive,
+// the disk has no inode left for the folder it unpacks into, the temporary folders lie on a
+// disk that cannot be written, it is no case file, or (local road) it is cut to half its
+// length or empty. Second plan
+// road: its address names a server that has stopped, or for the model the server has
+// stopped before its address is asked for.
 enum class Spoil
 {
     NoAddress,
     NotFound,
     Trickles,
+    ServerStopped,
     DiskFull,
+    NoInodeLeft,
+    ReadOnlyDisk,
     NotReadable,
     Cut,
     Empty
@@ -378,6 +386,16 @@ QString WithMode(const QString& url, const QString& mode)
 {
     const int path = url.indexOf(QLatin1Char('/'), url.indexOf(QLatin1String("//")) + 2);
     return url.left(path) + QStringLiteral("/mode/") + mode + url.mid(path);
+}
+
+// The address of a server that has stopped: a port of this machine that was just let go.
+QString StoppedServer()
+{
+    QTcpServer listener;
+    listener.listen(QHostAddress::LocalHost);
+    const quint16 port = listener.serverPort();
+    listener.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
 }
 
 QByteArray Compact(const QJsonObject& object)
@@ -435,8 +453,13 @@ protected:
             return WithMode(url, QStringLiteral("http404"));
         case Spoil::Trickles:
             return WithMode(url, QStringLiteral("trickle"));
+        case Spoil::ServerStopped:
+            return StoppedServer() + QUrl(url).path();
         case Spoil::DiskFull:
+        case Spoil::ReadOnlyDisk:
             return url;
+        case Spoil::NoInodeLeft:
+            return url + QStringLiteral(".zip");
         case Spoil::NotReadable:
         case Spoil::Cut:
         case Spoil::Empty:
@@ -476,6 +499,11 @@ protected:
         switch (GetParam().file)
         {
         case CaseFile::Model:
+            if (GetParam().spoil == Spoil::ServerStopped)
+            {
+                test_framework::SetApiRoot(StoppedServer());
+                return plan;
+            }
             s_server->Canned(
                 QStringLiteral("/Case/queryCasePrepareModelLatest"),
                 GetParam().spoil == Spoil::NoAddress
@@ -516,6 +544,8 @@ protected:
             spoilt = QFile::remove(path);
             break;
         case Spoil::DiskFull:
+        case Spoil::NoInodeLeft:
+        case Spoil::ReadOnlyDisk:
             spoilt = mVZipWorker().ZipFile(path, path + QStringLiteral(".zip")) &&
                      QFile::remove(path) && QFile::rename(path + QStringLiteral(".zip"), path);
             break;
@@ -546,14 +576,28 @@ TEST_P(MainWindowOpeningFailureTest, WarnsOnceAndOpensOnlyWhatItMay)
     const QStringList warnings =
         c.warning ? QStringList{QString::fromUtf8(c.warning)} : QStringList();
     // Downloads and unpacked archives land in temporary folders: for a full disk these lie on
-    // a disk with no room for a case.
+    // a disk with no room for a case, or with inodes for the download's folder and file
+    // (server road) and none for the folder the archive unpacks into, or that cannot be
+    // written.
     std::optional<test_common::SmallDisk> disk;
     std::optional<test_common::TemporaryFolderAt> temporary;
     const auto fillDisk = [&]
     {
-        if (c.spoil != Spoil::DiskFull)
+        switch (c.spoil)
+        {
+        case Spoil::DiskFull:
+            disk.emplace();
+            break;
+        case Spoil::NoInodeLeft:
+            disk.emplace(64 << 20, c.road == Road::Server ? 3 : 1);
+            break;
+        case Spoil::ReadOnlyDisk:
+            disk.emplace(16384, 0, true);
+            break;
+        default:
             return true;
-        if (disk.emplace().Path().empty())
+        }
+        if (disk->Path().empty())
             return false;
         temporary.emplace(QString::fromStdString(disk->Path()));
         return true;
@@ -613,40 +657,49 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningFailure{"ServerModelWithoutAddress", Road::Server, CaseFile::Model, Spoil::NoAddress,
                        "Please complete the model preprocessing first", false},
         OpeningFailure{"ServerModelNotFound", Road::Server, CaseFile::Model, Spoil::NotFound,
-                       "模型文件下载失败", false},
+                       "模型文件下载失败\n服务器拒绝了请求（状态码 404）", false},
         OpeningFailure{"ServerModelTrickles", Road::Server, CaseFile::Model, Spoil::Trickles,
-                       "模型文件下载失败", false},
+                       "模型文件下载失败\n服务器响应超时", false},
         OpeningFailure{"ServerModelOnAFullDisk", Road::Server, CaseFile::Model, Spoil::DiskFull,
                        "模型文件下载失败\n磁盘已满", false},
+        OpeningFailure{"ServerModelZipWithNoInodeLeft", Road::Server, CaseFile::Model,
+                       Spoil::NoInodeLeft, "模型文件打开失败\n磁盘已满", false},
+        OpeningFailure{"ServerModelOnAReadOnlyDisk", Road::Server, CaseFile::Model,
+                       Spoil::ReadOnlyDisk,
+                       "模型文件下载失败\nThe temporary folder cannot be written", false},
         OpeningFailure{"ServerModelUnreadable", Road::Server, CaseFile::Model, Spoil::NotReadable,
                        "模型文件打开失败\n文件已损坏或不完整", false},
         OpeningFailure{"ServerMeasureWithoutAddress", Road::Server, CaseFile::Measure,
                        Spoil::NoAddress, nullptr, true},
         OpeningFailure{"ServerMeasureNotFound", Road::Server, CaseFile::Measure, Spoil::NotFound,
-                       "测量文件下载失败", true},
+                       "测量文件下载失败\n服务器拒绝了请求（状态码 404）", true},
         OpeningFailure{"ServerMeasureUnreadable", Road::Server, CaseFile::Measure,
                        Spoil::NotReadable, "测量文件打开失败\n文件已损坏或不完整", true},
         OpeningFailure{"ServerPlanNotFound", Road::Server, CaseFile::Plan, Spoil::NotFound,
-                       "方案文件下载失败", false},
+                       "方案文件下载失败\n服务器拒绝了请求（状态码 404）", false},
         OpeningFailure{"ServerPlanUnreadable", Road::Server, CaseFile::Plan, Spoil::NotReadable,
                        "方案文件打开失败\n20240917-C0001-sample-aligner.mvp：文件已损坏或不完整",
                        false},
         OpeningFailure{"SecondModelWithoutAddress", Road::SecondPlan, CaseFile::Model,
                        Spoil::NoAddress, "未找到模型文件", false},
+        OpeningFailure{"SecondModelWhileTheServerIsStopped", Road::SecondPlan, CaseFile::Model,
+                       Spoil::ServerStopped, "未找到模型文件\n无法连接服务器", false},
         OpeningFailure{"SecondModelNotFound", Road::SecondPlan, CaseFile::Model, Spoil::NotFound,
-                       "模型文件下载失败", false},
+                       "模型文件下载失败\n服务器拒绝了请求（状态码 404）", false},
         OpeningFailure{"SecondModelUnreadable", Road::SecondPlan, CaseFile::Model,
                        Spoil::NotReadable, "模型文件打开失败\n文件已损坏或不完整", false},
         OpeningFailure{"SecondMeasureWithoutAddress", Road::SecondPlan, CaseFile::Measure,
                        Spoil::NoAddress, "未找到测量文件", false},
         OpeningFailure{"SecondMeasureNotFound", Road::SecondPlan, CaseFile::Measure,
-                       Spoil::NotFound, "测量文件下载失败", false},
+                       Spoil::NotFound, "测量文件下载失败\n服务器拒绝了请求（状态码 404）", false},
         OpeningFailure{"SecondMeasureUnreadable", Road::SecondPlan, CaseFile::Measure,
                        Spoil::NotReadable, "测量文件打开失败\n文件已损坏或不完整", false},
         OpeningFailure{"SecondPlanNotFound", Road::SecondPlan, CaseFile::Plan, Spoil::NotFound,
-                       "方案文件下载失败", false},
+                       "方案文件下载失败\n服务器拒绝了请求（状态码 404）", false},
+        OpeningFailure{"SecondPlanFromAStoppedServer", Road::SecondPlan, CaseFile::Plan,
+                       Spoil::ServerStopped, "方案文件下载失败\n无法连接服务器", false},
         OpeningFailure{"SecondPlanTrickles", Road::SecondPlan, CaseFile::Plan, Spoil::Trickles,
-                       "方案文件下载失败", false},
+                       "方案文件下载失败\n服务器响应超时", false},
         OpeningFailure{"SecondPlanUnreadable", Road::SecondPlan, CaseFile::Plan, Spoil::NotReadable,
                        "方案文件打开失败\n20240917-C0001-sample-bracket.mvp：文件已损坏或不完整",
                        false},
@@ -656,6 +709,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "预处理文件打开失败\n文件已损坏或不完整", false},
         OpeningFailure{"LocalModelZipOnAFullDisk", Road::Local, CaseFile::Model, Spoil::DiskFull,
                        "预处理文件打开失败\n磁盘已满", false},
+        OpeningFailure{"LocalModelZipWithNoInodeLeft", Road::Local, CaseFile::Model,
+                       Spoil::NoInodeLeft, "预处理文件打开失败\n磁盘已满", false},
+        OpeningFailure{"LocalModelZipOnAReadOnlyDisk", Road::Local, CaseFile::Model,
+                       Spoil::ReadOnlyDisk,
+                       "预处理文件打开失败\nThe temporary folder cannot be written", false},
         OpeningFailure{"LocalModelCut", Road::Local, CaseFile::Model, Spoil::Cut,
                        "预处理文件打开失败\n文件已损坏或不完整", false},
         OpeningFailure{"LocalModelEmpty", Road::Local, CaseFile::Model, Spoil::Empty,
@@ -902,7 +960,8 @@ TEST_F(MainWindowTest, PlanAlreadyInTheModelIsNotDownloaded)
                      QStringLiteral("-1"));
 
     ASSERT_NE(known, nullptr);
-    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("测量文件下载失败")});
+    EXPECT_EQ(answers.Texts(),
+              QStringList{QStringLiteral("测量文件下载失败\n服务器拒绝了请求（状态码 404）")});
     ModelTabView* tab = window->GetCurrentCaseTab();
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(PlanCount(*tab), 1);
@@ -1129,9 +1188,10 @@ TEST_F(MainWindowTest, MultiPlanInAnOlderTabLoadsIntoThatTab)
 struct PlanListCase
 {
     const char* name;
-    int status;
+    int status; // 0: the server has stopped
     const char* body;
     QStringList tree;
+    const char* warning; // null: nothing is shown
 };
 
 void PrintTo(const PlanListCase& c, std::ostream* os)
@@ -1144,15 +1204,19 @@ class MainWindowPlanListTest : public MainWindowTest,
 {
 };
 
-// Without a first plan in the first group the menu keeps its title and nothing is loaded.
+// Without a first plan in the first group the menu keeps its title and nothing is loaded; a
+// list that did not come says why, as opening a plan does.
 TEST_P(MainWindowPlanListTest, NoFirstPlanLoadsNothing)
 {
     window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
                      QStringLiteral("-1"));
     ModelTabView* tab = window->GetCurrentCaseTab();
     ASSERT_NE(tab, nullptr);
-    s_server->Canned(QStringLiteral("/Case/queryCaseTreatmentTreeData"), GetParam().body,
-                     GetParam().status);
+    if (GetParam().status == 0)
+        test_framework::SetApiRoot(StoppedServer());
+    else
+        s_server->Canned(QStringLiteral("/Case/queryCaseTreatmentTreeData"), GetParam().body,
+                         GetParam().status);
     const ModalAnswerer answers(Ok(2));
 
     MultiPlanPage* page = OpenMultiPlanPage(*tab);
@@ -1160,22 +1224,35 @@ TEST_P(MainWindowPlanListTest, NoFirstPlanLoadsNothing)
     EXPECT_EQ(MenuTree(*page->GetPlanMenu()), GetParam().tree);
     EXPECT_EQ(page->GetPlanMenu()->title(), QStringLiteral("PlanSelect"));
     EXPECT_TRUE(tab->GetSecondView()->GetModel()->GetTeeth().empty());
-    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+    const QStringList warnings =
+        GetParam().warning ? QStringList{QString::fromUtf8(GetParam().warning)} : QStringList();
+    EXPECT_EQ(answers.Texts(), warnings) << answers.Texts().join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, MainWindowPlanListTest,
     ::testing::Values(
-        PlanListCase{"Empty", 200, R"({"resultCode":200,"message":"ok","data":[]})", {}},
-        PlanListCase{"Refused", 200, R"({"resultCode":500,"message":"no","data":[]})", {}},
-        PlanListCase{"ServerError", 500, "error", {}},
+        PlanListCase{"Empty", 200, R"({"resultCode":200,"message":"ok","data":[]})", {}, nullptr},
+        PlanListCase{"Refused",
+                     200,
+                     R"({"resultCode":500,"message":"no","data":[]})",
+                     {},
+                     "The plan list could not be fetched\n服务器拒绝了请求（错误码 500）：no"},
+        PlanListCase{"ServerError",
+                     500,
+                     "error",
+                     {},
+                     "The plan list could not be fetched\n服务器拒绝了请求（状态码 500）"},
+        PlanListCase{
+            "ServerStopped", 0, nullptr, {}, "The plan list could not be fetched\n无法连接服务器"},
         PlanListCase{"FirstGroupWithoutPlans",
                      200,
                      R"({"resultCode":200,"message":"ok","data":[)"
                      R"({"confirmTag":1,"treatmentVersionMain":1,"treatmentEntityList":[]},)"
                      R"({"confirmTag":1,"treatmentVersionMain":2,"treatmentEntityList":[)"
                      R"({"treatmentVersion":3,"treatmentPath":"http://127.0.0.1:1/p.mvp"}]}]})",
-                     {QStringLiteral("Plan1"), QStringLiteral("Plan2"), QStringLiteral("  V3")}}),
+                     {QStringLiteral("Plan1"), QStringLiteral("Plan2"), QStringLiteral("  V3")},
+                     nullptr}),
     [](const ::testing::TestParamInfo<PlanListCase>& info)
     { return std::string(info.param.name); });
 

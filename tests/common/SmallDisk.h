@@ -17,8 +17,10 @@ namespace test_common
 class SmallDisk
 {
 public:
-    // bytes: the disk's size (the kernel rounds it up to whole pages).
-    explicit SmallDisk(std::size_t bytes = 16384)
+    // bytes: the disk's size (the kernel rounds it up to whole pages); inodes, when not 0, how
+    // many files and folders it holds, its own folder included; readOnly: nothing can be
+    // written to it.
+    explicit SmallDisk(std::size_t bytes = 16384, std::size_t inodes = 0, bool readOnly = false)
     {
         std::string folder = (std::filesystem::temp_directory_path() / "smalldisk-XXXXXX").string();
         if (!mkdtemp(folder.data()))
@@ -28,9 +30,11 @@ public:
         if (unshare(CLONE_NEWNS) != 0 ||
             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return;
-        const std::string options = "size=" + std::to_string(bytes);
-        m_mounted = mount("smalldisk", m_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                          options.c_str()) == 0;
+        std::string options = "size=" + std::to_string(bytes);
+        if (inodes > 0)
+            options += ",nr_inodes=" + std::to_string(inodes);
+        m_mounted = mount("smalldisk", m_folder.c_str(), "tmpfs",
+                          MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0), options.c_str()) == 0;
     }
     ~SmallDisk()
     {

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -323,7 +324,64 @@ TEST_F(SampleCaseTest, SubmittedPlanSucceedsAndWrongTokenFails)
     QString url = QStringLiteral("kept");
     EXPECT_FALSE(Api().QueryModelFileUrl("42", url, "1"));
     EXPECT_EQ(url, "kept");
+    // A lookup the server answered with no is no failure of the connection.
+    EXPECT_EQ(Api().LastFailure().kind, mVRestFailure::None);
 }
+
+// What a refusal's warning quotes of the server's words: the first line, at most 200
+// characters and an ellipsis, never half a surrogate pair.
+struct ServerWordsCase
+{
+    const char* name;
+    QString message; // the reply's "message"
+    QString quoted;  // what the warning shows of it
+};
+
+void PrintTo(const ServerWordsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const QString kEmoji = QStringLiteral("\U0001F600");
+
+class ServerWordsTest : public StandInSuite, public ::testing::WithParamInterface<ServerWordsCase>
+{
+};
+
+TEST_P(ServerWordsTest, RefusalQuotesTheFirstLineCutShort)
+{
+    const QJsonObject reply{{QStringLiteral("resultCode"), 500},
+                            {QStringLiteral("message"), GetParam().message}};
+    Server().Canned(QStringLiteral("/Treatment/doctorSubmitTreatmentPlan"),
+                    QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    EXPECT_FALSE(Api().DoctorSubmitPlan("c", kAlignerTreatmentId, "p"));
+    const QString warning =
+        mVRestfulApi::FailureWarning(QStringLiteral("提交失败"), Api().LastFailure());
+    EXPECT_EQ(warning,
+              QStringLiteral("提交失败\n服务器拒绝了请求（错误码 500）：") + GetParam().quoted);
+    EXPECT_LE(warning.size(), 230);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, ServerWordsTest,
+    ::testing::Values(
+        ServerWordsCase{"Short", QStringLiteral(" 方案已被他人审核 "),
+                        QStringLiteral("方案已被他人审核")},
+        ServerWordsCase{"AMegabyte", QString(1000000, QLatin1Char('x')),
+                        QString(200, QLatin1Char('x')) + QChar(0x2026)},
+        ServerWordsCase{"ManyLines", QStringLiteral("first line \nsecond\r\nthird"),
+                        QStringLiteral("first line")},
+        ServerWordsCase{"LinesOfAMegabyte",
+                        QStringLiteral("\r\nwhy\r") + QString(1000000, QLatin1Char('y')),
+                        QStringLiteral("why")},
+        ServerWordsCase{"PairAtTheCut", QString(199, QLatin1Char('z')) + kEmoji + kEmoji,
+                        QString(199, QLatin1Char('z')) + QChar(0x2026)},
+        ServerWordsCase{"PairBeforeTheCut", QString(198, QLatin1Char('z')) + kEmoji + kEmoji,
+                        QString(198, QLatin1Char('z')) + kEmoji + QChar(0x2026)},
+        ServerWordsCase{"JustFits", QString(200, QLatin1Char('w')),
+                        QString(200, QLatin1Char('w'))}),
+    [](const ::testing::TestParamInfo<ServerWordsCase>& info)
+    { return std::string(info.param.name); });
 
 TEST_F(SampleCaseTest, UnknownCaseGivesEmptyResults)
 {
@@ -388,9 +446,13 @@ TEST_P(FailureTest, EveryCallFailsAndKeepsWhatItHad)
     EXPECT_EQ(record.recipeEntity.item0Child, 2);
     EXPECT_EQ(Api().LoadCaseRawData("42").resultCode, -1);
     EXPECT_TRUE(Api().GetPlanListInfo("42").empty());
+    EXPECT_EQ(Api().LastFailure().kind, GetParam().cause);
     QString url = QStringLiteral("kept");
     EXPECT_FALSE(Api().QueryModelFileUrl("42", url, "1"));
     EXPECT_EQ(url, "kept");
+    // A lookup names its cause as the endpoints do.
+    EXPECT_EQ(Api().LastFailure().kind, GetParam().cause);
+    EXPECT_EQ(Api().LastFailure().code, GetParam().code);
 
     if (!GetParam().transport)
         return;
@@ -398,6 +460,8 @@ TEST_P(FailureTest, EveryCallFailsAndKeepsWhatItHad)
     const QString local = folder.filePath("model.mvd");
     ASSERT_TRUE(WriteFile(local, "earlier"));
     EXPECT_FALSE(Api().DownloadFile(WithMode(modelUrl, mode), local));
+    EXPECT_EQ(Api().LastFailure().kind, GetParam().cause);
+    EXPECT_EQ(Api().LastFailure().code, GetParam().code);
     EXPECT_EQ(ReadFile(local), "earlier");
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"model.mvd"});
 }

@@ -15,7 +15,10 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
+#include <QTranslator>
 #include <QWebEnginePage>
 #include <functional>
 #include <gtest/gtest.h>
@@ -207,6 +210,86 @@ TEST_F(WorkbenchTest, WorkbenchAddressMustBeHttpsOrLoopbackHttp)
     mVWebWidget web(&window);
     WaitFor([] { return false; }, 300);
     EXPECT_TRUE(web.url().isEmpty() || web.url().host().isEmpty());
+}
+
+// The text the page shows, once the engine has given it.
+QString PageText(QWebEnginePage& page)
+{
+    auto text = std::make_shared<QString>();
+    auto given = std::make_shared<bool>(false);
+    page.toPlainText(
+        [text, given](const QString& plain)
+        {
+            *text = plain;
+            *given = true;
+        });
+    WaitFor([given] { return *given; }, 10000);
+    return *text;
+}
+
+// A workbench whose server does not answer: the program's own page in Chinese says what to
+// do, never the engine's English one; pressing reload then loads the workbench once it is
+// back.
+TEST_F(WorkbenchTest, UnreachableWorkbenchShowsTheProgramsPageUntilItLoads)
+{
+    QTranslator catalogue;
+    ASSERT_TRUE(catalogue.load(QStringLiteral(":/translations/MolvexAssembly_zh_CN.qm")));
+    QCoreApplication::installTranslator(&catalogue);
+    // A port of this machine that was just let go: the server has stopped.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const quint16 port = server.serverPort();
+    server.close();
+    SetWebUrl(QStringLiteral("http://127.0.0.1:%1/workbench").arg(port));
+
+    RecordingMainWnd window;
+    auto* web = new mVWebWidget(&window);
+    window.setCentralWidget(web);
+    window.resize(800, 600);
+    window.show();
+    const QString advice =
+        QStringLiteral("无法连接服务器。请检查网络连接，然后点击“刷新页面”重新打开工作台。");
+    QString shown;
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            shown = PageText(*web->page());
+            return shown.contains(advice);
+        },
+        60000))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("工作台无法打开"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("reached"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("ERR_"))) << shown.toStdString();
+    QCoreApplication::removeTranslator(&catalogue);
+
+    // The server is back: each connection gets the workbench.
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
+    QObject::connect(&server, &QTcpServer::newConnection,
+                     [&server]
+                     {
+                         while (QTcpSocket* socket = server.nextPendingConnection())
+                             QObject::connect(
+                                 socket, &QTcpSocket::readyRead, socket,
+                                 [socket]
+                                 {
+                                     socket->readAll();
+                                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                                   "Content-Length: 35\r\nConnection: close\r\n"
+                                                   "\r\n<html><body>workbench</body></html>");
+                                     socket->disconnectFromHost();
+                                 });
+                     });
+    web->Reload();
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            shown = PageText(*web->page());
+            return shown == QLatin1String("workbench");
+        },
+        60000))
+        << shown.toStdString();
+    EXPECT_EQ(web->url().port(), port);
 }
 
 TEST_F(WorkbenchTest, BridgeIsDeletedOnceWhicheverOwnerGoesFirst)

@@ -100,6 +100,10 @@
         <source>The plan was not submitted. The changes are kept: save the plan again to submit it.</source>
         <translation>方案未提交：修改已保留，再次保存方案即可提交。</translation>
     </message>
+    <message>
+        <source>The temporary folder cannot be written</source>
+        <translation>临时文件夹无法写入</translation>
+    </message>
 </context>
 <context>
     <name>FaceProfileMeasurePage</name>
@@ -215,6 +219,10 @@
     <message>
         <source>rightPlan</source>
         <translation>右侧</translation>
+    </message>
+    <message>
+        <source>The plan list could not be fetched</source>
+        <translation>方案列表获取失败</translation>
     </message>
 </context>
 <context>

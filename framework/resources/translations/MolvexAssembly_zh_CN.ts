@@ -53,4 +53,15 @@
         <translation>订单下载失败</translation>
     </message>
 </context>
+<context>
+    <name>mVWebWidget</name>
+    <message>
+        <source>The workbench could not be loaded</source>
+        <translation>工作台无法打开</translation>
+    </message>
+    <message>
+        <source>The server cannot be reached. Check the network connection, then press Refresh page to load the workbench again.</source>
+        <translation>无法连接服务器。请检查网络连接，然后点击“刷新页面”重新打开工作台。</translation>
+    </message>
+</context>
 </TS>
