@@ -14,8 +14,8 @@ class mVPage;
 // What a page changes of its case tab, recorded as it opens and given back whole when it
 // closes: the step shown, each tool button's look and whether it can be used, the forms and
 // buttons shown (the modification's, the second plan's view and strip, the page the new one
-// opened over), what can be picked and each view's camera. A modification under way goes on
-// after the page exactly as it was.
+// opened over), what can be picked, the two-view layout and each view's camera. A
+// modification under way goes on after the page exactly as it was.
 class PageHostRecord
 {
 public:
@@ -55,6 +55,7 @@ private:
     bool m_stripEnabled;
     int m_pickType = 0;
     bool m_manipulatorShown = false;
+    bool m_twoViews = false; // the first view was split in two
     std::vector<mVXForm> m_cameras;
     std::unique_ptr<mVPage> m_pageUnder;
 };

@@ -58,6 +58,7 @@ PageHostRecord::PageHostRecord(ModelTabView& tab, int clickedId, bool keepPageUn
     m_manipulatorShown = view.GetManipulator() && view.GetManipulator()->IsVisible();
     for (const mVView* shown : view.GetRender()->GetViewMgr().GetAllViews())
         m_cameras.push_back(shown->GetXForm());
+    m_twoViews = m_cameras.size() == 2;
     if (keepPageUnder)
         m_pageUnder = view.SuspendActivePage();
 }
@@ -117,6 +118,9 @@ void PageHostRecord::GiveBack()
         m_tab.OnTabButtonClicked(id);
 
     ModelView& view = *m_tab.GetFirstView();
+    // A photo shows alone over the whole view: the two views it found come back.
+    if (m_twoViews && view.GetRender()->GetViewMgr().GetAllViews().size() == 1)
+        view.SwitchSingleOrDoubleView(false);
     view.GetRender()->GetRenderProp().SetSelectType(m_pickType);
     // Closing the page deselected every entity: the tooth or bracket being modified is
     // picked again.

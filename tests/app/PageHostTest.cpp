@@ -1,8 +1,9 @@
 // Every page gives its case tab back what it found: a table of pages opened, as a user opens
 // them, over each state a user can be in (a plain review, a modification with a moved tooth,
-// the two-plan display, the reductions shown), closed with ok and with cancel. Afterwards the
-// step, each tool button, the forms and buttons shown, the camera, the reductions drawn and
-// the moved tooth's final position are as before the page.
+// the two-plan display, the reductions shown; the photos over the view split in two), closed
+// with ok and with cancel. Afterwards the layout, the step, each tool button, the forms and
+// buttons shown, the camera, the reductions drawn and the moved tooth's final position are as
+// before the page.
 #include "AppTestCase.h"
 #include "MainWindowFixture.h"
 #include "PlanModifyFixture.h"
@@ -53,6 +54,7 @@ enum class Host
     Modifying, // a tooth's final position moved in a modification
     MultiPlan, // the second plan shown beside the first
     IPR,       // the reductions shown, as a plan opens
+    TwoViews,  // the view split in two by its own button
 };
 
 using Row = std::tuple<Page, Host, mVPage::OperationId>;
@@ -217,6 +219,10 @@ TEST_P(PageHostTest, ClosingGivesBackTheStepToolsFormsCameraAndModification)
     case Host::IPR:
         ASSERT_TRUE(window->IsShow(BtnIPR));
         break;
+    case Host::TwoViews:
+        view.GetSwitchViewButton()->click();
+        ASSERT_EQ(view.GetRender()->GetViewMgr().GetAllViews().size(), 2u);
+        break;
     }
     // A step and a camera of the user's own, not ones a page would fall back to; a
     // modification shows its final step.
@@ -250,8 +256,12 @@ TEST_P(PageHostTest, ClosingGivesBackTheStepToolsFormsCameraAndModification)
     EXPECT_FALSE(view.GetSavePlanButton()->isVisible());
     EXPECT_FALSE(view.GetInstructionsButton()->isVisible());
     EXPECT_FALSE(view.GetToothForm()->isVisible());
-    // The page has the whole view to itself.
+    // The page has the whole view to itself; a photo shows once, in one view.
     EXPECT_FALSE(tab->GetSecondView()->isVisible());
+    if (page == Page::Photo || page == Page::Cephalometric)
+    {
+        EXPECT_EQ(view.GetRender()->GetViewMgr().GetAllViews().size(), 1u);
+    }
 
     tab->EnterFunction(close);
     // What a user sees once the window has laid itself out and painted again.
@@ -267,7 +277,7 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info)
 {
     static const char* const pages[] = {"Photo",   "Cephalometric", "TrackJaw",
                                         "Section", "Compare",       "ToothMove"};
-    static const char* const hosts[] = {"Plain", "Modifying", "MultiPlan", "IPR"};
+    static const char* const hosts[] = {"Plain", "Modifying", "MultiPlan", "IPR", "TwoViews"};
     const auto [page, host, close] = info.param;
     return std::string(pages[static_cast<int>(page)]) + "Over" + hosts[static_cast<int>(host)] +
            (close == mVPage::OperOk ? "Ok" : "Cancel");
@@ -280,4 +290,10 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(Host::Plain, Host::Modifying, Host::MultiPlan, Host::IPR),
                        ::testing::Values(mVPage::OperOk, mVPage::OperCancel)),
     RowName);
+
+INSTANTIATE_TEST_SUITE_P(Photos, PageHostTest,
+                         ::testing::Combine(::testing::Values(Page::Photo, Page::Cephalometric),
+                                            ::testing::Values(Host::TwoViews),
+                                            ::testing::Values(mVPage::OperOk, mVPage::OperCancel)),
+                         RowName);
 } // namespace
