@@ -32,8 +32,8 @@ public:
     void MouseMoveCallback(const mVScreenPoint& point, Qt::MouseButtons buttons,
                            bool shift) override;
 
-    // The ear-orbit direction on screen and its perpendicular; false unless both landmarks
-    // are placed on distinct screen points.
+    // The ear-orbit direction on the photo itself (its pixels) and its perpendicular; false
+    // unless both landmarks are placed apart.
     bool GetHeadAxes(mVVector& u, mVVector& v) const;
 
     mVImageMeasure* GetMeasure() const { return m_measure; }

@@ -32,8 +32,8 @@ public:
     void MouseMoveCallback(const mVScreenPoint& point, Qt::MouseButtons buttons,
                            bool shift) override;
 
-    // The direction between the eye centres on screen and its perpendicular; false unless
-    // both are placed on distinct screen points.
+    // The direction between the eye centres on the photo itself (its pixels) and its
+    // perpendicular; false unless both are placed apart.
     bool GetHeadAxes(mVVector& u, mVVector& v) const;
     void FillProportionTable();
 
@@ -44,8 +44,8 @@ public slots:
     void slotCheckClicked();
 
 private:
-    // One column of ratios from the placed landmarks of a group, measured across dir.
-    void FillColumn(bool second, const mVVector& dir);
+    // One column of ratios from the parts of a group, when the whole group is placed.
+    void FillColumn(bool second);
 
     std::unique_ptr<Ui::FaceProportionMeasurePage> m_ui;
     QStandardItemModel* m_tableModel = nullptr; // child of the table view

@@ -7,6 +7,7 @@
 #include "framework/mVPage.h"
 
 #include <memory>
+#include <utility>
 
 class OpenGLView;
 class mVAstImage;
@@ -35,6 +36,9 @@ public:
 
     void Initialize() override;
     bool IsDummy() const override;
+    // Places the panel; when the view's size changed since the photo was fitted into it (a
+    // resized window, another layout), fits the photo again.
+    void SetPosition() override;
     // A press on a landmark starts dragging it.
     void MousePressCallback(const mVScreenPoint& point, Qt::MouseButton button) override;
 
@@ -81,10 +85,13 @@ protected:
     }
     // The screen point of a landmark on the photo as shown.
     mVScreenPoint ScreenPointOf(const mVImagePoint& point) const;
-    // The screen direction from landmark first to landmark second and its perpendicular
-    // (screen y down); false unless both are placed on distinct screen points.
+    // The direction from landmark first to landmark second on the photo itself (its pixels,
+    // y down) and its perpendicular: the same wherever and however the photo is shown. False
+    // unless both are placed apart.
     bool AxesBetween(const mVImageMeasure* measure, ImagePointTag first, ImagePointTag second,
                      mVVector& u, mVVector& v) const;
+    // A direction on the photo (its pixels) as the unit direction it is shown in on screen.
+    mVVector OnScreen(const mVVector& direction) const;
     // Turns the photo so that u lies level (true), or back to angle 0.
     void LevelPhoto(bool level, const mVVector& u);
     // OK: a complete measure goes to the model when it holds none of its kind yet (created
@@ -101,6 +108,9 @@ protected:
 private:
     mVImageMeasure* StoredMeasure(ImageMeasureType type) const;
     void ShowLandmarks(const mVImageMeasure& measure);
+    // The active view's size now, (0, 0) without one.
+    std::pair<int, int> ViewSize() const;
 
-    int m_dragIndex = -1; // the shown landmark being dragged, or -1
+    int m_dragIndex = -1;             // the shown landmark being dragged, or -1
+    std::pair<int, int> m_fittedTo{}; // the view size the photo was last fitted into
 };

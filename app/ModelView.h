@@ -61,6 +61,10 @@ public:
     void HideModel(bool hide);
     // A new image overlay fitted into the view (null: the active view); the caller owns it.
     mVAstImage* CreateImageOverlay(const mVImage& image, mVView* view);
+    // Fits the overlay of an image of width x height pixels into the view (null: the active
+    // view) again, centred with its aspect kept, as the view is now; its turn is kept. False
+    // without a view or an image.
+    bool FitImageOverlay(mVAstImage& overlay, int width, int height, mVView* view);
     void ResetReviewForm(bool primary);
     // Writes the active plan to path; false after a warning saying why it was not saved (no
     // active plan, or the write's cause: a full disk, a folder that cannot be written...). An

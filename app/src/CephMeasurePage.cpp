@@ -69,6 +69,8 @@ void CephMeasurePage::Initialize()
         return;
     m_measure = FindOrCreateMeasure<mVCephMeasure>(CephalometricMeasure, m_created);
     m_measure->SetImageRect(m_imageShape->GetScreenRect());
+    // Measured on the X-ray's own pixels: the table does not change with the view or window.
+    m_measure->SetImageSize(m_image->Width(), m_image->Height());
     m_backup = *m_measure;
     PrepareAnalysis(m_ui->comboBox->currentIndex());
 }

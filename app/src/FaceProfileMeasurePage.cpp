@@ -82,8 +82,9 @@ void FaceProfileMeasurePage::Draw()
     {
         const mVScreenPoint s = ScreenPointOf(m_measure->GetMeasurePoint(subnasale));
         const double length = m_imageShape->GetScreenRect().Diagonal() * 0.25;
-        const mVScreenPoint e(static_cast<int>(s.X() + length * v[0]),
-                              static_cast<int>(s.Y() + length * v[1]));
+        const mVVector across = OnScreen(v);
+        const mVScreenPoint e(static_cast<int>(s.X() + length * across[0]),
+                              static_cast<int>(s.Y() + length * across[1]));
         mVAstLine line;
         line.SetInfo(m_imageShape->MapToModelPoint(view, s),
                      m_imageShape->MapToModelPoint(view, e));

@@ -1,8 +1,8 @@
 #include "app/FaceProportionMeasurePage.h"
 
 #include "core/model/mVMeasureData.h"
+#include "kit/mVImage.h"
 #include "kit/mVScreenPoint.h"
-#include "math/mVLine.h"
 #include "math/mVPoint.h"
 #include "render/mVAstImage.h"
 #include "render/mVAstLine.h"
@@ -84,9 +84,9 @@ void FaceProportionMeasurePage::Draw()
         {
             const int index = m_measure->TryFindPoint(tag);
             mVPoint ends[2];
-            if (index < 0 ||
-                !m_imageShape->EvaluateLineRange(
-                    view, ScreenPointOf(m_measure->GetMeasurePoint(index)), second ? v : u, ends))
+            if (index < 0 || !m_imageShape->EvaluateLineRange(
+                                 view, ScreenPointOf(m_measure->GetMeasurePoint(index)),
+                                 OnScreen(second ? v : u), ends))
                 continue;
             mVAstLine line;
             line.SetInfo(ends[0], ends[1]);
@@ -103,28 +103,17 @@ void FaceProportionMeasurePage::FillProportionTable()
     mVVector v;
     if (!GetHeadAxes(u, v))
         return;
-    FillColumn(false, u);
-    FillColumn(true, v);
+    FillColumn(false);
+    FillColumn(true);
 }
 
-void FaceProportionMeasurePage::FillColumn(bool second, const mVVector& dir)
+void FaceProportionMeasurePage::FillColumn(bool second)
 {
-    std::vector<ImagePointTag> group;
-    m_backup.GetPointTagGroup(second, group);
-    std::vector<mVPoint> points;
-    for (ImagePointTag tag : group)
-    {
-        const int index = m_measure->TryFindPoint(tag);
-        if (index < 0)
-            continue;
-        const mVScreenPoint p = ScreenPointOf(m_measure->GetMeasurePoint(index));
-        points.emplace_back(p.X(), p.Y(), 0.0);
-    }
-    if (points.size() != group.size())
-        return;
+    // Measured on the photo itself: the ratios do not change with the view or the window.
     std::vector<double> distances;
-    for (size_t i = 0; i + 1 < points.size(); ++i)
-        distances.push_back(mVLine(points[i + 1], dir).DistanceToPoint(points[i]));
+    if (!static_cast<const mVFaceProportion*>(m_measure)->GetPartLengths(
+            second, m_image->Width(), m_image->Height(), distances))
+        return;
     const double smallest = *std::min_element(distances.begin(), distances.end());
     const int column = second ? 1 : 0;
     for (size_t i = 0; i < distances.size(); ++i)

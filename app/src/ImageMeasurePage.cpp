@@ -11,6 +11,7 @@
 #include "math/mVPoint.h"
 #include "render/mVAstImage.h"
 #include "render/mVOpenGLRender.h"
+#include "render/mVView.h"
 #include "render/mVViewMgr.h"
 
 #include <QDebug>
@@ -52,8 +53,26 @@ void ImageMeasurePage::Initialize()
         QMessageBox::warning(this, QString(), QStringLiteral("图片加载失败！"), QMessageBox::Ok);
         return;
     }
+    m_fittedTo = ViewSize();
     caseView->HideModel(true);
     caseView->GetRender()->AddAssistObject(m_imageShape);
+}
+
+void ImageMeasurePage::SetPosition()
+{
+    mVPage::SetPosition();
+    auto* caseView = dynamic_cast<ModelView*>(HostView());
+    if (!m_imageShape || !caseView || ViewSize() == m_fittedTo)
+        return;
+    m_fittedTo = ViewSize();
+    caseView->FitImageOverlay(*m_imageShape, m_image->Width(), m_image->Height(), nullptr);
+    UpdateParentView();
+}
+
+std::pair<int, int> ImageMeasurePage::ViewSize() const
+{
+    const mVView* view = ActiveView();
+    return view ? std::make_pair(view->Width(), view->Height()) : std::make_pair(0, 0);
 }
 
 bool ImageMeasurePage::IsDummy() const
@@ -184,22 +203,20 @@ mVScreenPoint ImageMeasurePage::ScreenPointOf(const mVImagePoint& point) const
 bool ImageMeasurePage::AxesBetween(const mVImageMeasure* measure, ImagePointTag first,
                                    ImagePointTag second, mVVector& u, mVVector& v) const
 {
-    if (!measure || !m_imageShape)
-        return false;
-    const int a = measure->TryFindPoint(first);
-    const int b = measure->TryFindPoint(second);
-    if (a < 0 || b < 0)
-        return false;
-    const mVScreenPoint from = ScreenPointOf(measure->GetMeasurePoint(a));
-    const mVScreenPoint to = ScreenPointOf(measure->GetMeasurePoint(b));
-    // One screen point gives no direction: the angles and ratios would be NaN.
-    if (from.X() == to.X() && from.Y() == to.Y())
-        return false;
-    u = mVVector(to.X() - from.X(), to.Y() - from.Y(), 0.0);
-    u.Normalize();
-    v = mVVector(-u[1], u[0], 0.0);
-    v.Normalize();
-    return true;
+    return measure && m_image &&
+           measure->GetPixelAxes(first, second, m_image->Width(), m_image->Height(), u, v);
+}
+
+mVVector ImageMeasurePage::OnScreen(const mVVector& direction) const
+{
+    // Photo pixels to fractions of its sides, then along the rectangle's sides on screen.
+    const mVOrientRect::Corners& c = m_imageShape->GetScreenRect().GetCornerPoint();
+    const double du = direction[0] / m_image->Width();
+    const double dv = direction[1] / m_image->Height();
+    mVVector screen((c[2].X() - c[1].X()) * du + (c[0].X() - c[1].X()) * dv,
+                    (c[2].Y() - c[1].Y()) * du + (c[0].Y() - c[1].Y()) * dv, 0.0);
+    screen.Normalize();
+    return screen;
 }
 
 void ImageMeasurePage::LevelPhoto(bool level, const mVVector& u)

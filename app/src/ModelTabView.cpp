@@ -25,6 +25,7 @@
 #include "kit/mVImage.h"
 #include "kit/mVRect.h"
 #include "render/mVOpenGLRender.h"
+#include "render/mVViewMgr.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -503,6 +504,9 @@ void ModelTabView::OnImageSelected(mV::CaseImageType type)
 {
     const PageOpening opening(*this, kNoToolButton);
     LeaveMultiView();
+    // A photo shows once, over the whole view; the page's record gives the two views back.
+    if (m_firstView->GetRender()->GetViewMgr().GetAllViews().size() == 2)
+        m_firstView->SwitchSingleOrDoubleView(true);
     m_firstView->SetActivePage(CreateImagePage(type, m_firstView));
 }
 

@@ -34,6 +34,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -521,17 +522,26 @@ void ModelView::HideModel(bool hide)
 
 mVAstImage* ModelView::CreateImageOverlay(const mVImage& image, mVView* view)
 {
+    auto overlay = std::make_unique<mVAstImage>();
+    if (!FitImageOverlay(*overlay, image.Width(), image.Height(), view))
+        return nullptr;
+    overlay->SetInfo(image);
+    return overlay.release();
+}
+
+bool ModelView::FitImageOverlay(mVAstImage& overlay, int width, int height, mVView* view)
+{
     if (!view)
         view = m_render->GetViewMgr().GetActiveView();
-    if (!view || image.Width() <= 0 || image.Height() <= 0)
-        return nullptr;
+    if (!view || width <= 0 || height <= 0)
+        return false;
+    // The photo page hides the step strip: the view grows by its height.
     const ModelTabView* tab = OwnerTab(this);
-    const double h = view->Height() + (tab ? tab->GetFirstStrip()->height() : 0);
+    const bool stripShown = tab && !tab->GetFirstStrip()->isHidden();
+    const double h = view->Height() + (stripShown ? tab->GetFirstStrip()->height() : 0);
     const double w = view->Width();
-    const double iw = image.Width();
-    const double ih = image.Height();
-    auto* overlay = new mVAstImage();
-    overlay->SetInfo(image);
+    const double iw = width;
+    const double ih = height;
     const double fw = h / ih * iw;
     mVRect rect;
     if (w > fw)
@@ -546,8 +556,12 @@ mVAstImage* ModelView::CreateImageOverlay(const mVImage& image, mVView* view)
         rect = mVRect(0, top, static_cast<int>(w), static_cast<int>(top + fh));
     }
     rect.Translate(view->Origin().X(), view->Origin().Y());
-    overlay->SetScreenRect(rect);
-    return overlay;
+    // The new rectangle is upright: turned back first, it is turned again as it was.
+    const double angle = overlay.GetRotateAngle();
+    overlay.SetRotateAngle(0.0);
+    overlay.SetScreenRect(rect);
+    overlay.SetRotateAngle(angle);
+    return true;
 }
 
 void ModelView::ResetReviewForm(bool primary)

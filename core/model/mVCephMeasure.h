@@ -13,8 +13,9 @@
 
 class mVPoint;
 
-// Only the landmarks are stored (the measure record); the analysis, the image rectangle and
-// the items are set again after reading: PrepareCandidate, SetImageRect, then Compute.
+// Only the landmarks are stored (the measure record); the analysis, the image rectangle, the
+// image size and the items are set again after reading: PrepareCandidate, SetImageRect,
+// SetImageSize, then Compute.
 class MV_CORE_EXPORT mVCephMeasure : public mVImageMeasure
 {
 public:
@@ -41,6 +42,10 @@ public:
     // The rectangle of the image on screen; landmark x and y are fractions along its sides.
     void SetImageRect(const mVOrientRect& rect) { m_imageRect = rect; }
     const mVOrientRect& GetImageRect() const { return m_imageRect; }
+    // The image's own size in pixels. Items are measured between the landmarks' pixels on
+    // the image (GetPixelPoint), so where, how large and how turned the image is shown
+    // changes no result. Without a size the rectangle's side lengths stand in for it.
+    void SetImageSize(double width, double height);
     // Selects the analysis and rebuilds the items: the ruler item (name 0) and the items of
     // the analysis, all invalid. A mode outside 0 to 8 leaves only the ruler item.
     void PrepareCandidate(CephMeasureMode mode);
@@ -58,7 +63,7 @@ public:
     void GetMeasureSegment(MeasureItemName name, std::vector<ItemSegment>& out) const;
 
 private:
-    // The item's landmarks as screen points (sx, sy, 0); false when one is missing.
+    // The item's landmarks as pixel points of the image; false when one is missing.
     bool ItemPoints(const mVCephItem& item, std::vector<mVPoint>& points) const;
     // Millimetres from image units through the ruler item, when it has a value.
     void ScaleLengths();
@@ -66,6 +71,8 @@ private:
     bool ComputeFromItems(const mVCephItem& item, double& value) const;
 
     mVOrientRect m_imageRect;
+    double m_imageWidth = 0.0; // 0 until SetImageSize
+    double m_imageHeight = 0.0;
     CephMeasureMode m_mode = Jarabak;
     std::vector<mVCephItem> m_items;
 };

@@ -10,6 +10,9 @@
 #include <iosfwd>
 #include <vector>
 
+class mVPoint;
+class mVVector;
+
 // Record: int32 landmark count n, then n landmark records (mVImagePoint). The version tag
 // passed to Write and Read is not consulted.
 class MV_CORE_EXPORT mVImageMeasure
@@ -51,6 +54,17 @@ public:
     // none. Landmarks of other tags do not matter.
     ImagePointTag GetNextPointTag() const;
     bool IsComplete() const { return GetNextPointTag() == 0; }
+
+    // Where the first landmark of that tag lies on the image itself, width x height pixels:
+    // (x width, y height, 0). Measuring there, never on the screen, keeps every result the
+    // same wherever and however large the image is shown. False when none is placed, or when
+    // its position is not a number or lies beyond the int range of pixels (landmarks come
+    // from files).
+    bool GetPixelPoint(ImagePointTag tag, double width, double height, mVPoint& point) const;
+    // On that image, the unit direction from landmark first to landmark second and its
+    // perpendicular (-u.y, u.x), y growing downwards; false unless both are placed apart.
+    bool GetPixelAxes(ImagePointTag first, ImagePointTag second, double width, double height,
+                      mVVector& u, mVVector& v) const;
 
 private:
     ImageMeasureType m_type;

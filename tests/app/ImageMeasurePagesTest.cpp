@@ -16,6 +16,8 @@
 #include "core/model/mVModel.h"
 #include "core/model/mVTooth.h"
 #include "framework/mVCurrentCase.h"
+#include "framework/mVImageButton.h"
+#include "framework/mVMainWnd.h"
 #include "framework/mVReviewPlanForm.h"
 #include "kit/mVImage.h"
 #include "kit/mVScreenPoint.h"
@@ -37,6 +39,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
@@ -386,7 +389,170 @@ INSTANTIATE_TEST_SUITE_P(
                                      kEmpty}),
     [](const ::testing::TestParamInfo<ProportionCase>& info) { return info.param.name; });
 
-TEST_F(PhotoPageTest, HeadAxesNeedTwoDistinctScreenPoints)
+// Landmarks of every cephalometric analysis, spread over the X-ray, with a ruler as short as
+// those drawn on X-rays: a pixel more or less of it moves every length.
+Landmarks CephLandmarks()
+{
+    Landmarks landmarks;
+    for (ImagePointTag tag = 13; tag <= 48; ++tag)
+        landmarks[tag] = {0.08 + 0.84 * ((tag * 37) % 41) / 41.0,
+                          0.08 + 0.84 * ((tag * 23) % 29) / 29.0};
+    landmarks[19] = {0.05, 0.05};
+    landmarks[20] = {0.05, 0.08};
+    return landmarks;
+}
+
+// The rows of the cephalometric table, three texts each, for every analysis in turn.
+std::vector<QStringList> CephTables(const CephMeasurePage& page)
+{
+    std::vector<QStringList> tables;
+    for (int analysis = 0; analysis < Combo(page)->count(); ++analysis)
+    {
+        Combo(page)->setCurrentIndex(analysis);
+        QStringList texts;
+        const QStandardItemModel& rows = *page.GetResultModel();
+        for (int row = 0; row < rows.rowCount(); ++row)
+            for (int column = 0; column < 3; ++column)
+                texts << rows.index(row, column).data().toString();
+        tables.push_back(texts);
+    }
+    return tables;
+}
+
+// What a reviewer reads of the measured photos, each page opened over the view as it is and
+// closed again.
+struct Readings
+{
+    std::vector<QStringList> ceph;
+    QStringList proportion; // both columns
+    double level = 0.0;     // the profile turned to its natural head position
+};
+
+class SameReadingsTest : public PhotoPageTest
+{
+protected:
+    void SetUp() override
+    {
+        PhotoPageTest::SetUp();
+        Data().AddImageMeasure(MakeMeasure<mVCephMeasure>(CephLandmarks()));
+        Data().AddImageMeasure(MakeMeasure<mVFaceProportion>(kProportion));
+        Data().AddImageMeasure(MakeMeasure<mVFaceProfile>(kProfile));
+    }
+    // The photo lies whole in the view and spans it from side to side or from top to bottom.
+    void ExpectFitted(const ImageMeasurePage& page)
+    {
+        const mVView& view = *View().GetRender()->GetViewMgr().GetActiveView();
+        const mVOrientRect::Corners& c = page.GetImageShape()->GetScreenRect().GetCornerPoint();
+        const int left = c[1].X() - view.Origin().X();
+        const int top = c[1].Y() - view.Origin().Y();
+        const int right = c[2].X() - view.Origin().X();
+        const int bottom = c[0].Y() - view.Origin().Y();
+        EXPECT_TRUE(left >= 0 && top >= 0 && right <= view.Width() && bottom <= view.Height())
+            << left << " " << top << " " << right << " " << bottom << " in " << view.Width()
+            << " x " << view.Height();
+        EXPECT_TRUE((left <= 1 && right >= view.Width() - 1) ||
+                    (top <= 1 && bottom >= view.Height() - 1))
+            << left << " " << top << " " << right << " " << bottom << " in " << view.Width()
+            << " x " << view.Height();
+    }
+    void ExpectShownOnceOverTheWholeView(const ImageMeasurePage& page)
+    {
+        QApplication::processEvents();
+        const std::vector<mVView*> views = View().GetRender()->GetViewMgr().GetAllViews();
+        ASSERT_EQ(views.size(), 1u);
+        EXPECT_EQ(views[0]->Width(), View().width());
+        ExpectFitted(page);
+    }
+    Readings Read()
+    {
+        Readings readings;
+        if (CephMeasurePage* ceph = Open<CephMeasurePage>(mV::Cephalometric))
+        {
+            ExpectShownOnceOverTheWholeView(*ceph);
+            readings.ceph = CephTables(*ceph);
+        }
+        Tab().EnterFunction(mVPage::OperCancel);
+        if (auto* proportion = Open<FaceProportionMeasurePage>(mV::FrontalRepose))
+        {
+            ExpectShownOnceOverTheWholeView(*proportion);
+            readings.proportion =
+                Column(*proportion->GetTableModel(), 0) + Column(*proportion->GetTableModel(), 1);
+        }
+        Tab().EnterFunction(mVPage::OperCancel);
+        if (auto* profile = Open<FaceProfileMeasurePage>(mV::Profile))
+        {
+            ExpectShownOnceOverTheWholeView(*profile);
+            profile->findChild<QCheckBox*>("checkBox")->click();
+            readings.level = profile->GetImageShape()->GetRotateAngle();
+        }
+        Tab().EnterFunction(mVPage::OperCancel);
+        QApplication::processEvents();
+        return readings;
+    }
+    static void ExpectSame(const Readings& readings, const Readings& first)
+    {
+        EXPECT_EQ(readings.ceph, first.ceph);
+        EXPECT_EQ(readings.proportion, first.proportion);
+        EXPECT_NEAR(readings.level, first.level, 1e-9);
+    }
+};
+
+// The same X-ray and photos read the same in one view, in two, in five and in a small window.
+TEST_F(SameReadingsTest, InEveryLayoutAndWindowSize)
+{
+    const Readings one = Read();
+    ASSERT_EQ(one.ceph.size(), 9u);
+    for (const QStringList& table : one.ceph)
+        EXPECT_FALSE(table.isEmpty());
+    EXPECT_EQ(one.proportion.mid(0, 3), (QStringList{"1.0", "1.2", "1.5"}));
+    EXPECT_NE(one.level, 0.0);
+
+    View().GetSwitchViewButton()->click();
+    ASSERT_EQ(View().GetRender()->GetViewMgr().GetAllViews().size(), 2u);
+    {
+        SCOPED_TRACE("two views");
+        ExpectSame(Read(), one);
+    }
+    EXPECT_EQ(View().GetRender()->GetViewMgr().GetAllViews().size(), 2u);
+    View().GetSwitchViewButton()->click();
+
+    app_test::ToolButtonOf(Tab(), BtnMultiView)->click();
+    ASSERT_EQ(View().GetRender()->GetViewMgr().GetAllViews().size(), 5u);
+    {
+        SCOPED_TRACE("five views");
+        ExpectSame(Read(), one);
+    }
+    EXPECT_EQ(View().GetRender()->GetViewMgr().GetAllViews().size(), 5u);
+    app_test::ToolButtonOf(Tab(), BtnMultiView)->click();
+
+    tab.mainWnd->resize(1000, 650);
+    QTest::qWait(50);
+    {
+        SCOPED_TRACE("1000 x 650");
+        ExpectSame(Read(), one);
+    }
+}
+
+// An open photo page fits its photo into the view again when the window changes size, and
+// what it reads stays.
+TEST_F(SameReadingsTest, AnOpenPhotoIsFittedAgainWhenTheWindowChangesSize)
+{
+    CephMeasurePage* page = Open<CephMeasurePage>(mV::Cephalometric);
+    ASSERT_NE(page, nullptr);
+    QTest::qWait(50);
+    ExpectFitted(*page);
+    const std::vector<QStringList> before = CephTables(*page);
+    for (const QSize size : {QSize(1000, 650), QSize(1400, 900)})
+    {
+        SCOPED_TRACE(size.width());
+        tab.mainWnd->resize(size);
+        QTest::qWait(50);
+        ExpectFitted(*page);
+        EXPECT_EQ(CephTables(*page), before);
+    }
+}
+
+TEST_F(PhotoPageTest, HeadAxesNeedTwoLandmarksApart)
 {
     Data().AddImageMeasure(MakeMeasure<mVFaceProfile>(With(kProfile, 14, kProfile.at(13))));
     FaceProfileMeasurePage* page = Open<FaceProfileMeasurePage>(mV::Profile);
@@ -397,7 +563,7 @@ TEST_F(PhotoPageTest, HeadAxesNeedTwoDistinctScreenPoints)
     page->findChild<QCheckBox*>("checkBox")->click();
     EXPECT_EQ(page->GetImageShape()->GetRotateAngle(), 0.0);
 
-    // Moved apart, the axes are the unit screen direction and its perpendicular.
+    // Moved apart, the axes are the unit direction on the photo and its perpendicular.
     Drag(At(*page, 0.20, 0.45), At(*page, 0.20, 0.30));
     ASSERT_TRUE(page->GetHeadAxes(u, v));
     EXPECT_NEAR(u[0] * u[0] + u[1] * u[1], 1.0, 1e-12);

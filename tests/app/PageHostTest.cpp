@@ -295,8 +295,12 @@ TEST_P(PageHostTest, ClosingGivesBackTheStepToolsFormsCameraAndModification)
     EXPECT_FALSE(view.GetSavePlanButton()->isVisible());
     EXPECT_FALSE(view.GetInstructionsButton()->isVisible());
     EXPECT_FALSE(view.GetToothForm()->isVisible());
-    // The page has the whole view to itself.
+    // The page has the whole view to itself; a photo shows once, in one view.
     EXPECT_FALSE(tab->GetSecondView()->isVisible());
+    if (page == Page::Photo || page == Page::Cephalometric)
+    {
+        EXPECT_EQ(view.GetRender()->GetViewMgr().GetAllViews().size(), 1u);
+    }
 
     tab->EnterFunction(close);
     // What a user sees once the window has laid itself out and painted again.

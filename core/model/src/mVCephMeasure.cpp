@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <set>
 
 namespace
@@ -106,20 +105,6 @@ bool Evaluate(MeasureType kind, const std::vector<mVPoint>& p, double& value)
     }
 }
 
-// Landmarks come from files: one whose screen point would leave the integer range (or that
-// is not a number) cannot be mapped and counts as not placed.
-bool MapsIntoScreenRange(const mVOrientRect& rect, double u, double v)
-{
-    if (!std::isfinite(u) || !std::isfinite(v))
-        return false;
-    const mVOrientRect::Corners& c = rect.GetCornerPoint();
-    const double limit = static_cast<double>(std::numeric_limits<int>::max());
-    const double originX = c[1].X();
-    const double originY = c[1].Y();
-    const double spanX = std::fabs((c[2].X() - originX) * u) + std::fabs((c[0].X() - originX) * v);
-    const double spanY = std::fabs((c[2].Y() - originY) * u) + std::fabs((c[0].Y() - originY) * v);
-    return std::fabs(originX) + spanX < limit && std::fabs(originY) + spanY < limit;
-}
 } // namespace
 
 void mVCephMeasure::GetCandidatePoints(std::vector<ImagePointTag>& out) const
@@ -186,18 +171,28 @@ void mVCephMeasure::Compute()
     }
 }
 
+void mVCephMeasure::SetImageSize(double width, double height)
+{
+    m_imageWidth = width;
+    m_imageHeight = height;
+}
+
 bool mVCephMeasure::ItemPoints(const mVCephItem& item, std::vector<mVPoint>& points) const
 {
+    double width = m_imageWidth;
+    double height = m_imageHeight;
+    if (width <= 0.0 || height <= 0.0)
+    {
+        const mVOrientRect::Corners& c = m_imageRect.GetCornerPoint();
+        width = c[1].Distance(c[2]);
+        height = c[1].Distance(c[0]);
+    }
     for (ImagePointTag tag : item.GetRelyPoint())
     {
-        const int index = TryFindPoint(tag);
-        if (index < 0)
+        mVPoint p;
+        if (!GetPixelPoint(tag, width, height, p))
             return false;
-        const mVImagePoint& p = GetMeasurePoint(index);
-        if (!MapsIntoScreenRange(m_imageRect, p.X(), p.Y()))
-            return false;
-        const mVScreenPoint s = m_imageRect.MapToScreenPoint(p.X(), p.Y());
-        points.emplace_back(s.X(), s.Y(), 0.0);
+        points.push_back(p);
     }
     return true;
 }

@@ -1,10 +1,13 @@
 #include "core/model/mVImageMeasure.h"
 
+#include "math/mVPoint.h"
 #include "math/mVStreamIO.h"
 
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <istream>
+#include <limits>
 #include <ostream>
 
 namespace
@@ -38,6 +41,38 @@ int mVImageMeasure::TryFindPoint(ImagePointTag tag) const
         if (m_points[i].GetTag() == tag)
             return static_cast<int>(i);
     return -1;
+}
+
+bool mVImageMeasure::GetPixelPoint(ImagePointTag tag, double width, double height,
+                                   mVPoint& point) const
+{
+    const int index = TryFindPoint(tag);
+    if (index < 0)
+        return false;
+    const double x = m_points[index].X() * width;
+    const double y = m_points[index].Y() * height;
+    const double limit = std::numeric_limits<int>::max();
+    if (!(std::fabs(x) < limit && std::fabs(y) < limit))
+        return false;
+    point = mVPoint(x, y, 0.0);
+    return true;
+}
+
+bool mVImageMeasure::GetPixelAxes(ImagePointTag first, ImagePointTag second, double width,
+                                  double height, mVVector& u, mVVector& v) const
+{
+    mVPoint from;
+    mVPoint to;
+    if (!GetPixelPoint(first, width, height, from) || !GetPixelPoint(second, width, height, to))
+        return false;
+    const mVVector along = to - from;
+    // One point gives no direction: angles and ratios would be NaN.
+    if (along.IsZero())
+        return false;
+    u = along;
+    u.Normalize();
+    v = mVVector(-u[1], u[0], 0.0);
+    return true;
 }
 
 ImagePointTag mVImageMeasure::GetNextPointTag() const

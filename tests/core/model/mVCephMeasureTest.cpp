@@ -349,6 +349,49 @@ TEST_P(CephAnalysisTest, ComputesEveryItemFromThePlacedLandmarks)
     }
 }
 
+// The image of kLandmarks is 1024 pixels square. Shown in a window at any size, moved or
+// turned, every item is the one measured on the image itself.
+TEST_P(CephAnalysisTest, EveryItemIsTheSameWhereverAndHoweverLargeTheImageIsShown)
+{
+    const auto shown = [](int width, int dx, int dy, double degrees)
+    {
+        mVOrientRect rect;
+        rect.Set(mVRect(0, 0, width, width));
+        rect.Translate(dx, dy);
+        rect.Rotate(degrees);
+        return rect;
+    };
+    const std::pair<const char*, mVOrientRect> rects[] = {
+        {"1500 wide", shown(1500, 0, 0, 0.0)},
+        {"750 wide", shown(750, 37, 12, 0.0)},
+        {"500 wide", shown(500, 3, 5, 0.0)},
+        {"750 wide, moved and turned by 30 degrees", shown(750, 410, 95, 30.0)},
+    };
+    const std::vector<ItemRow>& rows = *GetParam().rows;
+    for (const auto& [name, rect] : rects)
+    {
+        SCOPED_TRACE(name);
+        mVCephMeasure m = Prepared(GetParam().mode);
+        m.SetImageRect(rect);
+        m.SetImageSize(1024.0, 1024.0);
+        PlaceAll(m);
+        m.Compute();
+        const std::vector<mVCephItem>& items = m.GetResult();
+        ASSERT_EQ(items.size(), rows.size() + 1);
+        EXPECT_NEAR(items[0].GetValue(), 10.0, 1e-9);
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            SCOPED_TRACE("item " + std::to_string(rows[i].name));
+            EXPECT_EQ(items[i + 1].IsValid(), rows[i].valid);
+            if (rows[i].valid)
+            {
+                EXPECT_NEAR(items[i + 1].GetValue(), rows[i].value,
+                            1e-9 * std::max(1.0, std::fabs(rows[i].value)));
+            }
+        }
+    }
+}
+
 TEST_P(CephAnalysisTest, WithOnlyTheRulerPlacedOnlyTheRulerHasAValue)
 {
     mVCephMeasure m = Prepared(GetParam().mode);
@@ -460,6 +503,38 @@ TEST(mVCephMeasure, LandmarksMapThroughTheImageRectangle)
     m.SetImageRect(large);
     m.Compute();
     EXPECT_DOUBLE_EQ(Item(m, 7).GetValue(), 20.0);
+}
+
+// By hand, on a 1500 x 1000 X-ray: the ruler's ends 50 pixels apart (10 mm); nasion, sella
+// and articulare at pixels (300, 300), (540, 620) and (1020, 260): N-S 400 pixels (80 mm),
+// S-Ar 600 pixels (120 mm), the saddle angle at S a right angle. The X-ray shown in any
+// rectangle of its aspect, moved or turned, reads the same.
+TEST(mVCephMeasure, MeasuresOnTheImagesOwnPixels)
+{
+    const auto shown = [](int width, int height, double degrees)
+    {
+        mVOrientRect rect;
+        rect.Set(mVRect(17, 9, 17 + width, 9 + height));
+        rect.Rotate(degrees);
+        return rect;
+    };
+    for (const mVOrientRect& rect : {shown(1500, 1000, 0.0), shown(750, 500, 0.0),
+                                     shown(500, 333, 0.0), shown(500, 333, -70.0)})
+    {
+        mVCephMeasure m;
+        m.PrepareCandidate(mVCephMeasure::Jarabak);
+        m.SetImageRect(rect);
+        m.SetImageSize(1500.0, 1000.0);
+        m.AddMeasurePoint(mVImagePoint(19, 0.10, 0.10));
+        m.AddMeasurePoint(mVImagePoint(20, 0.10, 0.15));
+        m.AddMeasurePoint(mVImagePoint(21, 0.20, 0.30));
+        m.AddMeasurePoint(mVImagePoint(22, 0.36, 0.62));
+        m.AddMeasurePoint(mVImagePoint(23, 0.68, 0.26));
+        m.Compute();
+        EXPECT_NEAR(Item(m, 7).GetValue(), 80.0, 1e-9);
+        EXPECT_NEAR(Item(m, 8).GetValue(), 120.0, 1e-9);
+        EXPECT_NEAR(Item(m, 1).GetValue(), 90.0, 1e-9);
+    }
 }
 
 TEST(mVCephMeasure, ComputeAgainFollowsMovedLandmarks)

@@ -4,7 +4,9 @@
 #include "core/model/mVFaceProfile.h"
 #include "core/model/mVFaceProportion.h"
 #include "core/model/mVMidPlane.h"
+#include "math/mVPoint.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -225,6 +227,77 @@ TEST(mVFaceProportion, PointTagGroupsAreAppended)
     EXPECT_EQ(out, (Tags{99, 3, 4, 5, 6}));
     m.GetPointTagGroup(true, out);
     EXPECT_EQ(out, (Tags{99, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+// On a 1000 x 1200 photo: the ear point at pixel (200, 540), the orbit point at (440, 720),
+// 240 across and 180 down, so the axes are (0.8, 0.6) and (-0.6, 0.8).
+TEST(mVImageMeasure, PixelPointsAndAxesAreOnTheImageItself)
+{
+    mVFaceProfile m;
+    m.AddMeasurePoint(mVImagePoint(13, 0.20, 0.45));
+    m.AddMeasurePoint(mVImagePoint(14, 0.44, 0.60));
+    mVPoint p;
+    ASSERT_TRUE(m.GetPixelPoint(14, 1000.0, 1200.0, p));
+    EXPECT_NEAR(p[0], 440.0, 1e-9);
+    EXPECT_NEAR(p[1], 720.0, 1e-9);
+    EXPECT_EQ(p[2], 0.0);
+    mVVector u;
+    mVVector v;
+    ASSERT_TRUE(m.GetPixelAxes(13, 14, 1000.0, 1200.0, u, v));
+    const std::vector<double> axes = {u[0], u[1], u[2], v[0], v[1], v[2]};
+    const std::vector<double> expected = {0.8, 0.6, 0.0, -0.6, 0.8, 0.0};
+    for (size_t i = 0; i < axes.size(); ++i)
+        EXPECT_NEAR(axes[i], expected[i], 1e-12) << i;
+
+    EXPECT_FALSE(m.GetPixelPoint(15, 1000.0, 1200.0, p)); // not placed
+    EXPECT_FALSE(m.GetPixelAxes(13, 15, 1000.0, 1200.0, u, v));
+    m.SetMeasurePoint(14, 0.20, 0.45); // on the ear point: no direction
+    EXPECT_FALSE(m.GetPixelAxes(13, 14, 1000.0, 1200.0, u, v));
+    // A landmark of a file may be anything: off every pixel, it counts as not placed.
+    for (const double bad : {std::nan(""), HUGE_VAL, 1e300, -4e6})
+    {
+        m.SetMeasurePoint(14, 0.5, bad);
+        EXPECT_FALSE(m.GetPixelPoint(14, 1000.0, 1200.0, p)) << bad;
+    }
+}
+
+// By hand, on a 1000 x 1200 photo: the eye centres at pixels (400, 480) and (560, 600), so the
+// eye line runs along (0.8, 0.6). The thirds' landmarks lie on one vertical, 240, 288 and 360
+// pixels apart: across the eye line that is 0.8 of each. The fifths' lie on one row, 170,
+// 100, 210, 120 and 180 pixels apart: along the eye line again 0.8 of each.
+TEST(mVFaceProportion, PartsAreMeasuredOnTheImageAcrossAndAlongTheEyeLine)
+{
+    mVFaceProportion m;
+    m.AddMeasurePoint(mVImagePoint(1, 0.40, 0.40));
+    m.AddMeasurePoint(mVImagePoint(2, 0.56, 0.50));
+    for (const auto& [tag, y] :
+         std::vector<std::pair<ImagePointTag, double>>{{3, 0.10}, {4, 0.30}, {5, 0.54}, {6, 0.84}})
+        m.AddMeasurePoint(mVImagePoint(tag, 0.50, y));
+    for (const auto& [tag, x] : std::vector<std::pair<ImagePointTag, double>>{
+             {7, 0.10}, {8, 0.27}, {9, 0.37}, {10, 0.58}, {11, 0.70}, {12, 0.88}})
+        m.AddMeasurePoint(mVImagePoint(tag, x, 0.40));
+    const auto expectParts = [&m](bool second, const std::vector<double>& expected)
+    {
+        std::vector<double> parts{-1.0};
+        ASSERT_TRUE(m.GetPartLengths(second, 1000.0, 1200.0, parts));
+        ASSERT_EQ(parts.size(), expected.size() + 1);
+        EXPECT_EQ(parts[0], -1.0); // appended
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR(parts[i + 1], expected[i], 1e-9) << (second ? "fifth " : "third ") << i;
+    };
+    expectParts(false, {192.0, 230.4, 288.0});
+    expectParts(true, {136.0, 80.0, 168.0, 96.0, 144.0});
+
+    // A group with a landmark missing, or eyes on one point, has no parts.
+    std::vector<double> parts;
+    mVFaceProportion incomplete = m;
+    incomplete.GetMeasurePoint().pop_back(); // landmark 12
+    EXPECT_FALSE(incomplete.GetPartLengths(true, 1000.0, 1200.0, parts));
+    EXPECT_TRUE(incomplete.GetPartLengths(false, 1000.0, 1200.0, parts));
+    parts.clear();
+    m.SetMeasurePoint(2, 0.40, 0.40);
+    EXPECT_FALSE(m.GetPartLengths(false, 1000.0, 1200.0, parts));
+    EXPECT_TRUE(parts.empty());
 }
 
 TEST(mVMidPlane, PlaneThroughFrameOriginNormalToItsXAxis)
