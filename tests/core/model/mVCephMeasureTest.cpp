@@ -286,6 +286,21 @@ class CephAnalysisTest : public ::testing::TestWithParam<AnalysisCase>
 {
 };
 
+// Items 1.. against the rows, to 1e-9 of each value; the ruler is item 0.
+void ExpectItems(const std::vector<mVCephItem>& items, const std::vector<ItemRow>& rows)
+{
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        SCOPED_TRACE("item " + std::to_string(rows[i].name));
+        EXPECT_EQ(items[i + 1].IsValid(), rows[i].valid);
+        if (rows[i].valid)
+        {
+            EXPECT_NEAR(items[i + 1].GetValue(), rows[i].value,
+                        1e-9 * std::max(1.0, std::fabs(rows[i].value)));
+        }
+    }
+}
+
 TEST_P(CephAnalysisTest, ItemsFollowTheRulerInTheAnalysisOrder)
 {
     const mVCephMeasure m = Prepared(GetParam().mode);
@@ -336,17 +351,7 @@ TEST_P(CephAnalysisTest, ComputesEveryItemFromThePlacedLandmarks)
     const std::vector<mVCephItem>& items = m.GetResult();
     ASSERT_TRUE(items[0].IsValid());
     EXPECT_DOUBLE_EQ(items[0].GetValue(), 10.0);
-    const std::vector<ItemRow>& rows = *GetParam().rows;
-    for (size_t i = 0; i < rows.size(); ++i)
-    {
-        SCOPED_TRACE("item " + std::to_string(rows[i].name));
-        EXPECT_EQ(items[i + 1].IsValid(), rows[i].valid);
-        if (rows[i].valid)
-        {
-            EXPECT_NEAR(items[i + 1].GetValue(), rows[i].value,
-                        1e-9 * std::max(1.0, std::fabs(rows[i].value)));
-        }
-    }
+    ExpectItems(items, *GetParam().rows);
 }
 
 // The image of kLandmarks is 1024 pixels square. Shown in a window at any size, moved or
@@ -379,16 +384,7 @@ TEST_P(CephAnalysisTest, EveryItemIsTheSameWhereverAndHoweverLargeTheImageIsShow
         const std::vector<mVCephItem>& items = m.GetResult();
         ASSERT_EQ(items.size(), rows.size() + 1);
         EXPECT_NEAR(items[0].GetValue(), 10.0, 1e-9);
-        for (size_t i = 0; i < rows.size(); ++i)
-        {
-            SCOPED_TRACE("item " + std::to_string(rows[i].name));
-            EXPECT_EQ(items[i + 1].IsValid(), rows[i].valid);
-            if (rows[i].valid)
-            {
-                EXPECT_NEAR(items[i + 1].GetValue(), rows[i].value,
-                            1e-9 * std::max(1.0, std::fabs(rows[i].value)));
-            }
-        }
+        ExpectItems(items, rows);
     }
 }
 
