@@ -27,8 +27,8 @@ constexpr int kCoefficientMiB = 287;
 // of processor time besides the first touch of its buffers.
 constexpr qint64 kMaxBlockScans = 25'000'000;
 // How much processor time one photo's decoding may take: a backstop far above the work the
-// bounds admit, counted on the decoding thread so that a busy machine refuses nothing. The environment variable MOLVEX_PHOTO_DEADLINE_CAP_MS (tests) can only
-// shorten it.
+// bounds admit, counted on the decoding thread so that a busy machine refuses nothing. The
+// environment variable MOLVEX_PHOTO_DEADLINE_CAP_MS (tests) can only shorten it.
 constexpr int kDeadlineMs = 20'000;
 
 // Decodes the device's bytes from its current position (thread-safe). A JPEG whose pixels
