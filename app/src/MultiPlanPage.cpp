@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <vector>
 
 namespace
@@ -47,10 +48,14 @@ void MultiPlanPage::FillPlanMenus(QString caseId, QString currentPlanName)
     mVRestfulApi* api = mVRestfulApi::GetInstance();
     const std::vector<STTreatmentEntityListResults> plans = api->GetPlanListInfo(caseId);
     // A list that did not come says why, as opening a plan does; an empty one is no failure.
+    // It is told once the page is in place: the box's own event loop must not run while the
+    // tab still lays the views out for the page.
     if (plans.empty() && api->LastFailure().kind != mVRestFailure::None)
-        MainWindowShared::Warn(
-            window(), mVRestfulApi::FailureWarning(tr("The plan list could not be fetched"),
-                                                   api->LastFailure()));
+    {
+        const QString text = mVRestfulApi::FailureWarning(tr("The plan list could not be fetched"),
+                                                          api->LastFailure());
+        QTimer::singleShot(0, this, [this, text] { MainWindowShared::Warn(window(), text); });
+    }
     for (size_t g = 0; g < plans.size(); ++g)
     {
         QMenu* submenu =

@@ -120,7 +120,14 @@ TEST_F(ModelTabViewTest, CompareLeavesFiveViewsAndIsRefusedWithMultiPlan)
 
 TEST_F(ModelTabViewTest, MultiPlanCannotBeTurnedOffFromItsButton)
 {
+    // The tab has no case server: once the page is in place it says the list did not come.
+    const ModalAnswerer noServer({PressButton(QMessageBox::Ok)});
     Click(BtnMultiPlan);
+    QApplication::processEvents();
+    ASSERT_EQ(noServer.Texts().size(), 1);
+    EXPECT_TRUE(noServer.Texts()[0].startsWith(
+        QCoreApplication::translate("MultiPlanPage", "The plan list could not be fetched")))
+        << qPrintable(noServer.Texts()[0]);
     EXPECT_TRUE(Tab().GetSecondView()->isVisible());
     EXPECT_TRUE(Tab().GetSecondStrip()->isVisible());
     EXPECT_FALSE(Tab().GetFirstView()->GetSwitchViewButton()->isVisible());
@@ -156,6 +163,7 @@ class GreyedButtonTest : public ModelTabViewTest, public ::testing::WithParamInt
 TEST_P(GreyedButtonTest, LooksEnabledAgainWhenThePageCloses)
 {
     const GreyedCase& c = GetParam();
+    const ModalAnswerer noServer({PressButton(QMessageBox::Ok)}); // 多方案's plan list
     Click(c.page);
     ASSERT_NE(Tab().GetFirstView()->GetActivePage(), nullptr);
     ASSERT_EQ(Button(c.greyed)->GetState(), mV::Disabled);
@@ -211,6 +219,7 @@ TEST_F(ModelTabViewTest, PlaybackMovesTheSecondStripWithAPlanOnly)
 {
     mVReviewPlanForm& first = *Tab().GetFirstStrip();
     mVReviewPlanForm& second = *Tab().GetSecondStrip();
+    const ModalAnswerer noServer({PressButton(QMessageBox::Ok)}); // 多方案's plan list
     Click(BtnMultiPlan);
     first.m_timerId = 1; // playing
     first.SetCurrentStrip(4, mVReviewPlanForm::kReasonPlayback);
