@@ -1224,6 +1224,7 @@ TEST_P(MainWindowPlanListTest, NoFirstPlanLoadsNothing)
     EXPECT_EQ(MenuTree(*page->GetPlanMenu()), GetParam().tree);
     EXPECT_EQ(page->GetPlanMenu()->title(), QStringLiteral("PlanSelect"));
     EXPECT_TRUE(tab->GetSecondView()->GetModel()->GetTeeth().empty());
+    QApplication::processEvents(); // the warning comes once the page is in place
     const QStringList warnings =
         GetParam().warning ? QStringList{QString::fromUtf8(GetParam().warning)} : QStringList();
     EXPECT_EQ(answers.Texts(), warnings) << answers.Texts().join('|').toStdString();
