@@ -310,11 +310,7 @@ bool OpenLocalFiles(QWidget* parent, ModelTabView& tab, const LocalCaseFolder& f
     {
         if (file.suffix() != planSuffix)
             continue;
-        // A link to a FIFO passes the listing's filter; its open would wait for ever.
-        mVPlan* plan =
-            file.isFile()
-                ? model.OpenPlanFile(mVUtilityTool::ConvertPathName(file.absoluteFilePath()))
-                : nullptr;
+        mVPlan* plan = model.OpenPlanFile(mVUtilityTool::ConvertPathName(file.absoluteFilePath()));
         if (plan)
             AttachBrackets(*plan, false);
         else
