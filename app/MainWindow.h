@@ -57,7 +57,9 @@ public:
     ModelTabView* GetCurrentCaseTab() const { return m_currentTab; }
     const QMap<int, ModelTabView*>& GetCaseTabs() const { return m_caseTabs; }
     WebView* GetWebView() const { return m_webView; }
-    // True while an opening runs; a second one is refused meanwhile.
+    // True while an opening runs; a second one is refused meanwhile, and closing the window
+    // calls it off (after the question about unsaved modifications): the window closes once
+    // the opening has unwound.
     bool IsBusy() const { return m_busy; }
 
 public slots:
@@ -102,4 +104,5 @@ private:
     ModelTabView* m_currentTab = nullptr; // owned (in the map or a local tab)
     QMap<int, ModelTabView*> m_caseTabs;  // owned
     bool m_busy = false;
+    bool m_closeRequested = false; // agreed while busy: closes when the opening has unwound
 };

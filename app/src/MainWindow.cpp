@@ -15,6 +15,7 @@
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanMgr.h"
 #include "core/model/mVTooth.h"
+#include "framework/mVCallOff.h"
 #include "framework/mVCurrentCase.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVRestfulApi.h"
@@ -130,14 +131,16 @@ QString CauseLine(const QString& path, const QString& cause, bool named)
 }
 
 // The warning of a case file at path that did not open, with its cause: a file that can be
-// read but holds no whole case file (cut short, empty, another kind) is damaged.
+// read but holds no whole case file (cut short, empty, another kind) is damaged. Anything but
+// a regular file cannot be read: a FIFO's open would wait for ever.
 QString OpenFailure(const QString& openFailed, const QString& path, bool named)
 {
     QFile file(path);
+    const bool readable = QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
     return openFailed + QLatin1Char('\n') +
            CauseLine(path,
-                     file.open(QIODevice::ReadOnly) ? QStringLiteral("文件已损坏或不完整")
-                                                    : QStringLiteral("文件无法读取"),
+                     readable ? QStringLiteral("文件已损坏或不完整")
+                              : QStringLiteral("文件无法读取"),
                      named);
 }
 
@@ -152,12 +155,17 @@ QString FolderFailure(const QString& failed, const QTemporaryDir& folder)
 }
 
 // Opens the file at path with open; a model zip is unpacked first, and an archive without its
-// single model file counts as not opened. Warns with openFailed and the cause (after the file's
-// name when named) when the file was not opened: the disk being full when the archive had no
-// room to unpack.
+// single model file counts as not opened, as does anything but a regular file. Warns with
+// openFailed and the cause (after the file's name when named) when the file was not opened:
+// the disk being full when the archive had no room to unpack.
 bool OpenCaseFile(QWidget* parent, const QString& path, Packing packing, const QString& openFailed,
                   bool named, const CaseFileOpener& open)
 {
+    if (!QFileInfo(path).isFile())
+    {
+        Warn(parent, OpenFailure(openFailed, path, named));
+        return false;
+    }
     const QTemporaryDir unpacked;
     bool diskFull = false;
     QString opened = path;
@@ -280,7 +288,7 @@ bool OpenLocalFiles(QWidget* parent, ModelTabView& tab, const LocalCaseFolder& f
 {
     mVModel& model = *tab.GetFirstView()->GetModel();
     const QString path = folder.FilePath(mV::ModelFile);
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo::exists(path))
     {
         // The file is sought under the folder's names: the user sees which.
         Warn(parent, QStringLiteral("请先完成模型预处理\n") +
@@ -292,7 +300,7 @@ bool OpenLocalFiles(QWidget* parent, ModelTabView& tab, const LocalCaseFolder& f
         return false;
     RegisterTeeth(model);
     const QString measure = folder.FilePath(mV::MeasureFile);
-    if (QFileInfo(measure).isFile() &&
+    if (QFileInfo::exists(measure) &&
         !OpenCaseFile(parent, measure, Packing::Plain, QString::fromUtf8(kMeasureFile.openFailed),
                       kMeasureFile.named, MeasureOpener(model)))
         return false;
@@ -319,16 +327,26 @@ MainWindow::BusyScope::BusyScope(MainWindow& window) : m_window(window)
 {
     m_window.m_busy = true;
     m_window.GetTabWidget()->tabBar()->setEnabled(false);
+    mVCallOff::Resume();
 }
 
 MainWindow::BusyScope::~BusyScope()
 {
     m_window.m_busy = false;
     m_window.GetTabWidget()->tabBar()->setEnabled(true);
+    if (!m_window.m_closeRequested)
+        return;
+    // The called-off work has unwound: nothing waits any more. The window closes from the
+    // event loop, once the callers below have returned too.
+    mVCallOff::Resume();
+    QMetaObject::invokeMethod(&m_window, &QWidget::close, Qt::QueuedConnection);
 }
 
 void MainWindowShared::Warn(QWidget* parent, const QString& text, const QString& title)
 {
+    // What fails because the window is closing is no failure to tell.
+    if (mVCallOff::IsCalledOff())
+        return;
     QMessageBox::warning(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
@@ -413,10 +431,18 @@ bool MainWindow::RefuseWhenBusy()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_busy || !MayClose(OpenCaseTabs(), QString()))
-        event->ignore();
-    else
-        mVMainWnd::closeEvent(event);
+    // Once agreed, the close waits only for the opening to unwind; it is not asked again.
+    if (m_closeRequested ? m_busy : !MayClose(OpenCaseTabs(), QString()))
+        return event->ignore();
+    if (m_busy)
+    {
+        // The opening runs below this event's loop and still uses its tabs: it is called off
+        // and unwinds as a failure, and its end closes the window (BusyScope).
+        m_closeRequested = true;
+        mVCallOff::CallOff();
+        return event->ignore();
+    }
+    mVMainWnd::closeEvent(event);
 }
 
 void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
@@ -452,13 +478,15 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     if (!DownloadModelFile(data.dentalSegmentationEntity.dentalPath))
         return DropFailedTab(tab, previous);
     DownloadMeasureFile(data.diagnosisEntity.diagnosisFile);
+    if (m_closeRequested)
+        return DropFailedTab(tab, previous);
     mVPlanMgr& plans = tab->GetFirstView()->GetModel()->GetPlanMgr();
     if (mVPlan* known = plans.FindPlan(treatmentId.toStdString()))
         plans.SetActivePlan(known);
     else if (!DownloadPlanFile(treatmentId, data.treatmentEntity.treatmentPath))
         return DropFailedTab(tab, previous);
     mVPlan* plan = plans.GetActivePlan();
-    if (!plan)
+    if (!plan || m_closeRequested)
         return DropFailedTab(tab, previous);
     // Only a reviewer, on a plan waiting for review, may change and submit it.
     if (checkTag == QLatin1String("0") &&
@@ -485,6 +513,9 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     record->SetApproval(checkTag);
     record->SetPlanId(treatmentId);
     record->LoadCasePhoto();
+    // A called-off opening stops here: its tab is not shown and goes with the window.
+    if (m_closeRequested)
+        return;
     record->SetJawLowerTrackUrl(data.trackJawEntity.jawLowerTrackUrl);
     record->SetJawUpperUrl(data.trackJawEntity.jawUpperUrl);
     record->SetRecipeType(QString::number(data.recipeEntity.recipeType));
@@ -589,6 +620,8 @@ void MainWindow::OpenLocalCase(const QString& folder)
     mVCaseInfo info = model.GetCaseInfo();
     FillCaseInfo(true, &info);
     record->LoadCasePhoto();
+    if (m_closeRequested)
+        return;
     m_currentTab->RefreshReviewForm();
     m_currentTab->BuildSidePanes();
     GetTabWidget()->addTab(m_currentTab, QStringLiteral("方案查看"));

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -50,15 +51,19 @@ std::unique_ptr<QPixmap> PixmapOf(QImage image)
 }
 
 // Runs the photos' tasks side by side, each on a thread of a pool of our own, while the window
-// keeps painting and answering; the pool has ended its threads on return.
-void OnPhotoPool(const std::vector<std::function<void()>>& tasks)
+// keeps painting and answering; the pool has ended its threads on return. False when the
+// waits were called off meanwhile: the tasks not yet started were dropped.
+bool OnPhotoPool(const std::vector<std::function<void()>>& tasks)
 {
+    const std::atomic<bool>& calledOff = mVHttpPolicy::CalledOff();
     QThreadPool pool;
     pool.setMaxThreadCount(static_cast<int>(std::min<size_t>(tasks.size(), kParallelFetches)));
     for (const std::function<void()>& task : tasks)
         pool.start(
-            [&task]
+            [&task, &calledOff]
             {
+                if (calledOff)
+                    return;
                 // Nothing may leave a task of the pool: Qt would end the program.
                 try
                 {
@@ -70,7 +75,12 @@ void OnPhotoPool(const std::vector<std::function<void()>>& tasks)
                 }
             });
     while (!pool.waitForDone(kPollMs))
+    {
         QCoreApplication::processEvents();
+        if (calledOff)
+            pool.clear();
+    }
+    return !calledOff;
 }
 } // namespace
 
@@ -86,8 +96,13 @@ QString ServerKey(mV::CaseImageType type)
     return QStringLiteral("photo%1").arg(kServerKeys[type - 1]);
 }
 
-QImage ReadImage(const QString& path)
+QImage ReadImage(const QString& path, const std::atomic<bool>* abandon)
 {
+    if (!QFileInfo(path).isFile())
+    {
+        qDebug() << "photo refused: no regular file";
+        return {};
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
     {
@@ -100,7 +115,7 @@ QImage ReadImage(const QString& path)
         return {};
     }
     QString refusal;
-    QImage image = mVPhotoReader::Read(file, refusal);
+    QImage image = mVPhotoReader::Read(file, refusal, abandon);
     if (image.isNull())
         qDebug() << "photo refused:" << qPrintable(refusal);
     return image;
@@ -115,9 +130,10 @@ void ReadAll(const QMap<mV::CaseImageType, QString>& paths,
     for (const QString& path : paths)
     {
         QImage& image = images[index++];
-        tasks.emplace_back([&image, path] { image = ReadImage(path); });
+        tasks.emplace_back([&image, path] { image = ReadImage(path, &mVHttpPolicy::CalledOff()); });
     }
-    OnPhotoPool(tasks);
+    if (!OnPhotoPool(tasks))
+        return;
     index = 0;
     for (auto it = paths.cbegin(); it != paths.cend(); ++it)
         store(it.key(), PixmapOf(std::move(images[index++])));
@@ -162,9 +178,10 @@ bool Download(const QMap<mV::CaseImageType, QString>& urls,
                 fetch.arrived = mVRestfulApi::GetInstance()->DownloadPhoto(fetch.url, fetch.local,
                                                                            &fetch.diskFull);
                 if (fetch.arrived)
-                    fetch.image = ReadImage(fetch.local);
+                    fetch.image = ReadImage(fetch.local, &mVHttpPolicy::CalledOff());
             });
-    OnPhotoPool(tasks);
+    if (!OnPhotoPool(tasks))
+        return false;
     bool diskFull = false;
     for (Fetch& fetch : fetches)
     {

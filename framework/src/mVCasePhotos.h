@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QPixmap>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -33,9 +34,14 @@ template <typename Record> QMap<mV::CaseImageType, QString> AddressesOf(const Re
 }
 // Decodes an image file from outside (thread-safe, unlike pixmaps) through mVPhotoReader,
 // within its bounds: a JPEG above the photo budget is decoded at half its width and height. A
-// null image (one debug line says why) when the file cannot be read, is longer than
-// mVHttpPolicy::kMaxPhotoBytes or is refused by the reader.
-QImage ReadImage(const QString& path);
+// null image (one debug line says why) when the file is no regular file (a FIFO's open would
+// wait for ever), cannot be read, is longer than mVHttpPolicy::kMaxPhotoBytes or is refused by
+// the reader, or once *abandon (lent, when given) turns true.
+QImage ReadImage(const QString& path, const std::atomic<bool>* abandon = nullptr);
+// The photo pool below ReadAll and Download stops when the waits are called off
+// (mVHttpPolicy::CallOff): its decodes at their next progress check, its downloads at once,
+// and its queued tasks do not start; nothing is then handed to store.
+
 // Reads the files (ReadImage) side by side on the photo pool while the window keeps handling
 // its events, and hands every photo to store, in ascending type (a refused file as an empty
 // pixmap).
@@ -45,7 +51,8 @@ void ReadAll(const QMap<mV::CaseImageType, QString>& paths,
 // one temporary folder, each photo into a file of its own (addresses may end in the same
 // name), and hands every photo read (ReadImage) to store, in ascending type; failed
 // downloads, empty addresses and file names that would leave the folder are skipped. The
-// folder goes when all are stored. True when a download (or the folder) met a full disk.
+// folder goes when all are stored. True when a download (or the folder) met a full disk and
+// the pool was not called off.
 bool Download(const QMap<mV::CaseImageType, QString>& urls,
               const std::function<void(mV::CaseImageType, std::unique_ptr<QPixmap>)>& store);
 } // namespace mVCasePhotos

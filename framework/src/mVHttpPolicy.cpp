@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <mutex>
+#include <set>
 #include <utility>
 
 namespace mVHttpPolicy
@@ -68,6 +70,48 @@ bool IsLoopbackLiteral(const QString& host)
     return !address.isNull() && address.isLoopback();
 }
 
+// The replies waited for now, each registered by its wait, which runs on the reply's thread.
+struct Waits
+{
+    std::mutex mutex;
+    std::set<QNetworkReply*> replies;
+    std::atomic<bool> calledOff{false};
+};
+
+Waits& CurrentWaits()
+{
+    static Waits waits;
+    return waits;
+}
+
+// A reply registered while it is waited for, so that CallOff reaches it; one that starts
+// after the call-off is aborted at once.
+class WatchedReply
+{
+public:
+    explicit WatchedReply(QNetworkReply& reply) : m_reply(reply)
+    {
+        Waits& waits = CurrentWaits();
+        {
+            const std::lock_guard<std::mutex> lock(waits.mutex);
+            waits.replies.insert(&m_reply);
+        }
+        if (waits.calledOff)
+            m_reply.abort();
+    }
+    ~WatchedReply()
+    {
+        Waits& waits = CurrentWaits();
+        const std::lock_guard<std::mutex> lock(waits.mutex);
+        waits.replies.erase(&m_reply);
+    }
+    WatchedReply(const WatchedReply&) = delete;
+    WatchedReply& operator=(const WatchedReply&) = delete;
+
+private:
+    QNetworkReply& m_reply;
+};
+
 // Runs a local event loop until the reply finishes (true) or limitMs pass (false); onData
 // runs on each chunk.
 bool WaitForReply(QNetworkReply& reply, int limitMs, const std::function<void()>& onData)
@@ -80,6 +124,7 @@ bool WaitForReply(QNetworkReply& reply, int limitMs, const std::function<void()>
     // readyRead comes with every chunk; downloadProgress is throttled and could leave a full
     // read buffer undrained.
     QObject::connect(&reply, &QIODevice::readyRead, &loop, onData);
+    const WatchedReply watched(reply);
     timer.start(limitMs);
     if (!reply.isFinished())
         loop.exec();
@@ -289,6 +334,7 @@ QString RunDownload(QNetworkReply& reply, int idleMs, const RateFloor& floor,
                          idle.start(idleMs);
                          checkRate();
                      });
+    const WatchedReply watched(reply);
     idle.start(idleMs);
     pace.start(kRateCheckMs);
     if (!reply.isFinished())
@@ -297,6 +343,27 @@ QString RunDownload(QNetworkReply& reply, int idleMs, const RateFloor& floor,
         return {};
     reply.abort();
     return stop;
+}
+
+void CallOff()
+{
+    Waits& waits = CurrentWaits();
+    const std::lock_guard<std::mutex> lock(waits.mutex);
+    waits.calledOff = true;
+    // Each reply is aborted on its own thread; a reply deleted before that takes the call
+    // with it, and none is deleted while it is registered here.
+    for (QNetworkReply* reply : waits.replies)
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+void ResumeCalls()
+{
+    CurrentWaits().calledOff = false;
+}
+
+const std::atomic<bool>& CalledOff()
+{
+    return CurrentWaits().calledOff;
 }
 
 bool Succeeded(const QNetworkReply& reply)

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class QFileDevice;
@@ -79,6 +80,15 @@ RestRead ReadRestReply(QNetworkReply& reply, int limitMs, QByteArray& body);
 // body encoded although none was asked for, more than one Content-Length, one that is not a
 // length, or one above largest.
 QString HeaderRefusal(const QNetworkReply& reply, qint64 largest);
+
+// Calling off (for a window closed while a case opens): every reply that ReadRestReply or
+// RunDownload waits for, on any thread, is aborted, and each wait that starts later aborts its
+// reply at once, until ResumeCalls. Each deliverable that compiles this in has a switch of its
+// own.
+void CallOff();
+void ResumeCalls();
+// True from CallOff to ResumeCalls; read from any thread, for as long as the program runs.
+const std::atomic<bool>& CalledOff();
 
 // Runs a download's reply to its end; onData runs on each chunk and returns the bytes taken
 // so far. Empty when the reply finished; otherwise the reply is aborted and the text says

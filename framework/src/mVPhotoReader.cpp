@@ -65,6 +65,8 @@ struct Refusal
     char text[JMSG_LENGTH_MAX + 64] = {};
     int limitMs = DeadlineMs();
     std::chrono::nanoseconds deadline = ThreadCpuTime() + std::chrono::milliseconds(limitMs);
+    // The decoding is no longer wanted once it turns true.
+    const std::atomic<bool>* abandon = nullptr;
 
     bool Set() const { return text[0] != 0; }
     __attribute__((format(printf, 2, 3))) void Format(const char* format, ...)
@@ -76,9 +78,14 @@ struct Refusal
         std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
     }
-    // True, with the line set, once the limit has passed.
+    // True, with the line set, once the limit has passed or the decoding was abandoned.
     bool Late()
     {
+        if (abandon != nullptr && abandon->load(std::memory_order_relaxed))
+        {
+            Format("its decoding was called off");
+            return true;
+        }
         if (ThreadCpuTime() <= deadline)
             return false;
         Format("it takes longer than %d ms to decode", limitMs);
@@ -334,10 +341,11 @@ bool DecodeJpeg(JpegDecode& decode)
     return true;
 }
 
-QImage ReadJpeg(QIODevice& device, QString& refusal)
+QImage ReadJpeg(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon)
 {
     // Large: the read buffer lives in it.
     const auto decode = std::make_unique<JpegDecode>(device);
+    decode->refusal.abandon = abandon;
     if (!DecodeJpeg(*decode))
     {
         refusal = QString::fromLatin1(decode->refusal.text);
@@ -481,9 +489,10 @@ bool DecodePng(PngDecode& decode)
     return true;
 }
 
-QImage ReadPng(QIODevice& device, QString& refusal)
+QImage ReadPng(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon)
 {
     PngDecode decode(device);
+    decode.refusal.abandon = abandon;
     if (decode.info == nullptr)
     {
         refusal = QStringLiteral("no memory for the PNG decoder");
@@ -498,16 +507,16 @@ QImage ReadPng(QIODevice& device, QString& refusal)
 }
 } // namespace
 
-QImage Read(QIODevice& device, QString& refusal)
+QImage Read(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon)
 {
     try
     {
         // Photos come as JPEG or PNG; any other reader would be one more decoder to bound.
         const QByteArray magic = device.peek(8);
         if (magic.startsWith("\xFF\xD8\xFF"))
-            return ReadJpeg(device, refusal);
+            return ReadJpeg(device, refusal, abandon);
         if (magic == QByteArray("\x89PNG\r\n\x1A\n", 8))
-            return ReadPng(device, refusal);
+            return ReadPng(device, refusal, abandon);
         refusal = QStringLiteral("neither a JPEG nor a PNG");
     }
     catch (const std::bad_alloc&)

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QString>
+#include <atomic>
 
 class QIODevice;
 
@@ -33,6 +34,7 @@ constexpr int kDeadlineMs = 20'000;
 
 // Decodes the device's bytes from its current position (thread-safe). A JPEG whose pixels
 // pass kMaxPixels is decoded at half its width and height (rounded up). A null image when the
-// photo is refused; refusal then says why in a line. Never throws.
-QImage Read(QIODevice& device, QString& refusal);
+// photo is refused; refusal then says why in a line. Never throws. Once *abandon (lent, when
+// given) turns true the decoding stops at its next progress check, as a refused photo.
+QImage Read(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon = nullptr);
 } // namespace mVPhotoReader

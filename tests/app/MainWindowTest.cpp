@@ -6,6 +6,7 @@
 #include "app/CompareViewPage.h"
 #include "app/ImageMeasurePage.h"
 #include "app/MultiPlanPage.h"
+#include "common/FifoWatchdog.h"
 #include "common/SmallDisk.h"
 #include "common/TemporaryFolderAt.h"
 #include "core/model/mVAlignerStage.h"
@@ -13,6 +14,7 @@
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
 #include "framework/PhotoCodes.h"
+#include "framework/PhotoFixtures.h"
 #include "framework/mVCaseImageGallery.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVPage.h"
@@ -30,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -45,6 +48,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -243,20 +247,17 @@ TEST_F(MainWindowTest, ASecondOpeningDuringASlowDownloadIsRefused)
     SetApiRoot(s_server->Url(QStringLiteral("/mode/slow")));
     const ModalAnswerer answers(Ok(2));
     bool refusedWhileBusy = false;
-    bool closeRefused = false;
     QTimer::singleShot(20, window.get(),
                        [&]
                        {
                            refusedWhileBusy = window->IsBusy();
                            window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase,
                                             kBracket, QStringLiteral("-1"));
-                           closeRefused = !window->close() && window->isVisible();
                        });
     window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
                      QStringLiteral("-1"));
 
     EXPECT_TRUE(refusedWhileBusy);
-    EXPECT_TRUE(closeRefused);
     EXPECT_EQ(answers.Texts().size(), 1);
     EXPECT_EQ(window->GetCaseTabs().keys(), QList<int>{1});
     EXPECT_EQ(CaseTabsShown(), 1);
@@ -349,8 +350,8 @@ enum class CaseFile
 // archive of itself, the disk it is unpacked to (local road), the model coming as an archive,
 // the disk has no inode left for the folder it unpacks into, the temporary folders lie on a
 // disk that cannot be written, it is no case file, or (local road) it is cut to half its
-// length or empty. Second plan
-// road: its address names a server that has stopped, or for the model the server has
+// length, empty, or a FIFO (for a plan, a link to one) whose open would wait for ever. Second
+// plan road: its address names a server that has stopped, or for the model the server has
 // stopped before its address is asked for.
 enum class Spoil
 {
@@ -363,7 +364,8 @@ enum class Spoil
     ReadOnlyDisk,
     NotReadable,
     Cut,
-    Empty
+    Empty,
+    Fifo
 };
 
 struct OpeningFailure
@@ -463,6 +465,7 @@ protected:
         case Spoil::NotReadable:
         case Spoil::Cut:
         case Spoil::Empty:
+        case Spoil::Fifo:
             break;
         }
         const QString path = QStringLiteral("/unreadable/") + QUrl(url).fileName();
@@ -534,9 +537,19 @@ protected:
     {
         const QString folder = LocalCopy(QString::fromLatin1(GetParam().name));
         const std::string root = folder.toStdString();
-        const QString path = QString::fromStdString(GetParam().file == CaseFile::Model
-                                                        ? mVSampleCase::ModelPath(root)
-                                                        : mVSampleCase::MeasurePath(root));
+        if (GetParam().spoil == Spoil::Fifo)
+        {
+            const QString fifo = folder + QStringLiteral("/fifo");
+            m_fifo =
+                std::make_unique<test_common::FifoWatchdog>(QFile::encodeName(fifo).toStdString());
+            const bool spoilt =
+                m_fifo->Made() && (GetParam().file == CaseFile::Plan
+                                       ? QFile::link(fifo, folder + QStringLiteral("/linked.mvp"))
+                                       : QFile::remove(LocalFilePath(root)) &&
+                                             QFile::rename(fifo, LocalFilePath(root)));
+            return spoilt ? folder : QString();
+        }
+        const QString path = LocalFilePath(root);
         bool spoilt = false;
         switch (GetParam().spoil)
         {
@@ -554,6 +567,12 @@ protected:
         }
         return spoilt ? folder : QString();
     }
+    QString LocalFilePath(const std::string& root) const
+    {
+        return QString::fromStdString(GetParam().file == CaseFile::Model
+                                          ? mVSampleCase::ModelPath(root)
+                                          : mVSampleCase::MeasurePath(root));
+    }
     QByteArray SpoiltContent(const QString& path) const
     {
         QFile file(path);
@@ -567,6 +586,8 @@ protected:
             return "not a case file";
         }
     }
+
+    std::unique_ptr<test_common::FifoWatchdog> m_fifo;
 };
 
 // Each failure shows its one warning; a failed measure file alone leaves the case opening.
@@ -639,9 +660,13 @@ TEST_P(MainWindowOpeningFailureTest, WarnsOnceAndOpensOnlyWhatItMay)
             GTEST_SKIP() << "a small disk of our own needs root";
         const ModalAnswerer answers(Ok(2));
         window->OpenLocalCase(folder);
+        if (m_fifo)
+        {
+            EXPECT_FALSE(m_fifo->Stop()) << "the FIFO was opened";
+        }
         EXPECT_EQ(answers.Texts(), warnings) << answers.Texts().join('|').toStdString();
-        EXPECT_EQ(window->GetCurrentCaseTab(), nullptr);
-        EXPECT_EQ(CaseTabsShown(), 0);
+        EXPECT_EQ(window->GetCurrentCaseTab() != nullptr, c.opens);
+        EXPECT_EQ(CaseTabsShown(), c.opens ? 1 : 0);
         break;
     }
     }
@@ -719,8 +744,171 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningFailure{"LocalModelEmpty", Road::Local, CaseFile::Model, Spoil::Empty,
                        "预处理文件打开失败\n文件已损坏或不完整", false},
         OpeningFailure{"LocalMeasureUnreadable", Road::Local, CaseFile::Measure, Spoil::NotReadable,
-                       "测量文件打开失败\n文件已损坏或不完整", false}),
+                       "测量文件打开失败\n文件已损坏或不完整", false},
+        OpeningFailure{"LocalModelFifo", Road::Local, CaseFile::Model, Spoil::Fifo,
+                       "预处理文件打开失败\n文件无法读取", false},
+        OpeningFailure{"LocalMeasureFifo", Road::Local, CaseFile::Measure, Spoil::Fifo,
+                       "测量文件打开失败\n文件无法读取", false},
+        OpeningFailure{"LocalPlanLinkedToAFifo", Road::Local, CaseFile::Plan, Spoil::Fifo,
+                       "方案文件打开失败\nlinked.mvp：文件无法读取", true}),
     [](const ::testing::TestParamInfo<OpeningFailure>& info)
+    { return std::string(info.param.name); });
+
+// --- closing the window while a case opens -------------------------------------------------
+
+// What the opening waits for when the window is closed: the case record's reply, the model's
+// download or the photos' downloads, each trickling from the stand-in, or the decoding of a
+// case folder's slow photos.
+enum class Waited
+{
+    CaseRecord,
+    ModelDownload,
+    PhotoDownloads,
+    PhotoDecoding
+};
+
+struct ClosingDuringOpening
+{
+    const char* name;
+    Waited waited;
+};
+
+void PrintTo(const ClosingDuringOpening& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MainWindowClosingTest : public MainWindowTest,
+                              public ::testing::WithParamInterface<ClosingDuringOpening>
+{
+protected:
+    // The stand-in and the folder set up for the case; the opening to run.
+    std::function<void()> PrepareOpening()
+    {
+        const auto viewPlan = [this]
+        {
+            window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                             QStringLiteral("-1"));
+        };
+        switch (GetParam().waited)
+        {
+        case Waited::CaseRecord:
+            SetApiRoot(s_server->Url(QStringLiteral("/mode/trickle")));
+            return viewPlan;
+        case Waited::ModelDownload:
+        {
+            const stCaseWebCheckData data =
+                mVRestfulApi::GetInstance()->QueryCaseWebCheckData(kAligner, kCase);
+            s_server->Canned(QStringLiteral("/Case/queryCaseWebCheckData"),
+                             WebCheckRecord(WithMode(data.dentalSegmentationEntity.dentalPath,
+                                                     QStringLiteral("trickle")),
+                                            data.diagnosisEntity.diagnosisFile,
+                                            data.treatmentEntity.treatmentPath));
+            return viewPlan;
+        }
+        case Waited::PhotoDownloads:
+        {
+            QJsonObject recipe;
+            for (int key = 1; key <= 11; ++key)
+                recipe.insert(QStringLiteral("photo%1").arg(key),
+                              s_server->Url(QStringLiteral("/mode/trickle/photo/%1.jpg").arg(key)));
+            s_server->Canned(QStringLiteral("/Recipe/loadCaseRawData"),
+                             Compact({{QStringLiteral("resultCode"), 200},
+                                      {QStringLiteral("success"), true},
+                                      {QStringLiteral("message"), QStringLiteral("ok")},
+                                      {QStringLiteral("data"),
+                                       QJsonObject{{QStringLiteral("recipe"), recipe}}}}));
+            return viewPlan;
+        }
+        case Waited::PhotoDecoding:
+            break;
+        }
+        const QString folder = LocalCopy(QString::fromLatin1(GetParam().name));
+        // Among the slowest photos the bounds admit.
+        const QByteArray slow = RefinementScansJpeg(10000, 14);
+        for (const QFileInfo& photo :
+             QDir(folder).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files))
+            if (!Overwrite(photo.absoluteFilePath(), slow))
+                return {};
+        return [this, folder] { window->OpenLocalCase(folder); };
+    }
+    // True once the opening waits for what the case is about: the photos come after the case
+    // record has been written.
+    bool Waiting() const
+    {
+        const bool photos = GetParam().waited == Waited::PhotoDownloads ||
+                            GetParam().waited == Waited::PhotoDecoding;
+        return window->IsBusy() &&
+               (!photos || !mVCurrentCase::GetInstance()->GetCaseNo().isEmpty());
+    }
+};
+
+// Closing the window while a case opens calls the opening off: what it waits for is aborted or
+// abandoned, it unwinds without showing anything, and the window closes; nothing it downloaded
+// or unpacked is left in the temporary folder.
+TEST_P(MainWindowClosingTest, CallsTheOpeningOffAndCloses)
+{
+    const QString temporary =
+        QString::fromStdString(s_scratch->File(GetParam().name)) + QStringLiteral("-tmp");
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const std::function<void()> open = PrepareOpening();
+    ASSERT_TRUE(open);
+    const test_common::TemporaryFolderAt temporaryFolder(temporary);
+    const ModalAnswerer answers(Ok(2));
+    DebugLines lines;
+    QElapsedTimer sinceClose;
+    QElapsedTimer sinceWaiting;
+    bool closedAtOnce = false;
+    // Closed a little after the opening has begun to wait, as a user does.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, window.get(),
+                     [&]
+                     {
+                         if (!sinceWaiting.isValid() && Waiting())
+                             sinceWaiting.start();
+                         if (!sinceWaiting.isValid() || sinceWaiting.elapsed() < 300)
+                             return;
+                         poll.stop();
+                         sinceClose.start();
+                         closedAtOnce = window->close();
+                     });
+    poll.start(10);
+    open();
+    const qint64 unwoundMs = sinceClose.isValid() ? sinceClose.elapsed() : -1;
+    poll.stop();
+
+    ASSERT_TRUE(sinceClose.isValid()) << "the opening ended before the window was closed";
+    // The opening still ran below the close: the window went only once it had unwound.
+    EXPECT_FALSE(closedAtOnce);
+    // Far below the stand-in's 20 s of trickle or the photos' decoding.
+    EXPECT_LT(unwoundMs, 8000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 5000));
+    EXPECT_FALSE(window->IsBusy());
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+    EXPECT_EQ(CaseTabsShown(), 0);
+    EXPECT_TRUE(mVCurrentCase::GetInstance()->GetPhoto().isEmpty());
+    if (GetParam().waited == Waited::PhotoDecoding)
+    {
+        EXPECT_TRUE(lines.Saw(QStringLiteral("photo refused: its decoding was called off")))
+            << qPrintable(lines.All());
+    }
+    EXPECT_TRUE(QDir(temporary).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << QDir(temporary)
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+               .join(' ')
+               .toStdString();
+    // Every request hung up by the client, none given up by the stand-in.
+    for (const QJsonValue request : s_server->Requests())
+        EXPECT_NE(request.toObject().value(QStringLiteral("ended")).toString(), "server");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closings, MainWindowClosingTest,
+    ::testing::Values(ClosingDuringOpening{"CaseRecordTrickles", Waited::CaseRecord},
+                      ClosingDuringOpening{"ModelDownloadTrickles", Waited::ModelDownload},
+                      ClosingDuringOpening{"PhotoDownloadsTrickle", Waited::PhotoDownloads},
+                      ClosingDuringOpening{"CaseFolderPhotosDecodeSlowly", Waited::PhotoDecoding}),
+    [](const ::testing::TestParamInfo<ClosingDuringOpening>& info)
     { return std::string(info.param.name); });
 
 // --- an opening not agreed to, or failed, leaves the open case ------------------------------

@@ -6,6 +6,7 @@
 #include "CaseStandIn.h"
 #include "PhotoCodes.h"
 #include "PhotoFixtures.h"
+#include "common/FifoWatchdog.h"
 #include "common/ScratchDir.h"
 #include "common/SmallDisk.h"
 #include "common/TemporaryFolderAt.h"
@@ -29,8 +30,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 using namespace test_framework;
 
@@ -170,6 +173,65 @@ TEST_F(CasePhotosTest, OfflineWithOnePhotoMissingLoadsTheOtherTen)
     ExpectEveryPhotoShowsItsKind(10);
     EXPECT_EQ(Case().GetPhoto(mV::Left), nullptr);
     EXPECT_EQ(Case().LoadCaseImage(mV::Left), nullptr);
+}
+
+// Anything but a regular file under a photo's name is a refused photo, never opened: a FIFO's
+// open would wait for a writer for ever, a folder's or a device's read gives no photo. The
+// other ten show.
+TEST_F(CasePhotosTest, NoRegularFileUnderAPhotoNameIsRefusedUnopened)
+{
+    struct NotAFile
+    {
+        const char* name;
+        std::function<bool(const QString&)> make;
+    };
+    std::unique_ptr<test_common::FifoWatchdog> fifo;
+    const NotAFile cases[] = {
+        {"Fifo",
+         [&fifo](const QString& path)
+         {
+             fifo =
+                 std::make_unique<test_common::FifoWatchdog>(QFile::encodeName(path).toStdString());
+             return fifo->Made();
+         }},
+        {"Folder", [](const QString& path) { return QDir().mkpath(path); }},
+        {"Device",
+         [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
+    };
+    for (const NotAFile& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test_common::ScratchDir scratch;
+        const QString folder = QString::fromStdString(scratch.File("P9-Fifo/C1"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QDir source(s_server->CaseFolder());
+        for (const QString& name : source.entryList({QStringLiteral("*.jpg")}, QDir::Files))
+        {
+            if (name != QLatin1String("Profile.jpg"))
+            {
+                ASSERT_TRUE(QFile::copy(source.filePath(name), folder + '/' + name));
+            }
+        }
+        ASSERT_TRUE(c.make(folder + QStringLiteral("/Profile.jpg")));
+        Case().Reset();
+        Case().SetCaseRoot(folder);
+        ModalAnswerer answers({PressButton(QMessageBox::Ok)});
+        Case().LoadCasePhoto();
+        if (fifo)
+        {
+            EXPECT_FALSE(std::exchange(fifo, nullptr)->Stop()) << "the FIFO was opened";
+        }
+        EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("病例照片无法读取")});
+        ASSERT_EQ(Case().GetPhoto().size(), 11);
+        EXPECT_TRUE(Case().GetPhoto(mV::Profile)->isNull());
+        for (auto it = Case().GetPhoto().cbegin(); it != Case().GetPhoto().cend(); ++it)
+        {
+            if (it.key() != mV::Profile)
+            {
+                EXPECT_EQ(PhotoKindOf(it.value()->toImage()), it.key()) << "kind " << it.key();
+            }
+        }
+    }
 }
 
 TEST_F(CasePhotosTest, OnlineDownloadsEveryPhotoOfTheServerCase)
