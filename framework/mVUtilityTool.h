@@ -37,6 +37,11 @@ public:
     // The nearest ancestor (never the widget itself) that is an mVTabView; null when none is.
     static mVTabView* GetOwnerTabView(const QWidget* widget);
     static int GetTextHeight(const QFont& font);
+    // Text from a file or a server as the window shows it: the first maxChars UTF-16 units
+    // (one fewer where the cut would split a surrogate pair) and "…" when it is longer. What
+    // a person writes fits whole; megabytes are never laid out. The stored text is unchanged.
+    static QString ShortText(const QString& text, int maxChars = kShortTextChars);
+    static constexpr int kShortTextChars = 200;
     // True when the file begins with "PK\3\4" or "PK\5\6"; false for unreadable or short files.
     static bool IsZipCompressed(const std::string& path);
     // Copies the resource into folder and loads it; null when the copy (also onto an existing

@@ -3,6 +3,7 @@
 #include "app/OpenGLView.h"
 #include "core/model/mVDescriptor.h"
 #include "core/model/mVMeasureData.h"
+#include "framework/mVTextCellDelegate.h"
 #include "kit/mVImage.h"
 #include "kit/mVScreenPoint.h"
 #include "render/mVAstImage.h"
@@ -28,6 +29,8 @@ CephMeasurePage::CephMeasurePage(int tabBtnId, QWidget* parent)
     QTableView* table = m_ui->tableView;
     m_resultModel = new QStandardItemModel(table);
     table->setModel(m_resultModel);
+    // A name longer than its column (Steiner's) is cut: its tooltip gives it whole.
+    table->setItemDelegate(new mVTextCellDelegate(table));
     m_resultModel->setHorizontalHeaderLabels(
         {QStringLiteral("项目"), QStringLiteral("结果"), QStringLiteral("参考值")});
     table->verticalHeader()->hide();

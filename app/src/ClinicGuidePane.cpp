@@ -9,13 +9,12 @@
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
+#include "framework/mVTextCellDelegate.h"
+#include "framework/mVUtilityTool.h"
 #include "ui_ClinicGuidePane.h"
 
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <map>
 
@@ -26,37 +25,22 @@ const QString kHeaderStyle =
 
 // Lays a guide cell's text out on as many lines as the cell's width needs. A tooth list
 // ("<11><21>...") is one word to the line breaker: a break is offered before each tooth, on
-// the screen only. A cell that still cannot show its whole text gives it as a tooltip.
-class GuideCellDelegate : public QStyledItemDelegate
+// the screen only.
+class GuideCellDelegate : public mVTextCellDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using mVTextCellDelegate::mVTextCellDelegate;
 
     // Rows are as high as their text: a little room above and below keeps it off the grid.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 8);
+        return mVTextCellDelegate::sizeHint(option, index) + QSize(0, 8);
     }
 
     QString displayText(const QVariant& value, const QLocale& locale) const override
     {
-        return QStyledItemDelegate::displayText(value, locale)
+        return mVTextCellDelegate::displayText(value, locale)
             .replace(QLatin1Char('<'), QStringLiteral("\u200B<"));
-    }
-
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override
-    {
-        if (event->type() != QEvent::ToolTip || !index.isValid())
-            return QStyledItemDelegate::helpEvent(event, view, option, index);
-        // The table's visual rectangle of a cell is where it paints it, the grid line left out.
-        const QSize needed = sizeHint(option, index);
-        if (needed.width() <= option.rect.width() && needed.height() <= option.rect.height())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(event->globalPos(), index.data().toString(), view->viewport(),
-                               option.rect);
-        return true;
     }
 };
 
@@ -73,6 +57,15 @@ QStandardItemModel* SetUpTable(QTableView* table, const QStringList& headers)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setStyleSheet(kHeaderStyle);
     return model;
+}
+
+// A clinician's note of a page or two shows whole.
+constexpr int kMaxCommentChars = 4000;
+
+// A text of the plan file as the pane shows it.
+QString FileText(const std::string& text, int maxChars = mVUtilityTool::kShortTextChars)
+{
+    return mVUtilityTool::ShortText(QString::fromStdString(text), maxChars);
 }
 
 QStandardItem* CentredItem(const QString& text)
@@ -230,10 +223,9 @@ void ClinicGuidePane::FillWireTable(mVPlanStage* stage, int)
     {
         m_wireModel->appendRow(
             {CentredItem(StepLabel(step)),
-             new QStandardItem(QStringLiteral("在该步矫治之前，请将弓丝更换为<%1><%2><%3>丝")
-                                   .arg(QString::fromStdString(wire.third),
-                                        QString::fromStdString(wire.second),
-                                        QString::fromStdString(wire.first)))});
+             new QStandardItem(
+                 QStringLiteral("在该步矫治之前，请将弓丝更换为<%1><%2><%3>丝")
+                     .arg(FileText(wire.third), FileText(wire.second), FileText(wire.first)))});
     }
 }
 
@@ -271,5 +263,6 @@ void ClinicGuidePane::FillIPRTable(mVPlanStage* stage, int)
 
 void ClinicGuidePane::FillComment(mVPlanStage* stage)
 {
-    m_ui->plainTextEdit->setPlainText(QString::fromStdString(stage->GetClinicGuide().GetComment()));
+    m_ui->plainTextEdit->setPlainText(
+        FileText(stage->GetClinicGuide().GetComment(), kMaxCommentChars));
 }

@@ -45,6 +45,7 @@
 #include <string>
 
 using MainWindowShared::AttachBrackets;
+using MainWindowShared::FolderFailure;
 using MainWindowShared::Warn;
 
 namespace
@@ -106,64 +107,51 @@ enum class Packing
     ModelZip,
 };
 
-// A kind of case file on the server: how it arrives, the warnings (UTF-8) of its two
-// failures, and whether a warning names the file: a case has one model and one measure file,
-// but several plans.
+// A kind of case file on the server: how it arrives and the warnings (UTF-8) of its two
+// failures.
 struct CaseFileKind
 {
     Packing packing;
     const char* downloadFailed;
     const char* openFailed;
-    bool named;
 };
 
-const CaseFileKind kModelFile{Packing::ModelZip, "模型文件下载失败", "模型文件打开失败", false};
-const CaseFileKind kMeasureFile{Packing::Plain, "测量文件下载失败", "测量文件打开失败", false};
-const CaseFileKind kPlanFile{Packing::Plain, "方案文件下载失败", "方案文件打开失败", true};
+const CaseFileKind kModelFile{Packing::ModelZip, "模型文件下载失败", "模型文件打开失败"};
+const CaseFileKind kMeasureFile{Packing::Plain, "测量文件下载失败", "测量文件打开失败"};
+const CaseFileKind kPlanFile{Packing::Plain, "方案文件下载失败", "方案文件打开失败"};
 
 // Takes the local path of a case file; true when it opened the file.
 using CaseFileOpener = std::function<bool(const std::string& path)>;
 
-// The line of a warning that tells its cause, after the name of the file at path when named.
-QString CauseLine(const QString& path, const QString& cause, bool named)
+// The line of a warning that tells its cause, after the name of the file at path: the user
+// sees which file it was.
+QString CauseLine(const QString& path, const QString& cause)
 {
-    return named ? QFileInfo(path).fileName() + QStringLiteral("：") + cause : cause;
+    return QFileInfo(path).fileName() + QStringLiteral("：") + cause;
 }
 
 // The warning of a case file at path that did not open, with its cause: a file that can be
 // read but holds no whole case file (cut short, empty, another kind) is damaged. Anything but
 // a regular file cannot be read: a FIFO's open would wait for ever.
-QString OpenFailure(const QString& openFailed, const QString& path, bool named)
+QString OpenFailure(const QString& openFailed, const QString& path)
 {
     QFile file(path);
     const bool readable = QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
     return openFailed + QLatin1Char('\n') +
-           CauseLine(path,
-                     readable ? QStringLiteral("文件已损坏或不完整")
-                              : QStringLiteral("文件无法读取"),
-                     named);
-}
-
-// The warning of a temporary folder that could not be made for a case file: failed, with the
-// disk being full (no space or no inode left) or the folder not being writable.
-QString FolderFailure(const QString& failed, const QTemporaryDir& folder)
-{
-    const QString error = folder.errorString();
-    if (error == qt_error_string(ENOSPC) || error == qt_error_string(EDQUOT))
-        return mVRestfulApi::DownloadWarning(failed, true);
-    return failed + QLatin1Char('\n') + MainWindow::tr("The temporary folder cannot be written");
+           CauseLine(path, readable ? QStringLiteral("文件已损坏或不完整")
+                                    : QStringLiteral("文件无法读取"));
 }
 
 // Opens the file at path with open; a model zip is unpacked first, and an archive without its
 // single model file counts as not opened, as does anything but a regular file. Warns with
-// openFailed and the cause (after the file's name when named) when the file was not opened:
-// the disk being full when the archive had no room to unpack.
+// openFailed and the cause (after the file's name) when the file was not opened: the disk
+// being full when the archive had no room to unpack.
 bool OpenCaseFile(QWidget* parent, const QString& path, Packing packing, const QString& openFailed,
-                  bool named, const CaseFileOpener& open)
+                  const CaseFileOpener& open)
 {
     if (!QFileInfo(path).isFile())
     {
-        Warn(parent, OpenFailure(openFailed, path, named));
+        Warn(parent, OpenFailure(openFailed, path));
         return false;
     }
     const QTemporaryDir unpacked;
@@ -182,7 +170,7 @@ bool OpenCaseFile(QWidget* parent, const QString& path, Packing packing, const Q
     if (opened.isEmpty() || !open(mVUtilityTool::ConvertPathName(opened)))
     {
         Warn(parent, diskFull ? mVRestfulApi::DownloadWarning(openFailed, true)
-                              : OpenFailure(openFailed, path, named));
+                              : OpenFailure(openFailed, path));
         return false;
     }
     return true;
@@ -210,8 +198,7 @@ bool FetchCaseFile(QWidget* parent, const QString& url, const CaseFileKind& kind
                  api->LastFailure()));
         return false;
     }
-    return OpenCaseFile(parent, path, kind.packing, QString::fromUtf8(kind.openFailed), kind.named,
-                        open);
+    return OpenCaseFile(parent, path, kind.packing, QString::fromUtf8(kind.openFailed), open);
 }
 
 CaseFileOpener ModelOpener(mVModel& model)
@@ -292,17 +279,17 @@ bool OpenLocalFiles(QWidget* parent, ModelTabView& tab, const LocalCaseFolder& f
     {
         // The file is sought under the folder's names: the user sees which.
         Warn(parent, QStringLiteral("请先完成模型预处理\n") +
-                         CauseLine(path, QStringLiteral("文件不存在"), true));
+                         CauseLine(path, QStringLiteral("文件不存在")));
         return false;
     }
-    if (!OpenCaseFile(parent, path, Packing::ModelZip, QStringLiteral("预处理文件打开失败"), false,
+    if (!OpenCaseFile(parent, path, Packing::ModelZip, QStringLiteral("预处理文件打开失败"),
                       ModelOpener(model)))
         return false;
     RegisterTeeth(model);
     const QString measure = folder.FilePath(mV::MeasureFile);
     if (QFileInfo::exists(measure) &&
         !OpenCaseFile(parent, measure, Packing::Plain, QString::fromUtf8(kMeasureFile.openFailed),
-                      kMeasureFile.named, MeasureOpener(model)))
+                      MeasureOpener(model)))
         return false;
     const QString planSuffix = QString::fromStdString(mV::ConvertFileTypeExtension(mV::PlanFile));
     const QFileInfoList files = QDir(folder.root).entryInfoList(QDir::Files, QDir::NoSort);
@@ -315,8 +302,7 @@ bool OpenLocalFiles(QWidget* parent, ModelTabView& tab, const LocalCaseFolder& f
             AttachBrackets(*plan, false);
         else
             Warn(parent,
-                 OpenFailure(QString::fromUtf8(kPlanFile.openFailed), file.absoluteFilePath(),
-                             kPlanFile.named),
+                 OpenFailure(QString::fromUtf8(kPlanFile.openFailed), file.absoluteFilePath()),
                  QStringLiteral(" "));
     }
     return true;
@@ -340,6 +326,14 @@ MainWindow::BusyScope::~BusyScope()
     // event loop, once the callers below have returned too.
     mVCallOff::Resume();
     QMetaObject::invokeMethod(&m_window, &QWidget::close, Qt::QueuedConnection);
+}
+
+QString MainWindowShared::FolderFailure(const QString& failed, const QTemporaryDir& folder)
+{
+    const QString error = folder.errorString();
+    if (error == qt_error_string(ENOSPC) || error == qt_error_string(EDQUOT))
+        return mVRestfulApi::DownloadWarning(failed, true);
+    return failed + QLatin1Char('\n') + MainWindow::tr("The temporary folder cannot be written");
 }
 
 void MainWindowShared::Warn(QWidget* parent, const QString& text, const QString& title)

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QTemporaryDir;
 class QWidget;
 class mVPlan;
 
@@ -24,6 +25,9 @@ private:
 namespace MainWindowShared
 {
 void Warn(QWidget* parent, const QString& text, const QString& title = QString());
+// The warning of a temporary folder that could not be made for a file: failed, with the disk
+// being full (no space or no inode left) or the folder not being writable.
+QString FolderFailure(const QString& failed, const QTemporaryDir& folder);
 // Loads the kit of every bracket stage of plan and gives its brackets their shapes.
 void AttachBrackets(mVPlan& plan, bool multi);
 } // namespace MainWindowShared

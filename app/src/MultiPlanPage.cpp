@@ -3,6 +3,7 @@
 #include "app/src/MainWindowShared.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVRestfulRecords.h"
+#include "framework/mVUtilityTool.h"
 #include "ui_MultiPlanPage.h"
 
 #include <QLabel>
@@ -73,7 +74,7 @@ void MultiPlanPage::FillPlanMenus(QString caseId, QString currentPlanName)
                     });
         }
     }
-    m_ui->left_PlanName->setText(currentPlanName);
+    m_ui->left_PlanName->setText(mVUtilityTool::ShortText(currentPlanName));
     if (!plans.empty() && !plans.front().treatmentEntityList.empty())
     {
         const STTreatmentEntity& first = plans.front().treatmentEntityList.front();

@@ -1,6 +1,7 @@
 #include "app/TrackJawPage.h"
 
 #include "app/ModelView.h"
+#include "app/src/MainWindowShared.h"
 #include "core/mesh/mVDetectGapCommand.h"
 #include "core/mesh/mVFace.h"
 #include "core/mesh/mVGapInfo.h"
@@ -25,7 +26,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMessageBox>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -169,19 +169,26 @@ void TrackJawPage::Initialize()
     const QString url = mVCurrentCase::GetInstance()->GetJawLowerTrackUrl();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("track.mvj"));
+    const QString downloadFailed = tr("Failed to download the Mvj file");
+    // Worded as the case files' downloads: why it failed, the disk or the server.
+    QString warning;
+    mVRestfulApi* api = mVRestfulApi::GetInstance();
     bool diskFull = false;
-    if (url.isEmpty() || !folder.isValid() ||
-        !mVRestfulApi::GetInstance()->DownloadFile(url, path, &diskFull))
+    if (url.isEmpty())
+        warning = downloadFailed;
+    else if (!folder.isValid())
+        warning = MainWindowShared::FolderFailure(downloadFailed, folder);
+    else if (!api->DownloadFile(url, path, &diskFull))
+        warning = mVRestfulApi::FailureWarning(
+            mVRestfulApi::DownloadWarning(downloadFailed, diskFull), api->LastFailure());
+    if (!warning.isEmpty())
     {
-        QMessageBox::warning(
-            this, QString(),
-            mVRestfulApi::DownloadWarning(tr("Failed to download the Mvj file"), diskFull),
-            QMessageBox::Ok);
+        MainWindowShared::Warn(this, warning);
         return;
     }
     if (!model->OpenTrackJaw(path.toStdString()))
     {
-        QMessageBox::warning(this, QString(), tr("Failed to read the Mvj file"), QMessageBox::Ok);
+        MainWindowShared::Warn(this, tr("Failed to read the Mvj file"));
         return;
     }
     slotComboxTextChanged(tr(kMotions[0].comboKey));

@@ -1,6 +1,7 @@
 #include "framework/mVRestfulApi.h"
 
 #include "framework/mVSystemConfig.h"
+#include "framework/mVUtilityTool.h"
 #include "framework/src/mVHttpPolicy.h"
 #include "framework/src/mVRestfulJson.h"
 #include "framework/stHttpRequest.h"
@@ -183,13 +184,11 @@ QString mVRestfulApi::FailureWarning(const QString& warning, const mVRestFailure
 
 namespace
 {
-// A refusal's words as a warning shows them: the first line, at most kMaxServerWords
-// characters with an ellipsis after a cut. A server may send megabytes of text, which a
-// message box would lay out for minutes.
+// A refusal's words as a warning shows them: the first line, cut short (a server may send
+// megabytes of text, which a message box would lay out for minutes).
 QString ServerWords(const std::string& message)
 {
-    constexpr int kMaxServerWords = 200;
-    QString words = QString::fromStdString(message).trimmed();
+    const QString words = QString::fromStdString(message).trimmed();
     const auto lineEnd = std::find_if(words.cbegin(), words.cend(),
                                       [](QChar c)
                                       {
@@ -197,13 +196,8 @@ QString ServerWords(const std::string& message)
                                                  c == QChar::LineSeparator ||
                                                  c == QChar::ParagraphSeparator;
                                       });
-    words = words.left(static_cast<int>(lineEnd - words.cbegin())).trimmed();
-    if (words.size() <= kMaxServerWords)
-        return words;
-    // A cut between the two halves of a surrogate pair would leave half a character.
-    const int cut =
-        words.at(kMaxServerWords - 1).isHighSurrogate() ? kMaxServerWords - 1 : kMaxServerWords;
-    return words.left(cut) + QChar(0x2026);
+    return mVUtilityTool::ShortText(
+        words.left(static_cast<int>(lineEnd - words.cbegin())).trimmed());
 }
 } // namespace
 

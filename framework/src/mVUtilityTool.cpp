@@ -98,6 +98,15 @@ int mVUtilityTool::GetTextHeight(const QFont& font)
     return QFontMetrics(font).height();
 }
 
+QString mVUtilityTool::ShortText(const QString& text, int maxChars)
+{
+    Q_ASSERT(maxChars > 1);
+    if (text.size() <= maxChars)
+        return text;
+    const int cut = text.at(maxChars - 1).isHighSurrogate() ? maxChars - 1 : maxChars;
+    return text.left(cut) + QChar(0x2026);
+}
+
 bool mVUtilityTool::IsZipCompressed(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -208,6 +209,37 @@ TEST_F(PhotoPageTest, CephTableHoldsTheValidItemsOfEachAnalysis)
             EXPECT_EQ(point.IsVisible(),
                       std::count(candidates.begin(), candidates.end(), point.GetTag()) == 1);
     }
+}
+
+// A Steiner row's name longer than its column is cut: hovering it gives the whole name, and a
+// name the column shows whole gives no tooltip.
+TEST_F(PhotoPageTest, CephRowNameCutShortGivesItWholeAsATooltip)
+{
+    CephMeasurePage* page = Open<CephMeasurePage>(mV::Cephalometric);
+    ASSERT_NE(page, nullptr);
+    Combo(*page)->setCurrentIndex(4);
+    CompleteAnalysis(*page);
+    QTableView& table = *Table(*page);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    const QStandardItemModel& rows = *page->GetResultModel();
+    const QFontMetrics metrics(table.font());
+    QModelIndex cut;
+    QModelIndex whole;
+    for (int row = 0; row < rows.rowCount(); ++row)
+    {
+        const QModelIndex name = rows.index(row, 0);
+        if (name.data().toString().startsWith(QStringLiteral("上齿槽座点—鼻根点—下齿槽")))
+            cut = name;
+        else if (metrics.horizontalAdvance(name.data().toString()) < table.columnWidth(0) / 2)
+            whole = name;
+    }
+    ASSERT_TRUE(cut.isValid());
+    ASSERT_TRUE(whole.isValid());
+    ASSERT_GT(metrics.horizontalAdvance(cut.data().toString()), table.columnWidth(0));
+    table.scrollTo(cut);
+    EXPECT_EQ(ToolTipOver(table, cut), cut.data().toString());
+    table.scrollTo(whole);
+    EXPECT_EQ(ToolTipOver(table, whole), QString());
 }
 
 TEST_F(PhotoPageTest, CephSharedPairOfASelectedItemIsBlue)

@@ -44,7 +44,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTabBar>
-#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -308,7 +307,8 @@ TEST_P(MainWindowBadModelTest, ModelArchiveIsRefusedAndTheEarlierTabStays)
     const ModalAnswerer answers(Ok(2));
     window->ViewPlan(QStringLiteral("p9"), QStringLiteral("Bad"), kCase, QStringLiteral("4299"),
                      QStringLiteral("-1"));
-    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("模型文件打开失败\n文件已损坏或不完整")});
+    EXPECT_EQ(answers.Texts(),
+              QStringList{QStringLiteral("模型文件打开失败\nmodel.zip：文件已损坏或不完整")});
     EXPECT_EQ(window->GetCaseTabs().keys(), QList<int>{1});
     EXPECT_EQ(window->GetCurrentCaseTab(), earlier);
     EXPECT_EQ(window->GetTabWidget()->currentWidget(), earlier);
@@ -349,8 +349,8 @@ enum class CaseFile
 // at a time, the disk it is downloaded to is full (server road) or, the model coming as an
 // archive of itself, the disk it is unpacked to (local road), the model coming as an archive,
 // the disk has no inode left for the folder it unpacks into, the temporary folders lie on a
-// disk that cannot be written, it is no case file, or (local road) it is cut to half its
-// length, empty, or a FIFO (for a plan, a link to one) whose open would wait for ever. Second
+// disk that cannot be written, it is no case file, it is empty, or (local road) it is cut to
+// half its length or a FIFO (for a plan, a link to one) whose open would wait for ever. Second
 // plan road: its address names a server that has stopped, or for the model the server has
 // stopped before its address is asked for.
 enum class Spoil
@@ -375,7 +375,7 @@ struct OpeningFailure
     CaseFile file;
     Spoil spoil;
     const char* warning; // null: nothing is shown
-    bool opens;          // the case is shown all the same (server road)
+    bool opens;          // the case is shown all the same (server and local roads)
 };
 
 void PrintTo(const OpeningFailure& c, std::ostream* os)
@@ -388,16 +388,6 @@ QString WithMode(const QString& url, const QString& mode)
 {
     const int path = url.indexOf(QLatin1Char('/'), url.indexOf(QLatin1String("//")) + 2);
     return url.left(path) + QStringLiteral("/mode/") + mode + url.mid(path);
-}
-
-// The address of a server that has stopped: a port of this machine that was just let go.
-QString StoppedServer()
-{
-    QTcpServer listener;
-    listener.listen(QHostAddress::LocalHost);
-    const quint16 port = listener.serverPort();
-    listener.close();
-    return QStringLiteral("http://127.0.0.1:%1").arg(port);
 }
 
 QByteArray Compact(const QJsonObject& object)
@@ -444,7 +434,7 @@ protected:
     }
 
     // The address spoilt as the case asks; a download of an unreadable file gives bytes
-    // that no case file starts with, under the file's own name.
+    // that no case file starts with, or none, under the file's own name.
     QString Spoilt(const QString& url) const
     {
         switch (GetParam().spoil)
@@ -456,7 +446,7 @@ protected:
         case Spoil::Trickles:
             return WithMode(url, QStringLiteral("trickle"));
         case Spoil::ServerStopped:
-            return StoppedServer() + QUrl(url).path();
+            return StoppedServerUrl() + QUrl(url).path();
         case Spoil::DiskFull:
         case Spoil::ReadOnlyDisk:
             return url;
@@ -469,8 +459,9 @@ protected:
             break;
         }
         const QString path = QStringLiteral("/unreadable/") + QUrl(url).fileName();
-        s_server->CannedBytes(path, "not a case file", 200,
-                              QStringLiteral("application/octet-stream"));
+        s_server->CannedBytes(path,
+                              GetParam().spoil == Spoil::Empty ? QByteArray() : "not a case file",
+                              200, QStringLiteral("application/octet-stream"));
         return s_server->Url(path);
     }
 
@@ -504,7 +495,7 @@ protected:
         case CaseFile::Model:
             if (GetParam().spoil == Spoil::ServerStopped)
             {
-                test_framework::SetApiRoot(StoppedServer());
+                test_framework::SetApiRoot(StoppedServerUrl());
                 return plan;
             }
             s_server->Canned(
@@ -531,8 +522,8 @@ protected:
         return Spoilt(plan);
     }
 
-    // A local copy of the sample case with the one file removed or overwritten; its folder,
-    // empty when it could not be spoilt.
+    // A local copy of the sample case with the one file (of plans, the aligner plan) removed
+    // or overwritten; its folder, empty when it could not be spoilt.
     QString SpoilLocalCase()
     {
         const QString folder = LocalCopy(QString::fromLatin1(GetParam().name));
@@ -569,9 +560,17 @@ protected:
     }
     QString LocalFilePath(const std::string& root) const
     {
-        return QString::fromStdString(GetParam().file == CaseFile::Model
-                                          ? mVSampleCase::ModelPath(root)
-                                          : mVSampleCase::MeasurePath(root));
+        switch (GetParam().file)
+        {
+        case CaseFile::Model:
+            return QString::fromStdString(mVSampleCase::ModelPath(root));
+        case CaseFile::Measure:
+            return QString::fromStdString(mVSampleCase::MeasurePath(root));
+        case CaseFile::Plan:
+            break;
+        }
+        return QString::fromStdString(
+            mVSamplePlans::PlanPath(root, mVSamplePlans::AlignerPlanId));
     }
     QByteArray SpoiltContent(const QString& path) const
     {
@@ -693,16 +692,22 @@ INSTANTIATE_TEST_SUITE_P(
                        Spoil::ReadOnlyDisk,
                        "模型文件下载失败\nThe temporary folder cannot be written", false},
         OpeningFailure{"ServerModelUnreadable", Road::Server, CaseFile::Model, Spoil::NotReadable,
-                       "模型文件打开失败\n文件已损坏或不完整", false},
+                       "模型文件打开失败\n20240917-C0001.mvd：文件已损坏或不完整", false},
+        OpeningFailure{"ServerModelEmpty", Road::Server, CaseFile::Model, Spoil::Empty,
+                       "模型文件打开失败\n20240917-C0001.mvd：文件已损坏或不完整", false},
         OpeningFailure{"ServerMeasureWithoutAddress", Road::Server, CaseFile::Measure,
                        Spoil::NoAddress, nullptr, true},
         OpeningFailure{"ServerMeasureNotFound", Road::Server, CaseFile::Measure, Spoil::NotFound,
                        "测量文件下载失败\n服务器拒绝了请求（状态码 404）", true},
         OpeningFailure{"ServerMeasureUnreadable", Road::Server, CaseFile::Measure,
-                       Spoil::NotReadable, "测量文件打开失败\n文件已损坏或不完整", true},
+                       Spoil::NotReadable,
+                       "测量文件打开失败\n20240917-C0001.mvm：文件已损坏或不完整", true},
         OpeningFailure{"ServerPlanNotFound", Road::Server, CaseFile::Plan, Spoil::NotFound,
                        "方案文件下载失败\n服务器拒绝了请求（状态码 404）", false},
         OpeningFailure{"ServerPlanUnreadable", Road::Server, CaseFile::Plan, Spoil::NotReadable,
+                       "方案文件打开失败\n20240917-C0001-sample-aligner.mvp：文件已损坏或不完整",
+                       false},
+        OpeningFailure{"ServerPlanEmpty", Road::Server, CaseFile::Plan, Spoil::Empty,
                        "方案文件打开失败\n20240917-C0001-sample-aligner.mvp：文件已损坏或不完整",
                        false},
         OpeningFailure{"SecondModelWithoutAddress", Road::SecondPlan, CaseFile::Model,
@@ -712,13 +717,15 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningFailure{"SecondModelNotFound", Road::SecondPlan, CaseFile::Model, Spoil::NotFound,
                        "模型文件下载失败\n服务器拒绝了请求（状态码 404）", false},
         OpeningFailure{"SecondModelUnreadable", Road::SecondPlan, CaseFile::Model,
-                       Spoil::NotReadable, "模型文件打开失败\n文件已损坏或不完整", false},
+                       Spoil::NotReadable,
+                       "模型文件打开失败\n20240917-C0001.mvd：文件已损坏或不完整", false},
         OpeningFailure{"SecondMeasureWithoutAddress", Road::SecondPlan, CaseFile::Measure,
                        Spoil::NoAddress, "未找到测量文件", false},
         OpeningFailure{"SecondMeasureNotFound", Road::SecondPlan, CaseFile::Measure,
                        Spoil::NotFound, "测量文件下载失败\n服务器拒绝了请求（状态码 404）", false},
         OpeningFailure{"SecondMeasureUnreadable", Road::SecondPlan, CaseFile::Measure,
-                       Spoil::NotReadable, "测量文件打开失败\n文件已损坏或不完整", false},
+                       Spoil::NotReadable,
+                       "测量文件打开失败\n20240917-C0001.mvm：文件已损坏或不完整", false},
         OpeningFailure{"SecondPlanNotFound", Road::SecondPlan, CaseFile::Plan, Spoil::NotFound,
                        "方案文件下载失败\n服务器拒绝了请求（状态码 404）", false},
         OpeningFailure{"SecondPlanFromAStoppedServer", Road::SecondPlan, CaseFile::Plan,
@@ -731,7 +738,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningFailure{"LocalModelMissing", Road::Local, CaseFile::Model, Spoil::NoAddress,
                        "请先完成模型预处理\n20240917-C0001.mvd：文件不存在", false},
         OpeningFailure{"LocalModelUnreadable", Road::Local, CaseFile::Model, Spoil::NotReadable,
-                       "预处理文件打开失败\n文件已损坏或不完整", false},
+                       "预处理文件打开失败\n20240917-C0001.mvd：文件已损坏或不完整", false},
         OpeningFailure{"LocalModelZipOnAFullDisk", Road::Local, CaseFile::Model, Spoil::DiskFull,
                        "预处理文件打开失败\n磁盘已满", false},
         OpeningFailure{"LocalModelZipWithNoInodeLeft", Road::Local, CaseFile::Model,
@@ -740,15 +747,21 @@ INSTANTIATE_TEST_SUITE_P(
                        Spoil::ReadOnlyDisk,
                        "预处理文件打开失败\nThe temporary folder cannot be written", false},
         OpeningFailure{"LocalModelCut", Road::Local, CaseFile::Model, Spoil::Cut,
-                       "预处理文件打开失败\n文件已损坏或不完整", false},
+                       "预处理文件打开失败\n20240917-C0001.mvd：文件已损坏或不完整", false},
         OpeningFailure{"LocalModelEmpty", Road::Local, CaseFile::Model, Spoil::Empty,
-                       "预处理文件打开失败\n文件已损坏或不完整", false},
+                       "预处理文件打开失败\n20240917-C0001.mvd：文件已损坏或不完整", false},
         OpeningFailure{"LocalMeasureUnreadable", Road::Local, CaseFile::Measure, Spoil::NotReadable,
-                       "测量文件打开失败\n文件已损坏或不完整", false},
+                       "测量文件打开失败\n20240917-C0001.mvm：文件已损坏或不完整", false},
+        OpeningFailure{"LocalPlanCut", Road::Local, CaseFile::Plan, Spoil::Cut,
+                       "方案文件打开失败\n20240917-C0001-sample-aligner.mvp：文件已损坏或不完整",
+                       true},
+        OpeningFailure{"LocalPlanEmpty", Road::Local, CaseFile::Plan, Spoil::Empty,
+                       "方案文件打开失败\n20240917-C0001-sample-aligner.mvp：文件已损坏或不完整",
+                       true},
         OpeningFailure{"LocalModelFifo", Road::Local, CaseFile::Model, Spoil::Fifo,
-                       "预处理文件打开失败\n文件无法读取", false},
+                       "预处理文件打开失败\n20240917-C0001.mvd：文件无法读取", false},
         OpeningFailure{"LocalMeasureFifo", Road::Local, CaseFile::Measure, Spoil::Fifo,
-                       "测量文件打开失败\n文件无法读取", false},
+                       "测量文件打开失败\n20240917-C0001.mvm：文件无法读取", false},
         OpeningFailure{"LocalPlanLinkedToAFifo", Road::Local, CaseFile::Plan, Spoil::Fifo,
                        "方案文件打开失败\nlinked.mvp：文件无法读取", true}),
     [](const ::testing::TestParamInfo<OpeningFailure>& info)
@@ -1024,7 +1037,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A hurried Enter keeps the case: Yes is no default of a question that closes it.
         KeptCase{"Enter", PressKey(Qt::Key_Return), Folder::Sample, nullptr},
         KeptCase{"YesButTheModelDoesNotOpen", PressButton(QMessageBox::Yes), Folder::Unreadable,
-                 "预处理文件打开失败\n文件已损坏或不完整"},
+                 "预处理文件打开失败\n20240917-C0001.mvd：文件已损坏或不完整"},
         KeptCase{"FolderNotNamedAfterThePatientIsToldFirst", PressButton(QMessageBox::Yes),
                  Folder::Unnamed, "确认文件夹名称: 病例编号-患者姓名"}),
     [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
@@ -1339,6 +1352,29 @@ TEST_F(MainWindowTest, MultiPlanPageLoadsTheFirstPlanThenThePickedOne)
     EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
 }
 
+// A plan's name of a million characters shows cut short with "…"; the plan keeps it whole.
+TEST_F(MainWindowTest, MultiPlanPageShowsALongPlanNameCut)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    mVPlan* current = tab->GetFirstView()->GetModel()->GetPlanMgr().GetActivePlan();
+    ASSERT_NE(current, nullptr);
+    const std::string huge(1000000, 'n');
+    current->SetName(huge);
+    const ModalAnswerer answers(Ok(2));
+
+    MultiPlanPage* page = OpenMultiPlanPage(*tab);
+    ASSERT_NE(page, nullptr);
+    const QString shown = page->GetPlanNameLabel()->text();
+    EXPECT_GT(shown.size(), 100);
+    EXPECT_LT(shown.size(), 500);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("nn\u2026"))) << shown.right(10).toStdString();
+    EXPECT_EQ(current->GetName(), huge);
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+}
+
 // Multi-plan in an older tab while a newer one was opened last: the picked plan is drawn in
 // the older tab's second view, and the newer tab's hidden second view stays empty.
 TEST_F(MainWindowTest, MultiPlanInAnOlderTabLoadsIntoThatTab)
@@ -1401,7 +1437,7 @@ TEST_P(MainWindowPlanListTest, NoFirstPlanLoadsNothing)
     ModelTabView* tab = window->GetCurrentCaseTab();
     ASSERT_NE(tab, nullptr);
     if (GetParam().status == 0)
-        test_framework::SetApiRoot(StoppedServer());
+        test_framework::SetApiRoot(StoppedServerUrl());
     else
         s_server->Canned(QStringLiteral("/Case/queryCaseTreatmentTreeData"), GetParam().body,
                          GetParam().status);

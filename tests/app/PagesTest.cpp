@@ -10,6 +10,7 @@
 #include "app/TrackJawPage.h"
 #include "common/MeshBuilders.h"
 #include "common/ScratchDir.h"
+#include "common/TemporaryFolderAt.h"
 #include "common/Transforms.h"
 #include "common/fwTestHelpers.h"
 #include "core/mesh/mVFace.h"
@@ -52,6 +53,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace
@@ -201,6 +203,74 @@ TEST_F(TrackJawPageTest, TruncatedRecordIsRefused)
     EXPECT_EQ(answer.Texts(), QStringList{"Failed to read the Mvj file"});
     EXPECT_EQ(Model().GetTrackJaw(), nullptr);
 }
+
+// A download that fails says why, as the case files' downloads do.
+enum class JawDownload
+{
+    ServerStopped,
+    AddressGone,
+    NoTemporaryFolder
+};
+
+struct JawDownloadFailure
+{
+    const char* name;
+    JawDownload failure;
+    const char* cause; // the warning's second line
+};
+
+void PrintTo(const JawDownloadFailure& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TrackJawDownloadTest : public TrackJawPageTest,
+                             public ::testing::WithParamInterface<JawDownloadFailure>
+{
+};
+
+TEST_P(TrackJawDownloadTest, WarningNamesTheCause)
+{
+    QString url = s_server->Url(QStringLiteral("/jaw/"));
+    std::optional<test_common::TemporaryFolderAt> temporary;
+    switch (GetParam().failure)
+    {
+    case JawDownload::ServerStopped:
+        url = test_framework::StoppedServerUrl();
+        ASSERT_FALSE(url.isEmpty());
+        url += QStringLiteral("/jaw/");
+        break;
+    case JawDownload::AddressGone:
+        url = s_server->Url(QStringLiteral("/jaw/gone"));
+        break;
+    case JawDownload::NoTemporaryFolder:
+    {
+        // A file where the temporary folder should be: no folder can be made in it.
+        const QString file = QString::fromStdString(s_scratch->File("not-a-folder"));
+        QFile(file).open(QIODevice::WriteOnly);
+        temporary.emplace(file);
+        break;
+    }
+    }
+    ModalAnswerer answer({PressButton(QMessageBox::Ok)});
+    TrackJawPage* page = Open(url);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(answer.Texts(), QStringList{QStringLiteral("Failed to download the Mvj file\n") +
+                                          QString::fromUtf8(GetParam().cause)});
+    EXPECT_EQ(Model().GetTrackJaw(), nullptr);
+    EXPECT_TRUE(page->GetFrames().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, TrackJawDownloadTest,
+    ::testing::Values(JawDownloadFailure{"ServerStopped", JawDownload::ServerStopped,
+                                         "无法连接服务器"},
+                      JawDownloadFailure{"AddressGone", JawDownload::AddressGone,
+                                         "服务器拒绝了请求（状态码 404）"},
+                      JawDownloadFailure{"NoTemporaryFolder", JawDownload::NoTemporaryFolder,
+                                         "The temporary folder cannot be written"}),
+    [](const ::testing::TestParamInfo<JawDownloadFailure>& info)
+    { return std::string(info.param.name); });
 
 // Closed stand-ins for the jaws, so that an overlap has a depth: two balls of radius 2, the
 // lower one turned about a skew axis and moved along a skew direction (no inside-test line

@@ -41,7 +41,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTcpServer>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTranslator>
@@ -614,17 +613,6 @@ void PrintTo(const ReasonCase& c, std::ostream* os)
 
 class FailureReasonTest : public PlanModifyTest, public ::testing::WithParamInterface<ReasonCase>
 {
-protected:
-    // The address of a port nothing listens on.
-    static QString ClosedPortUrl()
-    {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost))
-            return QString();
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return QStringLiteral("http://127.0.0.1:%1").arg(port);
-    }
 };
 
 // Each failure is told with its cause, in one warning: its known first line, then the cause.
@@ -641,7 +629,7 @@ TEST_P(FailureReasonTest, WarningNamesTheCause)
     {
     case Failing::OpeningUnreachable:
     {
-        const QString closed = ClosedPortUrl();
+        const QString closed = StoppedServerUrl();
         ASSERT_FALSE(closed.isEmpty());
         SetApiRoot(closed);
         // Another case: a question about closing the open one would be answered yes, but

@@ -5,9 +5,11 @@
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
 #include "app/StepInfoPane.h"
+#include "common/fwTestHelpers.h"
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVAttach.h"
 #include "core/model/mVAttachGeo.h"
+#include "core/model/mVClinicGuide.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
@@ -18,7 +20,6 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
@@ -26,7 +27,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
-#include <QToolTip>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace
@@ -64,15 +65,6 @@ QString Cell(const QStandardItemModel* model, int row, int column)
                << " at x " << option.rect.x() << " of a viewport " << table.viewport()->width()
                << " wide";
     return ::testing::AssertionSuccess();
-}
-
-// The tooltip the table shows over the cell.
-QString ToolTipOver(QTableView& table, const QModelIndex& index)
-{
-    const QPoint at = table.visualRect(index).center();
-    QHelpEvent event(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
-    QApplication::sendEvent(table.viewport(), &event);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 class SidePanesTest : public ::testing::Test
@@ -220,6 +212,86 @@ TEST_F(BracketPanesTest, BracketGuideShowsTheWireChanges)
               QStringLiteral("在该步矫治之前，请将弓丝更换为<方><镍钛><0.018x0.025>丝"));
     EXPECT_EQ(Guide().GetIPRModel()->rowCount(), 0);
 }
+
+// A plan file's texts of millions of characters: a wire's size, material or shape, or the
+// guide's note.
+enum class GuideText
+{
+    WireSize,
+    WireMaterial,
+    WireShape,
+    Note
+};
+
+struct LongGuideText
+{
+    const char* name;
+    GuideText text;
+};
+
+void PrintTo(const LongGuideText& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LongGuideTextTest : public BracketPanesTest,
+                          public ::testing::WithParamInterface<LongGuideText>
+{
+};
+
+// The pane shows such a text cut short with "…", so that laying it out, at each resize too,
+// costs what a name a person writes costs; the plan keeps the text whole.
+TEST_P(LongGuideTextTest, IsShownCutAndKeptWhole)
+{
+    const std::string huge(4000000, 'w');
+    mVClinicGuide& guide = Plan().GetActiveStage()->GetClinicGuide();
+    const GuideText text = GetParam().text;
+    if (text == GuideText::Note)
+        guide.SetComment(huge);
+    else
+        guide.UpdateWireInfo(5, text == GuideText::WireSize ? huge : "0.016",
+                             text == GuideText::WireMaterial ? huge : "镍钛",
+                             text == GuideText::WireShape ? huge : "圆");
+    Guide().UpdateGuide(0);
+    tab.tab->GetSideTabs()->setCurrentWidget(&Guide());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Table("tableViewBracket")));
+    QWidget* window = Guide().window();
+    window->resize(window->width() - 40, window->height());
+    QApplication::processEvents();
+
+    QString shown;
+    if (text == GuideText::Note)
+        shown = Guide().findChild<QPlainTextEdit*>("plainTextEdit")->toPlainText();
+    else
+    {
+        const QStandardItemModel* wires = Guide().GetWireModel();
+        ASSERT_EQ(wires->rowCount(), 3);
+        for (int row = 0; row < wires->rowCount(); ++row)
+        {
+            if (Cell(wires, row, 0) == QStringLiteral("第 5 步"))
+                shown = Cell(wires, row, 1);
+        }
+    }
+    EXPECT_GT(shown.size(), 100);
+    EXPECT_LT(shown.size(), 5000);
+    EXPECT_TRUE(shown.contains(QStringLiteral("ww\u2026"))) << shown.right(40).toStdString();
+    if (text == GuideText::Note)
+        EXPECT_EQ(guide.GetComment(), huge);
+    else
+    {
+        const mVClinicGuide::WireInfo& wire = guide.GetWireInfo().at(5);
+        EXPECT_EQ(std::max({wire.first.size(), wire.second.size(), wire.third.size()}),
+                  huge.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LongGuideTextTest,
+                         ::testing::Values(LongGuideText{"WireSize", GuideText::WireSize},
+                                           LongGuideText{"WireMaterial", GuideText::WireMaterial},
+                                           LongGuideText{"WireShape", GuideText::WireShape},
+                                           LongGuideText{"Note", GuideText::Note}),
+                         [](const ::testing::TestParamInfo<LongGuideText>& info)
+                         { return std::string(info.param.name); });
 
 // Rows in arch order with a separator; a missing tooth is marked.
 TEST_F(SidePanesTest, StepTableRowsAndMissingTeeth)

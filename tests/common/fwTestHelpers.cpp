@@ -5,9 +5,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 ModalAnswerer::ModalAnswerer(std::vector<Handler> handlers)
     : m_handlers(std::move(handlers)), m_timerOwner(std::make_unique<QObject>())
@@ -87,4 +91,16 @@ std::unique_ptr<mVImage> RecordingTabView::GetViewSnapshot() const
             image->SetPixel(row, column,
                             mVPixel{shade, 128, static_cast<unsigned char>(255 - shade), 255});
     return image;
+}
+
+QString ToolTipOver(QTableView& table, const QModelIndex& index)
+{
+    // A tooltip shown earlier lingers a moment after it was hidden.
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000))
+        return QStringLiteral("(an earlier tooltip stayed)");
+    const QPoint at = table.visualRect(index).center();
+    QHelpEvent event(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table.viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the widget tests: answering modal dialogs and message boxes that the code
-// under test opens, and a tab view that records its callbacks.
+// under test opens, a table cell's tooltip, and a tab view that records its callbacks.
 
 #include "framework/mVTabView.h"
 
@@ -15,6 +15,8 @@
 #include <vector>
 
 class QDialog;
+class QModelIndex;
+class QTableView;
 
 // Answers the next modal dialogs as they appear, handlers in order. A dialog that is still
 // open after its handler ran (a file dialog still loading its folder ignores accept) is
@@ -42,6 +44,10 @@ private:
 // Handlers for the usual cases.
 ModalAnswerer::Handler PressButton(int standardButton);
 ModalAnswerer::Handler ChooseFile(const QString& path);
+
+// The tooltip the table shows over the cell, as a user's hover asks for it; empty when it
+// shows none.
+QString ToolTipOver(QTableView& table, const QModelIndex& index);
 
 // A tab view widget that records what the framework asks of it.
 class RecordingTabView : public QWidget, public mVTabView

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTcpServer>
 
 namespace test_framework
 {
@@ -124,6 +125,16 @@ void CaseStandIn::CannedBytes(const QString& path, const QByteArray& body, int s
                              {QStringLiteral("contentType"), contentType},
                              {QStringLiteral("base64"), QString::fromLatin1(body.toBase64())}};
     Control(QStringLiteral("/__control/canned"), QJsonDocument(canned).toJson(), true);
+}
+
+QString StoppedServerUrl()
+{
+    QTcpServer listener;
+    if (!listener.listen(QHostAddress::LocalHost))
+        return QString();
+    const quint16 port = listener.serverPort();
+    listener.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
 }
 
 void SetApiRoot(const QString& root)

@@ -63,6 +63,9 @@ private:
 
 // Writes the sample case under root (mvsamplecase); returns the case folder, empty on failure.
 QString WriteSampleCase(const QString& root, bool heavy = false);
+// "http://127.0.0.1:PORT" of a port of this machine that was just let go: a server that has
+// stopped. Empty when no port could be had.
+QString StoppedServerUrl();
 // Sets "apiRoot" in the config.ini beside the test program.
 void SetApiRoot(const QString& root);
 // The value of a recorded request's header (case-insensitive name); null when absent.

@@ -1,6 +1,8 @@
+#include "common/fwTestHelpers.h"
 #include "framework/mVCheckBox.h"
 #include "framework/mVGuideWorker.h"
 #include "framework/mVIconLabel.h"
+#include "framework/mVTextCellDelegate.h"
 #include "framework/mVWaitCursor.h"
 #include "kit/mVScreenPoint.h"
 
@@ -8,6 +10,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -69,6 +74,29 @@ INSTANTIATE_TEST_SUITE_P(Sizes, mVIconLabelTest,
                              return "Icon" + std::to_string(c.iconWidth) + "x" +
                                     std::to_string(c.iconHeight) + (c.text[0] ? c.text : "NoText");
                          });
+
+// A cell too narrow for its text gives it whole as a tooltip, wrapped or not; a cell that
+// shows its text whole gives none.
+TEST(mVTextCellDelegateTest, OnlyACutCellHasATooltip)
+{
+    const QString name = QStringLiteral("上齿槽座点—鼻根点—下齿槽座点角");
+    QStandardItemModel model;
+    model.appendRow({new QStandardItem(name), new QStandardItem(QStringLiteral("SNA"))});
+    QTableView table;
+    table.setModel(&model);
+    table.setItemDelegate(new mVTextCellDelegate(&table));
+    table.setColumnWidth(0, QFontMetrics(table.font()).horizontalAdvance(name) / 3);
+    table.setColumnWidth(1, 200);
+    table.resize(400, 200);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    for (const bool wrap : {true, false})
+    {
+        table.setWordWrap(wrap);
+        EXPECT_EQ(ToolTipOver(table, model.index(0, 0)), name) << wrap;
+        EXPECT_EQ(ToolTipOver(table, model.index(0, 1)), QString()) << wrap;
+    }
+}
 
 TEST(mVGuideWorkerTest, LabelsFollowTheOwner)
 {

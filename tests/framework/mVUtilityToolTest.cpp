@@ -259,6 +259,34 @@ TEST(mVUtilityToolTest, TextHeightIsTheHeightOfOneLineOfText)
     EXPECT_LT(twice, 2.4 * mVUtilityTool::GetTextHeight(font));
 }
 
+// A text that fits stays whole; a longer one keeps its first characters, never half of a
+// surrogate pair, and ends in "…".
+TEST(mVUtilityToolTest, ShortTextCutsWhatIsLongerThanItsBound)
+{
+    const QString pair = QString::fromUcs4(U"\U0001F9B7");
+    const QChar ellipsis(0x2026);
+    const struct
+    {
+        const char* name;
+        QString text;
+        int maxChars;
+        QString shown;
+    } cases[] = {
+        {"Empty", QString(), 5, QString()},
+        {"JustFits", QStringLiteral("上齿槽座点"), 5, QStringLiteral("上齿槽座点")},
+        {"OneOver", QStringLiteral("上齿槽座点角"), 5, QStringLiteral("上齿槽座点") + ellipsis},
+        {"PairAtTheCut", QStringLiteral("abcd") + pair, 5, QStringLiteral("abcd") + ellipsis},
+        {"PairBeforeTheCut", QStringLiteral("abc") + pair + pair, 5,
+         QStringLiteral("abc") + pair + ellipsis},
+        {"FourMillion", QString(4000000, QLatin1Char('w')), 200,
+         QString(200, QLatin1Char('w')) + ellipsis},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mVUtilityTool::ShortText(c.text, c.maxChars), c.shown) << c.name;
+    EXPECT_EQ(mVUtilityTool::ShortText(QString(4000000, QLatin1Char('w'))).size(),
+              mVUtilityTool::kShortTextChars + 1);
+}
+
 class TabView : public QWidget, public mVTabView
 {
 };
