@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return EmptyIntervalsJpeg(10000, 4, false, 0); }, false},
         CostlyPhoto{"RefinementScansAtTheBound",
                     [] { return RefinementScansJpeg(10000, kAdmittedRefinementScans); }, true},
+        CostlyPhoto{"RefinementScansPastTheBound",
+                    [] { return RefinementScansJpeg(10000, kAdmittedRefinementScans + 1); }, false},
         // A photo with a few intervals lost (damaged on the way) still shows.
         CostlyPhoto{"EmptyIntervalsOfASmallPhoto",
                     [] { return EmptyIntervalsJpeg(256, 3, false, 0, 2); }, true}),
