@@ -39,8 +39,12 @@ class CostliestPhotoTest : public ::testing::TestWithParam<CostlyPhoto>
 protected:
     // A photo the bounds admit takes about 2 s of processor time here at the most (1 s of work,
     // the first touch of up to 200 MB of coefficients, the output): room for a busy machine
-    // and the sanitizers, and still far below the reader's own limit.
+    // (and the sanitizers' slower allocations), and still far below the reader's own limit.
+#ifdef __SANITIZE_ADDRESS__
+    static constexpr double kMostMs = 9000;
+#else
     static constexpr double kMostMs = 6000;
+#endif
 };
 
 TEST_P(CostliestPhotoTest, EndsWithinTheWorkTheBoundAdmits)
