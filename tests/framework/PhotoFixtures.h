@@ -154,16 +154,11 @@ inline QByteArray ProgressiveJpegOf(const QImage& image, bool fullColour,
     return jpeg;
 }
 
-// A JPEG of width x height with the given components (the first sampled sampling x sampling,
-// the others 1 x 1), baseline or progressive, whose one scan (the DC of every component, or
-// the whole of a baseline image) comes `scans` times. Every block codes zero: the few coded
-// bytes each scan carries run out, and the decoder fills in the rest with zeros, so the image
-// decodes as one flat grey (or colour) whatever its size.
-inline QByteArray ForgedJpeg(int width, int height, int components, bool progressive, int scans,
-                             int sampling = 1)
+// The start of a JPEG up to its frame: quantisation table 0 of all ones and the components
+// numbered from 1 (the first sampled sampling x sampling, the others 1 x 1), all on table 0.
+inline QByteArray JpegFrame(int width, int height, int components, bool progressive, int sampling)
 {
-    QByteArray jpeg("\xFF\xD8", 2);
-    jpeg.append("\xFF\xDB", 2); // quantisation table 0: all ones
+    QByteArray jpeg("\xFF\xD8\xFF\xDB", 4);
     AppendWord(jpeg, 67);
     jpeg.append(char(0)).append(QByteArray(64, char(1)));
     jpeg.append(progressive ? "\xFF\xC2" : "\xFF\xC0", 2);
@@ -174,6 +169,18 @@ inline QByteArray ForgedJpeg(int width, int height, int components, bool progres
     jpeg.append(char(components));
     for (int c = 0; c < components; ++c)
         jpeg.append(char(c + 1)).append(char(c == 0 ? sampling * 17 : 0x11)).append(char(0));
+    return jpeg;
+}
+
+// A JPEG of width x height with the given components (the first sampled sampling x sampling,
+// the others 1 x 1), baseline or progressive, whose one scan (the DC of every component, or
+// the whole of a baseline image) comes `scans` times. Every block codes zero: the few coded
+// bytes each scan carries run out, and the decoder fills in the rest with zeros, so the image
+// decodes as one flat grey (or colour) whatever its size.
+inline QByteArray ForgedJpeg(int width, int height, int components, bool progressive, int scans,
+                             int sampling = 1)
+{
+    QByteArray jpeg = JpegFrame(width, height, components, progressive, sampling);
     // Huffman tables 0 (DC and AC): one code, "0", for the symbol 0 (no difference; end of
     // block).
     for (const char tableClass : {char(0x00), char(0x10)})
@@ -355,17 +362,7 @@ inline QByteArray RestartMarkersJpeg(int side, int scans)
 inline QByteArray EmptyIntervalsJpeg(int side, int components, bool progressive, int acScans,
                                      int sampling = 1)
 {
-    QByteArray jpeg("\xFF\xD8\xFF\xDB", 4);
-    AppendWord(jpeg, 67);
-    jpeg.append(char(0)).append(QByteArray(64, char(1)));
-    jpeg.append(progressive ? "\xFF\xC2" : "\xFF\xC0", 2);
-    AppendWord(jpeg, 8 + 3 * components);
-    jpeg.append(char(8));
-    AppendWord(jpeg, side);
-    AppendWord(jpeg, side);
-    jpeg.append(char(components));
-    for (int c = 0; c < components; ++c)
-        jpeg.append(char(c + 1)).append(char(c == 0 ? sampling * 17 : 0x11)).append(char(0));
+    QByteArray jpeg = JpegFrame(side, side, components, progressive, sampling);
     // DC: the difference 0; AC: a coefficient of one bit, so no block ever ends early.
     for (const auto& [tableClass, symbol] : {std::pair{0x00, 0x00}, std::pair{0x10, 0x01}})
     {
