@@ -12,8 +12,11 @@
 //                     a few end-of-band runs each (10 KB)
 //   restart_markers   grey progressive JPEGs of 5,000 x 5,000 restarted after every block,
 //                     38 scans of nothing but restart markers (30 MB)
-//   at_the_work_bound grey progressive JPEGs of 10,000 x 10,000 with 14 refinement scans:
-//                     the most work the bounds let through, decoded at half size
+//   at_the_work_bound grey progressive JPEGs of 10,000 x 10,000 with as many refinement
+//                     scans as the work bound admits: the costliest photos the bounds let
+//                     through, decoded at half size
+//   empty_intervals   baseline CMYK JPEGs of 10,000 x 10,000 restarted after every MCU, of
+//                     nothing but restart markers, with Huffman codes of 16 bits (3.1 MB)
 //   text_chunks       64 x 64 PNGs with 150 zTXt chunks of 7 MiB each once inflated (1 MB)
 //   hidden_cmyk       progressive_cmyk with every segment hidden in an "FF 00" pseudo segment
 //   hidden_scans      a grey progressive JPEG of 10,000 x 10,000 whose scan comes 10,000
@@ -138,8 +141,13 @@ const Kind kKinds[] = {
     {"dc_scans_40mp", [] { return test_framework::ForgedJpeg(8000, 5000, 3, true, 100, 2); }, {}},
     {"refinement_scans", [] { return test_framework::RefinementScansJpeg(8192, 97); }, {}},
     {"restart_markers", [] { return test_framework::RestartMarkersJpeg(5000, 37); }, {}},
-    {"at_the_work_bound", [] { return test_framework::RefinementScansJpeg(10000, 14); },
+    {"at_the_work_bound",
+     [] {
+         return test_framework::RefinementScansJpeg(10000,
+                                                    test_framework::kAdmittedRefinementScans);
+     },
      QSize(5000, 5000)},
+    {"empty_intervals", [] { return test_framework::EmptyIntervalsJpeg(10000, 4, false, 0); }, {}},
     {"text_chunks", TextChunks, QSize(64, 64)},
     {"hidden_cmyk",
      []

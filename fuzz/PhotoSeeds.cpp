@@ -29,6 +29,13 @@ std::vector<std::pair<std::string, std::string>> HostilePhotoSeeds()
         {"hidden_scans.jpg", HiddenInPseudoSegments(ForgedJpeg(1000, 1000, 1, true, 10000))},
         {"refinement_scans.jpg", RefinementScansJpeg(8192, 97)},
         {"restart_markers.jpg", RestartMarkersJpeg(600, 37)},
+        // The costliest kinds the work bound weighs, made small: restart intervals without
+        // data (progressive grey, baseline colour), refinement scans as many as it admits,
+        // and a photo in a fine script of 34 scans.
+        {"empty_intervals.jpg", EmptyIntervalsJpeg(600, 1, true, 2)},
+        {"empty_intervals_baseline.jpg", EmptyIntervalsJpeg(600, 3, false, 0, 2)},
+        {"refinement_admitted.jpg", RefinementScansJpeg(1000, kAdmittedRefinementScans)},
+        {"fine_scans.jpg", ProgressiveJpegOf(small, true, FineScanScript())},
     };
     std::vector<std::pair<std::string, std::string>> named;
     for (const auto& [name, bytes] : seeds)

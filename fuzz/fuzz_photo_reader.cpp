@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// libFuzzer's time-out (scripts/fuzz) sits below the reader's own clock: the reader's bounds
-// end every photo well within it, so a photo that outlasts it is one they let through.
+// libFuzzer's time-out (scripts/fuzz) sits just above the most processor time the reader's
+// bounds admit, far below the reader's own clock: a photo that outlasts it is one they let
+// through.
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

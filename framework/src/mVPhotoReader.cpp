@@ -104,6 +104,7 @@ struct JpegDecode
         cinfo.err = jpeg_std_error(&errors);
         errors.error_exit = &ErrorExit;
         errors.output_message = [](j_common_ptr) {};
+        errors.emit_message = &EmitMessage;
         jpeg_create_decompress(&cinfo);
         cinfo.client_data = this;
         source.init_source = [](j_decompress_ptr) {};
@@ -144,6 +145,21 @@ struct JpegDecode
         }
         std::longjmp(self.jump, 1);
     }
+    // Warnings are counted, never printed. A restart interval whose data is gone (the next
+    // marker came first) makes libjpeg decode its MCU from the zero bits it inserts, every
+    // coefficient a symbol: that costs far more than a block of a scan, and real photos have
+    // none. The progress monitor checks the sum.
+    static void EmitMessage(j_common_ptr common, int level)
+    {
+        if (level >= 0 || !common->is_decompressor)
+            return;
+        ++common->err->num_warnings;
+        if (common->err->msg_code == JWRN_HIT_MARKER)
+        {
+            const auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
+            Of(cinfo).blockScans += qint64(cinfo->blocks_in_MCU) * kEmptyBlockWeight;
+        }
+    }
     // Counts the scans as libjpeg reads them and the work they cost, and the time.
     static void Progress(j_common_ptr common)
     {
@@ -157,25 +173,38 @@ struct JpegDecode
             ErrorExit(common);
         }
         if (self.readingScans)
-        {
             self.blockScans += RowWork(*cinfo);
-            if (self.blockScans > kMaxBlockScans)
-            {
-                self.refusal.Format("decoding it takes more than %lld block scans",
-                                    static_cast<long long>(kMaxBlockScans));
-                ErrorExit(common);
-            }
-        }
+        self.CheckWork();
         if (self.refusal.Late())
             ErrorExit(common);
     }
+    void CheckWork()
+    {
+        if (blockScans <= kMaxBlockScans)
+            return;
+        refusal.Format("decoding it takes more than %lld block scans",
+                       static_cast<long long>(kMaxBlockScans));
+        ErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
+    }
     // While libjpeg reads the scans of a buffered image it reports before each step, and a
     // step decodes one row of MCUs of the current scan (or the markers before the next): the
-    // blocks of that row, and the restarts among its MCUs.
+    // blocks of that row, and the restarts among its MCUs. A refinement of AC coefficients
+    // walks every position of its band in every block, whatever its data: such a block weighs
+    // one more for every 8 positions.
     static qint64 RowWork(const jpeg_decompress_struct& cinfo)
     {
         const qint64 rows = cinfo.comps_in_scan == 1 ? cinfo.cur_comp_info[0]->v_samp_factor : 1;
         const qint64 mcus = qint64(cinfo.MCUs_per_row) * rows;
+        const qint64 interval = cinfo.restart_interval;
+        const qint64 weight = cinfo.Ss > 0 && cinfo.Ah > 0 ? 1 + (cinfo.Se - cinfo.Ss + 1) / 16 : 1;
+        return mcus * cinfo.blocks_in_MCU * weight +
+               (interval > 0 ? (mcus + interval - 1) / interval : 0);
+    }
+    // A one-scan photo is decoded in the output pass, all of it: every block once, and the
+    // restarts among its MCUs.
+    static qint64 ImageWork(const jpeg_decompress_struct& cinfo)
+    {
+        const qint64 mcus = qint64(cinfo.MCUs_per_row) * cinfo.MCU_rows_in_scan;
         const qint64 interval = cinfo.restart_interval;
         return mcus * cinfo.blocks_in_MCU + (interval > 0 ? (mcus + interval - 1) / interval : 0);
     }
@@ -321,6 +350,11 @@ bool DecodeJpeg(JpegDecode& decode)
     decode.readingScans = true;
     jpeg_start_decompress(&cinfo);
     decode.readingScans = false;
+    if (!jpeg_has_multiple_scans(&cinfo))
+    {
+        decode.blockScans += JpegDecode::ImageWork(cinfo);
+        decode.CheckWork();
+    }
     decode.image =
         QImage(int(cinfo.output_width), int(cinfo.output_height),
                cinfo.output_components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
@@ -341,12 +375,15 @@ bool DecodeJpeg(JpegDecode& decode)
     return true;
 }
 
-QImage ReadJpeg(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon)
+QImage ReadJpeg(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon,
+                qint64& blockScans)
 {
     // Large: the read buffer lives in it.
     const auto decode = std::make_unique<JpegDecode>(device);
     decode->refusal.abandon = abandon;
-    if (!DecodeJpeg(*decode))
+    const bool decoded = DecodeJpeg(*decode);
+    blockScans = decode->blockScans;
+    if (!decoded)
     {
         refusal = QString::fromLatin1(decode->refusal.text);
         return {};
@@ -507,16 +544,28 @@ QImage ReadPng(QIODevice& device, QString& refusal, const std::atomic<bool>* aba
 }
 } // namespace
 
-QImage Read(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon)
+QImage Read(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon, Cost* cost)
 {
+    const std::chrono::nanoseconds start = ThreadCpuTime();
+    qint64 blockScans = 0;
+    const auto costing = [&](QImage image)
+    {
+        if (cost != nullptr)
+        {
+            cost->blockScans = blockScans;
+            cost->processorMs =
+                std::chrono::duration<double, std::milli>(ThreadCpuTime() - start).count();
+        }
+        return image;
+    };
     try
     {
         // Photos come as JPEG or PNG; any other reader would be one more decoder to bound.
         const QByteArray magic = device.peek(8);
         if (magic.startsWith("\xFF\xD8\xFF"))
-            return ReadJpeg(device, refusal, abandon);
+            return costing(ReadJpeg(device, refusal, abandon, blockScans));
         if (magic == QByteArray("\x89PNG\r\n\x1A\n", 8))
-            return ReadPng(device, refusal, abandon);
+            return costing(ReadPng(device, refusal, abandon));
         refusal = QStringLiteral("neither a JPEG nor a PNG");
     }
     catch (const std::bad_alloc&)
@@ -527,6 +576,6 @@ QImage Read(QIODevice& device, QString& refusal, const std::atomic<bool>* abando
     {
         refusal = QString::fromLocal8Bit(error.what());
     }
-    return {};
+    return costing({});
 }
 } // namespace mVPhotoReader

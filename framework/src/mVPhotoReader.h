@@ -18,23 +18,40 @@ constexpr int kMaxSide = 10000;
 // Ordinary progressive JPEGs have about ten scans.
 constexpr int kMaxScans = 100;
 // The most whole-image coefficient buffers one JPEG may take, and all the photos decoding at
-// once together (MiB): 128 bytes a block of 8 x 8 of each component, so a progressive photo
-// of 50 megapixels in full colour, or of 10,000 x 10,000 with its colour halved both ways,
-// takes 300 MB (286.8 MiB at most within kMaxSide).
-constexpr int kCoefficientMiB = 287;
-// The work a JPEG may cost: the blocks libjpeg decodes, summed over its scans, and the
-// restarts it makes. A progressive photo of 12 megapixels takes 1.5 to 2.6 million (colour
-// halved or not), one of 50 megapixels in full colour 11 million; the most costs about 1.5 s
-// of processor time besides the first touch of its buffers.
-constexpr qint64 kMaxBlockScans = 25'000'000;
+// once together (MiB): 128 bytes a block of 8 x 8 of each component, so that the largest
+// cameras' photo, 61 megapixels (9,504 x 6,336) progressive in full colour, takes 361 MB, one
+// of 10,000 x 10,000 with its colour halved both ways 300 MB.
+constexpr int kCoefficientMiB = 345;
+// The work a JPEG may cost, in block scans: the blocks libjpeg decodes, summed over its scans
+// (a one-scan photo's in its output pass), and the restarts it makes. A block of a refinement
+// of AC coefficients weighs one more for every 16 positions of its band, which it walks
+// whatever its data; the MCU of a restart interval whose data is gone, which libjpeg decodes
+// from the zero bits it inserts (a symbol for each coefficient), weighs kEmptyBlockWeight a
+// block. Progressive photos at quality 92: 12 megapixels 3 to 5 million (colour halved or not), 61
+// megapixels in full colour 25 million with libjpeg's ten scans and 43 million with a fine script
+// of 34. At the bound the work costs about 1 s of processor time, besides the first touch of the
+// coefficient buffers (up to 2 s for the largest, on a machine whose page faults are slow) and the
+// output.
+constexpr qint64 kMaxBlockScans = 64'000'000;
+constexpr int kEmptyBlockWeight = 64;
 // How much processor time one photo's decoding may take: a backstop far above the work the
 // bounds admit, counted on the decoding thread so that a busy machine refuses nothing. The
 // environment variable MOLVEX_PHOTO_DEADLINE_CAP_MS (tests) can only shorten it.
 constexpr int kDeadlineMs = 20'000;
 
+// What one photo's decoding cost, decoded or refused: the work the bound counted and the
+// processor time of the decoding thread.
+struct Cost
+{
+    qint64 blockScans = 0;
+    double processorMs = 0;
+};
+
 // Decodes the device's bytes from its current position (thread-safe). A JPEG whose pixels
 // pass kMaxPixels is decoded at half its width and height (rounded up). A null image when the
 // photo is refused; refusal then says why in a line. Never throws. Once *abandon (lent, when
-// given) turns true the decoding stops at its next progress check, as a refused photo.
-QImage Read(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon = nullptr);
+// given) turns true the decoding stops at its next progress check, as a refused photo. What
+// the decoding cost is written to *cost when given.
+QImage Read(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon = nullptr,
+            Cost* cost = nullptr);
 } // namespace mVPhotoReader

@@ -838,7 +838,7 @@ protected:
         }
         const QString folder = LocalCopy(QString::fromLatin1(GetParam().name));
         // Among the slowest photos the bounds admit.
-        const QByteArray slow = RefinementScansJpeg(10000, 14);
+        const QByteArray slow = RefinementScansJpeg(10000, kAdmittedRefinementScans);
         for (const QFileInfo& photo :
              QDir(folder).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files))
             if (!Overwrite(photo.absoluteFilePath(), slow))

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 #include <zlib.h>
 // After cstdio, which it needs.
 #include <jpeglib.h>
@@ -82,9 +83,40 @@ inline QByteArray WithPngSize(QByteArray png, quint32 width, quint32 height)
     return png;
 }
 
+// A fine scan script of 34 scans for colour, each of one component: the DC and five bands of
+// the luma at half precision, the DC and four bands of each chroma at a quarter (refined to
+// half in one scan), then the last bit of each.
+inline std::vector<jpeg_scan_info> FineScanScript()
+{
+    std::vector<jpeg_scan_info> script;
+    const auto add = [&script](int component, int first, int last, int high, int low) {
+        script.push_back({1, {component, 0, 0, 0}, first, last, high, low});
+    };
+    const std::vector<std::pair<int, int>> bands[] = {
+        {{1, 2}, {3, 5}, {6, 9}, {10, 20}, {21, 63}},
+        {{1, 2}, {3, 9}, {10, 20}, {21, 63}},
+        {{1, 2}, {3, 9}, {10, 20}, {21, 63}},
+    };
+    for (int c = 0; c < 3; ++c)
+    {
+        const int low = c == 0 ? 1 : 2;
+        add(c, 0, 0, 0, 1);
+        for (const auto& [first, last] : bands[c])
+            add(c, first, last, 0, low);
+        if (low == 2)
+            add(c, 1, 63, 2, 1);
+        add(c, 0, 0, 1, 0);
+        for (const auto& [first, last] : bands[c])
+            add(c, first, last, 1, 0);
+    }
+    return script;
+}
+
 // The image as libjpeg writes a progressive JPEG at quality 92 with its standard scans (ten
-// for colour), the colour sampled at full resolution or halved both ways.
-inline QByteArray ProgressiveJpegOf(const QImage& image, bool fullColour)
+// for colour), or with the script given, the colour sampled at full resolution or halved both
+// ways.
+inline QByteArray ProgressiveJpegOf(const QImage& image, bool fullColour,
+                                    const std::vector<jpeg_scan_info>& script = {})
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     jpeg_compress_struct cinfo{};
@@ -104,6 +136,11 @@ inline QByteArray ProgressiveJpegOf(const QImage& image, bool fullColour)
     cinfo.comp_info[0].h_samp_factor = sampling;
     cinfo.comp_info[0].v_samp_factor = sampling;
     jpeg_simple_progression(&cinfo);
+    if (!script.empty())
+    {
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = int(script.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height)
     {
@@ -117,16 +154,11 @@ inline QByteArray ProgressiveJpegOf(const QImage& image, bool fullColour)
     return jpeg;
 }
 
-// A JPEG of width x height with the given components (the first sampled sampling x sampling,
-// the others 1 x 1), baseline or progressive, whose one scan (the DC of every component, or
-// the whole of a baseline image) comes `scans` times. Every block codes zero: the few coded
-// bytes each scan carries run out, and the decoder fills in the rest with zeros, so the image
-// decodes as one flat grey (or colour) whatever its size.
-inline QByteArray ForgedJpeg(int width, int height, int components, bool progressive, int scans,
-                             int sampling = 1)
+// The start of a JPEG up to its frame: quantisation table 0 of all ones and the components
+// numbered from 1 (the first sampled sampling x sampling, the others 1 x 1), all on table 0.
+inline QByteArray JpegFrame(int width, int height, int components, bool progressive, int sampling)
 {
-    QByteArray jpeg("\xFF\xD8", 2);
-    jpeg.append("\xFF\xDB", 2); // quantisation table 0: all ones
+    QByteArray jpeg("\xFF\xD8\xFF\xDB", 4);
     AppendWord(jpeg, 67);
     jpeg.append(char(0)).append(QByteArray(64, char(1)));
     jpeg.append(progressive ? "\xFF\xC2" : "\xFF\xC0", 2);
@@ -137,6 +169,18 @@ inline QByteArray ForgedJpeg(int width, int height, int components, bool progres
     jpeg.append(char(components));
     for (int c = 0; c < components; ++c)
         jpeg.append(char(c + 1)).append(char(c == 0 ? sampling * 17 : 0x11)).append(char(0));
+    return jpeg;
+}
+
+// A JPEG of width x height with the given components (the first sampled sampling x sampling,
+// the others 1 x 1), baseline or progressive, whose one scan (the DC of every component, or
+// the whole of a baseline image) comes `scans` times. Every block codes zero: the few coded
+// bytes each scan carries run out, and the decoder fills in the rest with zeros, so the image
+// decodes as one flat grey (or colour) whatever its size.
+inline QByteArray ForgedJpeg(int width, int height, int components, bool progressive, int scans,
+                             int sampling = 1)
+{
+    QByteArray jpeg = JpegFrame(width, height, components, progressive, sampling);
     // Huffman tables 0 (DC and AC): one code, "0", for the symbol 0 (no difference; end of
     // block).
     for (const char tableClass : {char(0x00), char(0x10)})
@@ -284,6 +328,10 @@ inline QByteArray RefinementScansJpeg(int side, int scans)
     return jpeg.append("\xFF\xD9", 2);
 }
 
+// The refinement scans of RefinementScansJpeg over 10,000 x 10,000 that the work bound
+// admits: the most work it lets through.
+constexpr int kAdmittedRefinementScans = 9;
+
 // A grey progressive JPEG of side x side restarted after every block, whose DC scan and
 // `scans` AC scans carry nothing but their restart markers: a decoder restarts once a block
 // in every scan, two bytes a restart.
@@ -302,6 +350,58 @@ inline QByteArray RestartMarkersJpeg(int side, int scans)
     jpeg.append(GreyScan(0, 0, 0, 0)).append(markers);
     for (int s = 0; s < scans; ++s)
         jpeg.append(GreyScan(1, 63, 0, 0)).append(markers);
+    return jpeg.append("\xFF\xD9", 2);
+}
+
+// A JPEG of side x side in the components given (the first sampled sampling x sampling, the
+// others 1 x 1), restarted after every MCU, whose scans carry nothing but their restart
+// markers and whose Huffman tables hold one code each, of 16 bits: libjpeg decodes every MCU
+// from the zero bits it inserts, every coefficient a symbol down its slow path. Baseline: one
+// scan of every component; progressive: the DC of every component, then `acScans` scans of
+// the whole band, the components taking turns.
+inline QByteArray EmptyIntervalsJpeg(int side, int components, bool progressive, int acScans,
+                                     int sampling = 1)
+{
+    QByteArray jpeg = JpegFrame(side, side, components, progressive, sampling);
+    // DC: the difference 0; AC: a coefficient of one bit, so no block ever ends early.
+    for (const auto& [tableClass, symbol] : {std::pair{0x00, 0x00}, std::pair{0x10, 0x01}})
+    {
+        jpeg.append("\xFF\xC4", 2);
+        AppendWord(jpeg, 2 + 1 + 16 + 1);
+        jpeg.append(char(tableClass)).append(QByteArray(15, char(0))).append(char(1));
+        jpeg.append(char(symbol));
+    }
+    jpeg.append("\xFF\xDD", 2);
+    AppendWord(jpeg, 4);
+    AppendWord(jpeg, 1);
+    const auto blocks = [side](int pixelsPerBlock)
+    {
+        const int across = (side + pixelsPerBlock - 1) / pixelsPerBlock;
+        return across * across;
+    };
+    const auto scan = [&jpeg](const QList<int>& names, int first, int last, int mcus)
+    {
+        jpeg.append("\xFF\xDA", 2);
+        AppendWord(jpeg, 6 + 2 * int(names.size()));
+        jpeg.append(char(names.size()));
+        for (const int name : names)
+            jpeg.append(char(name)).append(char(0));
+        jpeg.append(char(first)).append(char(last)).append(char(0));
+        for (int m = 1; m < mcus; ++m)
+            jpeg.append(char(0xFF)).append(char(0xD0 + (m - 1) % 8));
+    };
+    QList<int> all;
+    for (int c = 1; c <= components; ++c)
+        all.append(c);
+    // An interleaved MCU covers 8 x 8 pixels of the image times the first's sampling; a single
+    // component's MCU is one of its blocks.
+    const int interleaved = components == 1 ? blocks(8) : blocks(8 * sampling);
+    scan(all, 0, progressive ? 0 : 63, interleaved);
+    for (int s = 0; progressive && s < acScans; ++s)
+    {
+        const int c = s % components;
+        scan({c + 1}, 1, 63, c == 0 ? blocks(8) : blocks(8 * sampling));
+    }
     return jpeg.append("\xFF\xD9", 2);
 }
 

@@ -349,7 +349,7 @@ TEST_F(CasePhotosTest, PhotosUnderOneFileNameKeepTheirOwnPictures)
 // A photo above the budget of 40 million pixels: a JPEG is decoded at half size, another
 // format is refused before decoding; so are photos in another container than JPEG or PNG,
 // JPEGs whose decoding would cost more memory or work than the photo bounds allow and files
-// above the byte bound. Progressive photos as cameras' sizes come, up to 45 megapixels, are
+// above the byte bound. Progressive photos as cameras' sizes come, up to 61 megapixels, are
 // decoded. The case's other photos show all the same.
 enum class Outcome
 {
@@ -490,6 +490,19 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const QImage& p)
                        { return ProgressiveJpegOf(CodedProfile(p, 8256, 5504), false); },
                        Outcome::Halved, "", QSize(4128, 2752)},
+        // The largest cameras' photo, 61 megapixels progressive in full colour (361 MB of
+        // coefficients), and 48 megapixels in full colour rescanned in a fine script of 34
+        // scans (34 million block scans as weighed).
+        OversizedPhoto{"Progressive61MegapixelsInFullColour",
+                       [](const QImage& p)
+                       { return ProgressiveJpegOf(CodedProfile(p, 9504, 6336), true); },
+                       Outcome::Halved, "", QSize(4752, 3168)},
+        OversizedPhoto{"Progressive48MegapixelsInAFineScript",
+                       [](const QImage& p) {
+                           return ProgressiveJpegOf(CodedProfile(p, 8000, 6000), true,
+                                                    FineScanScript());
+                       },
+                       Outcome::Halved, "", QSize(4000, 3000)},
         OversizedPhoto{"Png", [](const QImage& p) { return LargeProfile(p, "PNG"); },
                        Outcome::Refused, "more than 40000000 pixels"},
         // 16-bit colour is reduced to 8 bits while decoding: the budget counts the pixels
@@ -555,9 +568,9 @@ INSTANTIATE_TEST_SUITE_P(
         // markers after every block (30 MB).
         OversizedPhoto{"RefinementScans",
                        [](const QImage&) { return RefinementScansJpeg(8192, 97); },
-                       Outcome::Refused, "decoding it takes more than 25000000 block scans"},
+                       Outcome::Refused, "decoding it takes more than 64000000 block scans"},
         OversizedPhoto{"RestartMarkers", [](const QImage&) { return RestartMarkersJpeg(5000, 37); },
-                       Outcome::Refused, "decoding it takes more than 25000000 block scans"},
+                       Outcome::Refused, "decoding it takes more than 64000000 block scans"},
         // 8,000 MiB of zeros after the rows, in 8 MB: nothing after the last row is inflated.
         OversizedPhoto{"PngWithInflatingTail",
                        [](const QImage&) { return PngWithInflatingTail(100, 8000); },
@@ -601,7 +614,7 @@ TEST_F(CasePhotosTest, PhotoPastItsDeadlineIsRefused)
     ASSERT_TRUE(QDir().mkpath(folder));
     QFile slow(folder + QStringLiteral("/Profile.jpg"));
     ASSERT_TRUE(slow.open(QIODevice::WriteOnly));
-    slow.write(RefinementScansJpeg(10000, 14));
+    slow.write(RefinementScansJpeg(10000, kAdmittedRefinementScans));
     slow.close();
     qputenv("MOLVEX_PHOTO_DEADLINE_CAP_MS", "100");
     Case().SetCaseRoot(folder);

@@ -1,0 +1,111 @@
+// The photo reader's work bound against the photos that cost the most for what they count:
+// each is decoded or refused within the processor time the bound admits, measured by the
+// reader itself on its thread. The files are generated within the byte bound of a photo.
+#include "framework/src/mVPhotoReader.h"
+
+#include "PhotoFixtures.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace test_framework;
+
+constexpr int kMaxPhotoBytes = 32 * 1024 * 1024;
+
+QImage ReadBytes(QByteArray bytes, QString& refusal, mVPhotoReader::Cost& cost)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return mVPhotoReader::Read(buffer, refusal, nullptr, &cost);
+}
+
+struct CostlyPhoto
+{
+    const char* name;
+    QByteArray (*make)();
+    bool decoded;
+};
+
+void PrintTo(const CostlyPhoto& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CostliestPhotoTest : public ::testing::TestWithParam<CostlyPhoto>
+{
+protected:
+    // A photo the bounds admit takes about 2 s of processor time here at the most (1 s of work,
+    // the first touch of up to 200 MB of coefficients, the output): room for a busy machine
+    // (and the sanitizers' slower allocations), and still far below the reader's own limit.
+#ifdef __SANITIZE_ADDRESS__
+    static constexpr double kMostMs = 9000;
+#else
+    static constexpr double kMostMs = 6000;
+#endif
+};
+
+TEST_P(CostliestPhotoTest, EndsWithinTheWorkTheBoundAdmits)
+{
+    const QByteArray bytes = GetParam().make();
+    ASSERT_LE(bytes.size(), kMaxPhotoBytes);
+    QString refusal;
+    mVPhotoReader::Cost cost;
+    const QImage image = ReadBytes(bytes, refusal, cost);
+    EXPECT_EQ(!image.isNull(), GetParam().decoded) << qPrintable(refusal);
+    if (image.isNull())
+    {
+        EXPECT_TRUE(refusal.contains(QLatin1String("block scans"))) << qPrintable(refusal);
+    }
+    EXPECT_LT(cost.processorMs, kMostMs) << cost.blockScans << " block scans";
+}
+
+// Restart intervals of nothing but their markers, with one Huffman code of 16 bits (libjpeg
+// decodes every block from zero bits, a symbol a coefficient), progressive and baseline, in
+// grey and colour, at the side bound; and refinement scans walking every position of every
+// block, the most the bound admits.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CostliestPhotoTest,
+    ::testing::Values(
+        CostlyPhoto{"EmptyIntervalsProgressiveGrey",
+                    [] { return EmptyIntervalsJpeg(10000, 1, true, 9); }, false},
+        CostlyPhoto{"EmptyIntervalsProgressiveColour",
+                    [] { return EmptyIntervalsJpeg(10000, 3, true, 9, 2); }, false},
+        CostlyPhoto{"EmptyIntervalsBaselineGrey",
+                    [] { return EmptyIntervalsJpeg(10000, 1, false, 0); }, false},
+        CostlyPhoto{"EmptyIntervalsBaselineColour",
+                    [] { return EmptyIntervalsJpeg(10000, 3, false, 0, 2); }, false},
+        CostlyPhoto{"EmptyIntervalsBaselineCmyk",
+                    [] { return EmptyIntervalsJpeg(10000, 4, false, 0); }, false},
+        CostlyPhoto{"RefinementScansAtTheBound",
+                    [] { return RefinementScansJpeg(10000, kAdmittedRefinementScans); }, true},
+        CostlyPhoto{"RefinementScansPastTheBound",
+                    [] { return RefinementScansJpeg(10000, kAdmittedRefinementScans + 1); }, false},
+        // A photo with a few intervals lost (damaged on the way) still shows.
+        CostlyPhoto{"EmptyIntervalsOfASmallPhoto",
+                    [] { return EmptyIntervalsJpeg(256, 3, false, 0, 2); }, true}),
+    [](const ::testing::TestParamInfo<CostlyPhoto>& info) { return std::string(info.param.name); });
+
+// A one-scan photo is decoded in its output pass: each of its blocks counts once there, as a
+// buffered photo's count in its scans. Qt writes baseline JPEGs with the colour halved both
+// ways, six blocks to each 16 x 16 pixels.
+TEST(mVPhotoReaderTest, OneScanPhotoCountsEveryBlock)
+{
+    QImage pattern(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < pattern.height(); ++y)
+        for (int x = 0; x < pattern.width(); ++x)
+            pattern.setPixel(x, y, qRgb(4 * x, 5 * y, (x * y) % 256));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(pattern.save(&buffer, "JPG"));
+    }
+    QString refusal;
+    mVPhotoReader::Cost cost;
+    EXPECT_EQ(ReadBytes(jpeg, refusal, cost).size(), pattern.size());
+    EXPECT_EQ(cost.blockScans, (64 / 16) * (48 / 16) * 6);
+}
+} // namespace
