@@ -36,8 +36,9 @@ public:
 
     void Initialize() override;
     bool IsDummy() const override;
-    // Places the panel; when the view's size changed since the photo was fitted into it (a
-    // resized window, another layout), fits the photo again.
+    // Places the panel, no taller than the room below its place (its table then scrolls);
+    // when the view's size changed since the photo was fitted into it (a resized window,
+    // another layout), fits the photo again.
     void SetPosition() override;
     // A press on a landmark starts dragging it.
     void MousePressCallback(const mVScreenPoint& point, Qt::MouseButton button) override;
@@ -51,6 +52,10 @@ public:
     const mVImage* GetImage() const { return m_image.get(); }
 
 protected:
+    // The form's layout widget follows the page's size from now on, so that a shortened
+    // panel shortens its table, which then scrolls. Call after setupUi; the form's height is
+    // the most the panel takes.
+    void FollowPageSize(QWidget* content);
     OpenGLView* HostView() const;
     mVOpenGLRender* Render() const;
     mVView* ActiveView() const;
@@ -112,5 +117,6 @@ private:
     std::pair<int, int> ViewSize() const;
 
     int m_dragIndex = -1;             // the shown landmark being dragged, or -1
+    int m_formHeight = 0;             // the form's own height; 0 for a page without a panel
     std::pair<int, int> m_fittedTo{}; // the view size the photo was last fitted into
 };

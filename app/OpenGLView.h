@@ -39,6 +39,9 @@ public:
     explicit ViewOpBar(OpenGLView* owner);
 
     bool Process(int id) override;
+    // Centres the buttons in a row at top, across width pixels from left; a view narrower
+    // than the row gets them in as few centred rows as fit, so none runs past its edges.
+    void PlaceIn(int left, int top, int width);
 
 private:
     OpenGLView* m_owner;

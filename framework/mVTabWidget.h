@@ -6,8 +6,11 @@
 
 #include <QFont>
 #include <QList>
+#include <QRect>
 #include <QTabWidget>
 
+class QMenu;
+class QToolButton;
 class mVImageButton;
 class mVTabView;
 
@@ -30,10 +33,22 @@ public:
     void EnableButton(int id, bool enable);
     // True iff the first listed button with id is checked.
     bool IsButtonChecked(int id) const;
+    // Keeps at most kTitleLength characters of title (then "…"): what is painted.
     void SetTitle(const QString& title);
+    const QString& GetTitle() const { return m_title; }
+    // Centres the buttons right of the tabs; the buttons that do not fit in the widget are
+    // hidden and offered by the overflow button's menu instead.
     void UpdateButtonPosition();
     // The current tab's widget as a tab view; null when there is none.
     mVTabView* GetCurrentView() const;
+
+    // Where the title is painted: in the room right of the buttons, elided to it; empty when
+    // there is no title or no room.
+    QRect GetTitleRect() const;
+    // The button offering the listed buttons that do not fit; hidden when all fit. Child.
+    QToolButton* GetOverflowButton() const { return m_overflowButton; }
+
+    static constexpr int kTitleLength = 256;
 
 public slots:
     void slotButtonClicked();
@@ -41,15 +56,29 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The tab bar's width changes with its tabs: the buttons follow.
+    void tabInserted(int index) override;
+    void tabRemoved(int index) override;
 
 private:
+    struct TitlePlace
+    {
+        QRect rect;
+        QString text; // elided to the rectangle
+    };
+    TitlePlace PlaceTitle() const;
     void DrawTitle(QPainter& painter);
+    void FillOverflowMenu();
     mVImageButton* FindButton(int id) const;
 
     int m_slotWidth;
     int m_rowHeight;
     int m_captionFontHeight;
     QFont m_captionFont;
+    QFont m_titleFont;
     QString m_title;
     QList<mVImageButton*> m_buttons;
+    int m_rowEnd = 0;                        // right edge of the button row, overflow included
+    QToolButton* m_overflowButton = nullptr; // child
+    QMenu* m_overflowMenu = nullptr;         // child of the overflow button
 };

@@ -26,6 +26,7 @@ CephMeasurePage::CephMeasurePage(int tabBtnId, QWidget* parent)
       m_ui(std::make_unique<Ui::CephMeasurePage>())
 {
     m_ui->setupUi(this);
+    FollowPageSize(m_ui->layoutWidget);
     QTableView* table = m_ui->tableView;
     m_resultModel = new QStandardItemModel(table);
     table->setModel(m_resultModel);

@@ -24,6 +24,7 @@ FaceProportionMeasurePage::FaceProportionMeasurePage(int tabBtnId, QWidget* pare
       m_ui(std::make_unique<Ui::FaceProportionMeasurePage>())
 {
     m_ui->setupUi(this);
+    FollowPageSize(m_ui->verticalLayoutWidget);
     QTableView* table = m_ui->tableView;
     m_tableModel = new QStandardItemModel(5, 2, table);
     m_tableModel->setHorizontalHeaderLabels({QStringLiteral("三庭"), QStringLiteral("五眼")});

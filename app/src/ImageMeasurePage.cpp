@@ -16,7 +16,14 @@
 
 #include <QDebug>
 #include <QMessageBox>
+#include <QVBoxLayout>
 #include <cmath>
+
+namespace
+{
+// Room kept between a shortened panel and the bottom of the view.
+constexpr int kPanelBottomMargin = 10;
+} // namespace
 
 ImageMeasurePage::ImageMeasurePage(mV::CaseImageType imageType, int tabBtnId, QWidget* parent)
     : mVPage(tabBtnId, parent), m_imageType(imageType)
@@ -58,9 +65,24 @@ void ImageMeasurePage::Initialize()
     caseView->GetRender()->AddAssistObject(m_imageShape);
 }
 
+void ImageMeasurePage::FollowPageSize(QWidget* content)
+{
+    const QRect placed = content->geometry();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(placed.left(), placed.top(), width() - placed.right() - 1,
+                              height() - placed.bottom() - 1);
+    outer->addWidget(content);
+    m_formHeight = height();
+}
+
 void ImageMeasurePage::SetPosition()
 {
     mVPage::SetPosition();
+    if (m_formHeight > 0 && parentWidget())
+    {
+        const int room = parentWidget()->height() - y() - kPanelBottomMargin;
+        resize(width(), qBound(minimumSizeHint().height(), room, m_formHeight));
+    }
     auto* caseView = dynamic_cast<ModelView*>(HostView());
     if (!m_imageShape || !caseView || ViewSize() == m_fittedTo)
         return;

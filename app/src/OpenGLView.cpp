@@ -42,6 +42,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -120,6 +121,26 @@ ViewOpBar::ViewOpBar(OpenGLView* owner)
 {
     for (const ViewBarButton& button : kViewBarButtons)
         AddButton(button.id, QString::fromLatin1(button.icon), false, false);
+}
+
+void ViewOpBar::PlaceIn(int left, int top, int width)
+{
+    constexpr int count = static_cast<int>(std::size(kViewBarButtons));
+    const int fitting = qMax(1, width / kViewBarButtonWidth);
+    const int rows = (count + fitting - 1) / fitting;
+    const int perRow = (count + rows - 1) / rows;
+    for (int i = 0; i < count; ++i)
+    {
+        mVImageButton* button = GetBtn(kViewBarButtons[i].id);
+        if (!button)
+            continue;
+        const int row = i / perRow;
+        const int inRow = qMin(perRow, count - row * perRow);
+        const int rowLeft = left + (width - inRow * kViewBarButtonWidth) / 2;
+        button->setGeometry(rowLeft + (i % perRow) * kViewBarButtonWidth,
+                            top + row * kViewBarButtonHeight, kViewBarButtonWidth,
+                            kViewBarButtonHeight);
+    }
 }
 
 bool ViewOpBar::Process(int id)
@@ -564,7 +585,7 @@ void OpenGLView::LayoutOverlayWidgets()
     const int y = view->Origin().Y();
     const int w = view->Width();
     const int h = view->Height();
-    m_viewBar->SetPosition(mVScreenPoint(x + (w - m_viewBar->width()) / 2, height() - h - y + 10));
+    m_viewBar->PlaceIn(x, height() - h - y + 10, w);
     m_switchBtn->move(x + 30, 10);
     m_switchBtn->raise();
     m_switchBtn->SwitchIcon(m_render->GetViewMgr().IsMultiView() ? kSingleViewIcon

@@ -584,6 +584,49 @@ TEST_F(SameReadingsTest, AnOpenPhotoIsFittedAgainWhenTheWindowChangesSize)
     }
 }
 
+// In a small window a photo's panel keeps to the view and its table scrolls: the last row of
+// every X-ray analysis and of the face proportions can be brought into sight.
+TEST_F(PhotoPageTest, EveryTableRowCanBeReadInASmallWindow)
+{
+    tab.mainWnd->resize(1000, 650);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.mainWnd->size() == QSize(1000, 650); }));
+    QApplication::processEvents();
+    // The row lies in the table's viewport, in the view that clips the panel and in the
+    // window once the table has scrolled to it.
+    const auto expectReadable = [&](QTableView& table, int row)
+    {
+        const QModelIndex cell = table.model()->index(row, 0);
+        QApplication::processEvents(); // the table lays out its new rows
+        table.scrollTo(cell);
+        QApplication::processEvents();
+        const QRect rect = table.visualRect(cell);
+        EXPECT_TRUE(table.viewport()->rect().contains(rect)) << row;
+        const QRect inView(table.viewport()->mapTo(&View(), rect.topLeft()), rect.size());
+        EXPECT_TRUE(View().rect().contains(inView)) << row;
+        const QRect inWindow(table.viewport()->mapTo(tab.mainWnd.get(), rect.topLeft()),
+                             rect.size());
+        EXPECT_TRUE(tab.mainWnd->rect().contains(inWindow)) << row;
+    };
+
+    CephMeasurePage* ceph = Open<CephMeasurePage>(mV::Cephalometric);
+    ASSERT_NE(ceph, nullptr);
+    for (int analysis = 0; analysis < Combo(*ceph)->count(); ++analysis)
+    {
+        SCOPED_TRACE(analysis);
+        Combo(*ceph)->setCurrentIndex(analysis);
+        CompleteAnalysis(*ceph);
+        const int rows = ceph->GetResultModel()->rowCount();
+        ASSERT_GT(rows, 0);
+        expectReadable(*Table(*ceph), rows - 1);
+    }
+    Tab().EnterFunction(mVPage::OperCancel);
+
+    auto* proportion = Open<FaceProportionMeasurePage>(mV::FrontalRepose);
+    ASSERT_NE(proportion, nullptr);
+    expectReadable(*proportion->findChild<QTableView*>("tableView"),
+                   proportion->GetTableModel()->rowCount() - 1);
+}
+
 TEST_F(PhotoPageTest, HeadAxesNeedTwoLandmarksApart)
 {
     Data().AddImageMeasure(MakeMeasure<mVFaceProfile>(With(kProfile, 14, kProfile.at(13))));

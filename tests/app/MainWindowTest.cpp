@@ -35,6 +35,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -212,6 +214,53 @@ TEST_F(MainWindowTest, ServerPlansReplaceTheSameStageAndAddOtherStages)
     EXPECT_EQ(CaseTabsShown(), 2);
     EXPECT_EQ(mVCurrentCase::GetInstance()->GetCaseNo(), kCase);
 }
+
+// On a laptop's screen (1366 x 768, or 1920 x 1080 at 150 %) every tool button of a server
+// case's tab lies whole in the window where a click reaches it, and the case title is painted
+// clear of the buttons and their captions.
+class LaptopScreenTest : public MainWindowTest, public ::testing::WithParamInterface<QSize>
+{
+};
+
+TEST_P(LaptopScreenTest, EveryToolButtonIsReachableAndClearOfTheTitle)
+{
+    window->ViewPlan(QStringLiteral("5001"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(GetParam());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == GetParam(); }));
+    QApplication::processEvents();
+
+    mVTabWidget* tabs = window->GetTabWidget();
+    EXPECT_EQ(tabs->GetTitle(), QStringLiteral("Sample | 5001"));
+    const QRect title = tabs->GetTitleRect();
+    ASSERT_FALSE(title.isEmpty());
+    EXPECT_TRUE(tabs->rect().contains(title));
+    const QFontMetrics captionFont(QFont(QStringLiteral("Microsoft YaHei"), 9));
+    ASSERT_EQ(tab->GetTabButtons().size(), 13); // with TrackJaw
+    for (mVImageButton* button : tab->GetTabButtons())
+    {
+        SCOPED_TRACE(button->GetTitle().toStdString());
+        EXPECT_TRUE(button->isVisible());
+        const QRect inWindow(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(window->rect().contains(inWindow));
+        EXPECT_EQ(window->childAt(inWindow.center()), button);
+        const QRect shown = button->geometry();
+        const int captionWidth = captionFont.boundingRect(button->GetTitle()).width();
+        const QRect caption(shown.center().x() - captionWidth / 2, shown.bottom(), captionWidth,
+                            captionFont.height());
+        EXPECT_FALSE(shown.united(caption).intersects(title));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LaptopScreenTest,
+                         ::testing::Values(QSize(1280, 720), QSize(1366, 768)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" +
+                                    std::to_string(info.param.height());
+                         });
 
 // The server may keep each photo in a folder of its own under one file name: the case tab's
 // gallery and every photo page show that kind's own picture.

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimerEvent>
 #include <gtest/gtest.h>
 
@@ -212,6 +213,51 @@ TEST_F(ModelTabViewTest, FirstStripStepsTheFirstView)
     EXPECT_EQ(Tab().GetFirstView()->GetCurrentStep(), 7);
     EXPECT_EQ(plan->GetActiveStageIndex(), 0);
 }
+
+// With two plans side by side on a laptop's window, each view's direction bar lies whole in
+// its own view: the two bars never run into each other.
+class TwoPlanBarsTest : public ::testing::TestWithParam<QSize>
+{
+};
+
+TEST_P(TwoPlanBarsTest, EachBarStaysInItsView)
+{
+    CaseTab tab(true, true, GetParam());
+    ASSERT_TRUE(tab.exposed);
+    {
+        const ModalAnswerer noServer({PressButton(QMessageBox::Ok)}); // 多方案's plan list
+        ToolButtonOf(*tab.tab, BtnMultiPlan)->click();
+        QApplication::processEvents();
+    }
+    ModelView* views[] = {tab.tab->GetFirstView(), tab.tab->GetSecondView()};
+    ASSERT_TRUE(views[1]->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return views[1]->IsGLReady(); }, 30000));
+    QApplication::processEvents();
+    std::vector<QRect> bars[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        const QRect view(views[i]->mapTo(tab.tab, QPoint(0, 0)), views[i]->size());
+        for (int id = 101; id <= 109; ++id)
+        {
+            const mVImageButton* button = views[i]->GetViewOpBar()->GetBtn(id);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isVisible()) << id;
+            bars[i].emplace_back(button->mapTo(tab.tab, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(view.contains(bars[i].back())) << id;
+        }
+    }
+    for (const QRect& first : bars[0])
+        for (const QRect& second : bars[1])
+            EXPECT_FALSE(first.intersects(second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TwoPlanBarsTest,
+                         ::testing::Values(QSize(1280, 720), QSize(1000, 650)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" +
+                                    std::to_string(info.param.height());
+                         });
 
 // During playback of the first strip the second strip follows only when its view holds a
 // plan.

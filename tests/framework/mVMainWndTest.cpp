@@ -6,11 +6,14 @@
 #include "framework/mVTabWidget.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace
@@ -104,10 +107,62 @@ TEST_F(mVMainWndTest, ButtonsAreCentredButNeverOverTheTabs)
         start += 75;
     }
 
-    tabs->resize(150, 600); // narrower than the row: it starts at the tab bar and runs on
-    tabs->UpdateButtonPosition();
-    EXPECT_EQ(buttons[0]->x(), tabs->tabBar()->width() + (75 - 40) / 2);
-    EXPECT_EQ(buttons[2]->x(), tabs->tabBar()->width() + 150 + (75 - 40) / 2);
+    EXPECT_FALSE(tabs->GetOverflowButton()->isVisible());
+}
+
+// A row wider than the room right of the tabs starts at the tab bar; the buttons that do not
+// fit go into the overflow button's menu, which works as the row does.
+TEST_F(mVMainWndTest, ButtonsThatDoNotFitOverflowIntoAMenu)
+{
+    RecordingTabView* view = AddView("Case", {{1, false}, {2, false}, {3, false}, {4, false}});
+    mVTabWidget* tabs = wnd.GetTabWidget();
+    wnd.show();
+    wnd.GetTabWidget()->setCurrentIndex(0);
+    const QList<mVImageButton*>& buttons = view->GetTabButtons();
+    tabs->EnableButton(4, false);
+    tabs->CheckToolBtn(3, true);
+    const int tabsEnd = tabs->tabBar()->geometry().right() + 1;
+    struct Case
+    {
+        int width;
+        int shown;
+    };
+    for (const Case c : {Case{tabsEnd + 4 * 75, 4}, Case{tabsEnd + 4 * 75 - 1, 3},
+                         Case{tabsEnd + 2 * 75 + 30, 2}, Case{tabsEnd + 40, 0}})
+    {
+        SCOPED_TRACE(c.width);
+        tabs->resize(c.width, 600);
+        QToolButton* overflow = tabs->GetOverflowButton();
+        EXPECT_EQ(overflow->isVisible(), c.shown < 4);
+        if (overflow->isVisible())
+        {
+            EXPECT_TRUE(tabs->rect().contains(overflow->geometry()));
+        }
+        for (int i = 0; i < buttons.size(); ++i)
+        {
+            EXPECT_EQ(buttons[i]->isVisible(), i < c.shown) << i;
+            if (i < c.shown)
+            {
+                EXPECT_EQ(buttons[i]->x(), tabsEnd + i * 75 + (75 - 40) / 2) << i;
+                EXPECT_TRUE(tabs->rect().contains(buttons[i]->geometry())) << i;
+            }
+        }
+    }
+
+    // Width for two buttons: the menu offers the other two with their captions and states.
+    tabs->resize(tabsEnd + 2 * 75 + 30, 600);
+    QMenu* menu = tabs->GetOverflowButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), "B3");
+    EXPECT_TRUE(actions[0]->isChecked());
+    EXPECT_EQ(actions[1]->text(), "B4");
+    EXPECT_FALSE(actions[1]->isEnabled());
+    actions[0]->trigger();
+    EXPECT_EQ(view->clicked, std::vector<int>{3});
+    EXPECT_FALSE(tabs->IsButtonChecked(3));
 }
 
 TEST_F(mVMainWndTest, DebugOnlyButtonsFollowTheSwitch)
@@ -222,6 +277,103 @@ TEST_F(mVMainWndTest, TitleIsPaintedOnlyWhenSet)
                 (x >= left - 2 && x <= right + 2 ? changedInside : changedRightOfTitle)++;
     EXPECT_GT(changedInside, 0);
     EXPECT_EQ(changedRightOfTitle, 0);
+}
+
+// However narrow the widget, the title is painted in its rectangle, which lies in the widget
+// right of every button and its caption: 100 pixels from the right edge when there is room,
+// elided when the room is short, left out when there is none.
+TEST_F(mVMainWndTest, TitleStaysClearOfTheButtons)
+{
+    AddView("Workbench", {});
+    RecordingTabView* view = AddView("Case", {{1, false}, {2, false}, {3, false}});
+    mVTabWidget* tabs = wnd.GetTabWidget();
+    wnd.show();
+    tabs->setCurrentIndex(1);
+    const QString title = "Patient 0042 | Sample";
+    const int fullWidth = QFontMetrics(QFont("Microsoft YaHei", 15)).boundingRect(title).width();
+    const int tabsEnd = tabs->tabBar()->geometry().right() + 1;
+    // The two narrow cases keep the row at the tab bar rather than centred.
+    ASSERT_LE(fullWidth / 2, tabsEnd);
+    enum Expected
+    {
+        Whole,
+        Elided,
+        None
+    };
+    struct Case
+    {
+        int width;
+        Expected expected;
+    };
+    for (const Case c : {Case{3000, Whole}, Case{tabsEnd + 3 * 75 + fullWidth / 2, Elided},
+                         Case{tabsEnd + 3 * 75 + 5, None}})
+    {
+        SCOPED_TRACE(c.width);
+        tabs->resize(c.width, 300);
+        tabs->SetTitle(QString());
+        const QImage empty = tabs->grab().toImage();
+        tabs->SetTitle(title);
+        const QImage titled = tabs->grab().toImage();
+        const QRect rect = tabs->GetTitleRect();
+        switch (c.expected)
+        {
+        case Whole:
+            EXPECT_EQ(rect.width(), fullWidth);
+            EXPECT_NEAR(rect.left() + rect.width(), c.width - 100, 3);
+            break;
+        case Elided:
+            EXPECT_GT(rect.width(), 0);
+            EXPECT_LT(rect.width(), fullWidth);
+            break;
+        case None:
+            EXPECT_TRUE(rect.isEmpty());
+            break;
+        }
+        if (!rect.isEmpty())
+        {
+            EXPECT_TRUE(tabs->rect().contains(rect));
+        }
+        for (const mVImageButton* button : view->GetTabButtons())
+        {
+            // The button's slot holds it and its caption.
+            const QRect slot(button->x() - (75 - button->width()) / 2, 0, 75,
+                             tabs->tabBar()->height());
+            EXPECT_FALSE(slot.intersects(rect)) << button->GetId();
+        }
+        int changedOutside = 0;
+        const QRect painted = rect.adjusted(-2, -2, 2, 2);
+        for (int y = 0; y < std::min(tabs->tabBar()->height(), empty.height()); ++y)
+            for (int x = 0; x < empty.width(); ++x)
+                if (empty.pixel(x, y) != titled.pixel(x, y) && !painted.contains(x, y))
+                    ++changedOutside;
+        EXPECT_EQ(changedOutside, 0);
+    }
+}
+
+// A title from a case file may be millions of characters long: only its first few hundred
+// are kept to be laid out, so painting it stays cheap.
+TEST_F(mVMainWndTest, ALongTitleIsCutBeforeItIsPainted)
+{
+    AddView("Case", {{1, false}});
+    mVTabWidget* tabs = wnd.GetTabWidget();
+    wnd.show();
+    tabs->resize(1366, 300);
+    const QString name = QString("Sample") + QString(10'000'000, QChar('x'));
+    tabs->SetTitle(name + " | 5001");
+    EXPECT_LE(tabs->GetTitle().size(), mVTabWidget::kTitleLength + 1);
+    EXPECT_TRUE(tabs->GetTitle().startsWith("Samplexxx"));
+    EXPECT_TRUE(tabs->GetTitle().endsWith(QChar(0x2026)));
+    QElapsedTimer clock;
+    clock.start();
+    tabs->grab();
+    // Generous: the whole name took seconds.
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_FALSE(tabs->GetTitleRect().isEmpty());
+
+    // A surrogate pair at the cut is not split.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    tabs->SetTitle(QString(mVTabWidget::kTitleLength - 1, QChar('a')) + emoji + emoji);
+    EXPECT_FALSE(tabs->GetTitle().at(tabs->GetTitle().size() - 2).isHighSurrogate());
 }
 
 // The hooks of the base do nothing; a derived window receives them through the base.
