@@ -3,6 +3,7 @@
 #include "framework/mVImageButton.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabView.h"
+#include "framework/mVUtilityTool.h"
 
 #include <QFontMetrics>
 #include <QMenu>
@@ -106,13 +107,7 @@ void mVTabWidget::SetTitle(const QString& title)
 {
     // A name from a case file may be any length; laying out more than a person writes would
     // cost seconds on every paint.
-    if (title.size() <= kTitleLength)
-    {
-        m_title = title;
-        return;
-    }
-    const int kept = title.at(kTitleLength - 1).isHighSurrogate() ? kTitleLength - 1 : kTitleLength;
-    m_title = title.left(kept) + kEllipsis;
+    m_title = mVUtilityTool::ShortText(title, kTitleLength);
 }
 
 void mVTabWidget::UpdateButtonPosition()
