@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimerEvent>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -331,6 +332,29 @@ int FrameCount(const QString& file)
         return -1;
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt();
 }
+
+// Exports the strip's video into file through its export button, sending playback ticks
+// until it stops (at most maxTicks); afterTick runs after each. The message boxes' texts.
+QStringList ExportThroughStrip(mVReviewPlanForm& strip, const QString& file, int maxTicks,
+                               const std::function<void()>& afterTick = {})
+{
+    mVImageButton* exportButton = nullptr;
+    for (mVImageButton* button : strip.findChildren<mVImageButton*>())
+        if (button->GetId() == 5)
+            exportButton = button;
+    if (!exportButton)
+        return {};
+    const ModalAnswerer answer({ChooseFile(file), PressButton(QMessageBox::Ok)});
+    exportButton->click();
+    for (int i = 0; i < maxTicks && strip.IsPlaying(); ++i)
+    {
+        QTimerEvent tick(strip.m_timerId);
+        QApplication::sendEvent(&strip, &tick);
+        if (afterTick)
+            afterTick();
+    }
+    return answer.Texts();
+}
 } // namespace
 
 // The exported video holds one frame per shown step of the aligner plan.
@@ -340,19 +364,7 @@ TEST_F(ModelTabViewTest, ExportedVideoHasAFramePerStep)
     strip.SetCurrentStrip(mVSamplePlans::AlignerSteps - 4, 1);
     QTemporaryDir folder;
     const QString file = folder.path() + "/plan.mp4";
-    mVImageButton* exportButton = nullptr;
-    for (mVImageButton* button : strip.findChildren<mVImageButton*>())
-        if (button->GetId() == 5)
-            exportButton = button;
-    ASSERT_NE(exportButton, nullptr);
-    ModalAnswerer answer({ChooseFile(file), PressButton(QMessageBox::Ok)});
-    exportButton->click();
-    for (int i = 0; i < 10 && strip.IsPlaying(); ++i)
-    {
-        QTimerEvent tick(strip.m_timerId);
-        QApplication::sendEvent(&strip, &tick);
-    }
-    EXPECT_EQ(answer.Texts(), QStringList{"AninimationExportFinish"});
+    EXPECT_EQ(ExportThroughStrip(strip, file, 10), QStringList{"AninimationExportFinish"});
     EXPECT_EQ(FrameCount(file), 4); // the current step, then the three after it
 }
 
@@ -471,23 +483,16 @@ TEST_P(ExportedVideoTest, EachFrameShowsItsOwnStep)
     int before = counter.paints;
     strip.SetCurrentStrip(start, 1);
     waitForPaint(before);
+    before = counter.paints;
     QTemporaryDir folder;
     const QString file = folder.path() + "/plan.mp4";
-    mVImageButton* exportButton = nullptr;
-    for (mVImageButton* button : strip.findChildren<mVImageButton*>())
-        if (button->GetId() == 5)
-            exportButton = button;
-    ASSERT_NE(exportButton, nullptr);
-    ModalAnswerer answer({ChooseFile(file), PressButton(QMessageBox::Ok)});
-    exportButton->click();
-    for (int i = 0; i <= kLast + 1 && strip.IsPlaying(); ++i)
+    const auto painted = [&]
     {
-        before = counter.paints;
-        QTimerEvent tick(strip.m_timerId);
-        QApplication::sendEvent(&strip, &tick);
         waitForPaint(before);
-    }
-    ASSERT_EQ(answer.Texts(), QStringList{"AninimationExportFinish"});
+        before = counter.paints;
+    };
+    ASSERT_EQ(ExportThroughStrip(strip, file, kLast + 2, painted),
+              QStringList{"AninimationExportFinish"});
 
     const std::vector<QImage> frames = DecodedFrames(file, drawn[0].width(), drawn[0].height());
     ASSERT_EQ(frames.size(), expected.size());
