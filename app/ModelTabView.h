@@ -113,6 +113,9 @@ private:
     class PageOpening;
     // The newest record leaves the list and is given back.
     void GiveBackNewestRecord();
+    // Closes the page the button of id opened as the page's cancel does, the page open over
+    // it first; false when no such page is open or waiting.
+    bool CancelPageOf(int id);
 
     ModelView* m_firstView = nullptr;          // owned
     mVReviewPlanForm* m_firstStrip = nullptr;  // owned

@@ -32,6 +32,8 @@ public:
     void MakeWay(bool keepSecondView) const;
     // Gives back what was recorded; the page is closed first.
     void GiveBack();
+    // The page waiting under the open one; null when none. Lent.
+    const mVPage* GetPageUnder() const { return m_pageUnder.get(); }
 
 private:
     struct ButtonLook

@@ -23,11 +23,12 @@
 #include "framework/mVTabWidget.h"
 #include "framework/mVUtilityTool.h"
 #include "kit/mVImage.h"
-#include "kit/mVRect.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVViewMgr.h"
 
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <optional>
@@ -374,6 +375,9 @@ bool ModelTabView::HasUnsavedModification() const
 
 void ModelTabView::OnTabButtonClicked(int id)
 {
+    // A click that turns a page's button off closes its page whole, as the page's ✗ does.
+    if (OpensPage(id) && !IsChecked(id) && CancelPageOf(id))
+        return;
     std::optional<PageOpening> opening;
     if (OpensPage(id))
         opening.emplace(*this, id);
@@ -526,6 +530,24 @@ void ModelTabView::ExitFunction()
         GiveBackNewestRecord();
 }
 
+bool ModelTabView::CancelPageOf(int id)
+{
+    const mVPage* open = m_firstView->GetActivePage();
+    if (!open)
+        return false;
+    if (open->GetTabBtnId() != id)
+    {
+        const mVPage* under =
+            m_pageRecords.empty() ? nullptr : m_pageRecords.back()->GetPageUnder();
+        if (!under || under->GetTabBtnId() != id)
+            return false;
+        // Closing the page over it brings the page back, which then closes in turn.
+        EnterFunction(mVPage::OperCancel);
+    }
+    EnterFunction(mVPage::OperCancel);
+    return true;
+}
+
 void ModelTabView::GiveBackNewestRecord()
 {
     const std::unique_ptr<PageHostRecord> record = std::move(m_pageRecords.back());
@@ -618,8 +640,9 @@ void ModelTabView::OnWireSelected(bool on)
 
 std::unique_ptr<mVImage> ModelTabView::GetViewSnapshot() const
 {
+    const bool second = m_secondView->isVisible();
     const int w1 = m_firstView->width();
-    const int w2 = m_secondView->isVisible() ? m_secondView->width() : 0;
+    const int w2 = second ? m_secondView->width() : 0;
     const int h = m_firstView->height();
     int right = w1 + w2 - 40;
     int bottom = h;
@@ -630,9 +653,31 @@ std::unique_ptr<mVImage> ModelTabView::GetViewSnapshot() const
     int row = m_firstStrip->height();
     if (w2 != 0)
         row *= 2;
-    m_firstView->makeCurrent();
-    std::unique_ptr<mVImage> image =
-        m_firstView->GetRender()->CreateSnapshotOnModelView(mVRect(40, 60, right, bottom), row);
-    m_firstView->doneCurrent();
+    // From x 40, `row` pixels above the views' lower edge; both sizes even.
+    const int frameHeight = bottom - 120;
+    const QRect frame(40, h - row - frameHeight, right - 40, frameHeight);
+    if (frame.width() <= 0 || frame.height() <= 0)
+        return nullptr;
+
+    // Each view paints the state just set before it is read: a view left to paint when the
+    // event loop comes round would still hold the step before.
+    const QImage first = m_firstView->grabFramebuffer();
+    if (first.isNull())
+        return nullptr;
+    const qreal ratio = first.devicePixelRatio();
+    const int secondLeft = m_secondView->x() - m_firstView->x();
+    QImage views(QSize(second ? secondLeft + w2 : w1, h) * ratio, QImage::Format_RGB32);
+    views.setDevicePixelRatio(ratio);
+    views.fill(Qt::black);
+    QPainter painter(&views);
+    painter.drawImage(QPoint(0, 0), first);
+    if (second)
+        painter.drawImage(QPoint(secondLeft, 0), m_secondView->grabFramebuffer());
+    painter.end();
+
+    const QImage picture = views.copy(QRect(frame.topLeft() * ratio, frame.size() * ratio));
+    auto image = std::make_unique<mVImage>();
+    // 32-bit rows are never padded, so the scanlines are the packed layout.
+    image->CreateFromQImageFormat(picture.width(), picture.height(), 32, picture.constBits());
     return image;
 }

@@ -19,12 +19,15 @@
 #include "tools/samplecase/mVSamplePlans.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimerEvent>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -119,7 +122,9 @@ TEST_F(ModelTabViewTest, CompareLeavesFiveViewsAndIsRefusedWithMultiPlan)
     EXPECT_FALSE(Checked(BtnCompare));
 }
 
-TEST_F(ModelTabViewTest, MultiPlanCannotBeTurnedOffFromItsButton)
+// A second click on 多方案 ends the display as the page's ✗ does, also while another page
+// is open over it: that page closes first.
+TEST_F(ModelTabViewTest, MultiPlanIsTurnedOffFromItsButton)
 {
     // The tab has no case server: once the page is in place it says the list did not come.
     const ModalAnswerer noServer({PressButton(QMessageBox::Ok)});
@@ -133,8 +138,22 @@ TEST_F(ModelTabViewTest, MultiPlanCannotBeTurnedOffFromItsButton)
     EXPECT_TRUE(Tab().GetSecondStrip()->isVisible());
     EXPECT_FALSE(Tab().GetFirstView()->GetSwitchViewButton()->isVisible());
     Click(BtnMultiPlan);
-    EXPECT_TRUE(Checked(BtnMultiPlan));
-    Tab().OnCloseMultiPlanView();
+    EXPECT_FALSE(Checked(BtnMultiPlan));
+    EXPECT_EQ(Tab().GetFirstView()->GetActivePage(), nullptr);
+    EXPECT_FALSE(Tab().GetSecondView()->isVisible());
+    EXPECT_FALSE(Tab().GetSecondStrip()->isVisible());
+    EXPECT_TRUE(Tab().GetFirstView()->GetSwitchViewButton()->isVisible());
+
+    const ModalAnswerer again({PressButton(QMessageBox::Ok)});
+    Click(BtnMultiPlan);
+    QApplication::processEvents();
+    Click(BtnToothMove);
+    ASSERT_NE(Tab().GetFirstView()->GetActivePage(), nullptr);
+    ASSERT_EQ(Tab().GetFirstView()->GetActivePage()->GetTabBtnId(), BtnToothMove);
+    Click(BtnMultiPlan);
+    EXPECT_EQ(Tab().GetFirstView()->GetActivePage(), nullptr);
+    EXPECT_FALSE(Checked(BtnMultiPlan));
+    EXPECT_FALSE(Checked(BtnToothMove));
     EXPECT_FALSE(Tab().GetSecondView()->isVisible());
     EXPECT_TRUE(Tab().GetFirstView()->GetSwitchViewButton()->isVisible());
 }
@@ -314,6 +333,39 @@ TEST_F(ModelTabViewTest, SnapshotHasEvenSizes)
     EXPECT_EQ(image->Height() % 2, 0);
 }
 
+// With the second plan shown the frame holds both plans' views side by side, the second as
+// its own view draws it (not read past the first view's picture).
+TEST_F(ModelTabViewTest, SnapshotHoldsTheSecondPlansView)
+{
+    const ModalAnswerer noServer({PressButton(QMessageBox::Ok)}); // 多方案's plan list
+    Click(BtnMultiPlan);
+    QApplication::processEvents();
+    ModelView& second = *Tab().GetSecondView();
+    ASSERT_TRUE(app_test::OpenSampleCase(*second.GetModel()));
+    Tab().RefreshSecondReviewForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.IsGLReady(); }, 30000));
+
+    const std::unique_ptr<mVImage> image = Tab().GetViewSnapshot();
+    ASSERT_NE(image, nullptr);
+    const QImage drawn = second.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(drawn.devicePixelRatio(), 1.0);
+    // The frame starts 40 pixels into the first view, its lower edge the two strips' height
+    // above the views' lower edge; its top may lie above the views.
+    const int left = second.x() - Tab().GetFirstView()->x() - 40;
+    const int top = second.height() - 2 * Tab().GetFirstStrip()->height() - image->Height();
+    ASSERT_GT(left, 0);
+    ASSERT_LT(left, image->Width());
+    int differing = 0;
+    for (int row = std::max(0, -top); row < image->Height(); row += 5)
+        for (int column = left; column < image->Width(); column += 5)
+        {
+            const mVPixel& p = image->GetPixel(row, column);
+            if (qRgb(p.r, p.g, p.b) != drawn.pixel(column - left, row + top))
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
 namespace
 {
 int FrameCount(const QString& file)
@@ -325,6 +377,29 @@ int FrameCount(const QString& file)
         return -1;
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt();
 }
+
+// Exports the strip's video into file through its export button, sending playback ticks
+// until it stops (at most maxTicks); afterTick runs after each. The message boxes' texts.
+QStringList ExportThroughStrip(mVReviewPlanForm& strip, const QString& file, int maxTicks,
+                               const std::function<void()>& afterTick = {})
+{
+    mVImageButton* exportButton = nullptr;
+    for (mVImageButton* button : strip.findChildren<mVImageButton*>())
+        if (button->GetId() == 5)
+            exportButton = button;
+    if (!exportButton)
+        return {};
+    const ModalAnswerer answer({ChooseFile(file), PressButton(QMessageBox::Ok)});
+    exportButton->click();
+    for (int i = 0; i < maxTicks && strip.IsPlaying(); ++i)
+    {
+        QTimerEvent tick(strip.m_timerId);
+        QApplication::sendEvent(&strip, &tick);
+        if (afterTick)
+            afterTick();
+    }
+    return answer.Texts();
+}
 } // namespace
 
 // The exported video holds one frame per shown step of the aligner plan.
@@ -334,18 +409,153 @@ TEST_F(ModelTabViewTest, ExportedVideoHasAFramePerStep)
     strip.SetCurrentStrip(mVSamplePlans::AlignerSteps - 4, 1);
     QTemporaryDir folder;
     const QString file = folder.path() + "/plan.mp4";
-    mVImageButton* exportButton = nullptr;
-    for (mVImageButton* button : strip.findChildren<mVImageButton*>())
-        if (button->GetId() == 5)
-            exportButton = button;
-    ASSERT_NE(exportButton, nullptr);
-    ModalAnswerer answer({ChooseFile(file), PressButton(QMessageBox::Ok)});
-    exportButton->click();
-    for (int i = 0; i < 10 && strip.IsPlaying(); ++i)
-    {
-        QTimerEvent tick(strip.m_timerId);
-        QApplication::sendEvent(&strip, &tick);
-    }
-    EXPECT_EQ(answer.Texts(), QStringList{"AninimationExportFinish"});
+    EXPECT_EQ(ExportThroughStrip(strip, file, 10), QStringList{"AninimationExportFinish"});
     EXPECT_EQ(FrameCount(file), 4); // the current step, then the three after it
 }
+
+namespace
+{
+// Counts the paint events of a widget.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// The video's frames as packed RGB rows, decoded by ffmpeg, one per frame stored; empty when
+// it cannot be decoded.
+std::vector<QImage> DecodedFrames(const QString& file, int width, int height)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", file, "-fps_mode", "passthrough", "-f", "rawvideo",
+                            "-pix_fmt", "rgb24", "-"});
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+        return {};
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    const int frameBytes = width * height * 3;
+    std::vector<QImage> frames;
+    for (int offset = 0; offset + frameBytes <= bytes.size(); offset += frameBytes)
+        frames.push_back(QImage(reinterpret_cast<const uchar*>(bytes.constData() + offset), width,
+                                height, width * 3, QImage::Format_RGB888)
+                             .copy());
+    return frames;
+}
+
+// A picture of the view as packed RGB rows, the layout of the decoded frames.
+QImage Rgb(const mVImage& view)
+{
+    const std::unique_ptr<unsigned char[]> bytes = view.ToQImageBits();
+    return QImage(bytes.get(), view.Width(), view.Height(), view.Width() * 4, QImage::Format_ARGB32)
+        .convertToFormat(QImage::Format_RGB888);
+}
+
+// Mean squared difference of two pictures of one size, over a grid of every third pixel.
+double Difference(const QImage& a, const QImage& b)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int row = 0; row < a.height(); row += 3)
+    {
+        const uchar* lineA = a.constScanLine(row);
+        const uchar* lineB = b.constScanLine(row);
+        for (int byte = 0; byte < 3 * a.width(); byte += 9)
+        {
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                const int d = lineA[byte + channel] - lineB[byte + channel];
+                sum += d * d;
+            }
+            ++count;
+        }
+    }
+    return count == 0 ? 0.0 : sum / count;
+}
+
+struct ExportStart
+{
+    const char* name;
+    int cell; // the strip's cell selected when the export starts
+};
+
+void PrintTo(const ExportStart& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ExportedVideoTest : public ModelTabViewTest, public ::testing::WithParamInterface<ExportStart>
+{
+};
+} // namespace
+
+// Each frame of the video is the view as drawn at its own step, in playback order: the start
+// step, then each step after it (from the final step playback starts over), ending on the
+// plan's final step. The view paints between the steps as it does with the playback's
+// second between them.
+TEST_P(ExportedVideoTest, EachFrameShowsItsOwnStep)
+{
+    constexpr int kLast = mVSamplePlans::AlignerSteps - 1;
+    mVReviewPlanForm& strip = *Tab().GetFirstStrip();
+    PaintCounter counter(*Tab().GetFirstView());
+    const auto waitForPaint = [&counter](int before)
+    { ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > before; }, 30000)); };
+
+    // The view at each step, read once it has painted that step through the event loop.
+    std::vector<QImage> drawn;
+    for (int cell = 0; cell <= kLast; ++cell)
+    {
+        const int before = counter.paints;
+        strip.SetCurrentStrip(cell, 1);
+        waitForPaint(before);
+        const std::unique_ptr<mVImage> view = Tab().GetViewSnapshot();
+        ASSERT_NE(view, nullptr);
+        drawn.push_back(Rgb(*view));
+    }
+    // The final step looks apart from the one before: a frame cannot match both.
+    ASSERT_GT(Difference(drawn[kLast], drawn[kLast - 1]), 1.0);
+
+    const int start = GetParam().cell;
+    std::vector<int> expected{start};
+    for (int cell = start == kLast ? 0 : start + 1; cell <= kLast; ++cell)
+        expected.push_back(cell);
+
+    int before = counter.paints;
+    strip.SetCurrentStrip(start, 1);
+    waitForPaint(before);
+    before = counter.paints;
+    QTemporaryDir folder;
+    const QString file = folder.path() + "/plan.mp4";
+    const auto painted = [&]
+    {
+        waitForPaint(before);
+        before = counter.paints;
+    };
+    ASSERT_EQ(ExportThroughStrip(strip, file, kLast + 2, painted),
+              QStringList{"AninimationExportFinish"});
+
+    const std::vector<QImage> frames = DecodedFrames(file, drawn[0].width(), drawn[0].height());
+    ASSERT_EQ(frames.size(), expected.size());
+    for (size_t k = 0; k < frames.size(); ++k)
+    {
+        std::vector<double> differences;
+        for (const QImage& view : drawn)
+            differences.push_back(Difference(frames[k], view));
+        const auto nearest = std::min_element(differences.begin(), differences.end());
+        EXPECT_LE(differences[expected[k]], *nearest)
+            << "frame " << k + 1 << " shows step " << nearest - differences.begin() << ", not step "
+            << expected[k];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, ExportedVideoTest,
+    ::testing::Values(ExportStart{"FromTheFirstStep", 0},
+                      ExportStart{"FromAMiddleStep", mVSamplePlans::AlignerSteps - 4},
+                      ExportStart{"FromTheFinalStep", mVSamplePlans::AlignerSteps - 1}),
+    [](const ::testing::TestParamInfo<ExportStart>& info) { return std::string(info.param.name); });

@@ -1,9 +1,10 @@
 // Every page gives its case tab back what it found: a table of pages opened, as a user opens
 // them, over each state a user can be in (a plain review, a modification with a moved tooth,
 // the two-plan display, the reductions shown, the upper occlusal view, the two-view layout),
-// closed with ok and with cancel. Afterwards the step, each tool button, the forms and buttons
-// shown, the views with their cameras and jaws, the reductions drawn in each plan's view, the
-// gaps beside a moved tooth and its final position are as before the page.
+// closed with ok, with cancel and by a second click on the button that opened it. Afterwards the
+// step, each tool button, the forms and buttons shown, the views with their cameras and jaws, the
+// reductions drawn in each plan's view, the gaps beside a moved tooth and its final position are as
+// before the page.
 #include "AppTestCase.h"
 #include "MainWindowFixture.h"
 #include "PlanModifyFixture.h"
@@ -47,6 +48,15 @@ enum class Page
     Section,
     Compare,
     ToothMove,
+    MultiPlan,
+};
+
+// How the page is closed: its operation bar's ok or ✗, or a second click on its tool button.
+enum class Close
+{
+    Ok,
+    Cancel,
+    SecondClick,
 };
 
 enum class Host
@@ -59,7 +69,7 @@ enum class Host
     TwoViews,  // the two-view layout: the upper jaw left, the lower right
 };
 
-using Row = std::tuple<Page, Host, mVPage::OperationId>;
+using Row = std::tuple<Page, Host, Close>;
 
 // The view bar's button that turns to the upper occlusal view.
 constexpr int kUpperOcclusalButton = 102;
@@ -141,8 +151,9 @@ Seen Look(const ModelTabView& tab, mVTooth& tooth)
     }
     for (const auto& note : view.GetRender()->GetCacheStuff().GetIPRNotes())
         seen.iprLabels += note->IsVisible() ? 1 : 0;
+    // The second plan's labels while its view shows; a closed display keeps its plan hidden.
     const ModelView* views[2] = {&view, tab.GetSecondView()};
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < (seen.secondShown ? 2 : 1); ++i)
         for (const auto& note : views[i]->GetRender()->GetCacheStuff().GetIPRNotes())
         {
             const mVColor& c = note->GetColor();
@@ -205,7 +216,8 @@ protected:
         static const std::map<Page, int> buttons = {{Page::TrackJaw, BtnTrackJaw},
                                                     {Page::Section, BtnSection},
                                                     {Page::Compare, BtnCompare},
-                                                    {Page::ToothMove, BtnToothMove}};
+                                                    {Page::ToothMove, BtnToothMove},
+                                                    {Page::MultiPlan, BtnMultiPlan}};
         if (page == Page::Photo)
             tab.OnImageSelected(mV::Upper);
         else if (page == Page::Cephalometric)
@@ -295,14 +307,22 @@ TEST_P(PageHostTest, ClosingGivesBackTheStepToolsFormsCameraAndModification)
     EXPECT_FALSE(view.GetSavePlanButton()->isVisible());
     EXPECT_FALSE(view.GetInstructionsButton()->isVisible());
     EXPECT_FALSE(view.GetToothForm()->isVisible());
-    // The page has the whole view to itself; a photo shows once, in one view.
-    EXPECT_FALSE(tab->GetSecondView()->isVisible());
+    // The page has the whole view to itself, but for the second plan's; a photo shows once,
+    // in one view.
+    EXPECT_EQ(tab->GetSecondView()->isVisible(), page == Page::MultiPlan);
     if (page == Page::Photo || page == Page::Cephalometric)
     {
         EXPECT_EQ(view.GetRender()->GetViewMgr().GetAllViews().size(), 1u);
     }
 
-    tab->EnterFunction(close);
+    if (close == Close::SecondClick)
+    {
+        // The page's button, checked while the page is open, is clicked once more.
+        ASSERT_EQ(ToolButtonOf(*tab, opened->GetTabBtnId())->GetState(), mV::Checked);
+        Open(*tab, page);
+    }
+    else
+        tab->EnterFunction(close == Close::Ok ? mVPage::OperOk : mVPage::OperCancel);
     // What a user sees once the window has laid itself out and painted again.
     QTest::qWait(50);
     ExpectSame(Look(*tab, *tooth), before);
@@ -314,21 +334,35 @@ TEST_P(PageHostTest, ClosingGivesBackTheStepToolsFormsCameraAndModification)
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info)
 {
-    static const char* const pages[] = {"Photo",   "Cephalometric", "TrackJaw",
-                                        "Section", "Compare",       "ToothMove"};
+    static const char* const pages[] = {"Photo",   "Cephalometric", "TrackJaw", "Section",
+                                        "Compare", "ToothMove",     "MultiPlan"};
     static const char* const hosts[] = {"Plain", "Modifying", "MultiPlan",
                                         "IPR",   "UpperJaw",  "TwoViews"};
     const auto [page, host, close] = info.param;
+    static const char* const closes[] = {"Ok", "Cancel", "SecondClick"};
     return std::string(pages[static_cast<int>(page)]) + "Over" + hosts[static_cast<int>(host)] +
-           (close == mVPage::OperOk ? "Ok" : "Cancel");
+           closes[static_cast<int>(close)];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, PageHostTest,
-    ::testing::Combine(::testing::Values(Page::Photo, Page::Cephalometric, Page::TrackJaw,
-                                         Page::Section, Page::Compare, Page::ToothMove),
-                       ::testing::Values(Host::Plain, Host::Modifying, Host::MultiPlan, Host::IPR,
-                                         Host::UpperJaw, Host::TwoViews),
-                       ::testing::Values(mVPage::OperOk, mVPage::OperCancel)),
-    RowName);
+// Every page over every host, closed each way; photos have no tool button to click again,
+// and the multi-plan page is not opened over itself.
+std::vector<Row> Rows()
+{
+    std::vector<Row> rows;
+    for (const Page page : {Page::Photo, Page::Cephalometric, Page::TrackJaw, Page::Section,
+                            Page::Compare, Page::ToothMove, Page::MultiPlan})
+        for (const Host host : {Host::Plain, Host::Modifying, Host::MultiPlan, Host::IPR,
+                                Host::UpperJaw, Host::TwoViews})
+            for (const Close close : {Close::Ok, Close::Cancel, Close::SecondClick})
+            {
+                const bool photo = page == Page::Photo || page == Page::Cephalometric;
+                if ((photo && close == Close::SecondClick) ||
+                    (page == Page::MultiPlan && host == Host::MultiPlan))
+                    continue;
+                rows.emplace_back(page, host, close);
+            }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageHostTest, ::testing::ValuesIn(Rows()), RowName);
 } // namespace
