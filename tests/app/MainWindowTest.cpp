@@ -618,8 +618,7 @@ protected:
         case CaseFile::Plan:
             break;
         }
-        return QString::fromStdString(
-            mVSamplePlans::PlanPath(root, mVSamplePlans::AlignerPlanId));
+        return QString::fromStdString(mVSamplePlans::PlanPath(root, mVSamplePlans::AlignerPlanId));
     }
     QByteArray SpoiltContent(const QString& path) const
     {
