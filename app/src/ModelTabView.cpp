@@ -37,6 +37,9 @@ namespace
 {
 // A photo opens its page from the gallery, not from a tool button.
 constexpr int kNoToolButton = 0;
+// The step strips' height: their stage marks stand below the cells, so a strip squeezed by a
+// small window would cut them off.
+constexpr int kStripHeight = 100;
 
 struct ToolButtonInfo
 {
@@ -174,7 +177,9 @@ ModelTabView::ModelTabView(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
     m_firstStrip->SetSeltType(1);
     m_secondStrip->SetSeltType(2);
     m_secondStrip->hide();
-    vertical->setSizes({800, 100, 100});
+    m_firstStrip->setFixedHeight(kStripHeight);
+    m_secondStrip->setFixedHeight(kStripHeight);
+    vertical->setSizes({800, kStripHeight, kStripHeight});
     vertical->setHandleWidth(0);
     vertical->handle(1)->setEnabled(false);
     vertical->handle(2)->setEnabled(false);

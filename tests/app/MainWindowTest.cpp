@@ -253,6 +253,15 @@ TEST_P(LaptopScreenTest, EveryToolButtonIsReachableAndClearOfTheTitle)
                             captionFont.height());
         EXPECT_FALSE(shown.united(caption).intersects(title));
     }
+    // The stage mark under the step cells is whole: the window squeezes the view, not the strip.
+    const mVReviewPlanForm* strip = tab->GetFirstStrip();
+    const QRect cell = strip->GetCurrentStrip().rect;
+    ASSERT_FALSE(cell.isEmpty());
+    const int markHeight = QPixmap(QStringLiteral("://res/PNG/aligner_stage.png")).height();
+    ASSERT_GT(markHeight, 0);
+    EXPECT_LE(cell.bottom() + 1 + markHeight, strip->height());
+    EXPECT_TRUE(
+        window->rect().contains(QRect(strip->mapTo(window.get(), QPoint(0, 0)), strip->size())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LaptopScreenTest,
