@@ -195,18 +195,21 @@ struct JpegDecode
     {
         const qint64 rows = cinfo.comps_in_scan == 1 ? cinfo.cur_comp_info[0]->v_samp_factor : 1;
         const qint64 mcus = qint64(cinfo.MCUs_per_row) * rows;
-        const qint64 interval = cinfo.restart_interval;
         const qint64 weight = cinfo.Ss > 0 && cinfo.Ah > 0 ? 1 + (cinfo.Se - cinfo.Ss + 1) / 16 : 1;
-        return mcus * cinfo.blocks_in_MCU * weight +
-               (interval > 0 ? (mcus + interval - 1) / interval : 0);
+        return McuWork(cinfo, mcus, weight);
     }
     // A one-scan photo is decoded in the output pass, all of it: every block once, and the
     // restarts among its MCUs.
     static qint64 ImageWork(const jpeg_decompress_struct& cinfo)
     {
-        const qint64 mcus = qint64(cinfo.MCUs_per_row) * cinfo.MCU_rows_in_scan;
+        return McuWork(cinfo, qint64(cinfo.MCUs_per_row) * cinfo.MCU_rows_in_scan, 1);
+    }
+    // The blocks of mcus MCUs, each weighing weight, and the restarts among them.
+    static qint64 McuWork(const jpeg_decompress_struct& cinfo, qint64 mcus, qint64 weight)
+    {
         const qint64 interval = cinfo.restart_interval;
-        return mcus * cinfo.blocks_in_MCU + (interval > 0 ? (mcus + interval - 1) / interval : 0);
+        return mcus * cinfo.blocks_in_MCU * weight +
+               (interval > 0 ? (mcus + interval - 1) / interval : 0);
     }
     static boolean Fill(j_decompress_ptr cinfo)
     {
