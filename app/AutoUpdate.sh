@@ -8,6 +8,9 @@
 # running binary is never overwritten in place. If a rename fails, every file already
 # replaced is restored, the update list is left as it was and the program is not started
 # (it would only download the same update again); the exit status is then 1.
+# Copies of the program started together each hand over a cache of their own: the scripts
+# install one at a time, and one whose update list is already installed only removes its cache
+# (the program is then started by the script that installed it).
 # The downloads arrive without an execute bit: a replaced file takes the mode of the file it
 # replaces, a new file 755 when it is a program or a script (ELF or "#!"), else 644.
 set -u
@@ -43,6 +46,15 @@ running() {
 while running "$pid"; do
   sleep 0.2
 done
+
+# One script at a time in this folder (the lock ends with the script). The folder itself is
+# locked: a lock file could be replaced or removed under a waiting script.
+exec 9<"$dir" || fail "cannot open $dir"
+flock 9 || fail "cannot lock $dir"
+if cmp -s "$cache/$list" "$dir/$list"; then
+  rm -rf "$cache" || fail "cannot remove $cache"
+  exit 0
+fi
 
 # Every file of the cache but the update list, as paths relative to the cache, in a fixed
 # order.
@@ -102,5 +114,6 @@ done
 mv -f -T "$cache/$list" "$dir/$list" || rollback "cannot write the new update list"
 rm -rf "$cache" "$backup"
 
-setsid "$dir/$program" </dev/null >/dev/null 2>&1 &
+# Without the lock: the program may run long after this script.
+setsid "$dir/$program" </dev/null >/dev/null 2>&1 9<&- &
 exit 0

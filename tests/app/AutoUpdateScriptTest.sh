@@ -8,6 +8,8 @@
 # 2. A target folder it cannot write: every file already replaced is restored, the list is
 #    unchanged, the program is not started and the script fails. Root ignores permissions,
 #    so as root this case runs as the user nobody.
+# 3. Two copies of the program ended together, each with the same update in a cache of its
+#    own: it is installed and the new program started once, and both caches are removed.
 set -u
 umask 022
 script=$1
@@ -31,19 +33,24 @@ trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 # and the cache holding the update as the download leaves it: mode 644 throughout.
 # shellcheck disable=SC2016 # the stubs expand their own "$0"
 make_folder() { # folder
-  mkdir -p "$1/updateCache/lib" "$1/updateCache/plugins" "$1/lib"
+  mkdir -p "$1/lib"
   cp "$script" "$1/AutoUpdate.sh"
-  printf '#!/bin/sh\necho old > "$(dirname "$0")/started"\n' >"$1/Prog"
-  printf '#!/bin/sh\necho new > "$(dirname "$0")/started"\n' >"$1/updateCache/Prog"
-  printf '#!/bin/sh\n' >"$1/updateCache/plugins/run.sh"
+  printf '#!/bin/sh\necho old >> "$(dirname "$0")/started"\n' >"$1/Prog"
   chmod +x "$1/Prog"
   echo old >"$1/lib/data.txt"
   chmod 640 "$1/lib/data.txt"
-  echo new >"$1/updateCache/lib/data.txt"
-  echo new >"$1/updateCache/plugins/p.so"
-  find "$1/updateCache" -type f -exec chmod 644 {} +
   echo "old list" >"$1/ProgUpdate.xml"
-  echo "new list" >"$1/updateCache/ProgUpdate.xml"
+  make_cache "$1/updateCache"
+}
+# shellcheck disable=SC2016
+make_cache() { # folder
+  mkdir -p "$1/lib" "$1/plugins"
+  printf '#!/bin/sh\necho new >> "$(dirname "$0")/started"\n' >"$1/Prog"
+  printf '#!/bin/sh\n' >"$1/plugins/run.sh"
+  echo new >"$1/lib/data.txt"
+  echo new >"$1/plugins/p.so"
+  find "$1" -type f -exec chmod 644 {} +
+  echo "new list" >"$1/ProgUpdate.xml"
 }
 
 # 1. Install and restart.
@@ -93,5 +100,28 @@ check "the data file is untouched" content_is "$app/lib/data.txt" old
 check "the list is unchanged" content_is "$app/ProgUpdate.xml" "old list"
 sleep 0.3
 check "no program is started" test ! -e "$app/started"
+
+# 3. Two scripts for one folder, their programs ending at the same moment.
+app=$work/together
+make_folder "$app"
+mv "$app/updateCache" "$app/updateCache-a"
+make_cache "$app/updateCache-b"
+sleep 1 &
+first=$!
+sleep 1 &
+second=$!
+"$app/AutoUpdate.sh" "$first" updateCache-a Prog &
+updater=$!
+"$app/AutoUpdate.sh" "$second" updateCache-b Prog
+check "the second script succeeds" test $? -eq 0
+wait "$updater"
+check "the first script succeeds" test $? -eq 0
+check "the data file is replaced" content_is "$app/lib/data.txt" new
+check "the new list is written" content_is "$app/ProgUpdate.xml" "new list"
+check "both caches and the backup are removed" \
+  test ! -e "$app/updateCache-a" -a ! -e "$app/updateCache-b" -a ! -e "$app/updateBackup"
+check "the new program is started" wait_for_file "$app/started"
+sleep 0.5
+check "it is started once" content_is "$app/started" new
 
 [ $failures -eq 0 ] || { echo "$failures checks failed"; exit 1; }
