@@ -11,5 +11,6 @@ QString UpdateServerUrl();
 // Compares the installed update list with the server's and, when files are due, shows the
 // progress dialog until they are downloaded and the update script has started. True when
 // start-up may continue: also when a due file failed (nothing is installed then and the
-// script is not started); false when either list cannot be read.
-bool RunUpdateCheck(QString serverUrl, QString appName);
+// script is not started); false when either list cannot be read, *cause (when given) then
+// saying why in the user's words.
+bool RunUpdateCheck(QString serverUrl, QString appName, QString* cause = nullptr);

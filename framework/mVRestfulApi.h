@@ -61,6 +61,8 @@ public:
     // The warning of a failed call: warning, with a second line naming the cause in the
     // user's words (none for mVRestFailure::None).
     static QString FailureWarning(const QString& warning, const mVRestFailure& failure);
+    // The cause alone, as FailureWarning's second line words it; empty for mVRestFailure::None.
+    static QString FailureCause(const mVRestFailure& failure);
     // Style A "/Treatment/doctorSubmitTreatmentPlan"; true for resultCode 200 (else see
     // LastFailure).
     bool DoctorSubmitPlan(QString content, int treatmentId, QString treatmentPath);

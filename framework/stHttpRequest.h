@@ -68,6 +68,9 @@ public:
     // After a request or download failed: why, for the user's warning (mVRestfulApi::
     // FailureWarning); None when it did not, or when only writing the file failed.
     const mVRestFailure& Failure() const { return m_failure; }
+    // After DownloadToFile failed because the file could not be created or written: the
+    // system's reason ("No such file or directory"); empty otherwise.
+    const QString& WriteError() const { return m_writeError; }
 
 private:
     QString m_url;
@@ -75,4 +78,5 @@ private:
     QJsonObject m_params; // every value a string
     bool m_diskFull = false;
     mVRestFailure m_failure;
+    QString m_writeError;
 };

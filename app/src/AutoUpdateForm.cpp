@@ -1,6 +1,7 @@
 #include "app/AutoUpdateForm.h"
 
 #include "app/src/UpdateSources.h"
+#include "framework/mVRestfulApi.h"
 #include "framework/stHttpRequest.h"
 #include "ui_AutoUpdateForm.h"
 
@@ -10,6 +11,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -44,16 +46,28 @@ bool IsPlainKey(const QString& key)
 }
 
 // Downloads url into path; the files are code that will run, so only from a trusted source.
-bool Fetch(const QString& url, const QString& path)
+// On failure *cause says why, in the user's words.
+bool Fetch(const QString& url, const QString& path, QString* cause)
 {
     if (!UpdateSources::IsTrusted(QUrl(url, QUrl::TolerantMode)))
     {
         qDebug() << "update download refused: neither https nor a loopback address";
+        *cause = mVRestfulApi::FailureCause({mVRestFailure::Address});
         return false;
     }
     stHttpRequest request;
     request.SetRequestUrl(url);
-    return request.DownloadToFile(path, kIdleTimeoutMs, stHttpRequest::FileKind::UpdateFile);
+    if (request.DownloadToFile(path, kIdleTimeoutMs, stHttpRequest::FileKind::UpdateFile))
+        return true;
+    if (!request.WriteError().isEmpty())
+        *cause =
+            QCoreApplication::translate("AutoUpdateForm", "The update files cannot be written: %1")
+                .arg(request.WriteError());
+    else
+        *cause = QCoreApplication::translate("AutoUpdateForm",
+                                             "The download from the update server failed: %1")
+                     .arg(mVRestfulApi::FailureCause(request.Failure()));
+    return false;
 }
 
 // A streaming pass over the list that keeps no tree: false when the elements nest deeper than
@@ -87,9 +101,13 @@ void UpdateThread::run()
     for (int i = 0; i < due.size(); ++i)
     {
         // One failure already means nothing is installed: the rest need not be fetched.
+        QString cause;
         if (!Fetch(form->ServerUrl() + QLatin1Char('/') + due[i],
-                   form->CacheFolder() + QLatin1Char('/') + due[i]))
+                   form->CacheFolder() + QLatin1Char('/') + due[i], &cause))
+        {
+            qDebug() << "update: a due file could not be downloaded:" << qPrintable(cause);
             return;
+        }
         emit signalUpdateProress(step * (i + 1));
     }
     m_allFetched = true;
@@ -97,9 +115,7 @@ void UpdateThread::run()
 
 AutoUpdateForm::AutoUpdateForm(QString serverUrl, QString appName, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::AutoUpdateForm>()), m_appName(std::move(appName)),
-      m_thread(std::make_unique<UpdateThread>(this)),
-      m_cacheFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/updateCache")),
-      m_serverUrl(std::move(serverUrl))
+      m_thread(std::make_unique<UpdateThread>(this)), m_serverUrl(std::move(serverUrl))
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint);
@@ -120,20 +136,14 @@ AutoUpdateForm::~AutoUpdateForm()
 bool AutoUpdateForm::CheckForUpdates()
 {
     Q_ASSERT(!m_updating);
+    m_failureCause.clear();
     QMap<QString, int> installed;
-    if (!LoadManifest(false, &installed))
+    if (!LoadManifest(false, &installed) || !MakeCacheFolder())
         return false;
-    // Whatever an earlier run left in the cache must not reach the update script.
-    QDir cache(m_cacheFolder);
-    if (!cache.removeRecursively())
-    {
-        qDebug() << "update check: the cache folder could not be emptied";
-        return false;
-    }
     QMap<QString, int> offered;
     if (!LoadManifest(true, &offered))
     {
-        cache.removeRecursively();
+        DropCacheFolder();
         return false;
     }
     m_dueFiles.clear();
@@ -145,7 +155,7 @@ bool AutoUpdateForm::CheckForUpdates()
     }
     if (m_dueFiles.isEmpty())
     {
-        cache.removeRecursively();
+        DropCacheFolder();
         return true;
     }
     m_updating = true;
@@ -160,30 +170,39 @@ bool AutoUpdateForm::LoadManifest(bool remote, QMap<QString, int>* entries)
     if (remote)
     {
         path = m_cacheFolder + QLatin1Char('/') + name;
-        if (!Fetch(m_serverUrl + QLatin1Char('/') + name, path))
+        QString cause;
+        if (!Fetch(m_serverUrl + QLatin1Char('/') + name, path, &cause))
         {
             qDebug() << "update check: the server's update list could not be downloaded";
+            m_failureCause = cause;
             return false;
         }
     }
     else
         path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+    const QString invalid = remote ? tr("The update server's list is not valid")
+                                   : tr("The installed update list is not valid");
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
     {
         qDebug() << "update check: the update list cannot be opened:" << name;
+        m_failureCause = (remote ? tr("The update server's list cannot be opened: %1")
+                                 : tr("The installed update list cannot be opened: %1"))
+                             .arg(file.errorString());
         return false;
     }
     if (file.size() > kMaxListBytes)
     {
         qDebug() << "update check: the update list is too large:" << name;
+        m_failureCause = invalid;
         return false;
     }
     if (!IsShallowXml(file))
     {
         qDebug() << "update check: the update list is not well-formed XML or nests too deep:"
                  << name;
+        m_failureCause = invalid;
         return false;
     }
     QDomDocument document;
@@ -192,6 +211,7 @@ bool AutoUpdateForm::LoadManifest(bool remote, QMap<QString, int>* entries)
     if (!parsed)
     {
         qDebug() << "update check: the update list is not well-formed XML:" << name;
+        m_failureCause = invalid;
         return false;
     }
     QMap<QString, int> read;
@@ -202,6 +222,7 @@ bool AutoUpdateForm::LoadManifest(bool remote, QMap<QString, int>* entries)
         qDebug() << "update check: the update list holds a key that is not a plain relative "
                     "path:"
                  << name;
+        m_failureCause = invalid;
         return false;
     }
     entries->insert(read);
@@ -244,6 +265,27 @@ void AutoUpdateForm::ParseManifestNode(const QDomNode& first, QMap<QString, int>
     }
 }
 
+bool AutoUpdateForm::MakeCacheFolder()
+{
+    auto folder = std::make_unique<QTemporaryDir>(QCoreApplication::applicationDirPath() +
+                                                  QStringLiteral("/updateCache-XXXXXX"));
+    if (!folder->isValid())
+    {
+        qDebug() << "update check: the cache folder cannot be made:" << folder->errorString();
+        m_failureCause = tr("The update folder cannot be created: %1").arg(folder->errorString());
+        return false;
+    }
+    m_cacheFolder = folder->path();
+    m_cache = std::move(folder);
+    return true;
+}
+
+void AutoUpdateForm::DropCacheFolder()
+{
+    m_cache.reset();
+    m_cacheFolder.clear();
+}
+
 void AutoUpdateForm::slotUpdateProgress(int value)
 {
     m_ui->progressBar->setValue(value);
@@ -254,8 +296,8 @@ void AutoUpdateForm::slotFinishUpdate()
     m_updating = false;
     if (!m_thread->AllFetched())
     {
-        qDebug() << "update: a due file could not be downloaded; nothing is installed";
-        QDir(m_cacheFolder).removeRecursively();
+        qDebug() << "update: nothing is installed";
+        DropCacheFolder();
         done(Rejected);
         return;
     }
@@ -266,9 +308,12 @@ void AutoUpdateForm::slotFinishUpdate()
     if (!QProcess::startDetached(script, arguments))
     {
         qDebug() << "update: the update script could not be started";
+        DropCacheFolder();
         done(Rejected);
         return;
     }
+    // The script installs from the folder and removes it.
+    m_cache->setAutoRemove(false);
     done(Accepted);
 }
 

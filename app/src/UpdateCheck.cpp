@@ -23,11 +23,15 @@ QString UpdateServerUrl()
     return local;
 }
 
-bool RunUpdateCheck(QString serverUrl, QString appName)
+bool RunUpdateCheck(QString serverUrl, QString appName, QString* cause)
 {
     AutoUpdateForm form(std::move(serverUrl), std::move(appName), nullptr);
     if (!form.CheckForUpdates())
+    {
+        if (cause)
+            *cause = form.FailureCause();
         return false;
+    }
     if (form.DueFiles().isEmpty())
         return true;
     // A failed update installs nothing; the installed version still runs, and the next start

@@ -25,12 +25,14 @@ int main(int argc, char* argv[])
 
     // Installed first, so that the update's failure is told in the program's language too.
     const auto translations = InstallTranslations(app);
-    if (!RunUpdateCheck(UpdateServerUrl(), QCoreApplication::applicationName()))
+    QString cause;
+    if (!RunUpdateCheck(UpdateServerUrl(), QCoreApplication::applicationName(), &cause))
     {
         QMessageBox::information(
             nullptr, QCoreApplication::translate("main", "Update Failed"),
             QCoreApplication::translate("main", "Update failed, Please go to the official "
-                                                "website to download"),
+                                                "website to download") +
+                QLatin1Char('\n') + cause,
             QMessageBox::Ok);
         // A failed update is no successful run.
         return 1;

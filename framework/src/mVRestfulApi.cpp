@@ -148,12 +148,18 @@ QString mVRestfulApi::DownloadWarning(const QString& warning, bool diskFull)
 
 QString mVRestfulApi::FailureWarning(const QString& warning, const mVRestFailure& failure)
 {
+    const QString cause = FailureCause(failure);
+    return cause.isEmpty() ? warning : warning + QLatin1Char('\n') + cause;
+}
+
+QString mVRestfulApi::FailureCause(const mVRestFailure& failure)
+{
     // Worded like DownloadWarning, for the clinician: what went wrong, not how.
     QString cause;
     switch (failure.kind)
     {
     case mVRestFailure::None:
-        return warning;
+        break;
     case mVRestFailure::Unreachable:
         cause = QStringLiteral("无法连接服务器");
         break;
@@ -179,7 +185,7 @@ QString mVRestfulApi::FailureWarning(const QString& warning, const mVRestFailure
         cause = QStringLiteral("服务器的回复无法识别");
         break;
     }
-    return warning + QLatin1Char('\n') + cause;
+    return cause;
 }
 
 namespace

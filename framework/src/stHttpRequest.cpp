@@ -122,13 +122,15 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs, 
 {
     m_diskFull = false;
     m_failure = {};
+    m_writeError.clear();
     QDir().mkpath(QFileInfo(localPath).absolutePath());
     // The file appears under its name only once the whole body has arrived. Unbuffered, a
     // write the disk refuses fails at once, with the system's reason.
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     {
-        qDebug() << "download refused: cannot write the target file";
+        m_writeError = file.errorString();
+        qDebug() << "download refused: cannot write the target file:" << qPrintable(m_writeError);
         return false;
     }
     BuildQueryString();
@@ -188,6 +190,7 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs, 
     const auto writeFailed = [&]()
     {
         m_diskFull = mVHttpPolicy::IsDiskFull(file);
+        m_writeError = file.errorString();
         qDebug() << "download failed:" << qPrintable(mVHttpPolicy::DescribeWriteFailure(file));
         return false;
     };

@@ -4,6 +4,7 @@
 #include "app/AutoUpdateForm.h"
 
 #include "app/UpdateCheck.h"
+#include "common/FileSizeLimit.h"
 #include "common/ParamNames.h"
 #include "common/ScratchDir.h"
 #include "common/StandInProcess.h"
@@ -45,9 +46,11 @@ QString AppDir()
     return QCoreApplication::applicationDirPath();
 }
 
-QString CacheDir()
+// The download folders beside the program ("updateCache" and "updateCache-<suffix>"), by name.
+QStringList CacheFolders()
 {
-    return AppDir() + QStringLiteral("/updateCache");
+    return QDir(AppDir()).entryList({QStringLiteral("updateCache*")},
+                                    QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QString ScriptRecord()
@@ -176,7 +179,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(QDir(CacheDir()).removeRecursively());
+        for (const QString& folder : CacheFolders())
+            ASSERT_TRUE(QDir(AppDir() + '/' + folder).removeRecursively());
         QFile::remove(AppDir() + '/' + kListName);
         QFile::remove(ScriptRecord());
         ASSERT_TRUE(WriteFile(AppDir() + QStringLiteral("/AutoUpdate.sh"),
@@ -224,6 +228,7 @@ struct ListCase
     QStringList files;    // files the server holds
     bool passes;          // RunUpdateCheck's answer
     QStringList due;      // the files that reach the cache (sorted)
+    QString cause = {};   // when the check fails: why, as the warning names it
 };
 void PrintTo(const ListCase& c, std::ostream* out)
 {
@@ -233,6 +238,10 @@ void PrintTo(const ListCase& c, std::ostream* out)
 class AutoUpdateLists : public AutoUpdate, public ::testing::WithParamInterface<ListCase>
 {
 };
+
+// The causes a list that cannot be used is named with.
+const char* const kBadServerList = "The update server's list is not valid";
+const char* const kBadInstalledList = "The installed update list is not valid";
 
 const QByteArray kBase =
     R"(<File name="MolvexCheck" verId="3"/><File name="arial.ttf" verId="1"/>)";
@@ -272,8 +281,14 @@ const ListCase kListCases[] = {
      {"bin/lib.so", "bin/plugins/p.so"},
      true,
      {"bin/lib.so", "bin/plugins/p.so"}},
-    {"NoInstalledList", QByteArray(), kBase, {}, false, {}},
-    {"ServerListNotXml", kBase, "<File name=", {}, false, {}},
+    {"NoInstalledList",
+     QByteArray(),
+     kBase,
+     {},
+     false,
+     {},
+     "The installed update list cannot be opened: No such file or directory"},
+    {"ServerListNotXml", kBase, "<File name=", {}, false, {}, kBadServerList},
     // The update fails as a whole, and the installed version starts.
     {"DueFileMissing",
      kBase,
@@ -281,45 +296,67 @@ const ListCase kListCases[] = {
      {"z.dat"},
      true,
      {}},
-    {"EmptyKey", kBase, R"(<File name="" verId="1"/>)", {}, false, {}},
-    {"AbsoluteKey", kBase, R"(<File name="/tmp/x" verId="1"/>)", {}, false, {}},
-    {"BackslashKey", kBase, R"(<File name="bin\x" verId="1"/>)", {}, false, {}},
-    {"EmptySegment", kBase, R"(<File name="bin//x" verId="1"/>)", {}, false, {}},
-    {"DotSegment", kBase, R"(<File name="./x" verId="1"/>)", {}, false, {}},
-    {"DotDotSegment", kBase, R"(<File name="bin/../../x" verId="1"/>)", {}, false, {}},
+    {"EmptyKey", kBase, R"(<File name="" verId="1"/>)", {}, false, {}, kBadServerList},
+    {"AbsoluteKey", kBase, R"(<File name="/tmp/x" verId="1"/>)", {}, false, {}, kBadServerList},
+    {"BackslashKey", kBase, R"(<File name="bin\x" verId="1"/>)", {}, false, {}, kBadServerList},
+    {"EmptySegment", kBase, R"(<File name="bin//x" verId="1"/>)", {}, false, {}, kBadServerList},
+    {"DotSegment", kBase, R"(<File name="./x" verId="1"/>)", {}, false, {}, kBadServerList},
+    {"DotDotSegment",
+     kBase,
+     R"(<File name="bin/../../x" verId="1"/>)",
+     {},
+     false,
+     {},
+     kBadServerList},
     {"DotDotFolder",
      kBase,
      R"(<Folder name=".."><File name="x" verId="1"/></Folder>)",
      {},
      false,
-     {}},
-    {"UnnamedFolder", kBase, R"(<Folder><File name="x" verId="1"/></Folder>)", {}, false, {}},
-    {"BadInstalledKey", R"(<File name="../x" verId="1"/>)", kBase, {}, false, {}},
-    {"TabInKey", kBase, R"(<File name="a&#9;b" verId="1"/>)", {"a\tb"}, false, {}},
+     {},
+     kBadServerList},
+    {"UnnamedFolder",
+     kBase,
+     R"(<Folder><File name="x" verId="1"/></Folder>)",
+     {},
+     false,
+     {},
+     kBadServerList},
+    {"BadInstalledKey",
+     R"(<File name="../x" verId="1"/>)",
+     kBase,
+     {},
+     false,
+     {},
+     kBadInstalledList},
+    {"TabInKey", kBase, R"(<File name="a&#9;b" verId="1"/>)", {"a\tb"}, false, {}, kBadServerList},
     {"LineFeedInFolder",
      kBase,
      R"(<Folder name="a&#10;"><File name="b" verId="1"/></Folder>)",
      {},
      false,
-     {}},
+     {},
+     kBadServerList},
     {"DeleteInKey",
      kBase,
      R"(<File name="a&#127;b" verId="1"/>)",
      {"a\x7f"
       "b"},
      false,
-     {}},
-    {"NulInKey", kBase, R"(<File name="a&#0;b" verId="1"/>)", {}, false, {}},
+     {},
+     kBadServerList},
+    {"NulInKey", kBase, R"(<File name="a&#0;b" verId="1"/>)", {}, false, {}, kBadServerList},
     // Nesting this deep once overflowed the stack, in the parser and in the walk.
-    {"DeepServerList", kBase, Nested(50000), {}, false, {}},
-    {"DeepInstalledList", Nested(10000), kBase, {}, false, {}},
+    {"DeepServerList", kBase, Nested(50000), {}, false, {}, kBadServerList},
+    {"DeepInstalledList", Nested(10000), kBase, {}, false, {}, kBadInstalledList},
     // Its document tree would take several times its size in memory.
     {"OversizedServerList",
      kBase,
      "<!--" + QByteArray(5 * 1024 * 1024, 'x') + R"(--><File name="MolvexCheck" verId="4"/>)",
      {"MolvexCheck"},
      false,
-     {}},
+     {},
+     kBadServerList},
 };
 
 TEST_P(AutoUpdateLists, ComparesTheInstalledListWithTheServers)
@@ -330,22 +367,31 @@ TEST_P(AutoUpdateLists, ComparesTheInstalledListWithTheServers)
     Serve(c.served, c.files);
     const QByteArray installedBefore = ReadFile(AppDir() + '/' + kListName);
 
-    EXPECT_EQ(RunUpdateCheck(m_server->Url(), kAppName), c.passes);
+    QString cause;
+    EXPECT_EQ(RunUpdateCheck(m_server->Url(), kAppName, &cause), c.passes);
 
+    if (!c.passes)
+    {
+        EXPECT_EQ(cause, c.cause);
+    }
     EXPECT_EQ(ReadFile(AppDir() + '/' + kListName), installedBefore);
     if (c.due.isEmpty())
     {
         // Nothing is left for the script, which is not started.
-        EXPECT_FALSE(QFileInfo::exists(CacheDir()));
+        EXPECT_EQ(CacheFolders(), QStringList());
         QTest::qWait(200);
         EXPECT_FALSE(QFile::exists(ScriptRecord()));
         return;
     }
-    EXPECT_EQ(FilesUnder(CacheDir()), Sorted(QStringList(c.due) << kListName));
+    const QStringList folders = CacheFolders();
+    ASSERT_EQ(folders.size(), 1);
+    const QString cache = AppDir() + '/' + folders.first();
+    EXPECT_EQ(FilesUnder(cache), Sorted(QStringList(c.due) << kListName));
     for (const QString& key : c.due)
-        EXPECT_EQ(ReadFile(CacheDir() + '/' + key), "new " + key.toUtf8()) << key.toStdString();
-    EXPECT_EQ(ScriptArguments(),
-              QStringLiteral("%1 updateCache MolvexCheck").arg(QCoreApplication::applicationPid()));
+        EXPECT_EQ(ReadFile(cache + '/' + key), "new " + key.toUtf8()) << key.toStdString();
+    EXPECT_EQ(ScriptArguments(), QStringLiteral("%1 %2 MolvexCheck")
+                                     .arg(QCoreApplication::applicationPid())
+                                     .arg(folders.first()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutoUpdateLists, ::testing::ValuesIn(kListCases),
@@ -415,7 +461,7 @@ TEST_P(AutoUpdateStall, EndsTheUpdateWithNothingInstalled)
                        });
     EXPECT_EQ(form.exec(), QDialog::Rejected);
     EXPECT_TRUE(visibleAfterDismissal);
-    EXPECT_FALSE(QFileInfo::exists(CacheDir()));
+    EXPECT_EQ(CacheFolders(), QStringList());
     EXPECT_EQ(ReadFile(AppDir() + '/' + kListName), List(kBase));
     QTest::qWait(200);
     EXPECT_FALSE(QFile::exists(ScriptRecord()));
@@ -428,12 +474,40 @@ INSTANTIATE_TEST_SUITE_P(Servers, AutoUpdateStall, ::testing::Values(Stall::Sile
                          [](const ::testing::TestParamInfo<Stall>& info)
                          { return info.param == Stall::Silent ? "Silent" : "Trickle"; });
 
+// The check fails against url; its cause, once no download folder is left.
+QString FailedCheckCause(const QString& url)
+{
+    QString cause;
+    EXPECT_FALSE(RunUpdateCheck(url, kAppName, &cause));
+    EXPECT_EQ(CacheFolders(), QStringList());
+    return cause;
+}
+
 TEST_F(AutoUpdate, SilentServerListFailsTheCheck)
 {
     Install(kBase);
     Serve(kBase);
     m_server->Silence(kListName);
-    EXPECT_FALSE(RunUpdateCheck(m_server->Url(), kAppName));
+    EXPECT_EQ(FailedCheckCause(m_server->Url()),
+              "The download from the update server failed: 服务器响应超时");
+}
+
+TEST_F(AutoUpdate, MissingServerListNamesTheStatus)
+{
+    Install(kBase);
+    EXPECT_EQ(FailedCheckCause(m_server->Url()),
+              "The download from the update server failed: 服务器拒绝了请求（状态码 404）");
+}
+
+// The server's list cannot be written beside the program: the system's reason is named.
+TEST_F(AutoUpdate, UnwritableListNamesTheReason)
+{
+    Install(kBase);
+    Serve(kBase + "<!--" + QByteArray(4096, 'x') + "-->");
+    const test_common::FileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.IsSet());
+    EXPECT_EQ(FailedCheckCause(m_server->Url()),
+              "The update files cannot be written: File too large");
 }
 
 // The dialog goes while its thread still waits on a silent server: the destructor waits.
@@ -445,28 +519,49 @@ TEST_F(AutoUpdate, DestroyingTheDialogWaitsForTheDownloads)
     auto form = std::make_unique<AutoUpdateForm>(m_server->Url(), kAppName, nullptr);
     ASSERT_TRUE(form->CheckForUpdates());
     form.reset();
-    EXPECT_FALSE(QFile::exists(CacheDir() + QStringLiteral("/a.dat")));
+    // Nothing was handed to the script: the dialog's download folder goes with it.
+    EXPECT_EQ(CacheFolders(), QStringList());
 }
 
-// A cache left by an earlier run is emptied before the fetch, so none of it is handed on.
-TEST_F(AutoUpdate, LeftoverCacheIsEmptiedFirst)
+// A download folder of another copy of the program, running or ended (an earlier version's
+// shared one among them), is neither removed nor handed on: each check fetches into its own.
+TEST_F(AutoUpdate, OtherCopiesFoldersAreLeftAlone)
 {
-    ASSERT_TRUE(WriteFile(CacheDir() + QStringLiteral("/bin/stale.so"), "stale"));
     Install(kBase);
-    Serve(kBase + R"(<File name="a.dat" verId="1"/>)", {"a.dat"});
-    EXPECT_TRUE(RunUpdateCheck(m_server->Url(), kAppName));
-    EXPECT_EQ(FilesUnder(CacheDir()), Sorted({QStringLiteral("a.dat"), kListName}));
-    EXPECT_FALSE(ScriptArguments().isEmpty());
+    for (const QString& other :
+         {QStringLiteral("updateCache"), QStringLiteral("updateCache-Ab12Cd")})
+    {
+        SCOPED_TRACE(other.toStdString());
+        const QString stale = AppDir() + '/' + other + QStringLiteral("/bin/other.so");
+        ASSERT_TRUE(WriteFile(stale, "other"));
+
+        Serve(kBase);
+        EXPECT_TRUE(RunUpdateCheck(m_server->Url(), kAppName));
+        EXPECT_EQ(CacheFolders(), QStringList{other});
+
+        Serve(kBase + R"(<File name="a.dat" verId="1"/>)", {"a.dat"});
+        EXPECT_TRUE(RunUpdateCheck(m_server->Url(), kAppName));
+        const QString args = ScriptArguments();
+        const QString handed = args.section(' ', 1, 1);
+        EXPECT_TRUE(handed.startsWith(QStringLiteral("updateCache-"))) << args.toStdString();
+        EXPECT_NE(handed, other);
+        EXPECT_EQ(FilesUnder(AppDir() + '/' + handed),
+                  Sorted({QStringLiteral("a.dat"), kListName}));
+        EXPECT_EQ(ReadFile(stale), "other");
+        ASSERT_TRUE(QDir(AppDir() + '/' + other).removeRecursively());
+        ASSERT_TRUE(QDir(AppDir() + '/' + handed).removeRecursively());
+        QFile::remove(ScriptRecord());
+    }
 }
 
 // Downloaded files will run: plain http only from a loopback address (nothing connects).
 TEST_F(AutoUpdate, PlainHttpToAnotherHostIsRefused)
 {
     Install(kBase);
-    EXPECT_FALSE(RunUpdateCheck(
-        QStringLiteral("http://192.0.2.7:%1/client/MolvexCheckUpdate").arg(m_server->Port()),
-        kAppName));
-    EXPECT_FALSE(QFileInfo::exists(CacheDir()));
+    EXPECT_EQ(
+        FailedCheckCause(
+            QStringLiteral("http://192.0.2.7:%1/client/MolvexCheckUpdate").arg(m_server->Port())),
+        "服务器地址设置有误");
 }
 
 struct UrlCase

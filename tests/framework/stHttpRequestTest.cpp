@@ -3,6 +3,7 @@
 #include "framework/stHttpRequest.h"
 
 #include "RestTestSupport.h"
+#include "common/FileSizeLimit.h"
 #include "common/ParamNames.h"
 #include "common/SmallDisk.h"
 #include "framework/mVRestfulApi.h"
@@ -20,11 +21,9 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
-#include <sys/resource.h>
 
 using namespace test_framework;
 
@@ -267,35 +266,6 @@ const EndlessCase kEndlessCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, EndlessReply, ::testing::ValuesIn(kEndlessCases),
                          test_common::ByName());
 
-// Lowers this process's file size limit while it lives, with SIGXFSZ ignored, so a write
-// beyond it fails (EFBIG) instead of ending the process. The stand-in runs in a process of
-// its own, started before.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes) : m_handler(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = bytes;
-        m_set = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool IsSet() const { return m_set; }
-
-private:
-    void (*m_handler)(int);
-    rlimit m_saved{};
-    bool m_set = false;
-};
-
 // Where a download is written.
 enum class Target
 {
@@ -338,13 +308,18 @@ TEST_P(Refusal, FailsWithItsReason)
         stHttpRequest request;
         request.SetRequestUrl(url);
         DebugOutputGuard::Take();
-        std::optional<FileSizeLimit> limit;
+        std::optional<test_common::FileSizeLimit> limit;
         if (c.target == Target::SizeLimited)
         {
             ASSERT_TRUE(limit.emplace(64 * 1024).IsSet());
         }
         EXPECT_FALSE(request.DownloadToFile(folder + QStringLiteral("/m.mvd"), 0));
         EXPECT_EQ(request.DiskFull(), c.target == Target::FullDisk);
+        // The system's reason, for a warning; none when the reply itself was refused.
+        const char* const writeError = c.target == Target::SizeLimited ? "File too large"
+                                       : c.target == Target::FullDisk  ? "No space left on device"
+                                                                       : "";
+        EXPECT_EQ(request.WriteError(), writeError);
     }
     else
     {
@@ -392,7 +367,7 @@ TEST(WriteFailure, FullDiskIsNamedSo)
     QFile limited(folder.filePath("f"));
     ASSERT_TRUE(limited.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     {
-        const FileSizeLimit limit(0);
+        const test_common::FileSizeLimit limit(0);
         ASSERT_TRUE(limit.IsSet());
         EXPECT_EQ(limited.write("x", 1), -1);
     }

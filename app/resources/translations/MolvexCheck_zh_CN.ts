@@ -11,6 +11,34 @@
         <source>MolvexCheck更新程序</source>
         <translation>MolvexCheck更新程序</translation>
     </message>
+    <message>
+        <source>The update files cannot be written: %1</source>
+        <translation>更新文件无法写入：%1</translation>
+    </message>
+    <message>
+        <source>The download from the update server failed: %1</source>
+        <translation>从更新服务器下载失败：%1</translation>
+    </message>
+    <message>
+        <source>The update server&apos;s list is not valid</source>
+        <translation>服务器的更新列表无效</translation>
+    </message>
+    <message>
+        <source>The installed update list is not valid</source>
+        <translation>本地的更新列表无效</translation>
+    </message>
+    <message>
+        <source>The update server&apos;s list cannot be opened: %1</source>
+        <translation>服务器的更新列表无法打开：%1</translation>
+    </message>
+    <message>
+        <source>The installed update list cannot be opened: %1</source>
+        <translation>本地的更新列表无法打开：%1</translation>
+    </message>
+    <message>
+        <source>The update folder cannot be created: %1</source>
+        <translation>更新文件夹无法创建：%1</translation>
+    </message>
 </context>
 <context>
     <name>CephMeasurePage</name>
