@@ -86,8 +86,8 @@ public:
 public slots:
     void slotUpdateProgress(int value);
     // Closes the dialog: accepted once the update script has started (the cache folder is
-    // the script's then), rejected when a due file failed (nothing is installed then, and the
-    // cache folder is removed).
+    // the script's then), rejected when a due file failed or the script could not start
+    // (nothing is installed then, and the cache folder is removed).
     void slotFinishUpdate();
 
 private:
