@@ -371,16 +371,6 @@ TEST_F(ModelTabViewTest, SnapshotHoldsTheSecondPlansView)
 
 namespace
 {
-int FrameCount(const QString& file)
-{
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
-                            "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file});
-    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
-        return -1;
-    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt();
-}
-
 // Exports the strip's video into file through its export button, sending playback ticks
 // until it stops (at most maxTicks); afterTick runs after each. The message boxes' texts.
 QStringList ExportThroughStrip(mVReviewPlanForm& strip, const QString& file, int maxTicks,
@@ -413,7 +403,7 @@ TEST_F(ModelTabViewTest, ExportedVideoHasAFramePerStep)
     QTemporaryDir folder;
     const QString file = folder.path() + "/plan.mp4";
     EXPECT_EQ(ExportThroughStrip(strip, file, 10), QStringList{"AninimationExportFinish"});
-    EXPECT_EQ(FrameCount(file), 4); // the current step, then the three after it
+    EXPECT_EQ(app_test::VideoFrameCount(file), 4); // the current step, then the three after it
 }
 
 namespace
