@@ -84,7 +84,8 @@ private:
     // The case tabs open now: those in the map and a local one.
     QList<ModelTabView*> OpenCaseTabs() const;
     // Asks before tabs close: whether edits not yet saved may go when one of them holds
-    // some, else question (none: nothing to ask). True when they may close.
+    // some and whether a video being exported may be dropped, else question (none: nothing
+    // to ask). True when they may close.
     bool MayClose(const QList<ModelTabView*>& tabs, const QString& question);
     // Downloads a plan file and opens it into view's model as the active plan; null after a
     // warning.

@@ -81,6 +81,8 @@ public:
     bool IsSecondPlanShown() const;
     // A plan modification is under way: its edits reach the server only when it is saved.
     bool HasUnsavedModification() const;
+    // A strip is recording a video, which the tab's end would cut short.
+    bool IsExporting() const;
     mVPage* OpenMultiPlanPage(int tabBtnId);
     void SetPlanRecord(const TabPlanRecord& record) { m_planRecord = record; }
     const TabPlanRecord& GetPlanRecord() const { return m_planRecord; }

@@ -60,7 +60,8 @@ public:
     explicit mVReviewPlanForm(QWidget* parent = nullptr);
     ~mVReviewPlanForm() override;
 
-    // Ends a running playback (finishing an export) and rebuilds the cells.
+    // Ends a running playback and rebuilds the cells; a running export is cut short, told
+    // so, and leaves no file.
     void Reset(const QList<StageStep>& stages);
     // True iff there is at least one cell.
     bool IsValid() const;
@@ -80,6 +81,8 @@ public:
     void SetSeltType(int type) { m_seltType = type; }
     // True iff the playback timer runs.
     bool IsPlaying() const { return m_timerId != -1; }
+    // True while a video is being recorded; the form's end then leaves no file.
+    bool IsExporting() const { return m_writer != nullptr; }
 
     void UpdateLocation() override;
 

@@ -11,12 +11,14 @@ class mVImage;
 
 // Life: construct -> SetFrameRate (optional) -> Initialize -> AddFrame... -> Finish.
 // After a failed Initialize, AddFrame and Finish do nothing and return false.
+// The file appears under its name only when Finish succeeds; until then the video is written
+// to a temporary file beside it, which a failure or a writer destroyed unfinished removes.
 class MV_KIT_EXPORT mVMp4Worker
 {
 public:
     // Frames must be width x height pixels. Nothing is opened yet; frame rate 5.
     mVMp4Worker(const std::string& fileName, int width, int height);
-    // Closes a file left open (without a trailer, so such a file is not playable).
+    // An unfinished video is discarded: no file is left, an earlier one stays as it was.
     ~mVMp4Worker();
     mVMp4Worker(const mVMp4Worker&) = delete;
     mVMp4Worker& operator=(const mVMp4Worker&) = delete;
@@ -30,8 +32,8 @@ public:
     // gave back was written; false for an image of another size (nothing changes), or an
     // encoder or file error (the file is then broken and Finish reports false).
     bool AddFrame(const mVImage& image);
-    // Drains the encoder, writes the trailer and closes the file; true when the file is
-    // complete with every accepted frame.
+    // Drains the encoder, writes the trailer and saves the file under its name; true when the
+    // file is complete with every accepted frame, false (and no file) otherwise.
     bool Finish();
 
 private:

@@ -60,6 +60,7 @@ bool Ask(QWidget* parent, const QString& text)
 
 const char* const kCloseLocalCase = "当前病例将被关闭，是否继续？";
 const char* const kDropModification = "方案修改尚未保存，关闭后修改将丢失，是否继续？";
+const char* const kCutExportShort = "视频正在导出，关闭后视频将不会保存，是否继续？";
 
 // A local case folder's names, read without adopting the folder: the current-case record
 // turns to it only once its case has opened.
@@ -720,7 +721,11 @@ bool MainWindow::MayClose(const QList<ModelTabView*>& tabs, const QString& quest
 {
     const auto unsaved = [](const ModelTabView* tab)
     { return tab && tab->HasUnsavedModification(); };
-    if (std::any_of(tabs.begin(), tabs.end(), unsaved))
-        return Ask(this, QString::fromUtf8(kDropModification));
+    const auto exporting = [](const ModelTabView* tab) { return tab && tab->IsExporting(); };
+    const bool dropsEdits = std::any_of(tabs.begin(), tabs.end(), unsaved);
+    const bool cutsExport = std::any_of(tabs.begin(), tabs.end(), exporting);
+    if (dropsEdits || cutsExport)
+        return (!dropsEdits || Ask(this, QString::fromUtf8(kDropModification))) &&
+               (!cutsExport || Ask(this, QString::fromUtf8(kCutExportShort)));
     return tabs.isEmpty() || question.isEmpty() || Ask(this, question);
 }

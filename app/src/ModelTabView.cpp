@@ -378,6 +378,11 @@ bool ModelTabView::HasUnsavedModification() const
     return modify && modify->isChecked();
 }
 
+bool ModelTabView::IsExporting() const
+{
+    return m_firstStrip->IsExporting() || m_secondStrip->IsExporting();
+}
+
 void ModelTabView::OnTabButtonClicked(int id)
 {
     // A click that turns a page's button off closes its page whole, as the page's ✗ does.
@@ -655,10 +660,10 @@ std::unique_ptr<mVImage> ModelTabView::GetViewSnapshot() const
         --right;
     if ((h - 60) % 2 != 0)
         --bottom;
-    int row = m_firstStrip->height();
-    if (w2 != 0)
-        row *= 2;
-    // From x 40, `row` pixels above the views' lower edge; both sizes even.
+    // From x 40, one strip's height above the views' lower edge; both sizes even. The strips
+    // stand below the views, not over them, so the frame has the same place in the views with
+    // one strip or two: taking off both strips' height would reach above the views.
+    const int row = m_firstStrip->height();
     const int frameHeight = bottom - 120;
     const QRect frame(40, h - row - frameHeight, right - 40, frameHeight);
     if (frame.width() <= 0 || frame.height() <= 0)

@@ -108,16 +108,18 @@ mVReviewPlanForm::mVReviewPlanForm(QWidget* parent)
     layout->addWidget(m_ui->horizontalLayoutWidget);
 }
 
-mVReviewPlanForm::~mVReviewPlanForm()
-{
-    // A writer still open at destruction is finished so that its file stays playable.
-    if (m_writer)
-        m_writer->Finish();
-}
+// An export still running goes with its writer, unfinished: a video cut short by the tab's
+// end is no video of the plan, so no file is left.
+mVReviewPlanForm::~mVReviewPlanForm() = default;
 
 void mVReviewPlanForm::Reset(const QList<StageStep>& stages)
 {
+    // The cells an export plays are going: what it recorded is no whole video of the plan.
+    const bool cutShort = m_writer != nullptr;
+    m_writer.reset();
     StopPlay();
+    if (cutShort)
+        QMessageBox::warning(this, QString(), tr("AnimationExportCutShort"), QMessageBox::Ok);
     m_currentIndex = -1;
     m_playing = false;
     m_strips.clear();
@@ -184,8 +186,11 @@ void mVReviewPlanForm::SetCurrentStrip(int index, int reason)
         view->SwitchStepCallback(stageId, step, reason);
         if (m_writer)
         {
+            // A step without its frame would make the video skip it unseen.
             if (const std::unique_ptr<mVImage> snapshot = view->GetViewSnapshot())
                 AddExportFrame(*snapshot);
+            else
+                m_exportFailed = true;
         }
     }
     update();
@@ -385,7 +390,6 @@ void mVReviewPlanForm::ExportMp4()
     writer->SetFrameRate(1); // one shown step per second of video
     if (!writer->Initialize() || !writer->AddFrame(*first))
     {
-        writer->Finish();
         QMessageBox::warning(this, QString(), tr("AnimationExportFailed"), QMessageBox::Ok);
         return;
     }
@@ -409,7 +413,8 @@ void mVReviewPlanForm::FinishExport()
 {
     if (!m_writer)
         return;
-    const bool finished = m_writer->Finish() && !m_exportFailed;
+    // A video missing a frame is not saved: only a finished writer leaves its file.
+    const bool finished = !m_exportFailed && m_writer->Finish();
     m_writer.reset();
     if (finished)
         QMessageBox::information(this, QString(), tr("AninimationExportFinish"), QMessageBox::Ok);

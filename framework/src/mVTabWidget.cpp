@@ -149,7 +149,9 @@ void mVTabWidget::FillOverflowMenu()
         QAction* action = m_overflowMenu->addAction(button->icon(), button->GetTitle());
         action->setCheckable(button->isCheckable());
         action->setChecked(button->GetState() == mV::Checked);
-        action->setEnabled(button->GetState() != mV::Disabled);
+        // A view greys a button by its state or by Qt's enabled flag (which a disabled
+        // parent also clears): either greys the row's button, so either greys the action.
+        action->setEnabled(button->isEnabled() && button->GetState() != mV::Disabled);
         // Through the button's own click, so the view hears of it as from the row.
         connect(action, &QAction::triggered, button, &QAbstractButton::click);
     }

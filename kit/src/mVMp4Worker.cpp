@@ -3,6 +3,7 @@
 #include "kit/mVImage.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QSaveFile>
 
 extern "C"
 {
@@ -34,6 +35,14 @@ struct ScalerDeleter
 {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
+struct IoDeleter
+{
+    void operator()(AVIOContext* io) const
+    {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+};
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
 // Allocates one frame with 32-byte aligned buffers; null on failure.
@@ -48,6 +57,36 @@ FramePtr alloc_picture(AVPixelFormat format, int width, int height)
     if (av_frame_get_buffer(frame.get(), 32) < 0)
         return nullptr;
     return frame;
+}
+
+// The muxer writes through these into the file being saved; the mp4 trailer seeks back.
+int WriteToFile(void* file, uint8_t* bytes, int size)
+{
+    const qint64 written =
+        static_cast<QSaveFile*>(file)->write(reinterpret_cast<const char*>(bytes), size);
+    return written == size ? size : AVERROR(EIO);
+}
+
+int64_t SeekInFile(void* opaque, int64_t offset, int whence)
+{
+    auto* file = static_cast<QSaveFile*>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return file->size();
+    qint64 position = offset;
+    switch (whence & ~AVSEEK_FORCE)
+    {
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        position += file->pos();
+        break;
+    case SEEK_END:
+        position += file->size();
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    return file->seek(position) ? position : AVERROR(EIO);
 }
 
 QString AvError(int code)
@@ -72,6 +111,11 @@ struct mVMp4Worker::Impl
     int width = 0;
     int height = 0;
     int frameRate = 5;
+    // The video goes into a temporary file beside the target that takes the target's name
+    // only once the video is complete: an export cut short leaves no file that plays as a
+    // whole one, and an earlier file of that name stays until then.
+    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<AVIOContext, IoDeleter> io; // writes into file
     std::unique_ptr<AVFormatContext, FormatDeleter> output;
     std::unique_ptr<AVCodecContext, CodecDeleter> codec;
     AVStream* stream = nullptr; // belongs to output
@@ -83,10 +127,15 @@ struct mVMp4Worker::Impl
     bool broken = false; // an encoder or file error happened after the header
 
     bool OwnsFile() const { return output && !(output->oformat->flags & AVFMT_NOFILE); }
-    void CloseFile()
+    // Opens the temporary file and routes the container's output into it.
+    bool OpenFile();
+    // Removes the temporary file; the target is left as it was.
+    void DiscardFile()
     {
-        if (OwnsFile() && output->pb)
-            avio_closep(&output->pb);
+        if (output)
+            output->pb = nullptr;
+        io.reset();
+        file.reset();
     }
     // Converts the image into the reused picture; false when the picture cannot be written.
     bool ConvertImage(const mVImage& image);
@@ -120,7 +169,7 @@ mVMp4Worker::mVMp4Worker(const std::string& fileName, int width, int height)
 
 mVMp4Worker::~mVMp4Worker()
 {
-    m_impl->CloseFile();
+    m_impl->DiscardFile();
 }
 
 void mVMp4Worker::SetFrameRate(int framesPerSecond)
@@ -157,16 +206,12 @@ bool mVMp4Worker::Initialize()
     d.stream->time_base = c->time_base;
     if ((rc = avcodec_parameters_from_context(d.stream->codecpar, c)) < 0)
         return false;
-    if (d.OwnsFile() && (rc = avio_open(&d.output->pb, d.fileName.c_str(), AVIO_FLAG_WRITE)) < 0)
-    {
-        qDebug() << "mVMp4Worker: cannot create" << QString::fromStdString(d.fileName)
-                 << AvError(rc);
+    if (d.OwnsFile() && !d.OpenFile())
         return false;
-    }
     if ((rc = avformat_write_header(d.output.get(), nullptr)) < 0)
     {
         qDebug() << "mVMp4Worker: cannot write the header:" << AvError(rc);
-        d.CloseFile();
+        d.DiscardFile();
         return false;
     }
     // The image's pixels are R, G, B, A bytes in rows without padding: the scaler reads them
@@ -176,10 +221,35 @@ bool mVMp4Worker::Initialize()
     d.picture = alloc_picture(AV_PIX_FMT_YUV420P, d.width, d.height);
     if (!d.scaler || !d.picture)
     {
-        d.CloseFile();
+        d.DiscardFile();
         return false;
     }
     d.state = Impl::State::Open;
+    return true;
+}
+
+bool mVMp4Worker::Impl::OpenFile()
+{
+    file = std::make_unique<QSaveFile>(QString::fromStdString(fileName));
+    if (!file->open(QIODevice::WriteOnly))
+    {
+        qDebug() << "mVMp4Worker: cannot create" << file->fileName() << file->errorString();
+        file.reset();
+        return false;
+    }
+    constexpr int kBufferSize = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    if (buffer)
+        io.reset(avio_alloc_context(buffer, kBufferSize, 1, file.get(), nullptr, WriteToFile,
+                                    SeekInFile));
+    if (!io)
+    {
+        av_free(buffer);
+        file.reset();
+        return false;
+    }
+    output->pb = io.get();
+    output->flags |= AVFMT_FLAG_CUSTOM_IO;
     return true;
 }
 
@@ -267,14 +337,14 @@ bool mVMp4Worker::Finish()
             ok = false;
         }
     }
-    if (d.OwnsFile() && d.output->pb)
+    if (d.file)
     {
-        // Writes are buffered: a failed write shows in the error field or at closing.
-        avio_flush(d.output->pb);
-        if (d.output->pb->error < 0)
-            ok = false;
-        if (avio_closep(&d.output->pb) < 0)
-            ok = false;
+        // Writes are buffered: a failed write shows in the error field or at the commit.
+        avio_flush(d.io.get());
+        ok = ok && d.io->error >= 0 && d.file->commit();
+        if (!ok)
+            qDebug() << "mVMp4Worker: cannot save" << d.file->fileName() << d.file->errorString();
+        d.DiscardFile();
     }
     return ok;
 }

@@ -30,6 +30,7 @@
 #include <QImage>
 #include <QLineF>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
@@ -149,6 +150,16 @@ void WaitForPaint(ModelTabView& tab)
     // Generous: a software renderer on a loaded machine; it returns once the view is ready,
     // and callers check that it is.
     static_cast<void>(QTest::qWaitFor([&] { return tab.GetFirstView()->IsGLReady(); }, 30000));
+}
+
+int VideoFrameCount(const QString& file)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                            "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        return -1;
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt();
 }
 
 void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,

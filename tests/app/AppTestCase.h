@@ -58,6 +58,9 @@ mVImageButton* ToolButtonOf(const ModelTabView& tab, int id);
 // Runs the event loop until the tab's first view painted at least once.
 void WaitForPaint(ModelTabView& tab);
 
+// The frames of the video's first stream as ffprobe counts them; -1 when it cannot be read.
+int VideoFrameCount(const QString& file);
+
 // A mouse event sent to widget through the application, as a user's arrives.
 void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
            Qt::MouseButtons held);

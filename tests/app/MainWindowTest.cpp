@@ -31,6 +31,7 @@
 #include "tools/samplecase/mVSamplePlans.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,8 +47,10 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
@@ -270,6 +273,68 @@ INSTANTIATE_TEST_SUITE_P(Screens, LaptopScreenTest,
                              return std::to_string(info.param.width()) + "x" +
                                     std::to_string(info.param.height());
                          });
+
+// Closing the window while a video is exported asks first. No keeps the export going to the
+// whole video; Yes lets the window close, and its end leaves no file at the chosen path.
+class CloseDuringExportTest : public MainWindowTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CloseDuringExportTest, AsksAndLeavesNoVideoCutShort)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    WaitForPaint(*tab);
+    mVReviewPlanForm& strip = *tab->GetFirstStrip();
+    strip.SetCurrentStrip(mVSamplePlans::AlignerSteps - 4, 1);
+    QTemporaryDir folder;
+    const QString file = folder.path() + QStringLiteral("/plan.mp4");
+    const auto tick = [&strip]
+    {
+        QTimerEvent event(strip.m_timerId);
+        QApplication::sendEvent(&strip, &event);
+    };
+    {
+        const ModalAnswerer answers({ChooseFile(file)});
+        for (mVImageButton* button : strip.findChildren<mVImageButton*>())
+            if (button->GetId() == 5)
+                button->click();
+    }
+    ASSERT_TRUE(strip.IsExporting());
+    tick();
+
+    const bool agree = GetParam();
+    QCloseEvent close;
+    {
+        const ModalAnswerer answers({PressButton(agree ? QMessageBox::Yes : QMessageBox::No)});
+        QApplication::sendEvent(window.get(), &close);
+        EXPECT_EQ(answers.Texts(),
+                  QStringList{QStringLiteral("视频正在导出，关闭后视频将不会保存，是否继续？")});
+    }
+    EXPECT_EQ(close.isAccepted(), agree);
+    if (agree)
+    {
+        // The program ends once its window closed.
+        window.reset();
+        EXPECT_TRUE(QDir(folder.path()).isEmpty())
+            << QDir(folder.path())
+                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                   .join(' ')
+                   .toStdString();
+        return;
+    }
+    const ModalAnswerer answers(Ok(1));
+    for (int i = 0; i < 5 && strip.IsPlaying(); ++i)
+        tick();
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("AninimationExportFinish")});
+    EXPECT_EQ(VideoFrameCount(file), 4); // the start step and the three after it
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseDuringExportTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return std::string(info.param ? "Yes" : "No"); });
 
 // The server may keep each photo in a folder of its own under one file name: the case tab's
 // gallery and every photo page show that kind's own picture.

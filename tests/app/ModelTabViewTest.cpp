@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace
 {
@@ -349,14 +351,15 @@ TEST_F(ModelTabViewTest, SnapshotHoldsTheSecondPlansView)
     ASSERT_NE(image, nullptr);
     const QImage drawn = second.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(drawn.devicePixelRatio(), 1.0);
-    // The frame starts 40 pixels into the first view, its lower edge the two strips' height
-    // above the views' lower edge; its top may lie above the views.
+    // The frame starts 40 pixels into the first view, its lower edge one strip's height above
+    // the views' lower edge, as with one plan: whole within the views.
     const int left = second.x() - Tab().GetFirstView()->x() - 40;
-    const int top = second.height() - 2 * Tab().GetFirstStrip()->height() - image->Height();
+    const int top = second.height() - Tab().GetFirstStrip()->height() - image->Height();
     ASSERT_GT(left, 0);
     ASSERT_LT(left, image->Width());
+    ASSERT_GE(top, 0);
     int differing = 0;
-    for (int row = std::max(0, -top); row < image->Height(); row += 5)
+    for (int row = 0; row < image->Height(); row += 5)
         for (int column = left; column < image->Width(); column += 5)
         {
             const mVPixel& p = image->GetPixel(row, column);
@@ -368,16 +371,6 @@ TEST_F(ModelTabViewTest, SnapshotHoldsTheSecondPlansView)
 
 namespace
 {
-int FrameCount(const QString& file)
-{
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
-                            "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file});
-    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
-        return -1;
-    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt();
-}
-
 // Exports the strip's video into file through its export button, sending playback ticks
 // until it stops (at most maxTicks); afterTick runs after each. The message boxes' texts.
 QStringList ExportThroughStrip(mVReviewPlanForm& strip, const QString& file, int maxTicks,
@@ -410,7 +403,7 @@ TEST_F(ModelTabViewTest, ExportedVideoHasAFramePerStep)
     QTemporaryDir folder;
     const QString file = folder.path() + "/plan.mp4";
     EXPECT_EQ(ExportThroughStrip(strip, file, 10), QStringList{"AninimationExportFinish"});
-    EXPECT_EQ(FrameCount(file), 4); // the current step, then the three after it
+    EXPECT_EQ(app_test::VideoFrameCount(file), 4); // the current step, then the three after it
 }
 
 namespace
@@ -559,3 +552,83 @@ INSTANTIATE_TEST_SUITE_P(
                       ExportStart{"FromAMiddleStep", mVSamplePlans::AlignerSteps - 4},
                       ExportStart{"FromTheFinalStep", mVSamplePlans::AlignerSteps - 1}),
     [](const ::testing::TestParamInfo<ExportStart>& info) { return std::string(info.param.name); });
+
+namespace
+{
+// Both plans' views side by side as they are drawn, the gap between them black.
+QImage DrawnViews(ModelTabView& tab)
+{
+    ModelView& first = *tab.GetFirstView();
+    ModelView& second = *tab.GetSecondView();
+    const int secondLeft = second.x() - first.x();
+    QImage views(secondLeft + second.width(), first.height(), QImage::Format_RGB32);
+    views.fill(Qt::black);
+    QPainter painter(&views);
+    painter.drawImage(QPoint(0, 0), first.grabFramebuffer());
+    painter.drawImage(QPoint(secondLeft, 0), second.grabFramebuffer());
+    painter.end();
+    return views.convertToFormat(QImage::Format_RGB888);
+}
+
+// The rows that frame, cut 40 pixels into the views, matches best there: (top, mean squared
+// difference).
+std::pair<int, double> PlaceInViews(const QImage& frame, const QImage& views)
+{
+    std::pair<int, double> best{-1, std::numeric_limits<double>::max()};
+    for (int top = 0; top + frame.height() <= views.height(); ++top)
+    {
+        const double d = Difference(frame, views.copy(QRect(QPoint(40, top), frame.size())));
+        if (d < best.second)
+            best = {top, d};
+    }
+    return best;
+}
+} // namespace
+
+// A two-plan video's frames hold the views and nothing else: its first and last rows and
+// columns are the views' own pixels (their background), not a band of black above them.
+TEST_F(ModelTabViewTest, TwoPlanVideoFramesHoldOnlyTheViews)
+{
+    const ModalAnswerer noServer({PressButton(QMessageBox::Ok)}); // 多方案's plan list
+    Click(BtnMultiPlan);
+    QApplication::processEvents();
+    ModelView& second = *Tab().GetSecondView();
+    ASSERT_TRUE(app_test::OpenSampleCase(*second.GetModel()));
+    Tab().RefreshSecondReviewForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.IsGLReady(); }, 30000));
+    mVReviewPlanForm& strip = *Tab().GetFirstStrip();
+    strip.SetCurrentStrip(mVSamplePlans::AlignerSteps - 2, 1);
+    const QImage views = DrawnViews(Tab());
+    ASSERT_EQ(views.devicePixelRatio(), 1.0);
+
+    QTemporaryDir folder;
+    const QString file = folder.path() + "/plans.mp4";
+    ASSERT_EQ(ExportThroughStrip(strip, file, 3), QStringList{"AninimationExportFinish"});
+    const int width = views.width() - 80 - (views.width() - 80) % 2;
+    const std::unique_ptr<mVImage> size = Tab().GetViewSnapshot();
+    ASSERT_NE(size, nullptr);
+    ASSERT_EQ(size->Width(), width);
+    const std::vector<QImage> frames = DecodedFrames(file, width, size->Height());
+    ASSERT_EQ(frames.size(), 2u);
+
+    // The first frame shows the step the views showed when the export started.
+    const QImage& frame = frames.front();
+    const auto [top, difference] = PlaceInViews(frame, views);
+    ASSERT_GE(top, 0);
+    const int w = frame.width();
+    const int h = frame.height();
+    const struct
+    {
+        const char* edge;
+        QRect rect;
+    } edges[] = {{"first rows", QRect(0, 0, w, 4)},
+                 {"last rows", QRect(0, h - 4, w, 4)},
+                 {"first columns", QRect(0, 0, 4, h)},
+                 {"last columns", QRect(w - 4, 0, 4, h)}};
+    for (const auto& edge : edges)
+    {
+        const QImage inViews = views.copy(edge.rect.translated(40, top));
+        EXPECT_LT(Difference(frame.copy(edge.rect), inViews), 100.0) << edge.edge;
+    }
+    EXPECT_LT(difference, 100.0);
+}

@@ -16,8 +16,10 @@
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
+#include "framework/mVImageButton.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVReviewPlanForm.h"
+#include "framework/mVTabWidget.h"
 #include "kit/mVScreenPoint.h"
 #include "math/mVFrame.h"
 #include "render/mVAstNote.h"
@@ -35,6 +37,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -43,11 +46,13 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTranslator>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -954,6 +959,83 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsavedCase{"WindowNo", Closing::Window, false},
                       UnsavedCase{"WindowYes", Closing::Window, true}),
     [](const ::testing::TestParamInfo<UnsavedCase>& info) { return std::string(info.param.name); });
+
+// On a small screen (1000 x 650) the tool buttons that do not fit are offered by the "»" menu,
+// which greys each as the row does: under the jaw-motion page 叠加 to 多视口 (no gaps button),
+// during a modification the compare buttons and 多方案.
+enum class Greying
+{
+    JawMotion,
+    Modification
+};
+
+class OverflowMenuTest : public PlanModifyTest, public ::testing::WithParamInterface<Greying>
+{
+};
+
+TEST_P(OverflowMenuTest, GreysItsActionsAsTheRow)
+{
+    const ModalAnswerer answers(Ok(2));
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(1000, 650);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(1000, 650); }));
+    QApplication::processEvents();
+    std::set<int> greyed;
+    if (GetParam() == Greying::JawMotion)
+    {
+        ASSERT_NE(ToolButtonOf(*tab, BtnTrackJaw), nullptr);
+        ToolButtonOf(*tab, BtnTrackJaw)->click();
+        ASSERT_NE(tab->GetFirstView()->GetActivePage(), nullptr);
+        greyed = {BtnOverlap,         BtnCompare,   BtnSection,   BtnIPR,
+                  BtnOcclusalContact, BtnToothMove, BtnMultiPlan, BtnMultiView};
+    }
+    else
+    {
+        tab->GetFirstView()->GetModifyButton()->click();
+        ASSERT_TRUE(tab->HasUnsavedModification());
+        greyed = {BtnOverlap, BtnCompare, BtnSection, BtnMultiPlan};
+    }
+    const auto looksGreyed = [](const mVImageButton& button)
+    { return !button.isEnabled() || button.GetState() == mV::Disabled; };
+    const auto titled = [tab](const QString& title) -> const mVImageButton*
+    {
+        for (const mVImageButton* button : tab->GetTabButtons())
+            if (button->GetTitle() == title)
+                return button;
+        return nullptr;
+    };
+    for (const mVImageButton* button : tab->GetTabButtons())
+    {
+        if (button->isVisible())
+        {
+            EXPECT_EQ(looksGreyed(*button), greyed.count(button->GetId()) > 0)
+                << "row: " << button->GetTitle().toStdString();
+        }
+    }
+
+    QToolButton* overflow = window->GetTabWidget()->GetOverflowButton();
+    ASSERT_TRUE(overflow->isVisible());
+    emit overflow->menu()->aboutToShow();
+    int greyedInMenu = 0;
+    for (const QAction* action : overflow->menu()->actions())
+    {
+        const mVImageButton* button = titled(action->text());
+        ASSERT_NE(button, nullptr) << action->text().toStdString();
+        const bool grey = greyed.count(button->GetId()) > 0;
+        EXPECT_EQ(action->isEnabled(), !grey) << "menu: " << action->text().toStdString();
+        greyedInMenu += grey ? 1 : 0;
+    }
+    EXPECT_GT(greyedInMenu, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, OverflowMenuTest,
+                         ::testing::Values(Greying::JawMotion, Greying::Modification),
+                         [](const ::testing::TestParamInfo<Greying>& info) {
+                             return std::string(info.param == Greying::JawMotion ? "JawMotion"
+                                                                                 : "Modification");
+                         });
 
 // --- the dialogs ------------------------------------------------------------------------
 

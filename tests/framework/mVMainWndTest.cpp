@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -163,6 +164,48 @@ TEST_F(mVMainWndTest, ButtonsThatDoNotFitOverflowIntoAMenu)
     actions[0]->trigger();
     EXPECT_EQ(view->clicked, std::vector<int>{3});
     EXPECT_FALSE(tabs->IsButtonChecked(3));
+}
+
+// A view greys a button by its state or by Qt's enabled flag; the menu greys its action
+// either way, and a greyed action does nothing, as the greyed button in the row.
+TEST_F(mVMainWndTest, OverflowMenuGreysAsTheRow)
+{
+    RecordingTabView* view = AddView("Case", {{1, false}, {2, false}, {3, false}, {4, false}});
+    mVTabWidget* tabs = wnd.GetTabWidget();
+    wnd.show();
+    tabs->setCurrentIndex(0);
+    const int tabsEnd = tabs->tabBar()->geometry().right() + 1;
+    const QList<mVImageButton*>& buttons = view->GetTabButtons();
+    const struct
+    {
+        const char* road;
+        std::function<void(bool)> grey;
+    } roads[] = {
+        {"state", [tabs](bool on) { tabs->EnableButton(3, !on); }},
+        {"enabled flag", [&buttons](bool on) { buttons[2]->setEnabled(!on); }},
+    };
+    tabs->resize(tabsEnd + 2 * 75 + 30, 600); // room for two buttons
+    QMenu* menu = tabs->GetOverflowButton()->menu();
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.road);
+        road.grey(true);
+        emit menu->aboutToShow();
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_EQ(actions[0]->text(), "B3");
+        EXPECT_FALSE(actions[0]->isEnabled());
+        EXPECT_TRUE(actions[1]->isEnabled());
+        actions[0]->trigger();
+        EXPECT_TRUE(view->clicked.empty());
+        road.grey(false);
+    }
+    // Given back, the action works again.
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(view->clicked, std::vector<int>{3});
 }
 
 TEST_F(mVMainWndTest, DebugOnlyButtonsFollowTheSwitch)

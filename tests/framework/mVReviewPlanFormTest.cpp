@@ -4,6 +4,7 @@
 #include "framework/mVImageButton.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -437,20 +438,70 @@ TEST_F(mVReviewPlanExportTest, NoFileOrNoSnapshotEndsSilently)
     EXPECT_FALSE(QFile::exists(folder.path() + "/none.mp4"));
 }
 
-TEST_F(mVReviewPlanExportTest, ResetFinishesARunningExport)
+// An export that ends before its last cell is no video of the plan: it leaves no file (nor a
+// temporary one beside it) and says so unless the form itself goes.
+enum class CutShort
+{
+    ByReset,
+    ByTheFormsEnd,
+    ByAMissingSnapshot
+};
+
+struct CutShortCase
+{
+    const char* name;
+    CutShort road;
+    QStringList texts;
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class mVReviewPlanCutShortTest : public mVReviewPlanExportTest,
+                                 public ::testing::WithParamInterface<CutShortCase>
+{
+};
+
+TEST_P(mVReviewPlanCutShortTest, LeavesNoFile)
 {
     form->Reset({Stage(3, 3, 0)});
     Cell(0);
     view.snapshotSize = QSize(64, 48);
-    const QString file = folder.path() + "/reset.mp4";
-    {
-        ModalAnswerer answer({ChooseFile(file)});
-        Button(5)->click();
-    }
+    const QString file = folder.path() + "/cut.mp4";
+    ModalAnswerer answer({ChooseFile(file), PressButton(QMessageBox::Ok)});
+    Button(5)->click();
+    ASSERT_TRUE(form->IsExporting());
     Tick();
-    ModalAnswerer answer({PressButton(QMessageBox::Ok)});
-    form->Reset({Stage(1, 1, 0)});
-    EXPECT_EQ(answer.Texts(), QStringList{"AninimationExportFinish"});
-    EXPECT_EQ(FrameCount(file), 2);
+    switch (GetParam().road)
+    {
+    case CutShort::ByReset:
+        form->Reset({Stage(1, 1, 0)});
+        break;
+    case CutShort::ByTheFormsEnd:
+        delete form;
+        form = nullptr;
+        break;
+    case CutShort::ByAMissingSnapshot:
+        view.snapshotSize = QSize();
+        for (int i = 0; i < 5 && form->IsPlaying(); ++i)
+            Tick();
+        break;
+    }
+    EXPECT_TRUE(!form || !form->IsExporting());
+    EXPECT_EQ(answer.Texts(), GetParam().texts);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty())
+        << QDir(folder.path()).entryList().join(' ').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, mVReviewPlanCutShortTest,
+    ::testing::Values(CutShortCase{"ByReset", CutShort::ByReset, {"AnimationExportCutShort"}},
+                      CutShortCase{"ByTheFormsEnd", CutShort::ByTheFormsEnd, {}},
+                      CutShortCase{"ByAMissingSnapshot",
+                                   CutShort::ByAMissingSnapshot,
+                                   {"AnimationExportFailed"}}),
+    [](const ::testing::TestParamInfo<CutShortCase>& info)
+    { return std::string(info.param.name); });
 } // namespace

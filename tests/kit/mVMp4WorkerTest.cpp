@@ -1,11 +1,15 @@
 #include "kit/mVMp4Worker.h"
 
+#include "common/SmallDisk.h"
 #include "kit/mVImage.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,17 @@ std::string Shell(const std::string& command)
         pclose(pipe);
     }
     return out;
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool HaveFfprobe()
@@ -66,6 +81,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_dir); }
     std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
+    std::vector<std::string> FolderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_dir))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
 
     fs::path m_dir;
 };
@@ -174,14 +196,62 @@ TEST_F(mVMp4WorkerTest, CallsOutOfOrderReturnFalse)
     EXPECT_FALSE(writer.AddFrame(SolidImage(kWidth, kHeight, FrameColour(0))));
 }
 
-TEST_F(mVMp4WorkerTest, DestroyingAnOpenWriterClosesItsFile)
+// A video takes its file's name only once it is whole: a writer destroyed unfinished leaves
+// the folder as it was (an earlier file of that name untouched, no temporary file); a
+// finished one replaces the earlier file.
+TEST_F(mVMp4WorkerTest, OnlyAFinishedVideoTakesTheFilesName)
 {
-    const std::string file = PathOf("open.mp4");
+    const std::string file = PathOf("steps.mp4");
+    WriteText(file, "an earlier video");
     {
         mVMp4Worker writer(file, kWidth, kHeight);
         ASSERT_TRUE(writer.Initialize());
-        ASSERT_TRUE(writer.AddFrame(SolidImage(kWidth, kHeight, FrameColour(0))));
+        for (int k = 0; k < 3; ++k)
+            ASSERT_TRUE(writer.AddFrame(SolidImage(kWidth, kHeight, FrameColour(k))));
     }
-    EXPECT_TRUE(fs::exists(file));
-    EXPECT_TRUE(fs::remove(file));
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"steps.mp4"});
+    EXPECT_EQ(ReadText(file), "an earlier video");
+
+    mVMp4Worker writer(file, kWidth, kHeight);
+    ASSERT_TRUE(writer.Initialize());
+    ASSERT_TRUE(writer.AddFrame(SolidImage(kWidth, kHeight, FrameColour(0))));
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"steps.mp4"});
+    EXPECT_NE(ReadText(file), "an earlier video");
+    if (HaveFfprobe())
+    {
+        EXPECT_EQ(Shell("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                        "stream=nb_read_frames -of csv=p=0 '" +
+                        file + "'"),
+                  "1\n");
+    }
+}
+
+// A disk that fills up during the export: the writer reports the failure and leaves no file.
+TEST_F(mVMp4WorkerTest, FullDiskLeavesNoFile)
+{
+    const test_common::SmallDisk disk(32 * 1024);
+    if (disk.Path().empty())
+        GTEST_SKIP() << "no small disk without root";
+    const std::string file = disk.Path() + "/steps.mp4";
+    // Noise does not compress: each frame takes several kilobytes.
+    std::mt19937 random(7);
+    const auto noise = [&random]
+    {
+        mVImage image(320, 240, 32);
+        for (int r = 0; r < 240; ++r)
+            for (int c = 0; c < 320; ++c)
+            {
+                const auto v = static_cast<unsigned char>(random());
+                image.SetPixel(r, c, {v, static_cast<unsigned char>(255 - v), v, 255});
+            }
+        return image;
+    };
+    mVMp4Worker writer(file, 320, 240);
+    ASSERT_TRUE(writer.Initialize());
+    bool written = true;
+    for (int k = 0; k < 40 && written; ++k)
+        written = writer.AddFrame(noise());
+    EXPECT_FALSE(writer.Finish());
+    EXPECT_TRUE(fs::is_empty(disk.Path()));
 }

@@ -34,6 +34,10 @@
         <source>AnimationExportFailed</source>
         <translation>动画导出失败</translation>
     </message>
+    <message>
+        <source>AnimationExportCutShort</source>
+        <translation>动画导出被中断，未保存视频</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
