@@ -51,35 +51,41 @@ mVMatrix Placement(const mVViewDrawInfo& info, mVTooth* tooth)
     return identity;
 }
 
-// The closed loops where the tooth, drawn with placement, meets the plane through point normal
-// to normal; in the view's coordinates, each ending with a repeat of its first point. The
-// plane is taken into the tooth's own frame (three of its points through the inverse, exact
-// for any invertible placement), the mesh is cut as stored there and the loops are placed
-// back. A placement without an inverse flattens the tooth: it gives no loops.
-std::vector<std::vector<mVPoint>> PlacedLoops(const mVTooth& tooth, const mVMatrix& placement,
-                                              const mVPoint& point, const mVVector& normal)
+// Where a tooth drawn with some placement meets a plane: the loop's points in the view's
+// coordinates; closed loops end with a repeat of their first point.
+struct PlacedLoop
+{
+    std::vector<mVPoint> points;
+    bool closed;
+};
+
+// The loops where the tooth, drawn with placement, meets the plane through point normal to
+// normal. The plane is taken into the tooth's own frame (three of its points through the
+// inverse, exact for any invertible placement), the mesh is cut as stored there and the loops
+// are placed back. A placement without an inverse flattens the tooth: it gives no loops.
+std::vector<PlacedLoop> PlacedLoops(const mVTooth& tooth, const mVMatrix& placement,
+                                    const mVPoint& point, const mVVector& normal)
 {
     mVMatrix inverse = placement;
     if (!inverse.Inverse())
         return {};
     mVVector unit = normal;
     unit.Normalize();
-    const mVVector across = unit * (std::abs(unit[0]) < 0.9 ? mVVector(1, 0, 0) : mVVector(0, 1, 0));
-    // (across) x (unit x across) points along unit: the plane keeps its side.
+    const mVVector across =
+        unit * (std::abs(unit[0]) < 0.9 ? mVVector(1, 0, 0) : mVVector(0, 1, 0));
+    // across x (unit x across) points along unit: the plane keeps its side.
     const mVPlane own(inverse * point, inverse * (point + across),
                       inverse * (point + unit * across));
     std::vector<std::vector<mVEdgePoint>> cuts;
     tooth.Intersect(own, cuts);
-    std::vector<std::vector<mVPoint>> loops;
+    std::vector<PlacedLoop> loops;
     for (const std::vector<mVEdgePoint>& cut : cuts)
     {
-        // Open loops (the crown's rim at the gum) have nothing to fill.
-        if (cut.size() < 2 || cut.front().element != cut.back().element)
-            continue;
-        std::vector<mVPoint>& loop = loops.emplace_back();
-        loop.reserve(cut.size());
+        PlacedLoop& loop = loops.emplace_back();
+        loop.closed = cut.size() >= 2 && cut.front().element == cut.back().element;
+        loop.points.reserve(cut.size());
         for (const mVEdgePoint& e : cut)
-            loop.push_back(placement * e.point);
+            loop.points.push_back(placement * e.point);
     }
     return loops;
 }
@@ -303,9 +309,13 @@ void SectionViewPage::CutTeeth(const mVPoint& point, const mVVector& tangent)
         const mVMatrix placement = Placement(info, tooth);
         if ((placement * tooth->GetBox().Center() - point).Magnitude() > kCutRadius)
             continue;
-        std::vector<std::vector<mVPoint>> loops = PlacedLoops(*tooth, placement, point, tangent);
-        for (std::vector<mVPoint>& points : loops)
+        std::vector<PlacedLoop> loops = PlacedLoops(*tooth, placement, point, tangent);
+        for (PlacedLoop& loop : loops)
         {
+            // Open loops (the crown's rim at the gum) have nothing to fill.
+            if (!loop.closed)
+                continue;
+            std::vector<mVPoint>& points = loop.points;
             // A section belongs to its tooth: hidden in any view that hides the tooth.
             auto* outline = new mVAstPolyline();
             outline->SetInfo(points);
