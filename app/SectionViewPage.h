@@ -14,10 +14,13 @@ class mVAstPlane;
 class mVMesh;
 class mVPlane;
 class mVPoint;
+class mVVector;
+class mVView;
 
 // A cross section of the teeth perpendicular to the upper dental arch: the slider moves the
-// section along the arch; the teeth near the arch point are cut, their outlines drawn and
-// filled per jaw, and the view clipped at the section and turned to look along the arch.
+// section along the arch; the teeth the view shows near the arch point are cut where they
+// stand at the step shown, their outlines drawn and filled per jaw, and the view clipped at the
+// section and turned to look along the arch.
 class SectionViewPage : public mVPage
 {
     Q_OBJECT
@@ -37,6 +40,10 @@ public:
     void Initialize() override;
     void SetPosition() override;
     bool ShowReviewForm() const override { return true; }
+    // The teeth moved: the section is cut again where they now stand.
+    void ChangeStepCallback() override;
+    // Teeth shown or hidden in the view: only those it shows are cut.
+    void ChangeEntityVisibleCallback(mVView* view) override;
 
     // The least-squares plane of every tooth's feature vertices (mesh coordinates); null
     // when fewer than three points or no fit.
@@ -57,6 +64,16 @@ public slots:
     void slotSliderValueChanged(int value);
 
 private:
+    // The arch point at the slider's position and the arch's tangent there; false when the
+    // curve gives no derivative.
+    bool ArchPointAt(mVPoint& point, mVVector& tangent) const;
+    // Replaces the sections by the cuts of the teeth the active view shows, as it places them,
+    // with the plane through point normal to tangent; clips the view there when any tooth is
+    // cut.
+    void CutTeeth(const mVPoint& point, const mVVector& tangent);
+    // CutTeeth at the slider's position, the view left turned as it is.
+    void Recut();
+
     QSlider* m_slider = nullptr; // child
     ModelView* m_view;
     std::unique_ptr<mVArchCurve> m_archCurve;

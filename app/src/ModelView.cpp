@@ -457,6 +457,9 @@ void ModelView::ShowOverlap(bool on)
         // The step the strip shows comes back, its teeth in their own gums.
         ShowStep(GetCurrentStep());
     }
+    // The teeth stand elsewhere now: a page that follows the step shown follows them too.
+    if (m_activePage)
+        m_activePage->ChangeStepCallback();
     update();
 }
 

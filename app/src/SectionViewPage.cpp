@@ -22,6 +22,7 @@
 #include "render/mVAstPlane.h"
 #include "render/mVAstPolyline.h"
 #include "render/mVOpenGLRender.h"
+#include "render/mVTransformEntity.h"
 #include "render/mVView.h"
 #include "render/mVViewDrawInfo.h"
 #include "render/mVViewMgr.h"
@@ -29,6 +30,7 @@
 #include <QMessageBox>
 #include <QSlider>
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -36,6 +38,57 @@ const mVColor kOutline(64, 64, 64, 255);
 const mVColor kUpperFill(200, 100, 150, 255);
 const mVColor kLowerFill(100, 150, 100, 255);
 const mVColor kPlaneColor(255, 255, 255, 255);
+
+// The matrix the view draws the tooth with (its main instance); the identity when it has none
+// that is 4 x 4, as the drawers then draw the mesh as stored.
+mVMatrix Placement(const mVViewDrawInfo& info, mVTooth* tooth)
+{
+    const mVTransformEntity* placed = info.GetTransform(tooth, false);
+    if (placed && placed->GetMatrix().GetRow() == 4 && placed->GetMatrix().GetCol() == 4)
+        return placed->GetMatrix();
+    mVMatrix identity(4, 4);
+    identity.SetIdentity();
+    return identity;
+}
+
+// Where a tooth drawn with some placement meets a plane: the loop's points in the view's
+// coordinates; closed loops end with a repeat of their first point.
+struct PlacedLoop
+{
+    std::vector<mVPoint> points;
+    bool closed;
+};
+
+// The loops where the tooth, drawn with placement, meets the plane through point normal to
+// normal. The plane is taken into the tooth's own frame (three of its points through the
+// inverse, exact for any invertible placement), the mesh is cut as stored there and the loops
+// are placed back. A placement without an inverse flattens the tooth: it gives no loops.
+std::vector<PlacedLoop> PlacedLoops(const mVTooth& tooth, const mVMatrix& placement,
+                                    const mVPoint& point, const mVVector& normal)
+{
+    mVMatrix inverse = placement;
+    if (!inverse.Inverse())
+        return {};
+    mVVector unit = normal;
+    unit.Normalize();
+    const mVVector across =
+        unit * (std::abs(unit[0]) < 0.9 ? mVVector(1, 0, 0) : mVVector(0, 1, 0));
+    // across x (unit x across) points along unit: the plane keeps its side.
+    const mVPlane own(inverse * point, inverse * (point + across),
+                      inverse * (point + unit * across));
+    std::vector<std::vector<mVEdgePoint>> cuts;
+    tooth.Intersect(own, cuts);
+    std::vector<PlacedLoop> loops;
+    for (const std::vector<mVEdgePoint>& cut : cuts)
+    {
+        PlacedLoop& loop = loops.emplace_back();
+        loop.closed = cut.size() >= 2 && cut.front().element == cut.back().element;
+        loop.points.reserve(cut.size());
+        for (const mVEdgePoint& e : cut)
+            loop.points.push_back(placement * e.point);
+    }
+    return loops;
+}
 } // namespace
 
 SectionViewPage::SectionViewPage(int tabBtnId, QWidget* parent)
@@ -176,56 +229,98 @@ std::unique_ptr<mVMesh> SectionViewPage::TriangulateLoop(const mVPlane& plane,
     return mesh;
 }
 
+bool SectionViewPage::ArchPointAt(mVPoint& point, mVVector& tangent) const
+{
+    const mVSplineCurve& curve = *m_archCurve->GetCurve();
+    const double t = std::min(1.0, static_cast<double>(m_slider->value()) / kSliderMax);
+    const std::vector<double>& knots = curve.KnotVec();
+    const double u = knots.empty() ? t : knots.front() + t * (knots.back() - knots.front());
+    std::vector<mVVector> ders;
+    curve.Evaluate(u, 1, point, ders);
+    if (ders.empty())
+        return false;
+    tangent = ders[0];
+    return true;
+}
+
 void SectionViewPage::UpdateSection()
 {
     if (!m_view || !m_archCurve || !m_planeShape)
         return;
     m_view->makeCurrent();
-    ClearSections();
-    const mVSplineCurve& curve = *m_archCurve->GetCurve();
-    const double t = std::min(1.0, static_cast<double>(m_slider->value()) / kSliderMax);
-    const std::vector<double>& knots = curve.KnotVec();
-    const double u = knots.empty() ? t : knots.front() + t * (knots.back() - knots.front());
     mVPoint arch;
-    std::vector<mVVector> ders;
-    curve.Evaluate(u, 1, arch, ders);
-    if (ders.empty())
+    mVVector tangent;
+    if (!ArchPointAt(arch, tangent))
+    {
+        ClearSections();
         return;
-    const mVVector tangent = ders[0];
+    }
     const mVVector normal = m_archCurve->GetBasePlane().Normal();
-    const mVPlane section(arch, tangent);
+    m_planeShape->SetInfo(mVFrame(arch, normal * tangent, normal), kPlaneSize);
+    CutTeeth(arch, tangent);
+    if (mVView* view = m_view->GetRender()->GetViewMgr().GetActiveView())
+    {
+        mVVector down = normal;
+        down.Flip();
+        view->LookAt(arch, normal * tangent, down);
+    }
+    m_view->update();
+}
+
+void SectionViewPage::Recut()
+{
+    mVPoint arch;
+    mVVector tangent;
+    if (!m_view || !m_archCurve || !m_planeShape || !ArchPointAt(arch, tangent))
+        return;
+    m_view->makeCurrent();
+    CutTeeth(arch, tangent);
+    m_view->update();
+}
+
+void SectionViewPage::ChangeStepCallback()
+{
+    Recut();
+}
+
+void SectionViewPage::ChangeEntityVisibleCallback(mVView* view)
+{
+    if (m_view && view == m_view->GetRender()->GetViewMgr().GetActiveView())
+        Recut();
+}
+
+void SectionViewPage::CutTeeth(const mVPoint& point, const mVVector& tangent)
+{
+    ClearSections();
+    mVView* view = m_view->GetRender()->GetViewMgr().GetActiveView();
+    if (!view)
+        return;
+    mVViewDrawInfo& info = view->GetDrawInfos();
+    const mVPlane section(point, tangent);
     // The outlines and fills lie in the section itself; clipped exactly there, rounding
     // would cut them away with the teeth, so the view keeps a hair's breadth in front.
     mVVector along = tangent;
     along.Normalize();
-    const mVPlane clip(arch - along * kClipMargin, tangent);
-    m_planeShape->SetInfo(mVFrame(arch, normal * tangent, normal), kPlaneSize);
-
-    mVView* view = m_view->GetRender()->GetViewMgr().GetActiveView();
+    const mVPlane clip(point - along * kClipMargin, tangent);
     for (mVTooth* tooth : m_view->GetModel()->GetTeeth())
     {
-        if (!tooth->IsVisible())
+        if (!tooth->IsVisible() || info.IsHideEntity(tooth))
             continue;
-        mVPoint centre = tooth->GetBox().Center();
-        const mVTransformEntity* placed =
-            view ? view->GetDrawInfos().GetTransform(tooth, false) : nullptr;
-        if (placed)
-            centre = placed->GetMatrix() * centre;
-        if ((centre - arch).Magnitude() > kCutRadius)
+        const mVMatrix placement = Placement(info, tooth);
+        if ((placement * tooth->GetBox().Center() - point).Magnitude() > kCutRadius)
             continue;
-        std::vector<std::vector<mVEdgePoint>> loops;
-        tooth->Intersect(section, loops);
-        for (const std::vector<mVEdgePoint>& loop : loops)
+        std::vector<PlacedLoop> loops = PlacedLoops(*tooth, placement, point, tangent);
+        for (PlacedLoop& loop : loops)
         {
-            if (loop.size() < 2 || loop.front().element != loop.back().element)
+            // Open loops (the crown's rim at the gum) have nothing to fill.
+            if (!loop.closed)
                 continue;
-            std::vector<mVPoint> points;
-            points.reserve(loop.size());
-            for (const mVEdgePoint& e : loop)
-                points.push_back(e.point);
+            std::vector<mVPoint>& points = loop.points;
+            // A section belongs to its tooth: hidden in any view that hides the tooth.
             auto* outline = new mVAstPolyline();
             outline->SetInfo(points);
             outline->SetColor(kOutline);
+            outline->SetAttachedEntity(tooth);
             m_view->GetRender()->AddAssistObject(outline);
             m_sections.push_back(outline);
             points.pop_back();
@@ -234,20 +329,14 @@ void SectionViewPage::UpdateSection()
                 auto* shape = new mVAstMesh();
                 shape->SetInfo(*fill);
                 shape->SetColor(tooth->IsUpper() ? kUpperFill : kLowerFill);
+                shape->SetAttachedEntity(tooth);
                 m_view->GetRender()->AddAssistObject(shape);
                 m_sections.push_back(shape);
             }
         }
-        if (!loops.empty() && view)
-            view->GetDrawInfos().SetClipPlane(clip);
+        if (!loops.empty())
+            info.SetClipPlane(clip);
     }
-    if (view)
-    {
-        mVVector down = normal;
-        down.Flip();
-        view->LookAt(arch, normal * tangent, down);
-    }
-    m_view->update();
 }
 
 void SectionViewPage::SetPosition()

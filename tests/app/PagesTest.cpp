@@ -13,9 +13,11 @@
 #include "common/TemporaryFolderAt.h"
 #include "common/Transforms.h"
 #include "common/fwTestHelpers.h"
+#include "core/mesh/mVEdge.h"
 #include "core/mesh/mVFace.h"
 #include "core/mesh/mVGapInfo.h"
 #include "core/mesh/mVMesh.h"
+#include "core/mesh/mVVertex.h"
 #include "core/model/mVArchCurve.h"
 #include "core/model/mVJaw.h"
 #include "core/model/mVModel.h"
@@ -29,12 +31,15 @@
 #include "framework/CaseStandIn.h"
 #include "framework/mVCurrentCase.h"
 #include "framework/mVImageButton.h"
+#include "math/mVBox.h"
 #include "math/mVFrame.h"
+#include "math/mVLine.h"
 #include "math/mVMatrix.h"
 #include "math/mVPlane.h"
 #include "math/mVSplineCurve.h"
 #include "render/mVAstColorFace.h"
 #include "render/mVAstMesh.h"
+#include "render/mVAstPolyline.h"
 #include "render/mVAstTrajectory.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVTransformEntity.h"
@@ -42,6 +47,7 @@
 #include "render/mVViewDrawInfo.h"
 #include "render/mVViewMgr.h"
 #include "tools/samplecase/mVSampleCase.h"
+#include "tools/samplecase/mVSamplePlans.h"
 #include "tools/samplecase/mVSampleTrackJaw.h"
 
 #include <QComboBox>
@@ -49,12 +55,14 @@
 #include <QMessageBox>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -646,6 +654,198 @@ TEST_F(SectionViewPageTest, CutTeethShowTheirFillsToAViewAlongTheArch)
     // every position fills, but several do, in both jaws.
     EXPECT_GE(shownAt.size(), 3u);
     EXPECT_EQ(shownJaws.size(), 2u);
+}
+
+// A tooth as the active view draws it: its mesh's vertices through its main placement.
+struct PlacedCrown
+{
+    const mVTooth* tooth;
+    std::vector<mVPoint> vertices;
+    mVBox box;
+};
+
+// Every visible tooth of the view's model placed as the active view places it now (hidden in
+// the view or not).
+std::vector<PlacedCrown> PlacedCrowns(ModelView& view)
+{
+    const mVViewDrawInfo& info = view.GetRender()->GetViewMgr().GetActiveView()->GetDrawInfos();
+    std::vector<PlacedCrown> crowns;
+    for (mVTooth* tooth : view.GetModel()->GetTeeth())
+    {
+        if (!tooth->IsVisible())
+            continue;
+        const mVTransformEntity* placed = info.GetTransform(tooth, false);
+        PlacedCrown& crown = crowns.emplace_back(PlacedCrown{tooth, {}, {}});
+        for (const mVVertex& vertex : tooth->GetVertices())
+            crown.vertices.push_back(placed ? placed->GetMatrix() * vertex.GetPos()
+                                            : vertex.GetPos());
+        crown.box.CalculateFromPoints(crown.vertices);
+    }
+    return crowns;
+}
+
+// The tooth along whose placed edges the whole outline runs (a cut of the crown shown runs
+// along its edges); null when none.
+const mVTooth* CrownUnder(const std::vector<PlacedCrown>& crowns,
+                          const std::vector<mVPoint>& outline)
+{
+    constexpr double onEdge = 1e-6;
+    const auto onCrown = [&](const PlacedCrown& crown, const mVPoint& p)
+    {
+        if (crown.box.DistanceToPoint(p) > onEdge * onEdge) // squared
+            return false;
+        for (const mVEdge& edge : crown.tooth->GetEdges())
+        {
+            int32_t a = 0, b = 0;
+            edge.Get2VtxId(a, b);
+            if (mVLineSegment(crown.vertices[a], crown.vertices[b]).DistanceToPoint(p) < onEdge)
+                return true;
+        }
+        return false;
+    };
+    for (const PlacedCrown& crown : crowns)
+    {
+        if (std::all_of(outline.begin(), outline.end(),
+                        [&](const mVPoint& p) { return onCrown(crown, p); }))
+            return crown.tooth;
+    }
+    return nullptr;
+}
+
+std::vector<std::vector<mVPoint>> Outlines(const SectionViewPage& page)
+{
+    std::vector<std::vector<mVPoint>> outlines;
+    for (mVAstObject* shape : page.GetSections())
+    {
+        if (auto* outline = dynamic_cast<mVAstPolyline*>(shape))
+            outlines.push_back(outline->GetPoints());
+    }
+    return outlines;
+}
+
+// The page cuts each tooth where the step shown places it, and cuts again when the step
+// changes or the superimposition shows the target: every outline runs along a crown as the
+// view draws it, the slider left where it was.
+TEST_F(SectionViewPageTest, OutlinesFollowTheCrownsShownAtEveryStep)
+{
+    // The sample's meshes stand where its plan ends; moved off by a small rigid motion, no
+    // step places a tooth where its mesh is stored.
+    mVMatrix offset = test_common::Translation(0.6, -0.4, 0.3);
+    const mVMatrix turn = mVMatrix::s_GetRotationMatrix(mVVector(0.2, -0.3, 1.0), 0.03);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            offset[r][c] = turn[r][c];
+    mVPlan& plan = *First().GetModel()->GetPlanMgr().GetActivePlan();
+    for (const mVTooth* tooth : plan.GetValidTooth())
+        for (mVToothStep* placed : plan.GetActiveStage()->GetToothStep(tooth))
+            placed->SetTransform(offset * placed->GetTransform());
+    SectionViewPage* page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    const int last = mVSamplePlans::AlignerSteps - 1;
+
+    // The teeth the plan moves by more than 0.5 mm from the first step to the last.
+    std::map<const mVTooth*, mVPoint> start;
+    First().SetStageStep(0, 0);
+    for (const PlacedCrown& crown : PlacedCrowns(First()))
+        start[crown.tooth] = crown.box.Center();
+    std::set<const mVTooth*> moved;
+    First().SetStageStep(0, last);
+    for (const PlacedCrown& crown : PlacedCrowns(First()))
+    {
+        if ((crown.box.Center() - start[crown.tooth]).Magnitude() > 0.5)
+            moved.insert(crown.tooth);
+    }
+    ASSERT_FALSE(moved.empty());
+
+    // Answers how many outlines lie on moved teeth.
+    const auto expectOnCrownsShown = [&](const std::string& when)
+    {
+        const std::vector<PlacedCrown> crowns = PlacedCrowns(First());
+        int onMoved = 0;
+        for (const std::vector<mVPoint>& outline : Outlines(*page))
+        {
+            const mVTooth* tooth = CrownUnder(crowns, outline);
+            EXPECT_NE(tooth, nullptr)
+                << when << ": an outline lies on no crown as the view shows it";
+            onMoved += static_cast<int>(moved.count(tooth));
+        }
+        return onMoved;
+    };
+    int movedCuts = 0;
+    for (int value = 0; value <= SectionViewPage::kSliderMax; value += 10)
+    {
+        const std::string at = "slider " + std::to_string(value);
+        First().SetStageStep(0, 0);
+        page->GetSlider()->setValue(value);
+        for (const int step : {last, 0})
+        {
+            First().SetStageStep(0, step);
+            movedCuts += expectOnCrownsShown(at + ", step " + std::to_string(step));
+        }
+        First().ShowOverlap(true);
+        expectOnCrownsShown(at + ", superimposed");
+        First().ShowOverlap(false);
+    }
+    EXPECT_GT(movedCuts, 0);
+}
+
+// With the lower jaw hidden in the view (its bar's upper-jaw button), no lower tooth is cut, at
+// once and wherever the slider goes; shown again, it is cut again. In the two occlusal views
+// the upper one's sections do not show in the lower one.
+TEST_F(SectionViewPageTest, TeethTheViewHidesAreNotCut)
+{
+    SectionViewPage* page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    mVView* view = First().GetRender()->GetViewMgr().GetActiveView();
+    const mVColor upperFill(200, 100, 150, 255);
+    const auto cutJaws = [&]
+    {
+        const std::vector<PlacedCrown> crowns = PlacedCrowns(First());
+        std::set<bool> upper;
+        for (const std::vector<mVPoint>& outline : Outlines(*page))
+        {
+            const mVTooth* tooth = CrownUnder(crowns, outline);
+            EXPECT_NE(tooth, nullptr);
+            if (tooth)
+                upper.insert(tooth->IsUpper());
+        }
+        for (const mVAstObject* shape : page->GetSections())
+        {
+            if (const auto* fill = dynamic_cast<const mVAstMesh*>(shape))
+                upper.insert(fill->GetColor().GetR() == upperFill.GetR());
+        }
+        return upper;
+    };
+    int lowerAt = -1;
+    for (int value = 0; value <= SectionViewPage::kSliderMax && lowerAt < 0; value += 5)
+    {
+        page->GetSlider()->setValue(value);
+        if (cutJaws().count(false) != 0)
+            lowerAt = value;
+    }
+    ASSERT_GE(lowerAt, 0) << "no position cuts a lower tooth";
+
+    First().SetJawVisible(view, true, false);
+    EXPECT_EQ(cutJaws().count(false), 0u) << "slider " << lowerAt;
+    int upperAt = -1;
+    for (int value = 0; value <= SectionViewPage::kSliderMax; value += 5)
+    {
+        page->GetSlider()->setValue(value);
+        const std::set<bool> jaws = cutJaws();
+        EXPECT_EQ(jaws.count(false), 0u) << "slider " << value;
+        upperAt = jaws.count(true) != 0 ? value : upperAt;
+    }
+    ASSERT_GE(upperAt, 0) << "no position cuts an upper tooth";
+
+    page->GetSlider()->setValue(lowerAt);
+    First().SetJawVisible(view, true, true);
+    EXPECT_EQ(cutJaws().count(false), 1u);
+
+    First().SwitchSingleOrDoubleView(false);
+    page->GetSlider()->setValue(upperAt);
+    ASSERT_FALSE(page->GetSections().empty());
+    for (const mVAstObject* shape : page->GetSections())
+        EXPECT_TRUE(View(First(), 1)->GetDrawInfos().IsHideAstObject(shape));
 }
 
 TEST(SectionViewPageEmpty, WithoutTeethThereIsNoPlaneAndThePageSaysSo)
