@@ -11,8 +11,6 @@
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanMgr.h"
-#include "core/model/mVTooth.h"
-#include "core/model/mVToothStep.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVReviewPlanForm.h"
 #include "render/mVOpenGLRender.h"
@@ -20,11 +18,9 @@
 
 #include <QButtonGroup>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 using MainWindowShared::ActiveStageOf;
 using MainWindowShared::AttachBrackets;
-using MainWindowShared::Warn;
 
 namespace
 {

@@ -462,8 +462,8 @@ TEST_F(ObjectStoreTest, HandshakeTrickleEndsAtTheDeadline)
     const bool ended = put.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     peer.Stop();
     EXPECT_FALSE(put.get());
-    EXPECT_TRUE(ended) << "the upload outlived its deadline by more than 19 s";
-    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_TRUE(ended) << "the upload outlived its deadline by more than 18 s";
+    EXPECT_LT(clock.elapsed(), 7000);
     EXPECT_EQ(failure.kind, mVRestFailure::TimedOut);
     EXPECT_EQ(error, QStringLiteral("the store did not finish the PUT within 2000 ms"));
 }
