@@ -800,9 +800,10 @@ INSTANTIATE_TEST_SUITE_P(
     test_common::ByName());
 
 // While the upload waits for a store that takes the plan and never answers, the window goes
-// on: a timer on its thread never waits long. Closing it asks whether the edits not yet
-// submitted may go; Yes calls the upload off and the window goes within seconds, with no
-// comment asked for and nothing submitted.
+// on: a timer on its thread never waits long, and another case asked for meanwhile is refused
+// with a word on the save. Closing the window asks whether the edits not yet submitted may
+// go; Yes calls the upload off and the window goes within seconds, with no comment asked for
+// and nothing submitted.
 TEST_F(PlanModifyTest, SaveToASilentStoreLeavesTheWindowAnsweringAndACloseEndsIt)
 {
     ModelTabView* tab = Review(kAligner);
@@ -812,9 +813,16 @@ TEST_F(PlanModifyTest, SaveToASilentStoreLeavesTheWindowAnsweringAndACloseEndsIt
         "MOLVEX_OBJECT_STORE_ENDPOINT",
         s_server->Url(QStringLiteral("/mode/silent/store/{bucket}")).toUtf8());
     s_server->Reset();
-    // The question, then what a save that did not let the window close would show.
-    const ModalAnswerer answers({PressButton(QMessageBox::Yes), PressButton(QMessageBox::Ok),
-                                 PressButton(QMessageBox::Ok)});
+    // The refusal and the question, then what a save that did not let the window close would
+    // show.
+    const ModalAnswerer answers({PressButton(QMessageBox::Ok), PressButton(QMessageBox::Yes),
+                                 PressButton(QMessageBox::Ok), PressButton(QMessageBox::Ok)});
+    QTimer::singleShot(500, window.get(),
+                       [this]
+                       {
+                           window->ViewPlan(QStringLiteral("p2"), QStringLiteral("Other"),
+                                            kOtherCase, kAligner, QStringLiteral("0"));
+                       });
     QElapsedTimer sinceTick;
     QElapsedTimer sinceBusy;
     QElapsedTimer sinceClose;
@@ -850,6 +858,7 @@ TEST_F(PlanModifyTest, SaveToASilentStoreLeavesTheWindowAnsweringAndACloseEndsIt
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 5000));
     EXPECT_FALSE(window->IsBusy());
     EXPECT_EQ(answers.Texts().join('|').toStdString(),
+              "The plan is being saved. Please wait until it is uploaded.|"
               "方案修改尚未保存，关闭后修改将丢失，是否继续？");
     // The close came while the store held the plan.
     const QJsonArray requests = s_server->Requests();
