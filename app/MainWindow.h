@@ -57,9 +57,9 @@ public:
     ModelTabView* GetCurrentCaseTab() const { return m_currentTab; }
     const QMap<int, ModelTabView*>& GetCaseTabs() const { return m_caseTabs; }
     WebView* GetWebView() const { return m_webView; }
-    // True while an opening runs; a second one is refused meanwhile, and closing the window
-    // calls it off (after the question about unsaved modifications): the window closes once
-    // the opening has unwound.
+    // True while an opening or a plan's save runs; another is refused meanwhile, and closing
+    // the window calls it off (after the question about unsaved modifications): the window
+    // closes once it has unwound.
     bool IsBusy() const { return m_busy; }
 
 public slots:
@@ -77,7 +77,7 @@ protected:
 
 private:
     class BusyScope;
-    // Warns and answers false while another opening runs.
+    // Warns and answers true while an opening or a save runs.
     bool RefuseWhenBusy();
     // Takes a failed server opening back: the new tab goes, the previous one is current again.
     void DropFailedTab(ModelTabView* tab, ModelTabView* previous);
@@ -105,5 +105,6 @@ private:
     ModelTabView* m_currentTab = nullptr; // owned (in the map or a local tab)
     QMap<int, ModelTabView*> m_caseTabs;  // owned
     bool m_busy = false;
+    bool m_saving = false;         // the busy work is a plan's save
     bool m_closeRequested = false; // agreed while busy: closes when the opening has unwound
 };

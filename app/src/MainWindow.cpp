@@ -420,7 +420,8 @@ bool MainWindow::RefuseWhenBusy()
 {
     if (!m_busy)
         return false;
-    Warn(this, tr("Another case is being opened. Please wait until it is shown."));
+    Warn(this, m_saving ? tr("The plan is being saved. Please wait until it is uploaded.")
+                        : tr("Another case is being opened. Please wait until it is shown."));
     return true;
 }
 
@@ -431,8 +432,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return event->ignore();
     if (m_busy)
     {
-        // The opening runs below this event's loop and still uses its tabs: it is called off
-        // and unwinds as a failure, and its end closes the window (BusyScope).
+        // The opening or the save's upload runs below this event's loop and still uses its
+        // tabs: it is called off and unwinds as a failure, and its end closes the window
+        // (BusyScope).
         m_closeRequested = true;
         mVCallOff::CallOff();
         return event->ignore();

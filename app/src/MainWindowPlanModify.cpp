@@ -1,5 +1,5 @@
 // The window's side of plan modification: the plan-modify bar's slots, entering, cancelling
-// and ending a modification, reloading the server's plan, and saving and submitting the plan.
+// and ending a modification, and reloading the server's plan (saving: MainWindowPlanSave).
 #include "app/MainWindow.h"
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
@@ -11,8 +11,6 @@
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanMgr.h"
-#include "core/model/mVTooth.h"
-#include "core/model/mVToothStep.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVReviewPlanForm.h"
 #include "render/mVOpenGLRender.h"
@@ -20,10 +18,9 @@
 
 #include <QButtonGroup>
 #include <QPushButton>
-#include <QTemporaryDir>
 
+using MainWindowShared::ActiveStageOf;
 using MainWindowShared::AttachBrackets;
-using MainWindowShared::Warn;
 
 namespace
 {
@@ -56,12 +53,6 @@ ModifyMode ModeOf(const QString& recipeType, const mVPlanStage& stage)
     }
 }
 
-mVPlanStage* ActiveStageOf(const ModelView& view)
-{
-    mVPlan* plan = view.GetModel()->GetPlanMgr().GetActivePlan();
-    return plan ? plan->GetActiveStage() : nullptr;
-}
-
 void SetPickType(ModelView& view, int type)
 {
     view.GetRender()->GetRenderProp().SetSelectType(type);
@@ -74,59 +65,13 @@ void LockReview(ModelTabView& tab, bool locked)
     tab.GetFirstStrip()->setEnabled(!locked);
     tab.SetCompareButtonsEnabled(!locked);
 }
-
-// The jump step carries the final positions: upper teeth as they are, lower teeth with the
-// jaw's jump. A tooth without a target step keeps its jump step.
-void CarryTargetsIntoJump(const mVModel& model, mVPlanStage& stage)
-{
-    const int jump = stage.GetJumpStepIndex();
-    if (jump == -1)
-        return;
-    for (const mVTooth* tooth : model.GetTeeth())
-    {
-        const mVToothStep* target = stage.GetTargetStep(tooth);
-        mVToothStep* step = stage.GetToothStep(tooth, jump, false);
-        // A lower tooth needs the jaw's jump, which a stage without an earlier lower step lacks.
-        if (!target || !step || (!tooth->IsUpper() && stage.m_jumpMatrix.GetRow() != 4))
-            continue;
-        step->SetTransform(tooth->IsUpper() ? target->GetTransform()
-                                            : target->GetTransform() * stage.m_jumpMatrix);
-    }
-}
-
-// Submits the uploaded plan file with the reviewer's comment, under the plan id of the tab
-// that saved it; refused is set when the submission failed.
-struct PlanSubmission
-{
-    QString url;
-    QString planId;
-    QWidget* window;
-    bool* refused;
-
-    // Why the upload failed, as the credentials request or the upload left it.
-    mVRestFailure uploadFailure;
-
-    void operator()(const QString& comment) const
-    {
-        if (url.isEmpty())
-            return Warn(window, mVRestfulApi::FailureWarning(QStringLiteral("上传腾讯云失败"),
-                                                             uploadFailure));
-        bool numeric = false;
-        const int treatmentId = planId.toInt(&numeric);
-        // A plan id that is no number names no treatment: nothing is sent under it.
-        if (!numeric)
-        {
-            *refused = true;
-            return Warn(window, QStringLiteral("提交失败\n方案编号无效"));
-        }
-        mVRestfulApi* api = mVRestfulApi::GetInstance();
-        if (api->DoctorSubmitPlan(comment, treatmentId, url))
-            return Warn(window, QStringLiteral("提交成功！"));
-        *refused = true;
-        Warn(window, mVRestfulApi::FailureWarning(QStringLiteral("提交失败"), api->LastFailure()));
-    }
-};
 } // namespace
+
+mVPlanStage* MainWindowShared::ActiveStageOf(const ModelView& view)
+{
+    mVPlan* plan = view.GetModel()->GetPlanMgr().GetActivePlan();
+    return plan ? plan->GetActiveStage() : nullptr;
+}
 
 void MainWindow::ConnectPlanModifyBar(ModelView& view)
 {
@@ -306,53 +251,6 @@ void MainWindow::EndModification(ModelTabView& tab)
     // step display's own switch, as at every step change.
     view.ShowGapResult(view.GetCurrentStep(), true, IsShow(BtnAdjacentGaps));
     view.update();
-}
-
-void MainWindow::on_savePlanSlot()
-{
-    if (RefuseWhenBusy())
-        return;
-    ModelTabView* tab = SendingTab();
-    if (!tab)
-        return;
-    const BusyScope busy(*this);
-    ModelView& view = *tab->GetFirstView();
-    mVPlanStage* stage = ActiveStageOf(view);
-    if (!stage)
-        return;
-    CarryTargetsIntoJump(*view.GetModel(), *stage);
-    const QTemporaryDir folder;
-    // Without its folder the plan has nowhere to go: saving to no path reports the failure.
-    const QString path = folder.isValid() ? folder.filePath(QStringLiteral("temp.mvp")) : QString();
-    // A plan that was not written is neither uploaded nor submitted; the modification goes on.
-    if (!view.SavePlan(path))
-        return;
-    const TabPlanRecord& record = tab->GetPlanRecord();
-    mVRestfulApi* api = mVRestfulApi::GetInstance();
-    const QString url = api->GetTencentCloudToken(record.patientNo, path);
-    bool refused = false;
-    bool commented = false;
-    {
-        MultiLineInputDialog dialog(this);
-        connect(&dialog, &MultiLineInputDialog::submitText, &dialog,
-                PlanSubmission{url, record.planId, this, &refused, api->LastFailure()},
-                Qt::DirectConnection);
-        commented = dialog.exec() == QDialog::Accepted;
-    }
-    // A closed comment dialog is a submission called off: the uploaded file reached no one.
-    if (!commented)
-        Warn(this, tr("The plan was not submitted. The changes are kept: save the plan again to "
-                      "submit it."));
-    // Edits the server never got stay in modification, so that another save sends them.
-    if (!commented || url.isEmpty() || refused)
-        return;
-    // The saved state is the new starting point of later changes.
-    view.SaveBracketBackup();
-    view.SaveTargetStepBackup();
-    view.GetModifyButton()->setChecked(false);
-    view.GetModifyButton()->setText(QStringLiteral("方案修改"));
-    view.ShowArchWire(false);
-    EndModification(*tab);
 }
 
 void MainWindow::on_InstructionsSlot()

@@ -5,9 +5,11 @@
 
 #include <QString>
 
+class ModelView;
 class QTemporaryDir;
 class QWidget;
 class mVPlan;
+class mVPlanStage;
 
 // Marks the window busy for one opening and clears the mark however it ends.
 class MainWindow::BusyScope
@@ -30,4 +32,6 @@ void Warn(QWidget* parent, const QString& text, const QString& title = QString()
 QString FolderFailure(const QString& failed, const QTemporaryDir& folder);
 // Loads the kit of every bracket stage of plan and gives its brackets their shapes.
 void AttachBrackets(mVPlan& plan, bool multi);
+// The active stage of the view's active plan; null when there is none.
+mVPlanStage* ActiveStageOf(const ModelView& view);
 } // namespace MainWindowShared

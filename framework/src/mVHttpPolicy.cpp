@@ -70,11 +70,13 @@ bool IsLoopbackLiteral(const QString& host)
     return !address.isNull() && address.isLoopback();
 }
 
-// The replies waited for now, each registered by its wait, which runs on the reply's thread.
+// The replies waited for now, each registered by its wait, which runs on the reply's thread,
+// and the ends of the transfers guarded by a CallOffGuard.
 struct Waits
 {
     std::mutex mutex;
     std::set<QNetworkReply*> replies;
+    std::set<const std::function<void()>*> ends;
     std::atomic<bool> calledOff{false};
 };
 
@@ -354,6 +356,8 @@ void CallOff()
     // with it, and none is deleted while it is registered here.
     for (QNetworkReply* reply : waits.replies)
         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    for (const std::function<void()>* end : waits.ends)
+        (*end)();
 }
 
 void ResumeCalls()
@@ -364,6 +368,22 @@ void ResumeCalls()
 const std::atomic<bool>& CalledOff()
 {
     return CurrentWaits().calledOff;
+}
+
+CallOffGuard::CallOffGuard(std::function<void()> end) : m_end(std::move(end))
+{
+    Waits& waits = CurrentWaits();
+    const std::lock_guard<std::mutex> lock(waits.mutex);
+    waits.ends.insert(&m_end);
+    if (waits.calledOff)
+        m_end();
+}
+
+CallOffGuard::~CallOffGuard()
+{
+    Waits& waits = CurrentWaits();
+    const std::lock_guard<std::mutex> lock(waits.mutex);
+    waits.ends.erase(&m_end);
 }
 
 bool Succeeded(const QNetworkReply& reply)

@@ -89,6 +89,20 @@ void CallOff();
 void ResumeCalls();
 // True from CallOff to ResumeCalls; read from any thread, for as long as the program runs.
 const std::atomic<bool>& CalledOff();
+// A transfer outside Qt's network layer (the object store's socket), ended by CallOff while
+// the guard exists: end runs on the calling-off thread, or at once when the calls are off
+// already. end must neither block nor call back into this switch.
+class CallOffGuard
+{
+public:
+    explicit CallOffGuard(std::function<void()> end);
+    ~CallOffGuard();
+    CallOffGuard(const CallOffGuard&) = delete;
+    CallOffGuard& operator=(const CallOffGuard&) = delete;
+
+private:
+    const std::function<void()> m_end;
+};
 
 // Runs a download's reply to its end; onData runs on each chunk and returns the bytes taken
 // so far. Empty when the reply finished; otherwise the reply is aborted and the text says

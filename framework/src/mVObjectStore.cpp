@@ -17,14 +17,18 @@
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/SHA1Engine.h>
 #include <Poco/Timespan.h>
+#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QThread>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/socket.h>
@@ -36,10 +40,13 @@ namespace mVObjectStore
 namespace
 {
 constexpr int kConnectTimeoutMs = 15000;
-constexpr int kTransferTimeoutMs = 60000;
-// The whole PUT, connection to answer: a plan is a few megabytes at most, sent in seconds on
-// any real link. The upload runs while the window is busy, so this is how long it may hang.
-constexpr int kPutDeadlineMs = 120000;
+// A store that takes no byte of the plan, or sends none of its answer, for this long is taken
+// for gone: each send or receive waits at most this long.
+constexpr int kIdleTimeoutMs = 60000;
+// The whole PUT, connection to answer, in idle times: a plan is a few megabytes at most, sent
+// in seconds on any real link. The save waits for it (the window answering meanwhile), so this
+// is how long a store may hold the save.
+constexpr int kPutDeadlineIdleTimes = 2;
 // The store answers with its status and a line or two of text; only the status counts.
 constexpr std::streamsize kMaxAnswerBytes = 4096;
 constexpr const char* kEndpointVariable = "MOLVEX_OBJECT_STORE_ENDPOINT";
@@ -77,19 +84,31 @@ Poco::Net::Context::Ptr ClientContext()
     return context;
 }
 
+int IdleTimeoutMs()
+{
+    return mVHttpPolicy::CapTimeout(kIdleTimeoutMs);
+}
+
 Poco::Timespan Milliseconds(int ms)
 {
     return Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(ms) * 1000);
 }
 
-// Ends the connection once its time is up, whatever it is blocked in (connecting, the TLS
-// handshake, a read or a write): POCO's timeouts count each read or write on its own, so a
-// peer sending a byte a second would never time out. The watch shuts the socket down through
-// a descriptor of its own: POCO closes its descriptor on the failures it raises, and the
-// number could then name another file before the watch ends.
+// Ends the connection once its time is up or the upload is called off, whatever it is
+// blocked in (connecting, the TLS handshake, a read or a write): POCO's timeouts count each
+// read or write on its own, so a peer sending a byte a second would never time out. The
+// watch shuts the socket down through a descriptor of its own: POCO closes its descriptor on
+// the failures it raises, and the number could then name another file before the watch ends.
 class Deadline
 {
 public:
+    enum class Ending
+    {
+        None,
+        Late,      // the deadline passed
+        CalledOff, // the window is closing
+    };
+
     explicit Deadline(int ms) : m_watch([this, ms] { Watch(ms); }) {}
     ~Deadline()
     {
@@ -111,14 +130,20 @@ public:
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_socket = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
-        if (m_passed)
+        if (m_ending != Ending::None)
             EndConnection();
         return m_socket >= 0;
     }
-    bool Passed() const
+    // Ends the connection now, from any thread.
+    void CallOff()
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_passed;
+        End(Ending::CalledOff);
+    }
+    Ending Ended() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_ending;
     }
 
 private:
@@ -127,7 +152,13 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done; }))
             return;
-        m_passed = true;
+        End(Ending::Late);
+    }
+    // With the mutex held; the first ending is the one told.
+    void End(Ending ending)
+    {
+        if (m_ending == Ending::None)
+            m_ending = ending;
         EndConnection();
     }
     void EndConnection()
@@ -139,10 +170,23 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_done = false;
-    bool m_passed = false;
+    Ending m_ending = Ending::None;
     int m_socket = -1;
     std::thread m_watch; // last: it starts once the members above exist
 };
+
+// Runs work on a thread of its own while this thread's events go on (the window paints and
+// answers, and its close may call the work off); returns once the work has ended.
+void RunAside(const std::function<void()>& work)
+{
+    const std::unique_ptr<QThread> thread(QThread::create(work));
+    QEventLoop loop;
+    // Queued to this thread: a work that ends before the loop runs still quits it.
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+}
 
 QByteArray HostHeader(const QUrl& url)
 {
@@ -172,9 +216,11 @@ std::unique_ptr<Poco::Net::HTTPClientSession> Connect(const QUrl& url, bool http
     if (!deadline.Guard(socket.impl()->sockfd()))
         throw Poco::IOException("the connection cannot be guarded");
     socket.connect(address, Milliseconds(mVHttpPolicy::CapTimeout(kConnectTimeoutMs)));
-    const Poco::Timespan transfer = Milliseconds(mVHttpPolicy::CapTimeout(kTransferTimeoutMs));
-    socket.setSendTimeout(transfer);
-    socket.setReceiveTimeout(transfer);
+    // A send that moves part of its bytes returns only once its time-out passed, and the rest
+    // then waits another: each send waits half the idle time, so that the idle time bounds
+    // every stretch without a byte.
+    socket.setSendTimeout(Milliseconds(IdleTimeoutMs() / 2));
+    socket.setReceiveTimeout(Milliseconds(IdleTimeoutMs()));
     // The HTTP session runs over the TLS socket as over any other (POCO's HTTPS session takes
     // no socket that is connected already).
     if (https)
@@ -274,10 +320,33 @@ bool Put(const SignedRequest& request, const QByteArray& body, QString& error,
         note(mVRestFailure::Address);
         return false;
     }
-    const int deadlineMs = mVHttpPolicy::CapTimeout(kPutDeadlineMs);
-    const QString late =
-        QStringLiteral("the store did not finish the PUT within %1 ms").arg(deadlineMs);
+    // A shortened cap keeps the deadline after the idle time, as it is without one.
+    const int deadlineMs = kPutDeadlineIdleTimes * IdleTimeoutMs();
     Deadline deadline(deadlineMs);
+    const mVHttpPolicy::CallOffGuard calledOff([&deadline] { deadline.CallOff(); });
+    // A connection ended here fails for that reason, whatever its socket raised then.
+    const auto ended = [&]
+    {
+        switch (deadline.Ended())
+        {
+        case Deadline::Ending::None:
+            return false;
+        case Deadline::Ending::Late:
+            error = QStringLiteral("the store did not finish the PUT within %1 ms").arg(deadlineMs);
+            note(mVRestFailure::TimedOut);
+            return true;
+        case Deadline::Ending::CalledOff:
+            error = QStringLiteral("the upload was called off");
+            note(mVRestFailure::Unreachable);
+            return true;
+        }
+        return false;
+    };
+    const auto idle = [&]
+    {
+        error = QStringLiteral("the store took or sent no bytes for %1 ms").arg(IdleTimeoutMs());
+        note(mVRestFailure::TimedOut);
+    };
     try
     {
         const auto session = Connect(url, https, deadline);
@@ -296,12 +365,8 @@ bool Put(const SignedRequest& request, const QByteArray& body, QString& error,
         // Read only so far: a store that answers without end would otherwise fill the memory.
         std::array<char, kMaxAnswerBytes + 1> head{};
         answer.read(head.data(), static_cast<std::streamsize>(head.size()));
-        if (deadline.Passed())
-        {
-            error = late;
-            note(mVRestFailure::TimedOut);
+        if (ended())
             return false;
-        }
         if (answer.gcount() > kMaxAnswerBytes)
         {
             error =
@@ -325,28 +390,31 @@ bool Put(const SignedRequest& request, const QByteArray& body, QString& error,
         error = QString::fromStdString(exception.displayText());
         note(mVRestFailure::Secure);
     }
-    catch (const Poco::TimeoutException& exception)
+    catch (const Poco::TimeoutException&)
     {
-        error = QString::fromStdString(exception.displayText());
-        note(mVRestFailure::TimedOut);
+        idle();
     }
     catch (const Poco::Exception& exception)
     {
-        // Refused, reset, an unknown host: the store could not be reached.
-        error = QString::fromStdString(exception.displayText());
-        note(mVRestFailure::Unreachable);
+        // A send that waited out its time-out fails as "would block": POCO raises a time-out
+        // for a receive only.
+        if (exception.code() == EAGAIN || exception.code() == EWOULDBLOCK)
+        {
+            idle();
+        }
+        else
+        {
+            // Refused, reset, an unknown host: the store could not be reached.
+            error = QString::fromStdString(exception.displayText());
+            note(mVRestFailure::Unreachable);
+        }
     }
     catch (const std::exception& exception)
     {
         error = QString::fromLocal8Bit(exception.what());
         note(mVRestFailure::Unreachable);
     }
-    // The deadline ends a transfer by shutting its socket: whatever that raised, it was late.
-    if (deadline.Passed())
-    {
-        error = late;
-        note(mVRestFailure::TimedOut);
-    }
+    ended();
     return false;
 }
 
@@ -369,6 +437,14 @@ bool UploadFile(const Credentials& credentials, const QString& region, const QSt
         return false;
     }
     const QByteArray body = file.readAll();
-    return Put(Sign(credentials, endpoint, fileKey, body, utc), body, error, failure);
+    const SignedRequest request = Sign(credentials, endpoint, fileKey, body, utc);
+    bool stored = false;
+    // *failure may be read by what runs here meanwhile (the server client's last failure): it
+    // is written on this thread.
+    mVRestFailure putFailure;
+    RunAside([&] { stored = Put(request, body, error, &putFailure); });
+    if (failure)
+        *failure = putFailure;
+    return stored;
 }
 } // namespace mVObjectStore

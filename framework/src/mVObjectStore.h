@@ -9,11 +9,13 @@
 // MOLVEX_OBJECT_STORE_ENDPOINT ("{bucket}" and "{region}" filled in); the environment
 // variable of the same name replaces it only when it names a loopback host. https verifies
 // the peer against the system's authorities with TLS 1.2 or later and rejects what fails;
-// plain http goes to loopback hosts only. 15 s to connect, 60 s for each send or receive,
-// 2 minutes for the whole PUT from its first byte: connecting, the TLS handshake, the request
-// and the answer (all capped by MOLVEX_HTTP_TIMEOUT_CAP_MS); of the store's
-// answer only its status and at most 4 KiB are read, a longer answer fails the upload. Error
-// texts never hold a credential or the signature.
+// plain http goes to loopback hosts only. 15 s to connect, 60 s for each send or receive (a
+// store that takes or sends no bytes that long fails the upload as timed out), twice that for
+// the whole PUT from its first byte: connecting, the TLS handshake, the request and the answer
+// (capped by MOLVEX_HTTP_TIMEOUT_CAP_MS, the whole PUT at twice the capped idle time); of the
+// store's answer only its status and at most 4 KiB are read, a longer answer fails the upload.
+// mVHttpPolicy::CallOff ends a PUT at once, whatever it waits for but the name lookup. Error texts
+// never hold a credential or the signature.
 
 #include "framework/mVRestfulRecords.h"
 
@@ -62,7 +64,9 @@ bool Put(const SignedRequest& request, const QByteArray& body, QString& error,
          mVRestFailure* failure = nullptr);
 // Reads localFile and puts it; error (and *failure) tell why not. A bucket or region the
 // client cannot use is noted as a reply that is not what was asked for; a local file that
-// cannot be read notes nothing.
+// cannot be read notes nothing. The PUT runs on a thread of its own while this thread waits
+// in a local event loop, so a window goes on painting and answering (and may call the upload
+// off) meanwhile.
 bool UploadFile(const Credentials& credentials, const QString& region, const QString& bucket,
                 const QString& localFile, const QString& fileKey, const QDateTime& utc,
                 QString& error, mVRestFailure* failure = nullptr);

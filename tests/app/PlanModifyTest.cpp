@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,6 +49,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -112,6 +114,31 @@ ModalAnswerer::Handler Comment(const QString& text)
         QTimer::singleShot(0, dialog, [dialog] { dialog->GetSubmitButton()->click(); });
     };
 }
+
+// Sets an environment variable for a scope; its earlier value, or its absence, comes back.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_was(qgetenv(name))
+    {
+        qputenv(m_name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_was);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    bool m_wasSet;
+    QByteArray m_was;
+};
 
 bool IsModifying(const ModelView& view)
 {
@@ -523,6 +550,7 @@ struct SubmitCase
     const char* name;
     const char* cannedPath; // answered with a refusal; null: none
     const char* planId;     // replaces the tab's plan id; null: kept
+    const char* storeMode;  // the stand-in's switch in front of the object store; null: none
     const char* message;
     bool submitted;
 };
@@ -562,6 +590,18 @@ TEST_P(PlanSubmitFailureTest, WarnsAndKeepsTheEditsForAnotherSave)
         s_server->Canned(QString::fromLatin1(GetParam().cannedPath), kRefused);
 
     {
+        // A store that goes silent is given up after the time-outs, shortened here.
+        std::optional<ScopedVariable> store;
+        std::optional<ScopedVariable> timeouts;
+        if (GetParam().storeMode)
+        {
+            store.emplace("MOLVEX_OBJECT_STORE_ENDPOINT",
+                          s_server
+                              ->Url(QStringLiteral("/mode/%1/store/{bucket}")
+                                        .arg(QLatin1String(GetParam().storeMode)))
+                              .toUtf8());
+            timeouts.emplace("MOLVEX_HTTP_TIMEOUT_CAP_MS", "1500");
+        }
         const ModalAnswerer answers({Comment(QStringLiteral("ok")), PressButton(QMessageBox::Ok)});
         view.GetSavePlanButton()->click();
         EXPECT_EQ(answers.Texts(), QStringList{QString::fromUtf8(GetParam().message)});
@@ -586,11 +626,14 @@ TEST_P(PlanSubmitFailureTest, WarnsAndKeepsTheEditsForAnotherSave)
 INSTANTIATE_TEST_SUITE_P(
     Submissions, PlanSubmitFailureTest,
     ::testing::Values(
-        SubmitCase{"UploadRefused", kTokenPath, nullptr,
+        SubmitCase{"UploadRefused", kTokenPath, nullptr, nullptr,
                    "上传腾讯云失败\n服务器拒绝了请求（错误码 500）：该方案已被其他医生审核", false},
-        SubmitCase{"SubmissionRefused", kSubmitPath, nullptr,
+        SubmitCase{"StoreGoesSilent", nullptr, nullptr, "silent", "上传腾讯云失败\n服务器响应超时",
+                   false},
+        SubmitCase{"SubmissionRefused", kSubmitPath, nullptr, nullptr,
                    "提交失败\n服务器拒绝了请求（错误码 500）：该方案已被其他医生审核", true},
-        SubmitCase{"PlanIdNotANumber", nullptr, "T-4201", "提交失败\n方案编号无效", false}),
+        SubmitCase{"PlanIdNotANumber", nullptr, "T-4201", nullptr, "提交失败\n方案编号无效",
+                   false}),
     test_common::ByName());
 
 // --- what a failure says --------------------------------------------------------------------
@@ -760,6 +803,75 @@ INSTANTIATE_TEST_SUITE_P(
                                   }},
                       CallOffCase{"CloseButton", [](QWidget* modal) { modal->close(); }}),
     test_common::ByName());
+
+// While the upload waits for a store that takes the plan and never answers, the window goes
+// on: a timer on its thread never waits long, and another case asked for meanwhile is refused
+// with a word on the save. Closing the window asks whether the edits not yet submitted may
+// go; Yes calls the upload off and the window goes within seconds, with no comment asked for
+// and nothing submitted.
+TEST_F(PlanModifyTest, SaveToASilentStoreLeavesTheWindowAnsweringAndACloseEndsIt)
+{
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    tab->GetFirstView()->GetModifyButton()->click();
+    const ScopedVariable store(
+        "MOLVEX_OBJECT_STORE_ENDPOINT",
+        s_server->Url(QStringLiteral("/mode/silent/store/{bucket}")).toUtf8());
+    s_server->Reset();
+    // The refusal and the question, then what a save that did not let the window close would
+    // show.
+    const ModalAnswerer answers({PressButton(QMessageBox::Ok), PressButton(QMessageBox::Yes),
+                                 PressButton(QMessageBox::Ok), PressButton(QMessageBox::Ok)});
+    QTimer::singleShot(500, window.get(),
+                       [this]
+                       {
+                           window->ViewPlan(QStringLiteral("p2"), QStringLiteral("Other"),
+                                            kOtherCase, kAligner, QStringLiteral("0"));
+                       });
+    QElapsedTimer sinceTick;
+    QElapsedTimer sinceBusy;
+    QElapsedTimer sinceClose;
+    qint64 longestGapMs = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, window.get(),
+                     [&]
+                     {
+                         // The plan is written before the first tick of the save.
+                         if (!window->IsBusy())
+                             return;
+                         if (!sinceTick.isValid())
+                         {
+                             sinceTick.start();
+                             sinceBusy.start();
+                         }
+                         longestGapMs = std::max(longestGapMs, sinceTick.restart());
+                         if (!sinceClose.isValid() && sinceBusy.elapsed() > 1000)
+                         {
+                             sinceClose.start();
+                             window->close();
+                         }
+                     });
+    ticks.start(20);
+    tab->GetFirstView()->GetSavePlanButton()->click();
+    const qint64 unwoundMs = sinceClose.isValid() ? sinceClose.elapsed() : -1;
+    ticks.stop();
+
+    ASSERT_TRUE(sinceClose.isValid()) << "the save ended before the window was closed";
+    // Far below the store's time-outs; generous for a loaded machine and the sanitizers.
+    EXPECT_LT(longestGapMs, 1000);
+    EXPECT_LT(unwoundMs, 4000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 5000));
+    EXPECT_FALSE(window->IsBusy());
+    EXPECT_EQ(answers.Texts().join('|').toStdString(),
+              "The plan is being saved. Please wait until it is uploaded.|"
+              "方案修改尚未保存，关闭后修改将丢失，是否继续？");
+    // The close came while the store held the plan.
+    const QJsonArray requests = s_server->Requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                            [](const QJsonValue& request)
+                            { return request.toObject().value("method").toString() == "PUT"; }));
+    EXPECT_TRUE(RequestsTo(QLatin1String(kSubmitPath)).isEmpty());
+}
 
 // A plan that cannot be written is neither uploaded nor submitted, and modification goes on.
 TEST_F(PlanModifyTest, APlanThatCannotBeWrittenIsNotUploaded)

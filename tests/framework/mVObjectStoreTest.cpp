@@ -1,11 +1,12 @@
 // The object-store client: the signer against openssl, and uploads to the stand-in's store
 // with the credentials it issued: the same bytes come back; a wrong key, token, body, date
-// or an expired credential is refused; a silent store ends after the capped time-out, one that
-// answers without end after its bound or deadline, one that trickles its TLS handshake at the
-// deadline too.
+// or an expired credential is refused; a silent store ends after the capped time-out, or at
+// once when the upload is called off, one that answers without end after its bound or
+// deadline, one that trickles its TLS handshake at the deadline too.
 #include "framework/src/mVObjectStore.h"
 
 #include "RestTestSupport.h"
+#include "framework/mVCallOff.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/stHttpRequest.h"
 
@@ -19,6 +20,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
+#include <QTimer>
 #include <arpa/inet.h>
 #include <array>
 #include <chrono>
@@ -248,6 +250,41 @@ TEST_F(ObjectStoreTest, SilentStoreFailsAfterTheCappedTimeout)
     EXPECT_EQ(mVRestfulApi::GetInstance()->LastFailure().kind, mVRestFailure::TimedOut);
 }
 
+// The PUT runs beside the caller's event loop: a silent store leaves the caller's timers
+// running, and calling off (the window closing) ends the upload at once, long before its
+// time-outs (lifted to 20 s here), as a connection the client hung up.
+TEST_F(ObjectStoreTest, SilentStoreLeavesTheEventLoopRunningAndACallOffEndsTheUpload)
+{
+    qputenv("MOLVEX_HTTP_TIMEOUT_CAP_MS", "20000");
+    qputenv("MOLVEX_OBJECT_STORE_ENDPOINT", Server().Url("/mode/silent/store/{bucket}").toUtf8());
+    const Issued issued = Issue();
+    const QString plan = PlanFile("quiet");
+    QElapsedTimer sinceCallOff;
+    QTimer callOff;
+    callOff.setSingleShot(true);
+    QObject::connect(&callOff, &QTimer::timeout,
+                     [&]
+                     {
+                         sinceCallOff.start();
+                         mVCallOff::CallOff();
+                     });
+    callOff.start(500);
+    const QString url = mVRestfulApi::GetInstance()->UploadFileWithToken(
+        issued.credentials.secretId, issued.credentials.secretKey, issued.credentials.sessionToken,
+        issued.region, issued.bucket, plan, issued.fileKey, issued.urlPrefix, 0);
+    const qint64 endedMs = sinceCallOff.isValid() ? sinceCallOff.elapsed() : -1;
+    mVCallOff::Resume();
+    qputenv("MOLVEX_HTTP_TIMEOUT_CAP_MS", "1000");
+    EXPECT_TRUE(url.isEmpty());
+    ASSERT_GE(endedMs, 0) << "no timer ran while the upload waited";
+    EXPECT_LT(endedMs, 3000);
+    EXPECT_EQ(DebugOutputGuard::Take().filter(QStringLiteral("ErrorMsg=")),
+              QStringList{QStringLiteral("ErrorMsg=the upload was called off")});
+    const QJsonArray requests = Server().Requests();
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.last().toObject().value("method").toString(), "PUT");
+}
+
 struct EndlessAnswer
 {
     const char* mode;   // the stand-in's switch
@@ -273,7 +310,8 @@ protected:
 
 // The store takes the plan and answers 200 with a body without end: 32 MiB/s, or a byte every
 // 50 ms (each in time for any time-out of a single read). The upload fails once the answer
-// passes its bound or the whole PUT its deadline (capped at 1 s), long before the stand-in
+// passes its bound or the whole PUT its deadline (twice the idle time capped at 1 s: 2 s),
+// long before the stand-in
 // gives up (after 256 MiB or 20 s), holding next to nothing of the answer.
 TEST_P(ObjectStoreEndlessAnswer, FailsWithinItsBoundsHoldingLittle)
 {
@@ -304,7 +342,7 @@ TEST_P(ObjectStoreEndlessAnswer, FailsWithinItsBoundsHoldingLittle)
 INSTANTIATE_TEST_SUITE_P(
     Modes, ObjectStoreEndlessAnswer,
     ::testing::Values(EndlessAnswer{"endless", "the store's answer is longer than 4096 bytes"},
-                      EndlessAnswer{"trickle", "the store did not finish the PUT within 1000 ms"}),
+                      EndlessAnswer{"trickle", "the store did not finish the PUT within 2000 ms"}),
     [](const auto& info) { return std::string(info.param.mode); });
 
 TEST_F(ObjectStoreTest, EndpointOverrideForOtherHostsAndPlainNamesAreEnforced)
@@ -403,9 +441,9 @@ private:
     std::thread m_serve; // last: it starts once the members above exist
 };
 
-// Connecting, the handshake and the request count towards the PUT's deadline (capped at
-// 1 s): a peer that trickles its handshake faster than any single read times out fails the
-// upload as late, a few seconds after the deadline at most.
+// Connecting, the handshake and the request count towards the PUT's deadline (twice the idle
+// time capped at 1 s: 2 s): a peer that trickles its handshake faster than any single read times
+// out fails the upload as late, a few seconds after the deadline at most.
 TEST_F(ObjectStoreTest, HandshakeTrickleEndsAtTheDeadline)
 {
     TricklingHandshakePeer peer(std::chrono::milliseconds(400));
@@ -424,10 +462,67 @@ TEST_F(ObjectStoreTest, HandshakeTrickleEndsAtTheDeadline)
     const bool ended = put.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     peer.Stop();
     EXPECT_FALSE(put.get());
-    EXPECT_TRUE(ended) << "the upload outlived its deadline by more than 19 s";
+    EXPECT_TRUE(ended) << "the upload outlived its deadline by more than 18 s";
+    EXPECT_LT(clock.elapsed(), 7000);
+    EXPECT_EQ(failure.kind, mVRestFailure::TimedOut);
+    EXPECT_EQ(error, QStringLiteral("the store did not finish the PUT within 2000 ms"));
+}
+
+// A loopback listener that never accepts: the kernel takes its connections, and of their
+// bytes as many as a small receive buffer holds.
+class DeafListener
+{
+public:
+    DeafListener()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 ||
+            ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0 ||
+            ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_socket, 1) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~DeafListener()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    DeafListener(const DeafListener&) = delete;
+    DeafListener& operator=(const DeafListener&) = delete;
+
+    int Port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+// A store that takes no bytes: a plan larger than what the connection buffers leaves the
+// send waiting, and the upload fails as idle once no byte went for the capped idle time
+// (1 s), before the deadline (2 s).
+TEST_F(ObjectStoreTest, StoreThatTakesNoBytesFailsAsTimedOut)
+{
+    const DeafListener store;
+    ASSERT_NE(store.Port(), 0);
+    const QByteArray body(16 * 1024 * 1024, 'p');
+    const auto request = mVObjectStore::Sign(
+        {"id", "key", "token"}, QStringLiteral("http://127.0.0.1:%1/store/b").arg(store.Port()),
+        "k.mvp", body, QDateTime::currentDateTimeUtc());
+    QString error;
+    mVRestFailure failure;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(mVObjectStore::Put(request, body, error, &failure));
     EXPECT_LT(clock.elapsed(), 6000);
     EXPECT_EQ(failure.kind, mVRestFailure::TimedOut);
-    EXPECT_EQ(error, QStringLiteral("the store did not finish the PUT within 1000 ms"));
+    EXPECT_EQ(error, QStringLiteral("the store took or sent no bytes for 1000 ms"));
 }
 
 // The store's peer is checked against the system's authorities only: a certificate of the

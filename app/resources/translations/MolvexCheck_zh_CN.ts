@@ -113,6 +113,10 @@
         <translation>另一个病例正在打开，请等待其显示。</translation>
     </message>
     <message>
+        <source>The plan is being saved. Please wait until it is uploaded.</source>
+        <translation>方案正在保存，请等待上传完成。</translation>
+    </message>
+    <message>
         <source>File save path</source>
         <translation>文件保存路径</translation>
     </message>

@@ -1,0 +1,135 @@
+// The window's side of saving a modified plan: the plan written to a temporary file, uploaded
+// to the object store with the server's temporary credentials, commented by the reviewer and
+// submitted. The upload runs while the window goes on answering: the save is a busy state,
+// which a close calls off like an opening.
+#include "app/MainWindow.h"
+#include "app/ModelTabView.h"
+#include "app/ModelView.h"
+#include "app/PlanDialogs.h"
+#include "app/src/MainWindowShared.h"
+#include "core/model/mVModel.h"
+#include "core/model/mVPlanStage.h"
+#include "core/model/mVTooth.h"
+#include "core/model/mVToothStep.h"
+#include "framework/mVRestfulApi.h"
+#include "framework/mVWaitCursor.h"
+
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTemporaryDir>
+
+using MainWindowShared::ActiveStageOf;
+using MainWindowShared::Warn;
+
+namespace
+{
+// The jump step carries the final positions: upper teeth as they are, lower teeth with the
+// jaw's jump. A tooth without a target step keeps its jump step.
+void CarryTargetsIntoJump(const mVModel& model, mVPlanStage& stage)
+{
+    const int jump = stage.GetJumpStepIndex();
+    if (jump == -1)
+        return;
+    for (const mVTooth* tooth : model.GetTeeth())
+    {
+        const mVToothStep* target = stage.GetTargetStep(tooth);
+        mVToothStep* step = stage.GetToothStep(tooth, jump, false);
+        // A lower tooth needs the jaw's jump, which a stage without an earlier lower step lacks.
+        if (!target || !step || (!tooth->IsUpper() && stage.m_jumpMatrix.GetRow() != 4))
+            continue;
+        step->SetTransform(tooth->IsUpper() ? target->GetTransform()
+                                            : target->GetTransform() * stage.m_jumpMatrix);
+    }
+}
+
+// Submits the uploaded plan file with the reviewer's comment, under the plan id of the tab
+// that saved it; refused is set when the submission failed.
+struct PlanSubmission
+{
+    QString url;
+    QString planId;
+    QWidget* window;
+    bool* refused;
+
+    // Why the upload failed, as the credentials request or the upload left it.
+    mVRestFailure uploadFailure;
+
+    void operator()(const QString& comment) const
+    {
+        if (url.isEmpty())
+            return Warn(window, mVRestfulApi::FailureWarning(QStringLiteral("上传腾讯云失败"),
+                                                             uploadFailure));
+        bool numeric = false;
+        const int treatmentId = planId.toInt(&numeric);
+        // A plan id that is no number names no treatment: nothing is sent under it.
+        if (!numeric)
+        {
+            *refused = true;
+            return Warn(window, QStringLiteral("提交失败\n方案编号无效"));
+        }
+        mVRestfulApi* api = mVRestfulApi::GetInstance();
+        if (api->DoctorSubmitPlan(comment, treatmentId, url))
+            return Warn(window, QStringLiteral("提交成功！"));
+        *refused = true;
+        Warn(window, mVRestfulApi::FailureWarning(QStringLiteral("提交失败"), api->LastFailure()));
+    }
+};
+} // namespace
+
+void MainWindow::on_savePlanSlot()
+{
+    if (RefuseWhenBusy())
+        return;
+    ModelTabView* tab = SendingTab();
+    if (!tab)
+        return;
+    const BusyScope busy(*this);
+    const QScopedValueRollback<bool> saving(m_saving, true);
+    ModelView& view = *tab->GetFirstView();
+    mVPlanStage* stage = ActiveStageOf(view);
+    if (!stage)
+        return;
+    CarryTargetsIntoJump(*view.GetModel(), *stage);
+    const QTemporaryDir folder;
+    // Without its folder the plan has nowhere to go: saving to no path reports the failure.
+    const QString path = folder.isValid() ? folder.filePath(QStringLiteral("temp.mvp")) : QString();
+    // A plan that was not written is neither uploaded nor submitted; the modification goes on.
+    if (!view.SavePlan(path))
+        return;
+    const TabPlanRecord record = tab->GetPlanRecord();
+    mVRestfulApi* api = mVRestfulApi::GetInstance();
+    QString url;
+    mVRestFailure uploadFailure;
+    {
+        const mVWaitCursor wait;
+        url = api->GetTencentCloudToken(record.patientNo, path);
+        uploadFailure = api->LastFailure();
+    }
+    // A close agreed to during the upload called it off: nothing is asked or submitted, and
+    // the window closes once the save has unwound.
+    if (m_closeRequested)
+        return;
+    bool refused = false;
+    bool commented = false;
+    {
+        MultiLineInputDialog dialog(this);
+        connect(&dialog, &MultiLineInputDialog::submitText, &dialog,
+                PlanSubmission{url, record.planId, this, &refused, uploadFailure},
+                Qt::DirectConnection);
+        commented = dialog.exec() == QDialog::Accepted;
+    }
+    // A closed comment dialog is a submission called off: the uploaded file reached no one.
+    if (!commented)
+        Warn(this, tr("The plan was not submitted. The changes are kept: save the plan again to "
+                      "submit it."));
+    // Edits the server never got stay in modification, so that another save sends them.
+    if (!commented || url.isEmpty() || refused)
+        return;
+    // The saved state is the new starting point of later changes.
+    view.SaveBracketBackup();
+    view.SaveTargetStepBackup();
+    view.GetModifyButton()->setChecked(false);
+    view.GetModifyButton()->setText(QStringLiteral("方案修改"));
+    view.ShowArchWire(false);
+    EndModification(*tab);
+}
