@@ -61,6 +61,9 @@ public:
     // calls it off (after the question about unsaved modifications): the window closes once
     // the opening has unwound.
     bool IsBusy() const { return m_busy; }
+    // While an opening runs, warns that another case is being opened and answers true: every
+    // road to an opening asks this first, so a second one is refused at once.
+    bool RefuseWhenBusy();
 
 public slots:
     // Loads the plan at planFileUrl into the second view of the tab that asked, with its
@@ -77,8 +80,6 @@ protected:
 
 private:
     class BusyScope;
-    // Warns and answers false while another opening runs.
-    bool RefuseWhenBusy();
     // Takes a failed server opening back: the new tab goes, the previous one is current again.
     void DropFailedTab(ModelTabView* tab, ModelTabView* previous);
     // The case tabs open now: those in the map and a local one.

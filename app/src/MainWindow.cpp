@@ -228,7 +228,7 @@ void WebView::OnTabButtonClicked(int id)
     if (id == 1001)
     {
         auto* window = dynamic_cast<MainWindow*>(mVUtilityTool::GetMainWnd());
-        if (!window || window->IsBusy())
+        if (!window || window->RefuseWhenBusy())
             return;
         const QString folder = QFileDialog::getExistingDirectory(
             this, QStringLiteral("打开病例"), mVSystemConfig::GetInstance()->GetWorkDir(),
