@@ -1674,21 +1674,28 @@ TEST_F(MainWindowTest, ASecondRecordWhileOneDownloadsIsRefused)
     EXPECT_FALSE(window->IsBusy());
 }
 
-// The workbench page asks for a second plan while the first still opens (its photos never
-// come): the second is refused at once, while the first still waits, and never runs later by
-// itself, as the window's own buttons are refused.
-TEST_F(MainWindowTest, WorkbenchOpeningDuringAnOpeningIsRefusedAtOnce)
+// Every photo address of the served case answers nothing: an opening waits for its photos
+// until the client's idle time-out.
+void ServeSilentPhotos(const CaseStandIn& server)
 {
     QJsonObject recipe;
     for (int key = 1; key <= 11; ++key)
         recipe.insert(QStringLiteral("photo%1").arg(key),
-                      s_server->Url(QStringLiteral("/mode/silent/photo/%1.jpg").arg(key)));
-    s_server->Canned(
+                      server.Url(QStringLiteral("/mode/silent/photo/%1.jpg").arg(key)));
+    server.Canned(
         QStringLiteral("/Recipe/loadCaseRawData"),
         Compact({{QStringLiteral("resultCode"), 200},
                  {QStringLiteral("success"), true},
                  {QStringLiteral("message"), QStringLiteral("ok")},
                  {QStringLiteral("data"), QJsonObject{{QStringLiteral("recipe"), recipe}}}}));
+}
+
+// The workbench page asks for a second plan while the first still opens (its photos never
+// come): the second is refused at once, while the first still waits, and never runs later by
+// itself, as the window's own buttons are refused.
+TEST_F(MainWindowTest, WorkbenchOpeningDuringAnOpeningIsRefusedAtOnce)
+{
+    ServeSilentPhotos(*s_server);
     // The second click comes a little after the first, as a user's.
     const QString script =
         QStringLiteral("function view(id) { return JSON.stringify({patientId: 'p1', caseId: '%1',"
@@ -1765,16 +1772,7 @@ TEST_F(MainWindowTest, WorkbenchOpeningDuringAnOpeningIsRefusedAtOnce)
 // same warning, before any folder is asked for.
 TEST_F(MainWindowTest, OpenCaseButtonDuringAnOpeningIsRefusedAtOnce)
 {
-    QJsonObject recipe;
-    for (int key = 1; key <= 11; ++key)
-        recipe.insert(QStringLiteral("photo%1").arg(key),
-                      s_server->Url(QStringLiteral("/mode/silent/photo/%1.jpg").arg(key)));
-    s_server->Canned(
-        QStringLiteral("/Recipe/loadCaseRawData"),
-        Compact({{QStringLiteral("resultCode"), 200},
-                 {QStringLiteral("success"), true},
-                 {QStringLiteral("message"), QStringLiteral("ok")},
-                 {QStringLiteral("data"), QJsonObject{{QStringLiteral("recipe"), recipe}}}}));
+    ServeSilentPhotos(*s_server);
     QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"),
                        QSettings::IniFormat);
     const QVariant offline = settings.value(QStringLiteral("supportOffline"));
