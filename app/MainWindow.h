@@ -61,6 +61,9 @@ public:
     // the window calls it off (after the question about unsaved modifications): the window
     // closes once it has unwound.
     bool IsBusy() const { return m_busy; }
+    // While an opening or a plan's save runs, warns that it does and answers true: every road
+    // to an opening asks this first, so a second one is refused at once.
+    bool RefuseWhenBusy();
 
 public slots:
     // Loads the plan at planFileUrl into the second view of the tab that asked, with its
@@ -77,8 +80,6 @@ protected:
 
 private:
     class BusyScope;
-    // Warns and answers true while an opening or a save runs.
-    bool RefuseWhenBusy();
     // Takes a failed server opening back: the new tab goes, the previous one is current again.
     void DropFailedTab(ModelTabView* tab, ModelTabView* previous);
     // The case tabs open now: those in the map and a local one.

@@ -2,7 +2,9 @@
 // The object the workbench page calls through the web channel (published as "qtContext"):
 // each message type with its JSON text becomes a call of a hook of the main window (the
 // bridge's Qt parent, an mVMainWnd) or of the REST client. Fire-and-forget: nothing goes
-// back to the page, and a message that fails its checks is ignored.
+// back to the page, and a message that fails its checks is ignored. The call returns at once:
+// the message is handled from the event loop (posted to the bridge, in the order received),
+// so the page's next message arrives even while an earlier one's hook still waits.
 
 #include "framework/mVAssemblyExport.h"
 

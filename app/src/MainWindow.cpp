@@ -2,15 +2,14 @@
 
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
+#include "app/src/CaseFileOpening.h"
 #include "app/src/MainWindowShared.h"
 #include "core/mesh/mVOBBTreeMgr.h"
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVAttachGeoKit.h"
 #include "core/model/mVBracket.h"
-#include "core/model/mVBracketKit.h"
 #include "core/model/mVBracketStage.h"
 #include "core/model/mVCaseInfo.h"
-#include "core/model/mVFileGuard.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanMgr.h"
@@ -23,27 +22,35 @@
 #include "framework/mVTabWidget.h"
 #include "framework/mVUtilityTool.h"
 #include "framework/mVWaitCursor.h"
-#include "framework/mVZipWorker.h"
 #include "kit/mV.h"
-#include "kit/mVUtility.h"
 #include "render/mVOpenGLRender.h"
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <QUrl>
 #include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <memory>
 #include <string>
 
+using CaseFileOpening::CauseLine;
+using CaseFileOpening::FetchCaseFile;
+using CaseFileOpening::FetchPlanFile;
+using CaseFileOpening::IsPlainFileName;
+using CaseFileOpening::kMeasureFile;
+using CaseFileOpening::kModelFile;
+using CaseFileOpening::kPlanFile;
+using CaseFileOpening::LoadKitZip;
+using CaseFileOpening::MeasureOpener;
+using CaseFileOpening::ModelOpener;
+using CaseFileOpening::OpenCaseFile;
+using CaseFileOpening::OpenFailure;
+using CaseFileOpening::Packing;
 using MainWindowShared::AttachBrackets;
 using MainWindowShared::FolderFailure;
 using MainWindowShared::Warn;
@@ -76,173 +83,6 @@ struct LocalCaseFolder
         return mVCurrentCase::CaseFilePathName(root, patientNo, caseNo, type);
     }
 };
-
-// A bracket system id names a file and a folder: only a plain file name is taken.
-bool IsPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
-}
-
-QString DownloadTarget(const QTemporaryDir& folder, const QString& url)
-{
-    return QStringLiteral("%1/%2").arg(folder.path(), QUrl(url).fileName(QUrl::FullyDecoded));
-}
-
-// The single model file of a zip archive unpacked into folder (made); empty when the archive
-// does not unpack (an archive of one file, no larger than the model reader takes; diskFull
-// tells whether the disk had no room for it) or holds no or several model files.
-QString SingleModelFileOfZip(const QString& archive, const QTemporaryDir& folder, bool& diskFull)
-{
-    if (!mVZipWorker().UnzipSingleFile(archive, folder.path(), mVFileGuard::kMaxFileSize,
-                                       &diskFull))
-        return QString();
-    return QString::fromStdString(
-        mVUtility::TryFindSingleFile(mVUtilityTool::ConvertPathName(folder.path()), mV::ModelFile));
-}
-
-// How a case file arrives: a model file may come as a zip archive that holds it alone.
-enum class Packing
-{
-    Plain,
-    ModelZip,
-};
-
-// A kind of case file on the server: how it arrives and the warnings (UTF-8) of its two
-// failures.
-struct CaseFileKind
-{
-    Packing packing;
-    const char* downloadFailed;
-    const char* openFailed;
-};
-
-const CaseFileKind kModelFile{Packing::ModelZip, "模型文件下载失败", "模型文件打开失败"};
-const CaseFileKind kMeasureFile{Packing::Plain, "测量文件下载失败", "测量文件打开失败"};
-const CaseFileKind kPlanFile{Packing::Plain, "方案文件下载失败", "方案文件打开失败"};
-
-// Takes the local path of a case file; true when it opened the file.
-using CaseFileOpener = std::function<bool(const std::string& path)>;
-
-// The line of a warning that tells its cause, after the name of the file at path: the user
-// sees which file it was.
-QString CauseLine(const QString& path, const QString& cause)
-{
-    return QFileInfo(path).fileName() + QStringLiteral("：") + cause;
-}
-
-// The warning of a case file at path that did not open, with its cause: a file that can be
-// read but holds no whole case file (cut short, empty, another kind) is damaged. Anything but
-// a regular file cannot be read: a FIFO's open would wait for ever.
-QString OpenFailure(const QString& openFailed, const QString& path)
-{
-    QFile file(path);
-    const bool readable = QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
-    return openFailed + QLatin1Char('\n') +
-           CauseLine(path, readable ? QStringLiteral("文件已损坏或不完整")
-                                    : QStringLiteral("文件无法读取"));
-}
-
-// Opens the file at path with open; a model zip is unpacked first, and an archive without its
-// single model file counts as not opened, as does anything but a regular file. Warns with
-// openFailed and the cause (after the file's name) when the file was not opened: the disk
-// being full when the archive had no room to unpack.
-bool OpenCaseFile(QWidget* parent, const QString& path, Packing packing, const QString& openFailed,
-                  const CaseFileOpener& open)
-{
-    if (!QFileInfo(path).isFile())
-    {
-        Warn(parent, OpenFailure(openFailed, path));
-        return false;
-    }
-    const QTemporaryDir unpacked;
-    bool diskFull = false;
-    QString opened = path;
-    if (packing == Packing::ModelZip &&
-        mVUtilityTool::IsZipCompressed(mVUtilityTool::ConvertPathName(path)))
-    {
-        if (!unpacked.isValid())
-        {
-            Warn(parent, FolderFailure(openFailed, unpacked));
-            return false;
-        }
-        opened = SingleModelFileOfZip(path, unpacked, diskFull);
-    }
-    if (opened.isEmpty() || !open(mVUtilityTool::ConvertPathName(opened)))
-    {
-        Warn(parent, diskFull ? mVRestfulApi::DownloadWarning(openFailed, true)
-                              : OpenFailure(openFailed, path));
-        return false;
-    }
-    return true;
-}
-
-// Downloads url into a temporary folder and opens it as OpenCaseFile does; false after the
-// warning of the failed step.
-bool FetchCaseFile(QWidget* parent, const QString& url, const CaseFileKind& kind,
-                   const CaseFileOpener& open)
-{
-    const QTemporaryDir folder;
-    if (!folder.isValid())
-    {
-        Warn(parent, FolderFailure(QString::fromUtf8(kind.downloadFailed), folder));
-        return false;
-    }
-    const QString path = DownloadTarget(folder, url);
-    bool diskFull = false;
-    mVRestfulApi* api = mVRestfulApi::GetInstance();
-    if (!api->DownloadFile(url, path, &diskFull))
-    {
-        Warn(parent,
-             mVRestfulApi::FailureWarning(
-                 mVRestfulApi::DownloadWarning(QString::fromUtf8(kind.downloadFailed), diskFull),
-                 api->LastFailure()));
-        return false;
-    }
-    return OpenCaseFile(parent, path, kind.packing, QString::fromUtf8(kind.openFailed), open);
-}
-
-CaseFileOpener ModelOpener(mVModel& model)
-{
-    return [&model](const std::string& path) { return model.OpenModelFile(path); };
-}
-
-CaseFileOpener MeasureOpener(mVModel& model)
-{
-    return [&model](const std::string& path) { return model.OpenMeasureFile(path); };
-}
-
-// Downloads a plan file and opens it into model; null after a warning.
-mVPlan* FetchPlanFile(QWidget* parent, mVModel& model, const QString& url)
-{
-    mVPlan* plan = nullptr;
-    FetchCaseFile(parent, url, kPlanFile,
-                  [&](const std::string& path)
-                  {
-                      plan = model.OpenPlanFile(path);
-                      return plan != nullptr;
-                  });
-    return plan;
-}
-
-bool LoadKitZip(const QString& bracketId, bool multi)
-{
-    if (!IsPlainFileName(bracketId))
-        return false;
-    const QString zip = mVUtilityTool::GetBracketZipFile(bracketId);
-    if (!QFileInfo(zip).isFile())
-        return false;
-    const QTemporaryDir folder;
-    if (!folder.isValid() || !mVZipWorker().UnzipFile(zip, folder.path()))
-        return false;
-    const std::string id = bracketId.toStdString();
-    const std::string path = (folder.path() + QLatin1Char('/') + bracketId).toStdString();
-    if (multi)
-        mVBracketKit::GetInstance()->LoadMultiBracket(id, path);
-    else
-        mVBracketKit::GetInstance()->LoadBracket(id, path);
-    return true;
-}
 
 // Each crown's tree is built from its own mesh alone, so they are built side by side; the
 // pool ends its threads before the opening goes on.
@@ -389,7 +229,7 @@ void WebView::OnTabButtonClicked(int id)
     if (id == 1001)
     {
         auto* window = dynamic_cast<MainWindow*>(mVUtilityTool::GetMainWnd());
-        if (!window || window->IsBusy())
+        if (!window || window->RefuseWhenBusy())
             return;
         const QString folder = QFileDialog::getExistingDirectory(
             this, QStringLiteral("打开病例"), mVSystemConfig::GetInstance()->GetWorkDir(),

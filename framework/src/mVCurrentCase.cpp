@@ -6,6 +6,7 @@
 #include "kit/mV.h"
 #include "kit/mVImage.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
@@ -15,15 +16,27 @@
 
 namespace
 {
+// A photo the reader refused, by its kind, as a line of the warning: the kind's file name in
+// a case folder and the cause. A file at path that cannot be opened (or is no regular file,
+// whose open could wait for ever) cannot be read; any other was refused by the reader.
+QString RefusedPhotoLine(mV::CaseImageType type, const QString& path = QString())
+{
+    QFile file(path);
+    const bool unreadable =
+        !path.isEmpty() && !(QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly));
+    return mVCasePhotos::FileName(type) + QStringLiteral("：") +
+           (unreadable ? QStringLiteral("文件无法读取") : QStringLiteral("照片已损坏或过大"));
+}
+
 // One warning for a batch of photos, not one a photo: some had no room on the disk, or some
-// were refused by the photo reader (their slots stay empty).
-void WarnAboutPhotos(bool diskFull, bool refused)
+// were refused by the photo reader (their slots stay empty), each named on a line of its own.
+void WarnAboutPhotos(bool diskFull, const QStringList& refused)
 {
     QStringList lines;
     if (diskFull)
         lines << mVRestfulApi::DownloadWarning(QStringLiteral("病例照片下载失败"), true);
-    if (refused)
-        lines << QStringLiteral("病例照片无法读取");
+    if (!refused.isEmpty())
+        lines << QStringLiteral("病例照片无法读取") << refused;
     if (!lines.isEmpty())
         QMessageBox::warning(nullptr, QString(), lines.join(QLatin1Char('\n')), QMessageBox::Ok);
 }
@@ -144,13 +157,15 @@ bool mVCurrentCase::LoadCasePhotoOffline()
         if (QFileInfo::exists(path))
             paths.insert(kind, path);
     }
-    bool refused = false;
-    mVCasePhotos::ReadAll(paths,
-                          [this, &refused](mV::CaseImageType type, std::unique_ptr<QPixmap> photo)
-                          {
-                              refused = refused || photo->isNull();
-                              StorePhoto(type, photo.release());
-                          });
+    QStringList refused;
+    mVCasePhotos::ReadAll(
+        paths,
+        [this, &refused, &paths](mV::CaseImageType type, std::unique_ptr<QPixmap> photo)
+        {
+            if (photo->isNull())
+                refused << RefusedPhotoLine(type, paths.value(type));
+            StorePhoto(type, photo.release());
+        });
     WarnAboutPhotos(false, refused);
     return m_photos.size() == 11;
 }
@@ -172,12 +187,13 @@ bool mVCurrentCase::LoadCasePhotoFromRaw(const stCaseRawData& data)
 
 void mVCurrentCase::DownloadPhotos(const QMap<mV::CaseImageType, QString>& urls)
 {
-    bool refused = false;
+    QStringList refused;
     const bool diskFull = mVCasePhotos::Download(
         urls,
         [this, &refused](mV::CaseImageType type, std::unique_ptr<QPixmap> photo)
         {
-            refused = refused || photo->isNull();
+            if (photo->isNull())
+                refused << RefusedPhotoLine(type);
             StorePhoto(type, photo.release());
         });
     WarnAboutPhotos(diskFull, refused);

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QTimer>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -268,10 +269,26 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
         QStringList values;
         if (!ParseJsMessageFields(json, message.keys, values, message.optionalTail))
             return;
-        if (message.action)
-            message.action(values);
-        else if (auto* window = qobject_cast<mVMainWnd*>(parent()))
-            message.hook(*window, values);
+        // The page's call returns at once and the message is handled when the event loop
+        // comes round. Run inside the web engine's delivery, a hook that waits (an opening's
+        // downloads, a dialog) would hold back every later message of the page until it
+        // returned: a second click could not be refused while the first waited, and ran by
+        // itself afterwards. A zero timer, not a posted event: a local event loop run from
+        // within the delivery of posted events can sleep on events posted before it began,
+        // the web engine's own among them.
+        const Message* handled = &message;
+        auto* deferred = new QTimer(this);
+        deferred->setSingleShot(true);
+        connect(deferred, &QTimer::timeout, this,
+                [this, deferred, handled, values]
+                {
+                    deferred->deleteLater();
+                    if (handled->action)
+                        handled->action(values);
+                    else if (auto* window = qobject_cast<mVMainWnd*>(parent()))
+                        handled->hook(*window, values);
+                });
+        deferred->start(0);
         return;
     }
 }

@@ -1738,4 +1738,165 @@ TEST_F(MainWindowTest, ASecondRecordWhileOneDownloadsIsRefused)
     EXPECT_EQ(s_server->Requests().size(), 1);
     EXPECT_FALSE(window->IsBusy());
 }
+
+// Every photo address of the served case answers nothing: an opening waits for its photos
+// until the client's idle time-out.
+void ServeSilentPhotos(const CaseStandIn& server)
+{
+    QJsonObject recipe;
+    for (int key = 1; key <= 11; ++key)
+        recipe.insert(QStringLiteral("photo%1").arg(key),
+                      server.Url(QStringLiteral("/mode/silent/photo/%1.jpg").arg(key)));
+    server.Canned(
+        QStringLiteral("/Recipe/loadCaseRawData"),
+        Compact({{QStringLiteral("resultCode"), 200},
+                 {QStringLiteral("success"), true},
+                 {QStringLiteral("message"), QStringLiteral("ok")},
+                 {QStringLiteral("data"), QJsonObject{{QStringLiteral("recipe"), recipe}}}}));
+}
+
+// The workbench page asks for a second plan while the first still opens (its photos never
+// come): the second is refused at once, while the first still waits, and never runs later by
+// itself, as the window's own buttons are refused.
+TEST_F(MainWindowTest, WorkbenchOpeningDuringAnOpeningIsRefusedAtOnce)
+{
+    ServeSilentPhotos(*s_server);
+    // The second click comes a little after the first, as a user's.
+    const QString script =
+        QStringLiteral("function view(id) { return JSON.stringify({patientId: 'p1', caseId: '%1',"
+                       " patientName: 'Sample', treatmentId: id}); }\n"
+                       "window.onload = function () {\n"
+                       "  new QWebChannel(qt.webChannelTransport, function (channel) {\n"
+                       "    var bridge = channel.objects.qtContext;\n"
+                       "    bridge.onRecvMsg('viewTreatmentPlan', view('%2'));\n"
+                       "    setTimeout(function () {"
+                       " bridge.onRecvMsg('viewTreatmentPlan', view('%3')); }, 1000);\n"
+                       "  });\n"
+                       "};")
+            .arg(kCase, kAligner, kBracket);
+    const QString page = QStringLiteral("/workbench-clicks");
+    s_server->CannedBytes(page,
+                          QStringLiteral("<!DOCTYPE html><html><head><script "
+                                         "src=\"qrc:///qtwebchannel/qwebchannel.js\"></script>"
+                                         "</head><body><script>%1</script></body></html>")
+                              .arg(script)
+                              .toUtf8(),
+                          200, QStringLiteral("text/html"));
+    QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"),
+                       QSettings::IniFormat);
+    const QVariant webUrl = settings.value(QStringLiteral("webUrl"));
+    settings.setValue(QStringLiteral("webUrl"), s_server->Url(page));
+    settings.sync();
+    window = std::make_unique<MainWindow>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    bool busyWhenRefused = false;
+    const auto noteBusy = [&](QWidget* modal)
+    {
+        busyWhenRefused = window->IsBusy();
+        PressButton(QMessageBox::Ok)(modal);
+    };
+    const ModalAnswerer answers({noteBusy, PressButton(QMessageBox::Ok)});
+    // Once refused, or when it takes far longer than a refusal at once (the photos would wait
+    // a minute), the window is closed: that calls the first opening off.
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, window.get(),
+                     [&]
+                     {
+                         if (answers.Answered() == 0 && clock.elapsed() < 20000)
+                             return;
+                         poll.stop();
+                         window->close();
+                     });
+    poll.start(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 90000));
+    // Whatever was held back would run now.
+    QTest::qWait(2000);
+    settings.setValue(QStringLiteral("webUrl"), webUrl);
+
+    const QString refusal =
+        QStringLiteral("Another case is being opened. Please wait until it is shown.");
+    EXPECT_EQ(answers.Texts(), QStringList{refusal}) << answers.Texts().join('|').toStdString();
+    EXPECT_TRUE(busyWhenRefused);
+    QStringList opened;
+    for (const QJsonValue request : s_server->Requests())
+        if (request.toObject().value(QStringLiteral("path")).toString() ==
+            QLatin1String("/Case/queryCaseWebCheckData"))
+            opened << QJsonDocument::fromJson(BodyOf(request.toObject()))
+                          .object()
+                          .value(QStringLiteral("treatmentId"))
+                          .toString();
+    EXPECT_EQ(opened, QStringList{kAligner});
+    EXPECT_FALSE(window->IsBusy());
+}
+
+// The workbench's open-case button clicked while a case opens is refused at once with the
+// same warning, before any folder is asked for.
+TEST_F(MainWindowTest, OpenCaseButtonDuringAnOpeningIsRefusedAtOnce)
+{
+    ServeSilentPhotos(*s_server);
+    QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"),
+                       QSettings::IniFormat);
+    const QVariant offline = settings.value(QStringLiteral("supportOffline"));
+    settings.setValue(QStringLiteral("supportOffline"), QStringLiteral("#1"));
+    settings.sync();
+    window = std::make_unique<MainWindow>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    settings.setValue(QStringLiteral("supportOffline"), offline);
+    mVImageButton* openCase = nullptr;
+    for (mVImageButton* button : window->GetWebView()->GetTabButtons())
+        if (button->GetId() == 1001)
+            openCase = button;
+    ASSERT_NE(openCase, nullptr);
+
+    bool busyWhenRefused = false;
+    QStringList dialogs;
+    const auto answer = [&](QWidget* modal)
+    {
+        dialogs << QString::fromLatin1(modal->metaObject()->className());
+        busyWhenRefused = window->IsBusy();
+        if (qobject_cast<QMessageBox*>(modal))
+            PressButton(QMessageBox::Ok)(modal);
+        else
+            modal->close();
+    };
+    const ModalAnswerer answers({answer, answer});
+    // Clicked once the opening waits for its photos; closed once answered (or when the click
+    // went unanswered for long), which calls the opening off.
+    QElapsedTimer sinceWaiting;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, window.get(),
+                     [&]
+                     {
+                         const bool waiting = window->IsBusy() &&
+                                              !mVCurrentCase::GetInstance()->GetCaseNo().isEmpty();
+                         if (!sinceWaiting.isValid() && waiting)
+                         {
+                             sinceWaiting.start();
+                             openCase->click();
+                         }
+                         if (sinceWaiting.isValid() &&
+                             (answers.Answered() > 0 || sinceWaiting.elapsed() > 5000))
+                         {
+                             poll.stop();
+                             window->close();
+                         }
+                     });
+    poll.start(10);
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+
+    ASSERT_TRUE(sinceWaiting.isValid()) << "the opening never waited for its photos";
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("QMessageBox")})
+        << dialogs.join('|').toStdString();
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral(
+                                   "Another case is being opened. Please wait until it is shown.")})
+        << answers.Texts().join('|').toStdString();
+    EXPECT_TRUE(busyWhenRefused);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 10000));
+}
 } // namespace

@@ -221,7 +221,8 @@ TEST_F(CasePhotosTest, NoRegularFileUnderAPhotoNameIsRefusedUnopened)
         {
             EXPECT_FALSE(std::exchange(fifo, nullptr)->Stop()) << "the FIFO was opened";
         }
-        EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("病例照片无法读取")});
+        EXPECT_EQ(answers.Texts(),
+                  QStringList{QStringLiteral("病例照片无法读取\nProfile.jpg：文件无法读取")});
         ASSERT_EQ(Case().GetPhoto().size(), 11);
         EXPECT_TRUE(Case().GetPhoto(mV::Profile)->isNull());
         for (auto it = Case().GetPhoto().cbegin(); it != Case().GetPhoto().cend(); ++it)
@@ -242,6 +243,44 @@ TEST_F(CasePhotosTest, OnlineDownloadsEveryPhotoOfTheServerCase)
     // A second load replaces every pixmap (the sanitizer build sees the old ones go).
     ASSERT_TRUE(Case().LoadCasePhoto());
     ExpectEveryPhotoShowsItsKind(11);
+}
+
+// Downloaded photos the reader refuses are named by their kinds, one line each, in the order
+// of the kinds; the others show.
+TEST_F(CasePhotosTest, RefusedDownloadsAreNamedByTheirKinds)
+{
+    s_server->CannedBytes(QStringLiteral("/photo/broken.jpg"), "not a photo", 200,
+                          QStringLiteral("image/jpeg"));
+    const stCaseRawData raw =
+        mVRestfulApi::GetInstance()->LoadCaseRawData(QString::number(kSampleCaseId));
+    const auto& r = raw.recipe;
+    const QString fields[] = {r.photo1, r.photo2, r.photo3, r.photo4,  r.photo5, r.photo6,
+                              r.photo7, r.photo8, r.photo9, r.photo10, r.photo11};
+    QMap<QString, QString> photos;
+    for (int key = 1; key <= 11; ++key)
+        photos.insert(QStringLiteral("photo%1").arg(key), fields[key - 1]);
+    // The profile and the upper occlusal photo, by the server's keys.
+    photos.insert(QStringLiteral("photo1"), s_server->Url(QStringLiteral("/photo/broken.jpg")));
+    photos.insert(QStringLiteral("photo4"), s_server->Url(QStringLiteral("/photo/broken.jpg")));
+    ModalAnswerer answers({PressButton(QMessageBox::Ok), PressButton(QMessageBox::Ok)});
+    Case().SetMonitorPhotos(photos);
+
+    EXPECT_EQ(answers.Texts(),
+              QStringList{QString::fromUtf8("病例照片无法读取\nProfile.jpg：照片已损坏或过大\n"
+                                            "Upper.jpg：照片已损坏或过大")})
+        << answers.Texts().join('|').toStdString();
+    ASSERT_EQ(Case().GetPhoto().size(), 11);
+    for (auto it = Case().GetPhoto().cbegin(); it != Case().GetPhoto().cend(); ++it)
+    {
+        if (it.key() == mV::Profile || it.key() == mV::Upper)
+        {
+            EXPECT_TRUE(it.value()->isNull()) << "kind " << it.key();
+        }
+        else
+        {
+            EXPECT_EQ(PhotoKindOf(it.value()->toImage()), it.key()) << "kind " << it.key();
+        }
+    }
 }
 
 // Photos the disk has no room for are dropped with one warning that names the full disk, not
@@ -441,7 +480,8 @@ TEST_P(OversizedPhotoTest, IsHalvedOrRefusedAndTheOthersShow)
         EXPECT_LT(clock.elapsed(), kQuickLoadMs);
     }
     EXPECT_EQ(answers.Texts(), GetParam().outcome == Outcome::Refused
-                                   ? QStringList{QString::fromUtf8("病例照片无法读取")}
+                                   ? QStringList{QString::fromUtf8(
+                                         "病例照片无法读取\nProfile.jpg：照片已损坏或过大")}
                                    : QStringList{});
     for (int type = mV::FrontalRepose; type <= mV::Panoramic; ++type)
     {
@@ -601,7 +641,8 @@ TEST_F(CasePhotosTest, OversizedImageHeaderIsRefusedBeforeDecoding)
     EXPECT_FALSE(Case().LoadCasePhoto());
     ASSERT_NE(Case().GetPhoto(mV::Profile), nullptr);
     EXPECT_TRUE(Case().GetPhoto(mV::Profile)->isNull());
-    EXPECT_EQ(answers.Texts(), QStringList{QString::fromUtf8("病例照片无法读取")});
+    EXPECT_EQ(answers.Texts(),
+              QStringList{QString::fromUtf8("病例照片无法读取\nProfile.jpg：照片已损坏或过大")});
 }
 
 // The processor-time limit is a backstop behind the bounds: the slowest photo they admit

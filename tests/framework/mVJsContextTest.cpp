@@ -6,9 +6,12 @@
 #include "common/fwTestHelpers.h"
 #include "framework/mVRestfulApi.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -205,7 +208,21 @@ protected:
     {
         window.calls.clear();
         context.onRecvMsg(type, json);
+        HandlePending();
         return window.calls;
+    }
+
+    // Lets the event loop come round until the bridge has handled every message it took.
+    void HandlePending()
+    {
+        const auto pending = [this]
+        {
+            const QList<QTimer*> timers = context.findChildren<QTimer*>();
+            return std::any_of(timers.begin(), timers.end(),
+                               [](const QTimer* timer) { return timer->isActive(); });
+        };
+        while (pending())
+            QCoreApplication::processEvents();
     }
 
     RecordingMainWnd window;
@@ -248,6 +265,23 @@ TEST_F(BridgeTest, CheckTagIsOptionalAndNumbersArriveAsDecimalText)
             "viewTreatmentPlan",
             R"({"patientId":"1","caseId":"42","patientName":"Li","treatmentId":"4201","checkTag":true})"),
         QStringList());
+}
+
+// The page's call returns before its message is handled; the messages are then handled in
+// the order they came, so a login token goes before the plan that follows it.
+TEST_F(BridgeTest, MessagesAreHandledFromTheEventLoopInTheirOrder)
+{
+    context.onRecvMsg("sendLoginToken", R"({"token":"first","userType":"2"})");
+    context.onRecvMsg("viewTreatmentPlan",
+                      R"({"patientId":"1","caseId":"42","patientName":"Li","treatmentId":"4201"})");
+    context.onRecvMsg("viewTreatmentPlan",
+                      R"({"patientId":"1","caseId":"42","patientName":"Li","treatmentId":"4202"})");
+    EXPECT_TRUE(window.calls.isEmpty());
+    EXPECT_EQ(mVRestfulApi::GetInstance()->GetLoginToken(), "before");
+    HandlePending();
+    EXPECT_EQ(mVRestfulApi::GetInstance()->GetLoginToken(), "first");
+    EXPECT_EQ(window.calls,
+              (QStringList{"ViewPlan(1|Li|42|4201|-1)", "ViewPlan(1|Li|42|4202|-1)"}));
 }
 
 struct RefusedMessage

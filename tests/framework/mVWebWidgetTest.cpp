@@ -13,11 +13,13 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QPointer>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 #include <QWebEnginePage>
 #include <functional>
@@ -190,6 +192,65 @@ TEST_F(WorkbenchTest, OnlyFramesOfTheWorkbenchOriginLoad)
     WaitFor([] { return false; }, 1500);
     EXPECT_EQ(mVRestfulApi::GetInstance()->GetLoginToken(), "home-token");
     EXPECT_EQ(mVRestfulApi::GetInstance()->GetUserType(), "2");
+}
+
+// A window whose opening of a plan waits in a local event loop, as the downloads do, until
+// another plan is asked for or kWaitMs pass; it records when the waiting opening returned.
+class WaitingMainWnd : public RecordingMainWnd
+{
+public:
+    static constexpr int kWaitMs = 20000;
+
+    void ViewPlan(const QString& a, const QString& b, const QString& c, const QString& d,
+                  const QString& e) override
+    {
+        RecordingMainWnd::ViewPlan(a, b, c, d, e);
+        if (m_waiting)
+            return m_waiting->quit();
+        QEventLoop loop;
+        m_waiting = &loop;
+        QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        m_waiting = nullptr;
+        calls << QStringLiteral("returned(%1)").arg(d);
+    }
+
+private:
+    QEventLoop* m_waiting = nullptr;
+};
+
+// The page's second message reaches the window while the first one's opening still waits, so
+// the window can answer it at once: the web engine does not hold it back until the first
+// returns.
+TEST_F(WorkbenchTest, MessageArrivesWhileAnEarlierOneWaits)
+{
+    // The second plan is asked for a little after the first, as a second click.
+    const QByteArray page =
+        "<!DOCTYPE html><html><head>"
+        "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script></head><body><script>\n"
+        "function view(id) { return JSON.stringify({patientId: '1001', caseId: '42',"
+        " patientName: 'Li', treatmentId: id}); }\n"
+        "window.onload = function () {\n"
+        "  new QWebChannel(qt.webChannelTransport, function (channel) {\n"
+        "    var bridge = channel.objects.qtContext;\n"
+        "    bridge.onRecvMsg('viewTreatmentPlan', view('4201'));\n"
+        "    setTimeout(function () { bridge.onRecvMsg('viewTreatmentPlan', view('4202')); },"
+        " 300);\n"
+        "  });\n"
+        "};</script></body></html>";
+    s_home->CannedBytes("/workbench", page, 200, QStringLiteral("text/html"));
+    SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+
+    WaitingMainWnd window;
+    auto* web = new mVWebWidget(&window);
+    window.setCentralWidget(web);
+    window.resize(800, 600);
+    window.show();
+
+    ASSERT_TRUE(WaitFor([&] { return window.calls.size() >= 3; }, 60000 + WaitingMainWnd::kWaitMs))
+        << window.calls.join(' ').toStdString();
+    EXPECT_EQ(window.calls, (QStringList{"ViewPlan(1001|Li|42|4201|-1)",
+                                         "ViewPlan(1001|Li|42|4202|-1)", "returned(4201)"}));
 }
 
 TEST_F(WorkbenchTest, WorkbenchAddressMustBeHttpsOrLoopbackHttp)
