@@ -4,6 +4,7 @@
 
 #include "AppTestCase.h"
 #include "app/ModelTabView.h"
+#include "common/ParamNames.h"
 #include "common/ScratchDir.h"
 #include "common/fwTestHelpers.h"
 #include "core/mesh/mVGapInfo.h"
@@ -24,6 +25,7 @@
 #include "kit/mVScreenPoint.h"
 #include "math/mVMatrix.h"
 #include "render/mVAstImage.h"
+#include "render/mVAstNote.h"
 #include "render/mVAstText.h"
 #include "render/mVAstTexture.h"
 #include "render/mVAstThickCurve.h"
@@ -36,11 +38,13 @@
 #include "tools/samplecase/mVSamplePlans.h"
 
 #include <QDir>
+#include <QImage>
 #include <QMessageBox>
 #include <QString>
 #include <array>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -404,5 +408,149 @@ TEST_F(ModelViewTest, ToothNumbersReadUprightInTheFrontView)
         EXPECT_LT(topLeft.Y(), bottomLeft.Y());
         EXPECT_LT(std::abs(topLeft.X() - bottomLeft.X()), bottomLeft.Y() - topLeft.Y());
         EXPECT_GT(bottomRight.X(), bottomLeft.X());
+    }
+}
+
+namespace
+{
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
+
+enum class Detour
+{
+    None,
+    Overlap, // the superimposition on and off
+    Compare, // the compare page opened and closed
+};
+
+// A step drawn after the one shown before it, with a detour once there; the picture of that
+// road is compared with the step drawn from its neighbour (▶ from the step before, ◀ from the
+// step after).
+struct RoadCase
+{
+    const char* name;
+    int before; // -1: the last step
+    int step;
+    Detour detour;
+    int neighbour;
+};
+
+void PrintTo(const RoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StepRoadTest : public ModelViewTest, public testing::WithParamInterface<RoadCase>
+{
+protected:
+    QImage Drawn(int before, int step, Detour detour)
+    {
+        mVReviewPlanForm& strip = *tab.tab->GetFirstStrip();
+        strip.SetCurrentStrip(before, 1);
+        strip.SetCurrentStrip(step, 1);
+        if (detour != Detour::None)
+        {
+            mVImageButton* button =
+                ToolButtonOf(*tab.tab, detour == Detour::Overlap ? BtnOverlap : BtnCompare);
+            EXPECT_NE(button, nullptr);
+            if (button)
+            {
+                button->click();
+                View().grabFramebuffer();
+                button->click();
+            }
+        }
+        EXPECT_EQ(strip.GetCurrentStrip().step, step);
+        return View().grabFramebuffer();
+    }
+};
+} // namespace
+
+// The reductions' notes lie beside the teeth of the step shown, wherever the road came from.
+TEST_P(StepRoadTest, StepIsDrawnTheSameWhicheverRoadLedToIt)
+{
+    ASSERT_TRUE(tab.mainWnd->IsShow(BtnIPR));
+    const int last = mVSamplePlans::AlignerSteps - 1;
+    const auto resolve = [last](int step) { return step < 0 ? last : step; };
+    const RoadCase& road = GetParam();
+    const int step = resolve(road.step);
+    const QImage reference = Drawn(resolve(road.neighbour), step, Detour::None);
+    ASSERT_FALSE(View().GetRender()->GetCacheStuff().GetIPRNotes().empty());
+    const QImage other = Drawn(resolve(road.before), step, road.detour);
+    EXPECT_EQ(DifferingPixels(reference, other), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, StepRoadTest,
+    testing::Values(RoadCase{"LastJumpedToFromTheStart", 0, -1, Detour::None, -2},
+                    RoadCase{"StartJumpedToFromTheLast", -1, 0, Detour::None, 1},
+                    RoadCase{"LastAfterTheSuperimposition", -2, -1, Detour::Overlap, -2},
+                    RoadCase{"LastAfterTheComparePage", -2, -1, Detour::Compare, -2}),
+    test_common::ByName());
+
+namespace
+{
+bool Touch(const mVRect& a, const mVRect& b)
+{
+    return a.TopLeft().X() <= b.BottomRight().X() && b.TopLeft().X() <= a.BottomRight().X() &&
+           a.TopLeft().Y() <= b.BottomRight().Y() && b.TopLeft().Y() <= a.BottomRight().Y();
+}
+
+// The share of the box's pixels in the picture that have the colour.
+double ShareOf(const QImage& picture, const mVRect& box, const mVColor& colour)
+{
+    int inColour = 0;
+    int all = 0;
+    for (int y = box.TopLeft().Y(); y <= box.BottomRight().Y(); ++y)
+        for (int x = box.TopLeft().X(); x <= box.BottomRight().X(); ++x)
+        {
+            ++all;
+            const QColor c = picture.pixelColor(x, y);
+            inColour +=
+                c.red() == colour.GetR() && c.green() == colour.GetG() && c.blue() == colour.GetB();
+        }
+    return all > 0 ? static_cast<double>(inColour) / all : 0.0;
+}
+} // namespace
+
+// During a modification the gaps between neighbouring teeth show beside the reductions; in
+// the front view the posterior ones of a jaw line up behind one another. Every note is drawn
+// in a box of its own, where its box is said to be.
+TEST_F(ModelViewTest, NotesOfAModifiedStepStandApartInTheFrontView)
+{
+    mVView& view = ActiveView();
+    View().SetViewOrient(&view, mV::FrontView);
+    const int target = Plan().GetActiveStage()->GetTargetStepIndex();
+    tab.tab->GetFirstStrip()->SetCurrentStrip(target, 1);
+    View().OnStepModified(target);
+    const QImage picture = View().grabFramebuffer();
+    const mVCacheStuff& overlays = View().GetRender()->GetCacheStuff();
+    std::vector<const mVAstNote*> notes;
+    for (const auto* kind : {&overlays.GetAdjacentGapNotes(), &overlays.GetIPRNotes()})
+        for (const auto& note : *kind)
+            if (!view.GetDrawInfos().IsHideAstObject(note.get()))
+                notes.push_back(note.get());
+    ASSERT_GT(overlays.GetAdjacentGapNotes().size(), 4u);
+    std::vector<mVRect> boxes;
+    for (const mVAstNote* note : notes)
+        boxes.push_back(note->ScreenBox(&view));
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const std::string text = notes[i]->GetText()->GetInfo();
+        // A box, or a diamond across its box, partly covered by the text.
+        EXPECT_GT(ShareOf(picture, boxes[i], notes[i]->GetColor()), 0.2) << text;
+        for (size_t j = i + 1; j < notes.size(); ++j)
+            EXPECT_FALSE(Touch(boxes[i], boxes[j]))
+                << text << " and " << notes[j]->GetText()->GetInfo() << " at "
+                << boxes[i].TopLeft().X() << "," << boxes[i].TopLeft().Y() << " and "
+                << boxes[j].TopLeft().X() << "," << boxes[j].TopLeft().Y();
     }
 }
