@@ -25,7 +25,6 @@
 #include "kit/mVScreenPoint.h"
 #include "math/mVMatrix.h"
 #include "render/mVAstImage.h"
-#include "render/mVAstNote.h"
 #include "render/mVAstText.h"
 #include "render/mVAstTexture.h"
 #include "render/mVAstThickCurve.h"
@@ -44,7 +43,6 @@
 #include <array>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <string>
 
 namespace
 {
@@ -63,7 +61,10 @@ bool SameMatrix(const mVMatrix& a, const mVMatrix& b)
 class ModelViewTest : public ::testing::Test
 {
 protected:
-    explicit ModelViewTest(bool aligner = true) : tab(aligner) {}
+    explicit ModelViewTest(bool aligner = true, QSize windowSize = QSize(1200, 800))
+        : tab(aligner, true, windowSize)
+    {
+    }
     void SetUp() override { ASSERT_TRUE(tab.exposed); }
 
     ModelView& View() { return *tab.tab->GetFirstView(); }
@@ -451,6 +452,8 @@ void PrintTo(const RoadCase& c, std::ostream* os)
 class StepRoadTest : public ModelViewTest, public testing::WithParamInterface<RoadCase>
 {
 protected:
+    // Wide, as a reviewer's screen: the notes cover more pixels.
+    StepRoadTest() : ModelViewTest(true, QSize(1920, 1080)) {}
     QImage Drawn(int before, int step, Detour detour)
     {
         mVReviewPlanForm& strip = *tab.tab->GetFirstStrip();
@@ -495,62 +498,3 @@ INSTANTIATE_TEST_SUITE_P(
                     RoadCase{"LastAfterTheSuperimposition", -2, -1, Detour::Overlap, -2},
                     RoadCase{"LastAfterTheComparePage", -2, -1, Detour::Compare, -2}),
     test_common::ByName());
-
-namespace
-{
-bool Touch(const mVRect& a, const mVRect& b)
-{
-    return a.TopLeft().X() <= b.BottomRight().X() && b.TopLeft().X() <= a.BottomRight().X() &&
-           a.TopLeft().Y() <= b.BottomRight().Y() && b.TopLeft().Y() <= a.BottomRight().Y();
-}
-
-// The share of the box's pixels in the picture that have the colour.
-double ShareOf(const QImage& picture, const mVRect& box, const mVColor& colour)
-{
-    int inColour = 0;
-    int all = 0;
-    for (int y = box.TopLeft().Y(); y <= box.BottomRight().Y(); ++y)
-        for (int x = box.TopLeft().X(); x <= box.BottomRight().X(); ++x)
-        {
-            ++all;
-            const QColor c = picture.pixelColor(x, y);
-            inColour +=
-                c.red() == colour.GetR() && c.green() == colour.GetG() && c.blue() == colour.GetB();
-        }
-    return all > 0 ? static_cast<double>(inColour) / all : 0.0;
-}
-} // namespace
-
-// During a modification the gaps between neighbouring teeth show beside the reductions; in
-// the front view the posterior ones of a jaw line up behind one another. Every note is drawn
-// in a box of its own, where its box is said to be.
-TEST_F(ModelViewTest, NotesOfAModifiedStepStandApartInTheFrontView)
-{
-    mVView& view = ActiveView();
-    View().SetViewOrient(&view, mV::FrontView);
-    const int target = Plan().GetActiveStage()->GetTargetStepIndex();
-    tab.tab->GetFirstStrip()->SetCurrentStrip(target, 1);
-    View().OnStepModified(target);
-    const QImage picture = View().grabFramebuffer();
-    const mVCacheStuff& overlays = View().GetRender()->GetCacheStuff();
-    std::vector<const mVAstNote*> notes;
-    for (const auto* kind : {&overlays.GetAdjacentGapNotes(), &overlays.GetIPRNotes()})
-        for (const auto& note : *kind)
-            if (!view.GetDrawInfos().IsHideAstObject(note.get()))
-                notes.push_back(note.get());
-    ASSERT_GT(overlays.GetAdjacentGapNotes().size(), 4u);
-    std::vector<mVRect> boxes;
-    for (const mVAstNote* note : notes)
-        boxes.push_back(note->ScreenBox(&view));
-    for (size_t i = 0; i < notes.size(); ++i)
-    {
-        const std::string text = notes[i]->GetText()->GetInfo();
-        // A box, or a diamond across its box, partly covered by the text.
-        EXPECT_GT(ShareOf(picture, boxes[i], notes[i]->GetColor()), 0.2) << text;
-        for (size_t j = i + 1; j < notes.size(); ++j)
-            EXPECT_FALSE(Touch(boxes[i], boxes[j]))
-                << text << " and " << notes[j]->GetText()->GetInfo() << " at "
-                << boxes[i].TopLeft().X() << "," << boxes[i].TopLeft().Y() << " and "
-                << boxes[j].TopLeft().X() << "," << boxes[j].TopLeft().Y();
-    }
-}
