@@ -349,7 +349,7 @@ TEST_P(NoteLayoutTest, BoxesShownInAViewKeepApart)
 
 INSTANTIATE_TEST_SUITE_P(
     Turns, NoteLayoutTest,
-    testing::Values(ViewTurnCase{"AsFitted", test_common::Identity()},
+    testing::Values(ViewTurnCase{"AsFitted", mVMatrix::s_GetRotationMatrix(mVVector(1, 0, 0), 0.0)},
                     ViewTurnCase{"AboutX", mVMatrix::s_GetRotationMatrix(mVVector(1, 0, 0), 1.2)},
                     ViewTurnCase{"AboutY", mVMatrix::s_GetRotationMatrix(mVVector(0, 1, 0), -0.9)}),
     test_common::ByName());
