@@ -46,6 +46,11 @@ public:
     // The pixels the box and its text cover in that view, its shift included; needs the
     // view's matrices of the pass.
     mVRect ScreenBox(mVView* view) const;
+    // With true the leader is left out of Draw and drawn by DrawLeader, so that whoever
+    // draws several notes can put every leader under every box. False unless set.
+    void SetLeaderDrawnApart(bool apart) { m_leaderApart = apart; }
+    // The leader alone (note type 1, visible), as Draw would draw it.
+    void DrawLeader(mVView* view);
     void SetShape(NoteShape shape) { m_shape = shape; }
     // The text's SetInfo (needs the GL context).
     void SetText(const std::string& text);
@@ -56,6 +61,8 @@ public:
 
 private:
     void DrawPass(mVView* view);
+    // From the anchor to the box placed in that frame.
+    void DrawLeaderLine(const mVFrame& frame) const;
     // Where the box's centre goes in the view (the note point moved by the shift), with the
     // view's screen frame there (X right, Y up).
     mVFrame PlacedFrame(mVView* view) const;
@@ -71,4 +78,5 @@ private:
     NoteType m_type;
     NoteShape m_shape = NoteBox;
     mVScreenPoint m_shift;
+    bool m_leaderApart = false;
 };

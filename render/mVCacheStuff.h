@@ -68,6 +68,10 @@ public:
     // anchor, to the nearest free place; its leader still runs from the anchor. Run by the
     // scene pass with the view's matrices set, before the view's shapes are drawn.
     void LayOutNotes(mVView* view);
+    // The leaders of the notes the view shows, run right after LayOutNotes: the notes draw
+    // their boxes later, over every leader, so a leader passing a stacked box never crosses
+    // its value.
+    void DrawNoteLeaders(mVView* view);
     // True while occlusal-contact markers are shown.
     bool IsExistOcclusalContact() const;
     // The labels, crosses, grid, the view's replaced gums and the CBCT image, in that order.

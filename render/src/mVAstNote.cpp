@@ -103,23 +103,42 @@ void mVAstNote::Draw(mVView* view)
     DrawWithDepthProtocol(view, [this](mVView* v, AstDepthMode) { DrawPass(v); });
 }
 
+void mVAstNote::DrawLeader(mVView* view)
+{
+    if (view == nullptr || m_type != NoteLeader)
+        return;
+    DrawWithDepthProtocol(view,
+                          [this](mVView* v, AstDepthMode)
+                          {
+                              // Hidden by the teeth, but never hiding a box drawn later.
+                              glDepthMask(GL_FALSE);
+                              DrawLeaderLine(PlacedFrame(v));
+                          });
+}
+
+void mVAstNote::DrawLeaderLine(const mVFrame& frame) const
+{
+    const mVPoint end = LeaderEnd(frame);
+    glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_LINE_BIT | GL_ENABLE_BIT);
+    glDisable(GL_LIGHTING);
+    glLineWidth(3.0f);
+    glColor3ub(192, 192, 192);
+    glBegin(GL_LINES);
+    glVertex3d(m_anchor[0], m_anchor[1], m_anchor[2]);
+    glVertex3d(end[0], end[1], end[2]);
+    glEnd();
+    glPopAttrib();
+}
+
 void mVAstNote::DrawPass(mVView* view)
 {
     const mVFrame frame = PlacedFrame(view);
     const std::array<mVPoint, 4> box = BoxCorners(frame);
+    if (m_type == NoteLeader && !m_leaderApart)
+        DrawLeaderLine(frame);
     glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT | GL_LINE_BIT |
                  GL_ENABLE_BIT);
     glDisable(GL_LIGHTING);
-    if (m_type == NoteLeader)
-    {
-        const mVPoint end = LeaderEnd(frame);
-        glLineWidth(3.0f);
-        glColor3ub(192, 192, 192);
-        glBegin(GL_LINES);
-        glVertex3d(m_anchor[0], m_anchor[1], m_anchor[2]);
-        glVertex3d(end[0], end[1], end[2]);
-        glEnd();
-    }
     const mVColor& c = GetColor();
     glColor3ub(static_cast<GLubyte>(c.GetR()), static_cast<GLubyte>(c.GetG()),
                static_cast<GLubyte>(c.GetB()));

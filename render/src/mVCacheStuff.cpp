@@ -97,6 +97,8 @@ std::unique_ptr<mVAstNote> MakeLeaderNote(const std::string& text, const mVColor
                                           const mVPoint& anchor, const mVPoint& at)
 {
     auto note = std::make_unique<mVAstNote>(mVAstNote::NoteLeader);
+    // Drawn under every box by DrawNoteLeaders.
+    note->SetLeaderDrawnApart(true);
     note->SetText(text);
     note->SetColor(color);
     note->SetAnchorPoint(anchor);
@@ -502,6 +504,21 @@ void mVCacheStuff::LayOutNotes(mVView* view)
         note.box.Translate(0, shift);
         placed.push_back(note.box);
         note.note->SetScreenShift(mVScreenPoint(0, shift));
+    }
+}
+
+void mVCacheStuff::DrawNoteLeaders(mVView* view)
+{
+    if (view == nullptr)
+        return;
+    const mVViewDrawInfo& info = view->GetDrawInfos();
+    for (const auto* notes : {&m_gapNotes, &m_iprNotes, &m_contactNotes})
+    {
+        for (const std::unique_ptr<mVAstNote>& note : *notes)
+        {
+            if (note->IsVisible() && !info.IsHideAstObject(note.get()))
+                note->DrawLeader(view);
+        }
     }
 }
 

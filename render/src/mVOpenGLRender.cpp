@@ -295,6 +295,7 @@ bool mVOpenGLRender::DrawModel()
                 drawer->Draw(view, entity);
         }
         m_cacheStuff->LayOutNotes(view);
+        m_cacheStuff->DrawNoteLeaders(view);
         for (mVAstObject* shape : m_astObjects)
         {
             if (shape->IsVisible() && !info.IsHideAstObject(shape))

@@ -320,6 +320,7 @@ TEST_P(NoteLayoutTest, BoxesShownInAViewKeepApart)
     overlays->ShowAdjacentGap(records, true);
     SingleView();
     render->GetViewMgr().RotateView(view, GetParam().turn);
+    render->GetViewMgr().ScaleView(view, 0.5); // the notes too in the view
     render->RenderScene();
 
     const auto& notes = overlays->GetAdjacentGapNotes();
@@ -340,6 +341,24 @@ TEST_P(NoteLayoutTest, BoxesShownInAViewKeepApart)
             EXPECT_TRUE(apart) << TextOf(*notes[i]) << " and " << TextOf(*notes[j]);
         }
     }
+    // Every leader lies under every box: none crosses a value. The stacked boxes stand in
+    // the leaders' way.
+    const std::array<int, 4> leaderGrey = {192, 192, 192, 255};
+    int boxPixels = 0;
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        int crossed = 0;
+        for (int y = boxes[i].TopLeft().Y() + 2; y <= boxes[i].BottomRight().Y() - 2; ++y)
+            for (int x = boxes[i].TopLeft().X() + 2; x <= boxes[i].BottomRight().X() - 2; ++x)
+            {
+                if (x < 0 || y < 0 || x >= Width || y >= Height)
+                    continue;
+                ++boxPixels;
+                crossed += ReadColor(x, Height - 1 - y) == leaderGrey;
+            }
+        EXPECT_EQ(0, crossed) << TextOf(*notes[i]);
+    }
+    EXPECT_GT(boxPixels, 0) << "the boxes are drawn in the view";
     const int stillInPlace = static_cast<int>(
         std::count_if(notes.begin(), notes.end() - 1,
                       [](const auto& note) { return note->GetScreenShift().Y() == 0; }));
