@@ -2,6 +2,8 @@
 // A coloured box with a text facing the screen at a note point, with an optional leader
 // line to an anchor point. Never hit.
 
+#include "kit/mVRect.h"
+#include "kit/mVScreenPoint.h"
 #include "math/mVPoint.h"
 #include "render/mVAstObject.h"
 
@@ -35,6 +37,20 @@ public:
     void SetAnchorPoint(const mVPoint& p) { m_anchor = p; }
     void SetNotePoint(const mVPoint& p) { m_note = p; }
     const mVPoint& GetNotePoint() const { return m_note; }
+    const mVPoint& GetAnchorPoint() const { return m_anchor; }
+    // Pixels (y down) the box and text stand off the note point in the view drawn next, so
+    // that a layout can keep the notes of a view apart; the leader still runs from the
+    // anchor. (0, 0) unless set.
+    void SetScreenShift(const mVScreenPoint& shift) { m_shift = shift; }
+    const mVScreenPoint& GetScreenShift() const { return m_shift; }
+    // The pixels the box and its text cover in that view, its shift included; needs the
+    // view's matrices of the pass.
+    mVRect ScreenBox(mVView* view) const;
+    // With true the leader is left out of Draw and drawn by DrawLeader, so that whoever
+    // draws several notes can put every leader under every box. False unless set.
+    void SetLeaderDrawnApart(bool apart) { m_leaderApart = apart; }
+    // The leader alone (note type 1, visible), as Draw would draw it.
+    void DrawLeader(mVView* view);
     void SetShape(NoteShape shape) { m_shape = shape; }
     // The text's SetInfo (needs the GL context).
     void SetText(const std::string& text);
@@ -45,10 +61,15 @@ public:
 
 private:
     void DrawPass(mVView* view);
-    // The box corners in a screen frame at the note point (X right, Y up).
+    // From the anchor to the box placed in that frame.
+    void DrawLeaderLine(const mVFrame& frame) const;
+    // Where the box's centre goes in the view (the note point moved by the shift), with the
+    // view's screen frame there (X right, Y up).
+    mVFrame PlacedFrame(mVView* view) const;
+    // The box corners in that frame around its origin.
     std::array<mVPoint, 4> BoxCorners(const mVFrame& frame) const;
     // The end of the leader in that frame: where the anchor, projected onto the box's
-    // plane, to the note point first crosses a box edge; the note point otherwise.
+    // plane, to the box's centre first crosses a box edge; the centre otherwise.
     mVPoint LeaderEnd(const mVFrame& frame) const;
 
     mVPoint m_anchor;
@@ -56,4 +77,6 @@ private:
     std::unique_ptr<mVAstText> m_text;
     NoteType m_type;
     NoteShape m_shape = NoteBox;
+    mVScreenPoint m_shift;
+    bool m_leaderApart = false;
 };

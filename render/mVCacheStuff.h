@@ -63,6 +63,15 @@ public:
     // True replaces the grid by a new one, false deletes it.
     void ShowGrid(bool show);
 
+    // Keeps the notes the view shows apart on its screen: nearest their anchors first, each
+    // note whose box would touch one placed before moves up or down the screen, away from its
+    // anchor, to the nearest free place; its leader still runs from the anchor. Run by the
+    // scene pass with the view's matrices set, before the view's shapes are drawn.
+    void LayOutNotes(mVView* view);
+    // The leaders of the notes the view shows, run right after LayOutNotes: the notes draw
+    // their boxes later, over every leader, so a leader passing a stacked box never crosses
+    // its value.
+    void DrawNoteLeaders(mVView* view);
     // True while occlusal-contact markers are shown.
     bool IsExistOcclusalContact() const;
     // The labels, crosses, grid, the view's replaced gums and the CBCT image, in that order.

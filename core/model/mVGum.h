@@ -42,8 +42,13 @@ public:
     // The plane normal to the parent jaw frame's third axis through the gum vertex farthest
     // along that axis; the all-zero plane without a parent jaw.
     mVPlane GetBottomPlane() const;
+    // The same plane of the geometry read from the model file, whatever step the gum was
+    // rebuilt for since; of the current geometry while none is saved.
+    mVPlane GetRawBottomPlane() const;
 
 private:
+    mVPlane BottomPlaneOf(const mVMesh& mesh) const;
+
     mVJaw* m_parent = nullptr;
     mVMesh m_raw;
     bool m_bUpper = true;

@@ -7,6 +7,8 @@
 #include "render/mVView.h"
 
 #include <GL/glew.h>
+#include <algorithm>
+#include <vector>
 
 mVAstNote::mVAstNote(NoteType type) : m_text(std::make_unique<mVAstText>(TextTexture)), m_type(type)
 {
@@ -20,24 +22,40 @@ void mVAstNote::SetText(const std::string& text)
     m_text->SetInfo(text);
 }
 
+mVFrame mVAstNote::PlacedFrame(mVView* view) const
+{
+    double depth = 0.0;
+    const mVScreenPoint screen = view->MapModelPointToScreen(m_note, depth);
+    mVFrame frame = view->GetCursorFrame(screen, depth);
+    // Moved within the plane at the note point's depth, so the box keeps its model size.
+    const mVVector moved =
+        m_shift == mVScreenPoint()
+            ? mVVector()
+            : view->MapScreenPointToModel(screen + m_shift, depth) - frame.GetOrigin();
+    frame.SetOrigin(m_note + moved);
+    return frame;
+}
+
 std::array<mVPoint, 4> mVAstNote::BoxCorners(const mVFrame& frame) const
 {
+    const mVPoint& centre = frame.GetOrigin();
     const mVVector& x = frame.DirX();
     const mVVector& y = frame.DirY();
     if (m_shape == NoteDiamond)
-        return {m_note - x * 2.5, m_note - y * 2.5, m_note + x * 2.5, m_note + y * 2.5};
+        return {centre - x * 2.5, centre - y * 2.5, centre + x * 2.5, centre + y * 2.5};
     double w = 0.0;
     double h = 0.0;
     m_text->GetModelSize(w, h);
     const mVVector hx = x * ((w + h / 2.0) / 2.0);
     const mVVector hy = y * (0.75 * h);
-    return {m_note - hx - hy, m_note + hx - hy, m_note + hx + hy, m_note - hx + hy};
+    return {centre - hx - hy, centre + hx - hy, centre + hx + hy, centre - hx + hy};
 }
 
 mVPoint mVAstNote::LeaderEnd(const mVFrame& frame) const
 {
-    const mVPoint projected = mVPlane(m_note, frame.DirZ()).ProjectPoint(m_anchor);
-    const mVLineSegment leader(projected, m_note);
+    const mVPoint& centre = frame.GetOrigin();
+    const mVPoint projected = mVPlane(centre, frame.DirZ()).ProjectPoint(m_anchor);
+    const mVLineSegment leader(projected, centre);
     const std::array<mVPoint, 4> box = BoxCorners(frame);
     for (size_t i = 0; i < box.size(); ++i)
     {
@@ -45,7 +63,37 @@ mVPoint mVAstNote::LeaderEnd(const mVFrame& frame) const
         if (leader.Intersect(mVLineSegment(box[i], box[(i + 1) % box.size()]), crossing))
             return crossing;
     }
-    return m_note;
+    return centre;
+}
+
+mVRect mVAstNote::ScreenBox(mVView* view) const
+{
+    const mVFrame frame = PlacedFrame(view);
+    // The text may stand out of a diamond.
+    double w = 0.0;
+    double h = 0.0;
+    m_text->GetModelSize(w, h);
+    const mVVector hx = frame.DirX() * (w / 2.0);
+    const mVVector hy = frame.DirY() * (h / 2.0);
+    const mVPoint& centre = frame.GetOrigin();
+    std::vector<mVPoint> covered = {centre - hx - hy, centre + hx + hy};
+    for (const mVPoint& corner : BoxCorners(frame))
+        covered.push_back(corner);
+    double depth = 0.0;
+    const mVScreenPoint first = view->MapModelPointToScreen(covered.front(), depth);
+    int left = first.X();
+    int top = first.Y();
+    int right = first.X();
+    int bottom = first.Y();
+    for (const mVPoint& p : covered)
+    {
+        const mVScreenPoint s = view->MapModelPointToScreen(p, depth);
+        left = std::min(left, s.X());
+        top = std::min(top, s.Y());
+        right = std::max(right, s.X());
+        bottom = std::max(bottom, s.Y());
+    }
+    return mVRect(left, top, right, bottom);
 }
 
 void mVAstNote::Draw(mVView* view)
@@ -55,25 +103,42 @@ void mVAstNote::Draw(mVView* view)
     DrawWithDepthProtocol(view, [this](mVView* v, AstDepthMode) { DrawPass(v); });
 }
 
+void mVAstNote::DrawLeader(mVView* view)
+{
+    if (view == nullptr || m_type != NoteLeader)
+        return;
+    DrawWithDepthProtocol(view,
+                          [this](mVView* v, AstDepthMode)
+                          {
+                              // Hidden by the teeth, but never hiding a box drawn later.
+                              glDepthMask(GL_FALSE);
+                              DrawLeaderLine(PlacedFrame(v));
+                          });
+}
+
+void mVAstNote::DrawLeaderLine(const mVFrame& frame) const
+{
+    const mVPoint end = LeaderEnd(frame);
+    glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_LINE_BIT | GL_ENABLE_BIT);
+    glDisable(GL_LIGHTING);
+    glLineWidth(3.0f);
+    glColor3ub(192, 192, 192);
+    glBegin(GL_LINES);
+    glVertex3d(m_anchor[0], m_anchor[1], m_anchor[2]);
+    glVertex3d(end[0], end[1], end[2]);
+    glEnd();
+    glPopAttrib();
+}
+
 void mVAstNote::DrawPass(mVView* view)
 {
-    double depth = 0.0;
-    const mVScreenPoint screen = view->MapModelPointToScreen(m_note, depth);
-    const mVFrame frame = view->GetCursorFrame(screen, depth);
+    const mVFrame frame = PlacedFrame(view);
     const std::array<mVPoint, 4> box = BoxCorners(frame);
+    if (m_type == NoteLeader && !m_leaderApart)
+        DrawLeaderLine(frame);
     glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT | GL_LINE_BIT |
                  GL_ENABLE_BIT);
     glDisable(GL_LIGHTING);
-    if (m_type == NoteLeader)
-    {
-        const mVPoint end = LeaderEnd(frame);
-        glLineWidth(3.0f);
-        glColor3ub(192, 192, 192);
-        glBegin(GL_LINES);
-        glVertex3d(m_anchor[0], m_anchor[1], m_anchor[2]);
-        glVertex3d(end[0], end[1], end[2]);
-        glEnd();
-    }
     const mVColor& c = GetColor();
     glColor3ub(static_cast<GLubyte>(c.GetR()), static_cast<GLubyte>(c.GetG()),
                static_cast<GLubyte>(c.GetB()));
@@ -82,6 +147,6 @@ void mVAstNote::DrawPass(mVView* view)
         glVertex3d(p[0], p[1], p[2]);
     glEnd();
     glPopAttrib();
-    m_text->SetPos(m_note + frame.DirZ() * 0.1, frame.DirX(), frame.DirY());
+    m_text->SetPos(frame.GetOrigin() + frame.DirZ() * 0.1, frame.DirX(), frame.DirY());
     m_text->Draw(view);
 }

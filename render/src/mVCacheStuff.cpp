@@ -12,6 +12,7 @@
 #include "core/model/mVToothHelper.h"
 #include "core/model/mVToothStep.h"
 #include "kit/mVColor.h"
+#include "kit/mVRect.h"
 #include "kit/mVUtility.h"
 #include "math/mVMatrix.h"
 #include "math/mVPlane.h"
@@ -26,7 +27,9 @@
 #include "render/mVOpenGLRender.h"
 #include "render/mVView.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -55,8 +58,10 @@ double SignedGap(const mVGapInfo& gap)
 }
 
 // Places the notes of one request beside the teeth: the anchor and the offset along d
-// flattened onto the bottom plane of the jaw's gum; without a gum the offset is taken as it
-// is. Each jaw's plane is found once per request (it runs over every gum vertex).
+// flattened onto the bottom plane of the jaw's scanned gum; without a gum the offset is taken
+// as it is. The scanned gum, not the one shown: that one was rebuilt for whatever step or
+// position was shown last, and a step's notes must not depend on the road to it. Each jaw's
+// plane is found once per request (it runs over every gum vertex).
 class NotePlacer
 {
 public:
@@ -79,7 +84,7 @@ private:
             const mVGum* gum = m_model != nullptr ? m_model->GetGum(upper) : nullptr;
             if (gum == nullptr)
                 return nullptr;
-            plane = gum->GetBottomPlane();
+            plane = gum->GetRawBottomPlane();
         }
         return &*plane;
     }
@@ -92,6 +97,8 @@ std::unique_ptr<mVAstNote> MakeLeaderNote(const std::string& text, const mVColor
                                           const mVPoint& anchor, const mVPoint& at)
 {
     auto note = std::make_unique<mVAstNote>(mVAstNote::NoteLeader);
+    // Drawn under every box by DrawNoteLeaders.
+    note->SetLeaderDrawnApart(true);
     note->SetText(text);
     note->SetColor(color);
     note->SetAnchorPoint(anchor);
@@ -151,6 +158,59 @@ private:
     const mVPlanStage& m_stage;
     int m_step;
     std::map<const mVTooth*, mVPoint> m_crownCentres;
+};
+
+// Pixels kept free between two note boxes, so that each reads as its own.
+constexpr int BoxGap = 2;
+
+bool OverlapAcross(const mVRect& a, const mVRect& b)
+{
+    return a.TopLeft().X() < b.BottomRight().X() + BoxGap &&
+           b.TopLeft().X() < a.BottomRight().X() + BoxGap;
+}
+
+bool Overlap(const mVRect& a, const mVRect& b)
+{
+    return OverlapAcross(a, b) && a.TopLeft().Y() < b.BottomRight().Y() + BoxGap &&
+           b.TopLeft().Y() < a.BottomRight().Y() + BoxGap;
+}
+
+// The smallest move up (away -1) or down (away 1) the screen that keeps the box clear of the
+// placed ones: none, or just past one of the boxes in its way. Past the farthest of them
+// nothing is left in the way, so a free place is always found.
+int FreeShift(const mVRect& box, int away, const std::vector<mVRect>& placed)
+{
+    std::vector<int> shifts{0};
+    for (const mVRect& other : placed)
+    {
+        if (!OverlapAcross(box, other))
+            continue;
+        const int past = away > 0 ? other.BottomRight().Y() + BoxGap - box.TopLeft().Y()
+                                  : other.TopLeft().Y() - BoxGap - box.BottomRight().Y();
+        if (past * away > 0)
+            shifts.push_back(past);
+    }
+    std::sort(shifts.begin(), shifts.end(), [](int a, int b) { return std::abs(a) < std::abs(b); });
+    for (const int shift : shifts)
+    {
+        mVRect moved = box;
+        moved.Translate(0, shift);
+        if (std::none_of(placed.begin(), placed.end(),
+                         [&moved](const mVRect& other) { return Overlap(moved, other); }))
+            return shift;
+    }
+    return shifts.back();
+}
+
+// A note shown in the view, measured where its note point puts it.
+struct ShownNote
+{
+    mVAstNote* note;
+    mVRect box;
+    // 1 when the box lies below its anchor on the screen, -1 otherwise.
+    int away;
+    // Pixels from the anchor's row to the box's centre.
+    int reach;
 };
 
 const mVColor& IPRColor(int recordStep, int shownStep)
@@ -412,6 +472,54 @@ void mVCacheStuff::ShowGrid(bool show)
         return;
     m_grid = std::make_unique<mVAstGrid>();
     m_grid->SetRender(m_render);
+}
+
+void mVCacheStuff::LayOutNotes(mVView* view)
+{
+    if (view == nullptr)
+        return;
+    const mVViewDrawInfo& info = view->GetDrawInfos();
+    std::vector<ShownNote> shown;
+    for (const auto* notes : {&m_gapNotes, &m_iprNotes, &m_contactNotes})
+    {
+        for (const std::unique_ptr<mVAstNote>& note : *notes)
+        {
+            note->SetScreenShift(mVScreenPoint());
+            if (!note->IsVisible() || info.IsHideAstObject(note.get()))
+                continue;
+            double depth = 0.0;
+            const int anchorY = view->MapModelPointToScreen(note->GetAnchorPoint(), depth).Y();
+            const mVRect box = note->ScreenBox(view);
+            const int centreY = box.Center().Y();
+            shown.push_back(
+                {note.get(), box, centreY > anchorY ? 1 : -1, std::abs(centreY - anchorY)});
+        }
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const ShownNote& a, const ShownNote& b) { return a.reach < b.reach; });
+    std::vector<mVRect> placed;
+    for (ShownNote& note : shown)
+    {
+        const int shift = FreeShift(note.box, note.away, placed);
+        note.box.Translate(0, shift);
+        placed.push_back(note.box);
+        note.note->SetScreenShift(mVScreenPoint(0, shift));
+    }
+}
+
+void mVCacheStuff::DrawNoteLeaders(mVView* view)
+{
+    if (view == nullptr)
+        return;
+    const mVViewDrawInfo& info = view->GetDrawInfos();
+    for (const auto* notes : {&m_gapNotes, &m_iprNotes, &m_contactNotes})
+    {
+        for (const std::unique_ptr<mVAstNote>& note : *notes)
+        {
+            if (note->IsVisible() && !info.IsHideAstObject(note.get()))
+                note->DrawLeader(view);
+        }
+    }
 }
 
 bool mVCacheStuff::IsExistOcclusalContact() const

@@ -294,6 +294,8 @@ bool mVOpenGLRender::DrawModel()
             if (mVDrawer* drawer = mVDrawerMgr::GetInstance()->GetDrawer(entity->GetObjectType()))
                 drawer->Draw(view, entity);
         }
+        m_cacheStuff->LayOutNotes(view);
+        m_cacheStuff->DrawNoteLeaders(view);
         for (mVAstObject* shape : m_astObjects)
         {
             if (shape->IsVisible() && !info.IsHideAstObject(shape))

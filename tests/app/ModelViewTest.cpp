@@ -4,6 +4,7 @@
 
 #include "AppTestCase.h"
 #include "app/ModelTabView.h"
+#include "common/ParamNames.h"
 #include "common/ScratchDir.h"
 #include "common/fwTestHelpers.h"
 #include "core/mesh/mVGapInfo.h"
@@ -36,6 +37,7 @@
 #include "tools/samplecase/mVSamplePlans.h"
 
 #include <QDir>
+#include <QImage>
 #include <QMessageBox>
 #include <QString>
 #include <array>
@@ -59,7 +61,10 @@ bool SameMatrix(const mVMatrix& a, const mVMatrix& b)
 class ModelViewTest : public ::testing::Test
 {
 protected:
-    explicit ModelViewTest(bool aligner = true) : tab(aligner) {}
+    explicit ModelViewTest(bool aligner = true, QSize windowSize = QSize(1200, 800))
+        : tab(aligner, true, windowSize)
+    {
+    }
     void SetUp() override { ASSERT_TRUE(tab.exposed); }
 
     ModelView& View() { return *tab.tab->GetFirstView(); }
@@ -406,3 +411,90 @@ TEST_F(ModelViewTest, ToothNumbersReadUprightInTheFrontView)
         EXPECT_GT(bottomRight.X(), bottomLeft.X());
     }
 }
+
+namespace
+{
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
+
+enum class Detour
+{
+    None,
+    Overlap, // the superimposition on and off
+    Compare, // the compare page opened and closed
+};
+
+// A step drawn after the one shown before it, with a detour once there; the picture of that
+// road is compared with the step drawn from its neighbour (▶ from the step before, ◀ from the
+// step after).
+struct RoadCase
+{
+    const char* name;
+    int before; // -1: the last step
+    int step;
+    Detour detour;
+    int neighbour;
+};
+
+void PrintTo(const RoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StepRoadTest : public ModelViewTest, public testing::WithParamInterface<RoadCase>
+{
+protected:
+    // Wide, as a reviewer's screen: the notes cover more pixels.
+    StepRoadTest() : ModelViewTest(true, QSize(1920, 1080)) {}
+    QImage Drawn(int before, int step, Detour detour)
+    {
+        mVReviewPlanForm& strip = *tab.tab->GetFirstStrip();
+        strip.SetCurrentStrip(before, 1);
+        strip.SetCurrentStrip(step, 1);
+        if (detour != Detour::None)
+        {
+            mVImageButton* button =
+                ToolButtonOf(*tab.tab, detour == Detour::Overlap ? BtnOverlap : BtnCompare);
+            EXPECT_NE(button, nullptr);
+            if (button)
+            {
+                button->click();
+                View().grabFramebuffer();
+                button->click();
+            }
+        }
+        EXPECT_EQ(strip.GetCurrentStrip().step, step);
+        return View().grabFramebuffer();
+    }
+};
+} // namespace
+
+// The reductions' notes lie beside the teeth of the step shown, wherever the road came from.
+TEST_P(StepRoadTest, StepIsDrawnTheSameWhicheverRoadLedToIt)
+{
+    ASSERT_TRUE(tab.mainWnd->IsShow(BtnIPR));
+    const int last = mVSamplePlans::AlignerSteps - 1;
+    const auto resolve = [last](int step) { return step < 0 ? last : step; };
+    const RoadCase& road = GetParam();
+    const int step = resolve(road.step);
+    const QImage reference = Drawn(resolve(road.neighbour), step, Detour::None);
+    ASSERT_FALSE(View().GetRender()->GetCacheStuff().GetIPRNotes().empty());
+    const QImage other = Drawn(resolve(road.before), step, road.detour);
+    EXPECT_EQ(DifferingPixels(reference, other), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, StepRoadTest,
+    testing::Values(RoadCase{"LastJumpedToFromTheStart", 0, -1, Detour::None, -2},
+                    RoadCase{"StartJumpedToFromTheLast", -1, 0, Detour::None, 1},
+                    RoadCase{"LastAfterTheSuperimposition", -2, -1, Detour::Overlap, -2},
+                    RoadCase{"LastAfterTheComparePage", -2, -1, Detour::Compare, -2}),
+    test_common::ByName());

@@ -20,6 +20,7 @@
 #include "framework/mVRestfulApi.h"
 #include "framework/mVReviewPlanForm.h"
 #include "framework/mVTabWidget.h"
+#include "kit/mVRect.h"
 #include "kit/mVScreenPoint.h"
 #include "math/mVFrame.h"
 #include "render/mVAstNote.h"
@@ -33,7 +34,10 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +47,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -544,6 +549,128 @@ TEST_F(PlanModifyTest, ModificationOnTheOlderTabPicksUnderTheClick)
     ExpectSameMatrix(plan->GetActiveStage()->GetTargetStep(reopened.GetTooth(11))->GetTransform(),
                      moved, 11);
 }
+
+namespace
+{
+bool Touch(const mVRect& a, const mVRect& b)
+{
+    return a.TopLeft().X() <= b.BottomRight().X() && b.TopLeft().X() <= a.BottomRight().X() &&
+           a.TopLeft().Y() <= b.BottomRight().Y() && b.TopLeft().Y() <= a.BottomRight().Y();
+}
+
+// The share of the pixels of a box of the view (logical pixels) that have the colour in the
+// picture (device pixels).
+double ShareOf(const QImage& picture, const mVRect& box, const mVColor& colour)
+{
+    const double scale = picture.devicePixelRatio();
+    const QRect pixels(QPoint(static_cast<int>(std::ceil(box.TopLeft().X() * scale)),
+                              static_cast<int>(std::ceil(box.TopLeft().Y() * scale))),
+                       QPoint(static_cast<int>(box.BottomRight().X() * scale),
+                              static_cast<int>(box.BottomRight().Y() * scale)));
+    int inColour = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+        {
+            const QColor c = picture.pixelColor(x, y);
+            inColour +=
+                c.red() == colour.GetR() && c.green() == colour.GetG() && c.blue() == colour.GetB();
+        }
+    const int all = pixels.width() * pixels.height();
+    return all > 0 ? static_cast<double>(inColour) / all : 0.0;
+}
+
+struct WindowCase
+{
+    const char* name;
+    QSize size;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The relocated test program has no font beside it, as the installed one has: the notes'
+// values are drawn with one while this lives.
+class FontBesideProgram
+{
+public:
+    FontBesideProgram()
+        : m_path(QCoreApplication::applicationDirPath() + QStringLiteral("/arial.ttf")),
+          m_copied(!QFileInfo::exists(m_path) &&
+                   QFile::copy(QStringLiteral(MOLVEX_TEST_FONT), m_path))
+    {
+    }
+    ~FontBesideProgram()
+    {
+        if (m_copied)
+            QFile::remove(m_path);
+    }
+    FontBesideProgram(const FontBesideProgram&) = delete;
+    FontBesideProgram& operator=(const FontBesideProgram&) = delete;
+
+private:
+    QString m_path;
+    bool m_copied;
+};
+
+class GapNotesInFrontTest : public PlanModifyTest, public ::testing::WithParamInterface<WindowCase>
+{
+protected:
+    FontBesideProgram font;
+};
+} // namespace
+
+// Moving 11 shows the gaps between neighbouring teeth; in the front view the posterior ones of
+// a jaw line up behind one another. Each note is drawn in a box of its own, where its box is
+// said to be, its value readable.
+TEST_P(GapNotesInFrontTest, EveryNoteHasABoxOfItsOwn)
+{
+    window->resize(GetParam().size);
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    view.GetModifyButton()->click();
+    mVTooth* tooth = view.GetModel()->GetTooth(11);
+    ASSERT_NE(tooth, nullptr);
+    const std::optional<QPoint> at = WhereDrawn(view, *tooth);
+    ASSERT_TRUE(at);
+    Click(view, *at);
+    ASSERT_EQ(view.GetSelectedTooth(), tooth);
+    auto* step = view.GetToothForm()->findChild<QPushButton*>("yin_transMoveBtn");
+    ASSERT_NE(step, nullptr);
+    step->click();
+    mVView& front = *view.GetRender()->GetViewMgr().GetActiveView();
+    view.SetViewOrient(&front, mV::FrontView);
+    const QImage picture = view.grabFramebuffer();
+
+    const mVCacheStuff& overlays = view.GetRender()->GetCacheStuff();
+    ASSERT_GT(overlays.GetAdjacentGapNotes().size(), 4u);
+    std::vector<const mVAstNote*> notes;
+    for (const auto* kind : {&overlays.GetAdjacentGapNotes(), &overlays.GetIPRNotes()})
+        for (const auto& note : *kind)
+            if (!front.GetDrawInfos().IsHideAstObject(note.get()))
+                notes.push_back(note.get());
+    std::vector<mVRect> boxes;
+    for (const mVAstNote* note : notes)
+        boxes.push_back(note->ScreenBox(&front));
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const std::string text = notes[i]->GetText()->GetInfo();
+        // A box, or a diamond across its box, partly covered by the text.
+        EXPECT_GT(ShareOf(picture, boxes[i], notes[i]->GetColor()), 0.2) << text;
+        for (size_t j = i + 1; j < notes.size(); ++j)
+            EXPECT_FALSE(Touch(boxes[i], boxes[j]))
+                << text << " and " << notes[j]->GetText()->GetInfo() << " at "
+                << boxes[i].TopLeft().X() << "," << boxes[i].TopLeft().Y() << " and "
+                << boxes[j].TopLeft().X() << "," << boxes[j].TopLeft().Y();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, GapNotesInFrontTest,
+                         ::testing::Values(WindowCase{"Wide", QSize(1920, 1080)},
+                                           WindowCase{"Laptop", QSize(1280, 720)}),
+                         test_common::ByName());
 
 struct SubmitCase
 {

@@ -239,6 +239,17 @@ void PrintTo(const PlacementCase& c, std::ostream* os)
     *os << c.name;
 }
 
+struct ViewTurnCase
+{
+    const char* name;
+    mVMatrix turn;
+};
+
+void PrintTo(const ViewTurnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AdjacentGapPlacementTest : public OverlayTest,
                                  public testing::WithParamInterface<PlacementCase>
 {
@@ -265,6 +276,101 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a gum: anchor + 15 d as it is.
         PlacementCase{"WithoutGum", false,
                       mVPoint(8.25, -15.0 * Lean, 3.0 - 15.0 * 0.5 * std::sqrt(0.5))}),
+    test_common::ByName());
+
+// A step's notes lie on the bottom plane of the scanned gum, not on the gum some other step
+// or position left shown: the same step draws the same notes whatever was shown before.
+TEST_F(OverlayTest, NotesLieOnTheScannedGumWhateverTheGumShows)
+{
+    mVGum* gum = AddUpperGum();
+    gum->SaveRawGeometry();
+    gum->Transform(test_common::Translation(0, 0, 2)); // rebuilt for another step
+    mVGapInfo gap(Tooth(11), Tooth(12), 0.3, mVPoint(8.25, 0, 3));
+    overlays->ShowAdjacentGap({&gap}, true);
+    mVPlanStage* stage = TenStepStage();
+    stage->GetClinicGuide().AddIPR(3, 11, 12, 0.3);
+    overlays->ShowIPR(stage, 5, true);
+    ASSERT_EQ(1u, overlays->GetAdjacentGapNotes().size());
+    ASSERT_EQ(1u, overlays->GetIPRNotes().size());
+    EXPECT_NEAR(6.5, overlays->GetAdjacentGapNotes()[0]->GetNotePoint()[2], 1e-9);
+    EXPECT_NEAR(6.5, overlays->GetIPRNotes()[0]->GetNotePoint()[2], 1e-9);
+}
+
+// Notes whose boxes fall on one another, in any turn of the view: the scene pass keeps every
+// box apart on the screen, the one nearest its anchor in place, each leader on its anchor; a
+// note clear of the others stays where it was placed.
+class NoteLayoutTest : public OverlayTest, public testing::WithParamInterface<ViewTurnCase>
+{
+};
+
+TEST_P(NoteLayoutTest, BoxesShownInAViewKeepApart)
+{
+    const std::array<double, 4> values = {0.3, -0.4, 0.25, 1.5};
+    std::vector<std::unique_ptr<mVGapInfo>> gaps;
+    std::vector<mVGapInfo*> records;
+    for (const double value : values)
+    {
+        gaps.push_back(
+            std::make_unique<mVGapInfo>(Tooth(11), Tooth(12), value, mVPoint(8.25, 0, 3)));
+        records.push_back(gaps.back().get());
+    }
+    // Far from the others: the lower pair 31 to 41 across the view.
+    mVGapInfo alone(Tooth(31), Tooth(41), 0.7, mVPoint(-20, 0, -20));
+    records.push_back(&alone);
+    overlays->ShowAdjacentGap(records, true);
+    SingleView();
+    render->GetViewMgr().RotateView(view, GetParam().turn);
+    render->GetViewMgr().ScaleView(view, 0.5); // the notes too in the view
+    render->RenderScene();
+
+    const auto& notes = overlays->GetAdjacentGapNotes();
+    ASSERT_EQ(records.size(), notes.size());
+    std::vector<mVRect> boxes;
+    for (const auto& note : notes)
+        boxes.push_back(note->ScreenBox(view));
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        EXPECT_EQ(0, notes[i]->GetScreenShift().X()) << i;
+        ExpectPointNear(records[i]->GetAnchorPos(), notes[i]->GetAnchorPoint());
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+        {
+            const bool apart = boxes[i].BottomRight().X() < boxes[j].TopLeft().X() ||
+                               boxes[j].BottomRight().X() < boxes[i].TopLeft().X() ||
+                               boxes[i].BottomRight().Y() < boxes[j].TopLeft().Y() ||
+                               boxes[j].BottomRight().Y() < boxes[i].TopLeft().Y();
+            EXPECT_TRUE(apart) << TextOf(*notes[i]) << " and " << TextOf(*notes[j]);
+        }
+    }
+    // Every leader lies under every box: none crosses a value. The stacked boxes stand in
+    // the leaders' way.
+    const std::array<int, 4> leaderGrey = {192, 192, 192, 255};
+    int boxPixels = 0;
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        int crossed = 0;
+        for (int y = boxes[i].TopLeft().Y() + 2; y <= boxes[i].BottomRight().Y() - 2; ++y)
+            for (int x = boxes[i].TopLeft().X() + 2; x <= boxes[i].BottomRight().X() - 2; ++x)
+            {
+                if (x < 0 || y < 0 || x >= Width || y >= Height)
+                    continue;
+                ++boxPixels;
+                crossed += ReadColor(x, Height - 1 - y) == leaderGrey;
+            }
+        EXPECT_EQ(0, crossed) << TextOf(*notes[i]);
+    }
+    EXPECT_GT(boxPixels, 0) << "the boxes are drawn in the view";
+    const int stillInPlace = static_cast<int>(
+        std::count_if(notes.begin(), notes.end() - 1,
+                      [](const auto& note) { return note->GetScreenShift().Y() == 0; }));
+    EXPECT_EQ(1, stillInPlace) << "one of the stacked notes keeps its place";
+    EXPECT_EQ(0, notes.back()->GetScreenShift().Y()) << "the lone note keeps its place";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, NoteLayoutTest,
+    testing::Values(ViewTurnCase{"AsFitted", mVMatrix::s_GetRotationMatrix(mVVector(1, 0, 0), 0.0)},
+                    ViewTurnCase{"AboutX", mVMatrix::s_GetRotationMatrix(mVVector(1, 0, 0), 1.2)},
+                    ViewTurnCase{"AboutY", mVMatrix::s_GetRotationMatrix(mVVector(0, 1, 0), -0.9)}),
     test_common::ByName());
 
 TEST_F(OverlayTest, OcclusalContactMakesANoteAndTwoColourFaces)

@@ -48,15 +48,25 @@ void mVGum::RestoreRawGeometry()
     SetUpdateVBO(true);
 }
 
-mVPlane mVGum::GetBottomPlane() const
+mVPlane mVGum::BottomPlaneOf(const mVMesh& mesh) const
 {
     if (m_parent == nullptr)
         return mVPlane();
     const mVFrame& frame = m_parent->GetFrame();
     mVPlane plane(frame.GetOrigin(), frame.DirZ());
     double farthest = -1e10;
-    for (const mVVertex& v : GetVertices())
+    for (const mVVertex& v : mesh.GetVertices())
         farthest = std::max(farthest, plane.DistanceToPoint(v.GetPos(), true));
     plane.Offset(farthest);
     return plane;
+}
+
+mVPlane mVGum::GetBottomPlane() const
+{
+    return BottomPlaneOf(*this);
+}
+
+mVPlane mVGum::GetRawBottomPlane() const
+{
+    return BottomPlaneOf(m_raw.GetVertices().empty() ? static_cast<const mVMesh&>(*this) : m_raw);
 }
