@@ -64,6 +64,17 @@ protected:
     {
         return Tab().GetFirstView()->GetRender()->GetViewMgr().GetAllViews().size();
     }
+    // Shows the second plan with the sample case opened into its view, once that view can draw;
+    // the caller answers the plan list's message box.
+    void OpenSecondPlan()
+    {
+        Click(BtnMultiPlan);
+        QApplication::processEvents();
+        ModelView& second = *Tab().GetSecondView();
+        ASSERT_TRUE(app_test::OpenSampleCase(*second.GetModel()));
+        Tab().RefreshSecondReviewForm();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second.IsGLReady(); }, 30000));
+    }
 
     CaseTab tab;
 };
@@ -340,12 +351,8 @@ TEST_F(ModelTabViewTest, SnapshotHasEvenSizes)
 TEST_F(ModelTabViewTest, SnapshotHoldsTheSecondPlansView)
 {
     const ModalAnswerer noServer({PressButton(QMessageBox::Ok)}); // 多方案's plan list
-    Click(BtnMultiPlan);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenSecondPlan());
     ModelView& second = *Tab().GetSecondView();
-    ASSERT_TRUE(app_test::OpenSampleCase(*second.GetModel()));
-    Tab().RefreshSecondReviewForm();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.IsGLReady(); }, 30000));
 
     const std::unique_ptr<mVImage> image = Tab().GetViewSnapshot();
     ASSERT_NE(image, nullptr);
@@ -590,12 +597,7 @@ std::pair<int, double> PlaceInViews(const QImage& frame, const QImage& views)
 TEST_F(ModelTabViewTest, TwoPlanVideoFramesHoldOnlyTheViews)
 {
     const ModalAnswerer noServer({PressButton(QMessageBox::Ok)}); // 多方案's plan list
-    Click(BtnMultiPlan);
-    QApplication::processEvents();
-    ModelView& second = *Tab().GetSecondView();
-    ASSERT_TRUE(app_test::OpenSampleCase(*second.GetModel()));
-    Tab().RefreshSecondReviewForm();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.IsGLReady(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(OpenSecondPlan());
     mVReviewPlanForm& strip = *Tab().GetFirstStrip();
     strip.SetCurrentStrip(mVSamplePlans::AlignerSteps - 2, 1);
     const QImage views = DrawnViews(Tab());

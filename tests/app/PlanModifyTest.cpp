@@ -163,6 +163,18 @@ void ExpectOutsideModification(const ModelTabView& tab)
     EXPECT_TRUE(tab.GetFirstStrip()->isEnabled());
 }
 
+// Enters modification and selects tooth fdi with a click where the view draws it.
+void PickInModification(ModelView& view, int fdi)
+{
+    view.GetModifyButton()->click();
+    mVTooth* tooth = view.GetModel()->GetTooth(fdi);
+    ASSERT_NE(tooth, nullptr);
+    const std::optional<QPoint> at = WhereDrawn(view, *tooth);
+    ASSERT_TRUE(at);
+    Click(view, *at);
+    ASSERT_EQ(view.GetSelectedTooth(), tooth);
+}
+
 // --- who may modify -----------------------------------------------------------------------
 
 struct RightsCase
@@ -513,13 +525,8 @@ TEST_F(PlanModifyTest, ModificationOnTheOlderTabPicksUnderTheClick)
     ASSERT_NE(first, last);
     window->GetTabWidget()->setCurrentWidget(first);
     ModelView& view = *first->GetFirstView();
-    view.GetModifyButton()->click();
-    mVTooth* tooth = view.GetModel()->GetTooth(11);
-    ASSERT_NE(tooth, nullptr);
-    const std::optional<QPoint> at = WhereDrawn(view, *tooth);
-    ASSERT_TRUE(at);
-    Click(view, *at);
-    ASSERT_EQ(view.GetSelectedTooth(), tooth);
+    ASSERT_NO_FATAL_FAILURE(PickInModification(view, 11));
+    mVTooth* tooth = view.GetSelectedTooth();
     const mVMatrix before = ActiveStage(view)->GetTargetStep(tooth)->GetTransform();
     auto* step = view.GetToothForm()->findChild<QPushButton*>("yin_transMoveBtn");
     ASSERT_NE(step, nullptr);
@@ -630,13 +637,7 @@ TEST_P(GapNotesInFrontTest, EveryNoteHasABoxOfItsOwn)
     ModelTabView* tab = Review(kAligner);
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
-    view.GetModifyButton()->click();
-    mVTooth* tooth = view.GetModel()->GetTooth(11);
-    ASSERT_NE(tooth, nullptr);
-    const std::optional<QPoint> at = WhereDrawn(view, *tooth);
-    ASSERT_TRUE(at);
-    Click(view, *at);
-    ASSERT_EQ(view.GetSelectedTooth(), tooth);
+    ASSERT_NO_FATAL_FAILURE(PickInModification(view, 11));
     auto* step = view.GetToothForm()->findChild<QPushButton*>("yin_transMoveBtn");
     ASSERT_NE(step, nullptr);
     step->click();

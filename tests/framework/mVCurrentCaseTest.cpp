@@ -13,6 +13,7 @@
 #include "common/fwTestHelpers.h"
 #include "framework/mVCaseImageGallery.h"
 #include "framework/mVRestfulApi.h"
+#include "framework/mVRestfulRecords.h"
 #include "kit/mVImage.h"
 
 #include <QApplication>
@@ -42,6 +43,18 @@ namespace
 mVCurrentCase& Case()
 {
     return *mVCurrentCase::GetInstance();
+}
+
+// The recipe's photo addresses under the server's keys, "photo1" to "photo11".
+QMap<QString, QString> PhotosByServerKey(const stRecipeEntity& recipe)
+{
+    const QString fields[] = {recipe.photo1, recipe.photo2,  recipe.photo3, recipe.photo4,
+                              recipe.photo5, recipe.photo6,  recipe.photo7, recipe.photo8,
+                              recipe.photo9, recipe.photo10, recipe.photo11};
+    QMap<QString, QString> photos;
+    for (int key = 1; key <= 11; ++key)
+        photos.insert(QStringLiteral("photo%1").arg(key), fields[key - 1]);
+    return photos;
 }
 
 class CurrentCaseTest : public ::testing::Test
@@ -253,12 +266,7 @@ TEST_F(CasePhotosTest, RefusedDownloadsAreNamedByTheirKinds)
                           QStringLiteral("image/jpeg"));
     const stCaseRawData raw =
         mVRestfulApi::GetInstance()->LoadCaseRawData(QString::number(kSampleCaseId));
-    const auto& r = raw.recipe;
-    const QString fields[] = {r.photo1, r.photo2, r.photo3, r.photo4,  r.photo5, r.photo6,
-                              r.photo7, r.photo8, r.photo9, r.photo10, r.photo11};
-    QMap<QString, QString> photos;
-    for (int key = 1; key <= 11; ++key)
-        photos.insert(QStringLiteral("photo%1").arg(key), fields[key - 1]);
+    QMap<QString, QString> photos = PhotosByServerKey(raw.recipe);
     // The profile and the upper occlusal photo, by the server's keys.
     photos.insert(QStringLiteral("photo1"), s_server->Url(QStringLiteral("/photo/broken.jpg")));
     photos.insert(QStringLiteral("photo4"), s_server->Url(QStringLiteral("/photo/broken.jpg")));
@@ -709,11 +717,7 @@ TEST_F(CasePhotosTest, EndlessPhotoDownloadEndsAtThePhotoByteBound)
     const stCaseRawData raw =
         mVRestfulApi::GetInstance()->LoadCaseRawData(QString::number(kSampleCaseId));
     const auto& r = raw.recipe;
-    const QString fields[] = {r.photo1, r.photo2, r.photo3, r.photo4,  r.photo5, r.photo6,
-                              r.photo7, r.photo8, r.photo9, r.photo10, r.photo11};
-    QMap<QString, QString> photos;
-    for (int key = 1; key <= 11; ++key)
-        photos.insert(QStringLiteral("photo%1").arg(key), fields[key - 1]);
+    QMap<QString, QString> photos = PhotosByServerKey(r);
     QString endless = r.photo1; // the profile
     ASSERT_GT(endless.indexOf(QLatin1String("/dl/")), 0);
     endless.insert(endless.indexOf(QLatin1String("/dl/")), QLatin1String("/mode/endless"));

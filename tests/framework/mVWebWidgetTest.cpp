@@ -87,6 +87,16 @@ bool WaitFor(const std::function<bool()>& done, int ms)
     return done();
 }
 
+// Puts a web widget, which loads the configured workbench, into the window and shows it.
+mVWebWidget* ShowWorkbench(RecordingMainWnd& window)
+{
+    auto* web = new mVWebWidget(&window);
+    window.setCentralWidget(web);
+    window.resize(800, 600);
+    window.show();
+    return web;
+}
+
 int RequestsFor(const CaseStandIn& server, const QString& path)
 {
     int count = 0;
@@ -138,10 +148,7 @@ TEST_F(WorkbenchTest, PageOnTheWorkbenchOriginDrivesTheBridgeAndOtherOriginsDoNo
     SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
 
     RecordingMainWnd window;
-    auto* web = new mVWebWidget(&window);
-    window.setCentralWidget(web);
-    window.resize(800, 600);
-    window.show();
+    auto* web = ShowWorkbench(window);
 
     ASSERT_TRUE(WaitFor([&] { return !window.calls.isEmpty(); }, 60000))
         << "the page never called the bridge";
@@ -178,10 +185,7 @@ TEST_F(WorkbenchTest, OnlyFramesOfTheWorkbenchOriginLoad)
     SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
 
     RecordingMainWnd window;
-    auto* web = new mVWebWidget(&window);
-    window.setCentralWidget(web);
-    window.resize(800, 600);
-    window.show();
+    ShowWorkbench(window);
 
     // The page's message follows the load of its frames.
     ASSERT_TRUE(
@@ -242,10 +246,7 @@ TEST_F(WorkbenchTest, MessageArrivesWhileAnEarlierOneWaits)
     SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
 
     WaitingMainWnd window;
-    auto* web = new mVWebWidget(&window);
-    window.setCentralWidget(web);
-    window.resize(800, 600);
-    window.show();
+    ShowWorkbench(window);
 
     ASSERT_TRUE(WaitFor([&] { return window.calls.size() >= 3; }, 60000 + WaitingMainWnd::kWaitMs))
         << window.calls.join(' ').toStdString();
@@ -304,10 +305,7 @@ TEST_F(WorkbenchTest, UnreachableWorkbenchShowsTheProgramsPageUntilItLoads)
     SetWebUrl(QStringLiteral("http://127.0.0.1:%1/workbench").arg(port));
 
     RecordingMainWnd window;
-    auto* web = new mVWebWidget(&window);
-    window.setCentralWidget(web);
-    window.resize(800, 600);
-    window.show();
+    auto* web = ShowWorkbench(window);
     const QString advice =
         QStringLiteral("无法连接服务器。请检查网络连接，然后点击“刷新页面”重新打开工作台。");
     QString shown;
