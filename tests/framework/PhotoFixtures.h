@@ -525,42 +525,51 @@ private:
     int m_used = 8;
 };
 
-// A grey PNG of side x side whose image stream opens with `blocks` empty deflate blocks, each
-// with Huffman tables of its own (under 12 bytes that inflate to nothing, while building the tables
-// takes the inflater about a microsecond), and then holds the rows in one stored block; its
-// IDAT chunks are 32 KiB each, well below what libpng admits for them.
-inline QByteArray PngOfEmptyDeflateBlocks(int side, int blocks)
+// One deflate block that codes nothing with Huffman tables of its own.
+inline void PutEmptyDynamicBlock(DeflateBits& bits)
 {
-    DeflateBits bits;
-    bits.Put(0x78, 8); // zlib header: deflate with a 32 KiB window, no dictionary
-    bits.Put(0x01, 8);
     // The code-length code holds three symbols: 18 (a run of zero lengths) coded "0", 0 coded
     // "10" and 1 coded "11". Its lengths come in the order deflate stores them, up to symbol 1.
     constexpr int kOrder[] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
     const auto length = [](int symbol) { return symbol == 18 ? 1 : symbol <= 1 ? 2 : 0; };
-    for (int b = 0; b < blocks; ++b)
-    {
-        bits.Put(0, 1); // not the last block
-        bits.Put(2, 2); // dynamic Huffman tables
-        bits.Put(0, 5); // 257 literal/length codes
-        bits.Put(0, 5); // 1 distance code
-        bits.Put(int(std::size(kOrder)) - 4, 4);
-        for (const int symbol : kOrder)
-            bits.Put(quint32(length(symbol)), 3);
-        // Literals 0 to 255 unused (138 + 118 zeros), end of block of length 1, no distance.
-        bits.PutCode(0, 1);
-        bits.Put(138 - 11, 7);
-        bits.PutCode(0, 1);
-        bits.Put(118 - 11, 7);
-        bits.PutCode(3, 2);
-        bits.PutCode(2, 2);
-        bits.PutCode(0, 1); // the block's only symbol: its end
-    }
+    bits.Put(0, 1); // not the last block
+    bits.Put(2, 2); // dynamic Huffman tables
+    bits.Put(0, 5); // 257 literal/length codes
+    bits.Put(0, 5); // 1 distance code
+    bits.Put(int(std::size(kOrder)) - 4, 4);
+    for (const int symbol : kOrder)
+        bits.Put(quint32(length(symbol)), 3);
+    // Literals 0 to 255 unused (138 + 118 zeros), end of block of length 1, no distance.
+    bits.PutCode(0, 1);
+    bits.Put(138 - 11, 7);
+    bits.PutCode(0, 1);
+    bits.Put(118 - 11, 7);
+    bits.PutCode(3, 2);
+    bits.PutCode(2, 2);
+    bits.PutCode(0, 1); // the block's only symbol: its end
+}
+
+// A grey PNG of side x side whose image stream (zlib, a 32 KiB window) opens with `blocks`
+// empty deflate blocks, each with Huffman tables of its own (under 12 bytes that inflate to
+// nothing, while building the tables takes the inflater about a microsecond), and then holds
+// the rows in one stored block; its IDAT chunks are 32 KiB each, well below what libpng admits
+// for them.
+inline QByteArray PngOfEmptyDeflateBlocks(int side, int blocks)
+{
+    // Eight blocks end on a byte boundary, whatever one block's length in bits: their bytes
+    // are repeated, the rest written bit by bit.
+    DeflateBits eight;
+    for (int b = 0; b < 8; ++b)
+        PutEmptyDynamicBlock(eight);
+    DeflateBits bits;
+    for (int b = 0; b < blocks % 8; ++b)
+        PutEmptyDynamicBlock(bits);
     const QByteArray rows(side * (side + 1), '\0');
     bits.Put(1, 1); // the last block, stored
     bits.Put(0, 2);
     bits.AlignToByte();
-    QByteArray stream = bits.Bytes();
+    QByteArray stream =
+        QByteArray("\x78\x01", 2) + eight.Bytes().repeated(blocks / 8) + bits.Bytes();
     for (const quint32 value : {quint32(rows.size()), quint32(~rows.size() & 0xFFFF)})
         stream.append(char(value & 0xFF)).append(char(value >> 8));
     stream.append(rows);

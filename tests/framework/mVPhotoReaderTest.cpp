@@ -117,6 +117,13 @@ TEST(mVPhotoReaderTest, OneScanPhotoCountsEveryBlock)
 // second of a call-off, and refuses it at its time limit, while that row is still being read.
 TEST(mVPhotoReaderTest, StreamBeforeTheFirstRowIsWatched)
 {
+    {
+        // A well-formed stream: with a few such blocks the photo decodes.
+        QString refusal;
+        mVPhotoReader::Cost cost;
+        EXPECT_EQ(ReadBytes(PngOfEmptyDeflateBlocks(64, 19), refusal, cost).size(), QSize(64, 64))
+            << qPrintable(refusal);
+    }
     const QByteArray png = PngOfEmptyDeflateBlocks(64, 1'000'000);
     ASSERT_LE(png.size(), kMaxPhotoBytes);
     constexpr double kLatestMs = 500;
