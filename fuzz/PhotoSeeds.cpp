@@ -19,6 +19,7 @@ std::vector<std::pair<std::string, std::string>> HostilePhotoSeeds()
         {"ico_wrapped.png", IcoWrapping(png)},
         {"texts.png", WithTextChunks(png, 150, 7 << 20)},
         {"inflating_tail.png", PngWithInflatingTail(100, 256)},
+        {"empty_deflate_blocks.png", PngOfEmptyDeflateBlocks(64, 50'000)},
         {"scans_101.jpg", ForgedJpeg(64, 64, 1, true, 101)},
         {"scans_100.jpg", ForgedJpeg(64, 64, 1, true, 100)},
         {"progressive_cmyk.jpg", ForgedJpeg(10000, 10000, 4, true, 1)},

@@ -6,6 +6,7 @@
 #include "PhotoSeeds.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVReadWriteFile.h"
+#include "core/model/CbctFixtures.h"
 #include "core/model/mVCbct.h"
 #include "core/model/mVGum.h"
 #include "core/model/mVJaw.h"
@@ -162,7 +163,8 @@ void AddMeshes(Corpus& corpus, const fs::path& scratch)
                "0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 0 0 255\n3 0 1 2\n");
 }
 
-// Two small CBCT files: a plain volume, and a placed one whose runs pass 256 voxels.
+// Two small CBCT files, a plain volume and a placed one whose runs pass 256 voxels, and two
+// hostile ones.
 void AddCbct(Corpus& corpus, const fs::path& scratch)
 {
     const struct
@@ -190,6 +192,21 @@ void AddCbct(Corpus& corpus, const fs::path& scratch)
         const fs::path path = scratch / v.name;
         if (model.SaveCbctFile(path.string(), 0x601))
             AddFile(corpus, path);
+    }
+    // Short images that declare a gibibyte of voxels, as the fuzzer once found them.
+    const struct
+    {
+        const char* name;
+        int32_t x, y, z;
+        size_t bytes;
+    } declared[] = {{"gibibyte_cube", 1024, 1024, 1024, 420},
+                    {"gibibyte_slice", 32768, 32768, 1, 412}};
+    for (const auto& d : declared)
+    {
+        const std::string image = cbct_fixture::ShortImage(d.x, d.y, d.z, d.bytes);
+        corpus.Add("fuzz_cbct_file", std::string(d.name) + ".image", '\1' + image);
+        corpus.Add("fuzz_cbct_file", std::string(d.name) + ".body",
+                   '\0' + cbct_fixture::RecordOf(image));
     }
 }
 

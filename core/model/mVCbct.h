@@ -61,8 +61,10 @@ public:
     void Write(std::ostream& out, int32_t version) const override;
     // Reads that record; compress becomes off. False (stream failed, volume unchanged) when
     // a field is cut short, a dimension is negative, a transform is not a finite 4x4 matrix,
-    // the voxel count exceeds MaxVoxelCount, a run count does not fit the stream, the runs of a
-    // slice do not cover it exactly, or the voxels cannot be allocated.
+    // the voxel count exceeds MaxVoxelCount, the stream is too short for the run counts and the
+    // fewest runs its slices need (checked before the voxels are allocated), a run count does
+    // not fit the stream, the runs of a slice do not cover it exactly, or the voxels cannot be
+    // allocated.
     bool Read(std::istream& in, int32_t version, mVModel* model) override;
 
     uint8_t* GetData() { return m_data.get(); }

@@ -433,6 +433,11 @@ struct PngDecode
             Of(png).complete = true;
             png_longjmp(png, 1);
         }
+        // Inflating the bytes of one row may take seconds (a million empty deflate blocks make
+        // no pixels), and libpng asks for the stream a few KiB at a time: the clock and the
+        // call-off are looked at here too, not only after each row.
+        if (Of(png).refusal.Late())
+            png_longjmp(png, 1);
         if (Of(png).device.read(reinterpret_cast<char*>(data), qint64(length)) != qint64(length))
             png_error(png, "the file ends early");
     }

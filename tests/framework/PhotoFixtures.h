@@ -2,8 +2,9 @@
 // Photo files built by the tests: progressive JPEGs as libjpeg writes them, and hostile ones:
 // an icon wrapping a PNG, JPEGs written marker by marker (any size, component count and
 // number of scans in a few hundred bytes, scans that cost far more work than their bytes)
-// and hidden in pseudo segments, PNGs with inflating text chunks or an endless image stream;
-// the debug lines a refusal prints, and the process's peak memory.
+// and hidden in pseudo segments, PNGs with inflating text chunks, an endless image stream or
+// empty deflate blocks before the rows; the debug lines a refusal prints, and the process's
+// peak memory.
 
 #include "common/PeakMemory.h"
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 #include <vector>
 #include <zlib.h>
@@ -484,6 +486,108 @@ inline QByteArray PngWithInflatingTail(int side, int tailMiB)
         const int blocks = std::min(perChunk, tailMiB - done);
         png.append(PngChunk("IDAT", zeros.repeated(blocks)));
     }
+    return png.append(PngChunk("IEND", {}));
+}
+
+// Bits of a deflate stream, packed from the least significant bit of each byte on.
+class DeflateBits
+{
+public:
+    // A value of count bits, its least significant bit first.
+    void Put(quint32 value, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            PutBit((value >> i) & 1);
+    }
+    // A Huffman code of length bits, its most significant bit first.
+    void PutCode(quint32 code, int length)
+    {
+        for (int i = length - 1; i >= 0; --i)
+            PutBit((code >> i) & 1);
+    }
+    void AlignToByte() { m_used = 8; }
+    QByteArray& Bytes() { return m_bytes; }
+
+private:
+    void PutBit(quint32 bit)
+    {
+        if (m_used == 8)
+        {
+            m_bytes.append('\0');
+            m_used = 0;
+        }
+        if (bit != 0)
+            m_bytes[m_bytes.size() - 1] = char(m_bytes.at(m_bytes.size() - 1) | (1 << m_used));
+        ++m_used;
+    }
+
+    QByteArray m_bytes;
+    int m_used = 8;
+};
+
+// One deflate block that codes nothing with Huffman tables of its own.
+inline void PutEmptyDynamicBlock(DeflateBits& bits)
+{
+    // The code-length code holds three symbols: 18 (a run of zero lengths) coded "0", 0 coded
+    // "10" and 1 coded "11". Its lengths come in the order deflate stores them, up to symbol 1.
+    constexpr int kOrder[] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
+    const auto length = [](int symbol) { return symbol == 18 ? 1 : symbol <= 1 ? 2 : 0; };
+    bits.Put(0, 1); // not the last block
+    bits.Put(2, 2); // dynamic Huffman tables
+    bits.Put(0, 5); // 257 literal/length codes
+    bits.Put(0, 5); // 1 distance code
+    bits.Put(int(std::size(kOrder)) - 4, 4);
+    for (const int symbol : kOrder)
+        bits.Put(quint32(length(symbol)), 3);
+    // Literals 0 to 255 unused (138 + 118 zeros), end of block of length 1, no distance.
+    bits.PutCode(0, 1);
+    bits.Put(138 - 11, 7);
+    bits.PutCode(0, 1);
+    bits.Put(118 - 11, 7);
+    bits.PutCode(3, 2);
+    bits.PutCode(2, 2);
+    bits.PutCode(0, 1); // the block's only symbol: its end
+}
+
+// A grey PNG of side x side whose image stream (zlib, a 32 KiB window) opens with `blocks`
+// empty deflate blocks, each with Huffman tables of its own (under 12 bytes that inflate to
+// nothing, while building the tables takes the inflater about a microsecond), and then holds
+// the rows in one stored block; its IDAT chunks are 32 KiB each, well below what libpng admits
+// for them.
+inline QByteArray PngOfEmptyDeflateBlocks(int side, int blocks)
+{
+    // Eight blocks end on a byte boundary, whatever one block's length in bits: their bytes
+    // are repeated, the rest written bit by bit.
+    DeflateBits eight;
+    for (int b = 0; b < 8; ++b)
+        PutEmptyDynamicBlock(eight);
+    DeflateBits bits;
+    for (int b = 0; b < blocks % 8; ++b)
+        PutEmptyDynamicBlock(bits);
+    const QByteArray rows(side * (side + 1), '\0');
+    bits.Put(1, 1); // the last block, stored
+    bits.Put(0, 2);
+    bits.AlignToByte();
+    QByteArray stream =
+        QByteArray("\x78\x01", 2) + eight.Bytes().repeated(blocks / 8) + bits.Bytes();
+    for (const quint32 value : {quint32(rows.size()), quint32(~rows.size() & 0xFFFF)})
+        stream.append(char(value & 0xFF)).append(char(value >> 8));
+    stream.append(rows);
+    const quint32 check = quint32(adler32(
+        adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(rows.data()), uInt(rows.size())));
+    for (int i = 3; i >= 0; --i)
+        stream.append(char((check >> (8 * i)) & 0xFF));
+
+    QByteArray header;
+    for (const quint32 value : {quint32(side), quint32(side)})
+        for (int i = 3; i >= 0; --i)
+            header.append(char((value >> (8 * i)) & 0xFF));
+    header.append(char(8)).append(char(0)).append(char(0)).append(char(0)).append(char(0));
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    png.append(PngChunk("IHDR", header));
+    constexpr int kChunk = 32 * 1024;
+    for (int at = 0; at < stream.size(); at += kChunk)
+        png.append(PngChunk("IDAT", stream.mid(at, kChunk)));
     return png.append(PngChunk("IEND", {}));
 }
 

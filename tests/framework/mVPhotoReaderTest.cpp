@@ -7,7 +7,10 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace
 {
@@ -107,5 +110,55 @@ TEST(mVPhotoReaderTest, OneScanPhotoCountsEveryBlock)
     mVPhotoReader::Cost cost;
     EXPECT_EQ(ReadBytes(jpeg, refusal, cost).size(), pattern.size());
     EXPECT_EQ(cost.blockScans, (64 / 16) * (48 / 16) * 6);
+}
+
+// A PNG whose first row comes after a million empty deflate blocks: libpng inflates them all
+// within its first row, seconds of work for no pixel. The reader gives it up within half a
+// second of a call-off, and refuses it at its time limit, while that row is still being read.
+TEST(mVPhotoReaderTest, StreamBeforeTheFirstRowIsWatched)
+{
+    {
+        // A well-formed stream: with a few such blocks the photo decodes.
+        QString refusal;
+        mVPhotoReader::Cost cost;
+        EXPECT_EQ(ReadBytes(PngOfEmptyDeflateBlocks(64, 19), refusal, cost).size(), QSize(64, 64))
+            << qPrintable(refusal);
+    }
+    const QByteArray png = PngOfEmptyDeflateBlocks(64, 1'000'000);
+    ASSERT_LE(png.size(), kMaxPhotoBytes);
+    constexpr double kLatestMs = 500;
+    {
+        std::atomic<bool> abandon{false};
+        std::chrono::steady_clock::time_point calledOff;
+        std::thread caller(
+            [&]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                calledOff = std::chrono::steady_clock::now();
+                abandon = true;
+            });
+        QByteArray bytes = png;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QString refusal;
+        const QImage image = mVPhotoReader::Read(buffer, refusal, &abandon);
+        const auto ended = std::chrono::steady_clock::now();
+        caller.join();
+        EXPECT_TRUE(image.isNull());
+        EXPECT_EQ(refusal, QStringLiteral("its decoding was called off"));
+        const double afterCallOffMs =
+            std::chrono::duration<double, std::milli>(ended - calledOff).count();
+        EXPECT_LT(afterCallOffMs, kLatestMs);
+    }
+    {
+        qputenv("MOLVEX_PHOTO_DEADLINE_CAP_MS", "100");
+        QString refusal;
+        mVPhotoReader::Cost cost;
+        const QImage image = ReadBytes(png, refusal, cost);
+        qunsetenv("MOLVEX_PHOTO_DEADLINE_CAP_MS");
+        EXPECT_TRUE(image.isNull());
+        EXPECT_EQ(refusal, QStringLiteral("it takes longer than 100 ms to decode"));
+        EXPECT_LT(cost.processorMs, 100 + kLatestMs);
+    }
 }
 } // namespace

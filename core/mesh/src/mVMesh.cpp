@@ -709,7 +709,13 @@ void mVMesh::RemoveIsolatedVtx()
 
 int32_t mVMesh::GetEdgeIdFromVertex(int32_t a, int32_t b) const
 {
-    for (int32_t e : GetVertex(a).GetNearEdgeId())
+    // The shorter of the two edge lists is walked: a fan's centre may hold thousands of edges
+    // and its rim vertices a few, so that a mesh built face by face costs at most its edges
+    // times the square root of their count, not their square.
+    const std::vector<int32_t>* near = &GetVertex(a).GetNearEdgeId();
+    if (IsValidVtx(b) && GetVertex(b).GetNearEdgeId().size() < near->size())
+        near = &GetVertex(b).GetNearEdgeId();
+    for (int32_t e : *near)
     {
         int32_t x, y;
         GetEdge(e).Get2VtxId(x, y);

@@ -7,8 +7,17 @@
 
 #include <algorithm>
 #include <istream>
+#include <limits>
 #include <new>
 #include <ostream>
+
+namespace
+{
+// A stored slice: its run count, then runs of a uint16 length and a uint8 value.
+constexpr int64_t kRunCountBytes = sizeof(int32_t);
+constexpr int64_t kRunBytes = sizeof(uint16_t) + sizeof(uint8_t);
+constexpr int64_t kMaxRunLength = std::numeric_limits<uint16_t>::max();
+} // namespace
 
 mVCbct::mVCbct() : m_transform1(mVPlacement::Identity4()), m_transform2(mVPlacement::Identity4()) {}
 
@@ -173,6 +182,12 @@ bool mVCbct::ReadV10(std::istream& in)
     const int64_t sliceSize = int64_t{dims[0]} * dims[1];
     if (sliceSize > MaxVoxelCount || (dims[2] != 0 && sliceSize > MaxVoxelCount / dims[2]))
         return false;
+    // Run coding lets 50 KB hold the gigabyte of voxels the bound admits, but no less: every
+    // slice needs its run count and runs enough to cover it. A stream too short for those is
+    // refused before the volume is allocated.
+    const int64_t leastRuns = (sliceSize + kMaxRunLength - 1) / kMaxRunLength;
+    if (!mVStreamIO::CountFits(in, dims[2], kRunCountBytes + kRunBytes * leastRuns, "CBCT slices"))
+        return false;
     const int64_t total = sliceSize * dims[2];
     std::unique_ptr<uint8_t[]> voxels(new (std::nothrow) uint8_t[static_cast<size_t>(total)]);
     if (!voxels)
@@ -183,7 +198,7 @@ bool mVCbct::ReadV10(std::istream& in)
     {
         int32_t runCount = -1;
         if (!mVStreamIO::Read(in, runCount) ||
-            !mVStreamIO::CountFits(in, runCount, 3, "CBCT slice runs"))
+            !mVStreamIO::CountFits(in, runCount, kRunBytes, "CBCT slice runs"))
             return false;
         int64_t filled = 0;
         for (int32_t r = 0; r < runCount; ++r)
@@ -235,7 +250,8 @@ void mVCbct::RunLengthCode(std::vector<std::vector<RLE>>& out) const
         for (size_t i = 0; i < work.size();)
         {
             size_t end = i + 1;
-            while (end < work.size() && work[end] == work[i] && end - i < 65535)
+            while (end < work.size() && work[end] == work[i] &&
+                   static_cast<int64_t>(end - i) < kMaxRunLength)
                 ++end;
             runs.push_back({static_cast<uint16_t>(end - i), work[i]});
             i = end;

@@ -4,6 +4,7 @@
 #include "common/ScratchDir.h"
 #include "core/mesh/mVMesh.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -173,6 +174,29 @@ TEST(mVReadWriteFileTest, BinaryStlBySize)
     std::istringstream shortStream(one.substr(0, 120));
     EXPECT_EQ(mVReadWriteFile().ReadSTL(shortStream), nullptr);
     EXPECT_EQ(mVReadWriteFile().ReadSTL(TempPath("missing.stl")), nullptr);
+}
+
+// A fan of 300,000 triangles round one vertex (a cone's tip, or a hostile file): each face is
+// joined to its neighbours through the rim's short edge lists, so the reading ends in well under
+// a second here, not the minutes a walk of the tip's 300,000 edges per face would take. The
+// bound only tells an ending read from a stuck one, with room for the sanitizers.
+TEST(mVReadWriteFileTest, FanRoundOneVertexReadsPromptly)
+{
+    constexpr int kFaces = 300'000;
+    std::vector<float> corners;
+    corners.reserve(9 * static_cast<size_t>(kFaces));
+    for (int i = 0; i < kFaces; ++i)
+        corners.insert(corners.end(), {0, 0, 0, float(i), 1, 0, float(i + 1), 1, 0});
+    const std::string path = Spill("fan.stl", BinaryStl(corners));
+    const auto start = std::chrono::steady_clock::now();
+    const auto mesh = mVReadWriteFile().ReadSTL(path);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetFaceCount(), kFaces);
+    EXPECT_EQ(mesh->GetVertexCount(), kFaces + 2);
+    EXPECT_EQ(mesh->GetEdgeCount(), 2 * kFaces + 1);
+    EXPECT_LT(seconds, 30.0);
 }
 
 TEST(mVReadWriteFileTest, AsciiStl)
