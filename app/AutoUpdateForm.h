@@ -77,7 +77,7 @@ public:
     // The folders and addresses the download thread reads (fixed while it runs). The cache
     // folder is empty until CheckForUpdates has made it.
     const QStringList& DueFiles() const { return m_dueFiles; }
-    const QString& CacheFolder() const { return m_cacheFolder; }
+    QString CacheFolder() const;
     const QString& ServerUrl() const { return m_serverUrl; }
 
     // Escape and closing the window are ignored while the downloads run.
@@ -101,7 +101,6 @@ private:
     QStringList m_dueFiles;
     std::unique_ptr<UpdateThread> m_thread; // also the dialog's Qt child
     std::unique_ptr<QTemporaryDir> m_cache; // removed with the dialog unless handed over
-    QString m_cacheFolder;                  // m_cache's path while there is one
     QString m_serverUrl;
     QString m_failureCause;
     bool m_updating = false; // from the thread's start until slotFinishUpdate

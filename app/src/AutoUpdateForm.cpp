@@ -169,7 +169,7 @@ bool AutoUpdateForm::LoadManifest(bool remote, QMap<QString, int>* entries)
     QString path;
     if (remote)
     {
-        path = m_cacheFolder + QLatin1Char('/') + name;
+        path = CacheFolder() + QLatin1Char('/') + name;
         QString cause;
         if (!Fetch(m_serverUrl + QLatin1Char('/') + name, path, &cause))
         {
@@ -275,15 +275,18 @@ bool AutoUpdateForm::MakeCacheFolder()
         m_failureCause = tr("The update folder cannot be created: %1").arg(folder->errorString());
         return false;
     }
-    m_cacheFolder = folder->path();
     m_cache = std::move(folder);
     return true;
+}
+
+QString AutoUpdateForm::CacheFolder() const
+{
+    return m_cache ? m_cache->path() : QString();
 }
 
 void AutoUpdateForm::DropCacheFolder()
 {
     m_cache.reset();
-    m_cacheFolder.clear();
 }
 
 void AutoUpdateForm::slotUpdateProgress(int value)
@@ -302,7 +305,7 @@ void AutoUpdateForm::slotFinishUpdate()
         return;
     }
     const QStringList arguments{QString::number(QCoreApplication::applicationPid()),
-                                QDir(m_cacheFolder).dirName(), m_appName};
+                                QDir(CacheFolder()).dirName(), m_appName};
     const QString script =
         QCoreApplication::applicationDirPath() + QStringLiteral("/AutoUpdate.sh");
     if (!QProcess::startDetached(script, arguments))
