@@ -23,9 +23,11 @@ public:
     DcmFileCommand& operator=(const DcmFileCommand&) = delete;
 
     // True when at least one slice loaded and at most half of them (integer half) failed to
-    // decode (their places stay zero). A slice whose size differs from the first one's is
-    // left out; a series above mVCbct::MaxVoxelCount voxels is refused. The readers are
-    // released before it returns; on false there is no result.
+    // decode (their places stay zero). A slice whose pixel data cannot hold the frames it
+    // declares counts as failed before the volume is allocated, which happens only when at
+    // most half of them do. A slice whose size differs from the first one's is left out; a
+    // series above mVCbct::MaxVoxelCount voxels is refused. The readers are released before
+    // it returns; on false there is no result.
     bool Execute() override;
     // The volume of the last successful Execute, lent; null before or after a failure.
     mVCbct* GetResult() const { return m_result.get(); }

@@ -30,14 +30,21 @@ public:
     // Voxels of all frames: columns x rows x frames bytes.
     int64_t GetVoxelCount() const;
 
+    // True when the frames can be read: Bits Allocated 8 or 16, one sample a pixel, and pixel
+    // data that can hold every frame the file declares. Uncompressed data (a deflated file's
+    // too, which DCMTK holds inflated once the file loaded) must be as long as its frames;
+    // encapsulated data needs a fragment with data for every frame, as what a fragment decodes
+    // to cannot be told from its length. Nothing is allocated for the frames.
+    bool HoldsFrames() const;
     // Maps every frame into destination, which must hold GetVoxelCount() bytes (written to
     // size): each frame flipped top to bottom, each sample (8 or 16 bits, signed or not by
     // Pixel Representation) trunc(s x slope x k + (intercept + 1000) x k + 0.5) clamped to
-    // 0..255, k = 255 / 4831. False, with the destination's GetVoxelCount() bytes zeroed, when
-    // Bits Allocated is not 8 or 16, Samples per Pixel is not 1, or a frame cannot be read or
-    // is too short.
+    // 0..255, k = 255 / 4831. False when HoldsFrames is false (nothing written) or a frame
+    // cannot be decoded: the frames mapped before it are zeroed again, the rest of the
+    // destination is left as it was. Holds one frame's samples while it runs, none after.
     bool ReadPixels(uint8_t* destination, int64_t& size) const;
-    // One uncompressed frame in the machine's byte order; false when it cannot be decoded.
+    // One uncompressed frame in the machine's byte order; false, with bytes emptied and
+    // released, when it cannot be decoded.
     bool ReadFrame(int frame, std::vector<uint8_t>& bytes) const;
 
     // Image Position (Patient): exactly three numbers.
@@ -60,6 +67,8 @@ public:
 
 private:
     std::string GetText(uint16_t group, uint16_t element) const;
+    // The uncompressed size of one frame in bytes; 0 when it cannot be told.
+    uint32_t FrameBytes() const;
 
     std::unique_ptr<DcmFileFormat> m_file;
     mutable bool m_utf8 = false; // the dataset's texts were converted to UTF-8

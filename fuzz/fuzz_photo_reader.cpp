@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// libFuzzer's time-out (scripts/fuzz) sits just above the most processor time the reader's
-// bounds admit, far below the reader's own clock: a photo that outlasts it is one they let
-// through.
+// libFuzzer's time-out (scripts/fuzz) is at least twice what the dearest photos the reader's
+// bounds admit took in this build on a loaded machine (its clock is the wall's): a photo that
+// outlasts it is one they let through.
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

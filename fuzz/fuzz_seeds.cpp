@@ -1,8 +1,10 @@
 // Writes the seed corpora of the fuzz targets: small records made here with the writers of
 // the libraries, and the files found under the folders given (the sample case, other
 // programs' STL and PLY files, the archives of the unzip tests), each put where its reader's
-// target looks.
-//   molvex_fuzz_seeds CORPUS_FOLDER [SOURCE_FOLDER...]
+// target looks. With --dearest, it also writes the inputs that cost their readers the most
+// of what their bounds admit, one folder a target, for the long runs and for measuring the
+// targets' limits: they take seconds each and gigabytes.
+//   molvex_fuzz_seeds [--dearest DEAREST_FOLDER] CORPUS_FOLDER [SOURCE_FOLDER...]
 #include "PhotoSeeds.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVReadWriteFile.h"
@@ -16,7 +18,16 @@
 #include "math/mVMatrix.h"
 #include "math/mVPoint.h"
 #include "math/mVSplineCurve.h"
+#include "math/mVStreamIO.h"
 #include "tools/samplecase/mVSampleCase.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +38,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -258,16 +270,210 @@ void AddDesTexts(Corpus& corpus)
     mVDesWorker worker;
     corpus.Add("fuzz_des_text", "cipher", key + worker.Encrypt(text.c_str(), key.c_str()).get());
 }
+
+// The CBCT volume of mVCbct::MaxVoxelCount voxels in the fewest runs of 65,535 voxels, as one
+// slice and as a cube: read, allocated and written whole.
+void AddDearestCbct(Corpus& corpus)
+{
+    const struct
+    {
+        const char* name;
+        int32_t x, y, z;
+    } volumes[] = {{"full_slice", 32768, 32768, 1}, {"full_cube", 1024, 1024, 1024}};
+    for (const auto& v : volumes)
+    {
+        const int64_t sliceVoxels = int64_t{v.x} * v.y;
+        constexpr int64_t kLongestRun = 65535;
+        const int32_t runs = static_cast<int32_t>((sliceVoxels + kLongestRun - 1) / kLongestRun);
+        std::string slice = cbct_fixture::SliceStart(runs, kLongestRun, 100);
+        std::ostringstream rest;
+        for (int64_t left = sliceVoxels - kLongestRun; left > 0; left -= kLongestRun)
+        {
+            mVStreamIO::Write(rest, static_cast<uint16_t>(std::min(left, kLongestRun)));
+            mVStreamIO::Write(rest, static_cast<uint8_t>(100));
+        }
+        slice += rest.str();
+        std::string record = cbct_fixture::RecordHead(v.x, v.y, v.z, "C1");
+        for (int32_t z = 0; z < v.z; ++z)
+            record += slice;
+        corpus.Add("fuzz_cbct_file", std::string(v.name) + ".body", '\0' + record);
+        corpus.Add("fuzz_cbct_file", std::string(v.name) + ".image",
+                   '\1' + cbct_fixture::Image(record));
+    }
+}
+
+std::string BigEndianWord(int word)
+{
+    return {static_cast<char>(word >> 8), static_cast<char>(word & 0xFF)};
+}
+
+// A lossless JPEG (process 14, first-order prediction) of side x side grey samples of the
+// given precision whose few coded bytes run out at once: the decoder fills in the rest, so
+// the whole frame decodes from some hundred bytes.
+std::string StarvedLosslessJpeg(int side, int precision)
+{
+    std::string jpeg("\xFF\xD8\xFF\xC3", 4);
+    jpeg += BigEndianWord(11) + static_cast<char>(precision) + BigEndianWord(side) +
+            BigEndianWord(side) + std::string("\x01\x01\x11\x00", 4);
+    // Huffman table 0: one code, "0", for a difference of zero.
+    jpeg += std::string("\xFF\xC4", 2) + BigEndianWord(2 + 1 + 16 + 1) + std::string(1, '\0') +
+            '\1' + std::string(15, '\0') + std::string(1, '\0');
+    jpeg += std::string("\xFF\xDA", 2) + BigEndianWord(8) + std::string("\x01\x01\x00\x01\x00\x00", 6);
+    return jpeg + std::string(16, '\0') + std::string("\xFF\xD9", 2);
+}
+
+// A one-slice CT file of columns x rows grey samples (8 or 16 bits) written by DCMTK: encapsulated
+// when fragment is given, otherwise native samples of one value.
+bool WriteDicom(const fs::path& path, int columns, int rows, int bits, E_TransferSyntax xfer,
+                const std::string& fragment)
+{
+    DcmFileFormat file;
+    DcmDataset* data = file.getDataset();
+    data->putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
+    data->putAndInsertString(DCM_SOPInstanceUID, "1.2.826.0.1.3680043.2.1143.77.1");
+    data->putAndInsertString(DCM_ImagePositionPatient, "0\\0\\0");
+    data->putAndInsertString(DCM_PixelSpacing, "0.25");
+    data->putAndInsertString(DCM_SliceThickness, "0.25");
+    data->putAndInsertUint16(DCM_SamplesPerPixel, 1);
+    data->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
+    data->putAndInsertUint16(DCM_Rows, static_cast<Uint16>(rows));
+    data->putAndInsertUint16(DCM_Columns, static_cast<Uint16>(columns));
+    data->putAndInsertUint16(DCM_BitsAllocated, static_cast<Uint16>(bits));
+    data->putAndInsertUint16(DCM_BitsStored, static_cast<Uint16>(bits));
+    data->putAndInsertUint16(DCM_HighBit, static_cast<Uint16>(bits - 1));
+    data->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    auto pixels = std::make_unique<DcmPixelData>(DCM_PixelData);
+    if (fragment.empty())
+    {
+        const size_t bytes = static_cast<size_t>(columns) * rows * (bits / 8);
+        std::unique_ptr<Uint8[]> samples(new (std::nothrow) Uint8[bytes]);
+        if (!samples)
+            return false;
+        std::fill(samples.get(), samples.get() + bytes, Uint8{100});
+        if (pixels->putUint8Array(samples.get(), static_cast<unsigned long>(bytes)).bad())
+            return false;
+    }
+    else
+    {
+        auto fragments = std::make_unique<DcmPixelSequence>(DCM_PixelSequenceTag);
+        fragments->insert(new DcmPixelItem(DCM_PixelItemTag)); // the empty offset table
+        auto item = std::make_unique<DcmPixelItem>(DCM_PixelItemTag);
+        std::string even = fragment;
+        if (even.size() % 2 != 0)
+            even += '\0';
+        item->putUint8Array(reinterpret_cast<const Uint8*>(even.data()),
+                            static_cast<unsigned long>(even.size()));
+        fragments->insert(item.release());
+        pixels->putOriginalRepresentation(xfer, nullptr, fragments.release());
+    }
+    data->insert(pixels.release());
+    return file.saveFile(path.c_str(), xfer).good();
+}
+
+// DICOM files that decode to a volume of mVCbct::MaxVoxelCount voxels: one lossless JPEG frame
+// of 32,768 x 32,768 16-bit samples in a few hundred bytes (the frame's samples, 2 GiB, and the
+// volume), and a deflated file of 8-bit samples within the fuzz target's input length of
+// 1 MiB, which DCMTK inflates whole as it loads (the element, the frame and the volume).
+void AddDearestDicom(Corpus& corpus, const fs::path& scratch)
+{
+    const fs::path lossless = scratch / "lossless_full_frame.dcm";
+    if (WriteDicom(lossless, 32768, 32768, 16, EXS_JPEGProcess14SV1,
+                   StarvedLosslessJpeg(32768, 16)))
+        corpus.Add("fuzz_dicom_file", lossless.filename().string(), ReadAll(lossless));
+    const fs::path deflated = scratch / "deflated_full_frame.dcm";
+    if (WriteDicom(deflated, 32768, 31744, 8, EXS_DeflatedLittleEndianExplicit, std::string()) &&
+        fs::file_size(deflated) <= kLargestSeed)
+        corpus.Add("fuzz_dicom_file", deflated.filename().string(), ReadAll(deflated));
+}
+
+// A zip archive of one entry of `size` zeros, deflated (raw, as zip stores it): local header,
+// data, central directory and its end, each field little-endian.
+std::string ZipOfZeros(const std::string& name, uint32_t size)
+{
+    const auto le = [](uint32_t value, int bytes)
+    {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    const std::vector<Bytef> zeros(1 << 20, 0);
+    std::string packed;
+    std::vector<Bytef> out(1 << 16);
+    uLong crc = crc32(0, nullptr, 0);
+    for (uint32_t done = 0; done < size;)
+    {
+        const uInt chunk = static_cast<uInt>(std::min<uint32_t>(size - done, 1 << 20));
+        crc = crc32(crc, zeros.data(), chunk);
+        done += chunk;
+        stream.next_in = const_cast<Bytef*>(zeros.data());
+        stream.avail_in = chunk;
+        do
+        {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, done == size ? Z_FINISH : Z_NO_FLUSH);
+            packed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    const std::string common = le(20, 2) + le(0, 2) + le(8, 2) + le(0, 4) + le(crc, 4) +
+                               le(static_cast<uint32_t>(packed.size()), 4) + le(size, 4) +
+                               le(static_cast<uint32_t>(name.size()), 2) + le(0, 2);
+    const std::string local = le(0x04034b50, 4) + common + name;
+    const std::string central = le(0x02014b50, 4) + le(20, 2) + common + le(0, 2) + le(0, 2) +
+                                le(0, 2) + le(0, 4) + le(0, 4) + name;
+    const std::string end = le(0x06054b50, 4) + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) +
+                            le(static_cast<uint32_t>(central.size()), 4) +
+                            le(static_cast<uint32_t>(local.size() + packed.size()), 4) + le(0, 2);
+    return local + packed + central + end;
+}
+
+// The largest entry the archive target's input length (64 KiB) holds: zeros deflated about a
+// thousand times, unpacked to the scratch folder.
+void AddDearestZip(Corpus& corpus)
+{
+    constexpr size_t kMaxInput = 64 * 1024;
+    uint32_t size = 64u << 20;
+    std::string zip = ZipOfZeros("model.stl", size);
+    while (zip.size() > kMaxInput)
+    {
+        size -= 1u << 20;
+        zip = ZipOfZeros("model.stl", size);
+    }
+    corpus.Add("fuzz_zip_archive", "largest_entry.zip", zip);
+}
+
+void AddDearest(Corpus& corpus, const fs::path& scratch)
+{
+    fs::create_directories(scratch);
+    AddDearestCbct(corpus);
+    AddDearestDicom(corpus, scratch);
+    AddDearestZip(corpus);
+    for (const auto& [name, bytes] : DearestPhotoSeeds())
+        corpus.Add("fuzz_photo_reader", name, bytes);
+    fs::remove_all(scratch);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
+    std::vector<std::string> args(argv + 1, argv + argc);
+    fs::path dearest;
+    if (args.size() >= 2 && args[0] == "--dearest")
     {
-        std::cerr << "usage: molvex_fuzz_seeds CORPUS_FOLDER [SOURCE_FOLDER...]\n";
+        dearest = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty())
+    {
+        std::cerr << "usage: molvex_fuzz_seeds [--dearest DEAREST_FOLDER] CORPUS_FOLDER "
+                     "[SOURCE_FOLDER...]\n";
         return 2;
     }
-    const fs::path root = argv[1];
+    const fs::path root = args[0];
     Corpus corpus(root);
     const fs::path scratch = root / "scratch";
     fs::create_directories(scratch);
@@ -279,8 +485,13 @@ int main(int argc, char** argv)
     AddDesTexts(corpus);
     for (const auto& [name, bytes] : HostilePhotoSeeds())
         corpus.Add("fuzz_photo_reader", name, bytes);
-    for (int i = 2; i < argc; ++i)
-        if (fs::is_directory(argv[i]))
-            AddFolder(corpus, argv[i]);
+    for (size_t i = 1; i < args.size(); ++i)
+        if (fs::is_directory(args[i]))
+            AddFolder(corpus, args[i]);
+    if (!dearest.empty())
+    {
+        Corpus dearestCorpus(dearest);
+        AddDearest(dearestCorpus, dearest / "scratch");
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "kit/mVUtility.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -98,12 +99,29 @@ bool DcmFileCommand::ReadVoxels()
         std::cerr << "DcmFileCommand: the series in " << m_folder << " is too large\n";
         return false;
     }
+    // Slices whose pixel data cannot hold their frames count as failed before anything is
+    // allocated, so a file declaring more than it holds costs nothing.
+    std::vector<bool> holds(m_readers.size());
+    size_t failed = 0;
+    for (size_t i = 0; i < m_readers.size(); ++i)
+    {
+        holds[i] = m_readers[i]->HoldsFrames();
+        failed += holds[i] ? 0 : 1;
+    }
+    if (failed > m_readers.size() / 2)
+    {
+        std::cerr << "DcmFileCommand: " << failed << " of " << m_readers.size()
+                  << " slices are no 8- or 16-bit grey or hold too little pixel data in "
+                  << m_folder << '\n';
+        return false;
+    }
     m_result = std::make_unique<mVCbct>();
     m_result->SetNeedCompress(true);
     FillPatientInfo();
     FillImageInfo();
 
-    // Not cleared here: every slice writes its place, a failed one with zeros.
+    // Not cleared here: every slice writes its place, and a failed one is cleared once the
+    // series is kept, so a refused series touches no more than it filled.
     std::unique_ptr<uint8_t[]> voxels(new (std::nothrow)
                                           uint8_t[static_cast<size_t>(m_result->GetDataSize())]);
     if (!voxels)
@@ -111,14 +129,14 @@ bool DcmFileCommand::ReadVoxels()
         std::cerr << "DcmFileCommand: no memory for the voxels\n";
         return false;
     }
-    size_t failed = 0;
-    int64_t offset = 0;
-    for (const auto& reader : m_readers)
+    for (size_t i = 0; i < m_readers.size(); ++i)
     {
         int64_t size = 0;
-        if (!reader->ReadPixels(voxels.get() + offset, size))
+        if (holds[i] && !m_readers[i]->ReadPixels(voxels.get() + i * sliceVoxels, size))
+        {
+            holds[i] = false;
             ++failed;
-        offset += sliceVoxels;
+        }
     }
     if (failed > m_readers.size() / 2)
     {
@@ -126,6 +144,9 @@ bool DcmFileCommand::ReadVoxels()
                   << " slices could not be decoded\n";
         return false;
     }
+    for (size_t i = 0; i < m_readers.size(); ++i)
+        if (!holds[i])
+            std::memset(voxels.get() + i * sliceVoxels, 0, static_cast<size_t>(sliceVoxels));
     m_result->SetImageData(std::move(voxels));
     return true;
 }

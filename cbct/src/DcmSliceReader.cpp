@@ -7,6 +7,9 @@
 #include <cstring>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
@@ -166,61 +169,97 @@ int64_t DcmSliceReader::GetVoxelCount() const
     return int64_t{m_columns} * m_rows * m_frames;
 }
 
-bool DcmSliceReader::ReadFrame(int frame, std::vector<uint8_t>& bytes) const
+uint32_t DcmSliceReader::FrameBytes() const
+{
+    DcmElement* pixels = nullptr;
+    Uint32 frameSize = 0;
+    if (!m_file)
+        return 0;
+    DcmDataset* data = m_file->getDataset();
+    if (data->findAndGetElement(DCM_PixelData, pixels).bad() || !pixels ||
+        pixels->getUncompressedFrameSize(data, frameSize).bad())
+        return 0;
+    return frameSize;
+}
+
+bool DcmSliceReader::HoldsFrames() const
 {
     if (!m_file)
         return false;
     DcmDataset* data = m_file->getDataset();
-    DcmElement* pixels = nullptr;
-    if (data->findAndGetElement(DCM_PixelData, pixels).bad() || !pixels)
+    Uint16 bitsAllocated = 0, samples = 1;
+    if (data->findAndGetUint16(DCM_BitsAllocated, bitsAllocated).bad() ||
+        (bitsAllocated != 8 && bitsAllocated != 16))
         return false;
-    const bool encapsulated = DcmXfer(data->getOriginalXfer()).isEncapsulated();
-    std::unique_ptr<DecoderScope> decoders;
-    if (encapsulated)
-        decoders = std::make_unique<DecoderScope>();
-    Uint32 frameSize = 0;
-    if (pixels->getUncompressedFrameSize(data, frameSize).bad() || frameSize == 0)
+    data->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    if (samples != 1)
         return false;
-    try
+    DcmElement* element = nullptr;
+    const uint64_t frameBytes = FrameBytes();
+    if (frameBytes < static_cast<uint64_t>(m_columns) * m_rows * (bitsAllocated / 8) ||
+        data->findAndGetElement(DCM_PixelData, element).bad() || !element ||
+        element->ident() != EVR_PixelData)
+        return false;
+    auto* pixels = static_cast<DcmPixelData*>(element);
+    const E_TransferSyntax xfer = data->getOriginalXfer();
+    if (!DcmXfer(xfer).isEncapsulated())
+        return pixels->getLengthField() != DCM_UndefinedLength &&
+               pixels->getLengthField() / frameBytes >= static_cast<uint64_t>(m_frames);
+    // Item 0 is the offset table; a frame takes one fragment or more.
+    DcmPixelSequence* fragments = nullptr;
+    if (pixels->getEncapsulatedRepresentation(xfer, nullptr, fragments).bad() || !fragments)
+        return false;
+    int64_t withData = 0;
+    for (unsigned long i = 1; i < fragments->card(); ++i)
     {
-        bytes.resize(frameSize);
+        DcmPixelItem* fragment = nullptr;
+        if (fragments->getItem(fragment, i).good() && fragment && fragment->getLengthField() > 0)
+            ++withData;
     }
-    catch (const std::bad_alloc&)
+    return withData >= m_frames;
+}
+
+bool DcmSliceReader::ReadFrame(int frame, std::vector<uint8_t>& bytes) const
+{
+    const uint32_t frameBytes = FrameBytes();
+    bool read = false;
+    if (frameBytes > 0)
     {
-        return false;
+        DcmDataset* data = m_file->getDataset();
+        DcmElement* pixels = nullptr;
+        data->findAndGetElement(DCM_PixelData, pixels);
+        std::unique_ptr<DecoderScope> decoders;
+        if (DcmXfer(data->getOriginalXfer()).isEncapsulated())
+            decoders = std::make_unique<DecoderScope>();
+        Uint32 startFragment = 0;
+        OFString colorModel;
+        try
+        {
+            // Cleared for every frame: a decoder may write less than the frame.
+            bytes.assign(frameBytes, 0);
+            read = pixels
+                       ->getUncompressedFrame(data, static_cast<Uint32>(frame), startFragment,
+                                              bytes.data(), frameBytes, colorModel)
+                       .good();
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
     }
-    Uint32 startFragment = 0;
-    OFString colorModel;
-    if (pixels
-            ->getUncompressedFrame(data, static_cast<Uint32>(frame), startFragment, bytes.data(),
-                                   frameSize, colorModel)
-            .bad())
-    {
-        bytes.clear();
-        return false;
-    }
-    return true;
+    if (!read)
+        std::vector<uint8_t>().swap(bytes);
+    return read;
 }
 
 bool DcmSliceReader::ReadPixels(uint8_t* destination, int64_t& size) const
 {
     size = GetVoxelCount();
-    const auto fail = [&]
-    {
-        std::memset(destination, 0, static_cast<size_t>(size));
+    if (!HoldsFrames())
         return false;
-    };
-    if (!m_file)
-        return fail();
     DcmDataset* data = m_file->getDataset();
-    Uint16 bitsAllocated = 0, samples = 1, representation = 0;
-    if (data->findAndGetUint16(DCM_BitsAllocated, bitsAllocated).bad() ||
-        (bitsAllocated != 8 && bitsAllocated != 16))
-        return fail();
-    data->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    Uint16 bitsAllocated = 0, representation = 0;
+    data->findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
     data->findAndGetUint16(DCM_PixelRepresentation, representation);
-    if (samples != 1)
-        return fail();
 
     double intercept = 0.0, slope = 0.0;
     GetRescale(intercept, slope);
@@ -229,19 +268,21 @@ bool DcmSliceReader::ReadPixels(uint8_t* destination, int64_t& size) const
     const double factor = slope * kWindowScale;
     const double offset = (intercept + 1000.0) * kWindowScale;
     const size_t frameVoxels = static_cast<size_t>(m_columns) * m_rows;
-    const size_t frameBytes = frameVoxels * (bitsAllocated / 8);
     const uint8_t* table = WindowTable(bitsAllocated, representation == 1, factor, offset).data();
-    // Kept between slices, so a series does not map fresh pages for every frame.
-    thread_local std::vector<uint8_t> t_frame;
+    // One frame's samples at a time, released when the file is mapped.
+    std::vector<uint8_t> frame;
     for (int i = 0; i < m_frames; ++i)
     {
-        if (!ReadFrame(i, t_frame) || t_frame.size() < frameBytes)
-            return fail();
+        if (!ReadFrame(i, frame))
+        {
+            std::memset(destination, 0, i * frameVoxels);
+            return false;
+        }
         uint8_t* out = destination + i * frameVoxels;
         if (bitsAllocated == 8)
-            MapFrame<uint8_t>(t_frame.data(), m_columns, m_rows, table, out);
+            MapFrame<uint8_t>(frame.data(), m_columns, m_rows, table, out);
         else
-            MapFrame<uint16_t>(t_frame.data(), m_columns, m_rows, table, out);
+            MapFrame<uint16_t>(frame.data(), m_columns, m_rows, table, out);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "cbct/DcmFileCommand.h"
 
 #include "DicomExpected.h"
+#include "DicomSlices.h"
 #include "cbct/DcmSliceReader.h"
 #include "common/ParamNames.h"
 #include "common/ScratchDir.h"
@@ -26,6 +27,8 @@ void PrintTo(const Volume& c, std::ostream* os)
 
 namespace
 {
+using namespace dicom_slices;
+
 const fs::path kFixtures = fs::path(MOLVEX_TEST_FIXTURES) / "dicom";
 
 uint64_t Fnv1a64(const uint8_t* data, int64_t size)
@@ -34,85 +37,6 @@ uint64_t Fnv1a64(const uint8_t* data, int64_t size)
     for (int64_t i = 0; i < size; ++i)
         h = (h ^ data[i]) * 0x100000001b3u;
     return h;
-}
-
-// The fixed Hounsfield window, written out from its definition.
-uint8_t Window(double stored, double slope, double intercept)
-{
-    const double v =
-        std::trunc(stored * (slope * 255.0 / 4831.0) + (intercept + 1000.0) * 255.0 / 4831.0 + 0.5);
-    return v < 1 ? 0 : v >= 255 ? 255 : static_cast<uint8_t>(v);
-}
-
-// One slice written by DCMTK's dump2dcm; empty texts leave their attribute out.
-struct Slice
-{
-    int columns = 6, rows = 4, frames = 1;
-    int bits = 16, representation = 1, samples = 1;
-    std::string position = "0\\0\\0";
-    std::string spacing = "0.5";
-    std::string thickness = "1.25";
-    std::string intercept = "-1024", slope = "1";
-    std::string name = "Doe^Jane";
-    std::string charset;
-    std::string framesText;      // Number of Frames as written; empty writes none
-    std::vector<int32_t> values; // columns x rows x frames stored values, row after row
-};
-
-void WriteSlice(const std::string& path, const Slice& s)
-{
-    static int s_uid = 0;
-    const std::string raw = path + ".raw", dump = path + ".txt";
-    {
-        std::ofstream out(raw, std::ios::binary);
-        for (int32_t v : s.values)
-            out.write(reinterpret_cast<const char*>(&v), s.bits / 8);
-    }
-    std::ofstream out(dump);
-    out << "(0008,0016) UI =CTImageStorage\n"
-        << "(0008,0018) UI [1.2.826.0.1.3680043.2.1143.77." << ++s_uid << "]\n";
-    if (!s.charset.empty())
-        out << "(0008,0005) CS [" << s.charset << "]\n";
-    out << "(0010,0010) PN [" << s.name << "]\n(0010,0030) DA [19800101]\n(0010,0040) CS [F]\n";
-    if (!s.thickness.empty())
-        out << "(0018,0050) DS [" << s.thickness << "]\n";
-    if (!s.position.empty())
-        out << "(0020,0032) DS [" << s.position << "]\n";
-    out << "(0028,0002) US " << s.samples << "\n(0028,0004) CS ["
-        << (s.samples == 3 ? "RGB" : "MONOCHROME2") << "]\n";
-    if (s.samples == 3)
-        out << "(0028,0006) US 0\n";
-    if (!s.framesText.empty())
-        out << "(0028,0008) IS [" << s.framesText << "]\n";
-    out << "(0028,0010) US " << s.rows << "\n(0028,0011) US " << s.columns << "\n";
-    if (!s.spacing.empty())
-        out << "(0028,0030) DS [" << s.spacing << "]\n";
-    out << "(0028,0100) US " << s.bits << "\n(0028,0101) US " << s.bits << "\n(0028,0102) US "
-        << s.bits - 1 << "\n(0028,0103) US " << s.representation << "\n";
-    if (!s.intercept.empty())
-        out << "(0028,1052) DS [" << s.intercept << "]\n(0028,1053) DS [" << s.slope << "]\n";
-    out << "(7fe0,0010) " << (s.bits == 8 ? "OB" : "OW") << " =" << raw << "\n";
-    out.close();
-    const std::string command = "/usr/bin/dump2dcm -q +te '" + dump + "' '" + path + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    fs::remove(raw);
-    fs::remove(dump);
-}
-
-// Converts a file in place with one of DCMTK's compressors.
-void Compress(const std::string& tool, const std::string& path)
-{
-    const std::string command = "/usr/bin/" + tool + " '" + path + "' '" + path + ".tmp'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    fs::rename(path + ".tmp", path);
-}
-
-std::vector<int32_t> Ramp(int count, int start, int step)
-{
-    std::vector<int32_t> values(count);
-    for (int i = 0; i < count; ++i)
-        values[i] = start + (i * step) % 5200;
-    return values;
 }
 
 std::unique_ptr<mVCbct> Load(const std::string& folder)
@@ -415,31 +339,78 @@ INSTANTIATE_TEST_SUITE_P(
                       SpacingCase{"negative", "-0.3\\0", "-2", 1.0, 1.0, 3.0}),
     test_common::ByName());
 
-TEST_F(DicomSynthetic, HalfTheSlicesMayFail)
+struct FailingSlice
+{
+    const char* name;
+    void (*write)(const std::string& path, Slice s);
+};
+
+void PrintTo(const FailingSlice& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DicomFailingSlices : public DicomSynthetic, public ::testing::WithParamInterface<FailingSlice>
+{
+};
+
+// Slices of the series' size that cannot be decoded, whether found before the volume is
+// allocated or while it is filled.
+TEST_P(DicomFailingSlices, HalfTheSlicesMayFail)
 {
     for (int failing : {5, 6})
     {
         test_common::ScratchDir dir;
         for (int i = 0; i < 10; ++i)
         {
-            Slice s = At(i, i);
-            // A 32-bit slice of the same size cannot be decoded.
+            const std::string path = dir.File("s" + std::to_string(i) + ".dcm");
             if (i < failing)
-                s.bits = 32;
-            WriteSlice(dir.File("s" + std::to_string(i) + ".dcm"), s);
+                GetParam().write(path, At(i, i));
+            else
+                WriteSlice(path, At(i, i));
         }
         auto volume = Load(dir.File(""));
         ASSERT_EQ(volume != nullptr, failing == 5) << failing;
         if (!volume)
             continue;
-        // Slices at z 9 .. 5 decoded; z 4 .. 0 (the 32-bit ones) stay zero.
+        // Slices at z 9 .. 5 decoded; z 4 .. 0 (the failing ones) stay zero.
         ASSERT_EQ(volume->GetDataSize(), 240);
-        EXPECT_EQ(std::vector<uint8_t>(volume->GetData(), volume->GetData() + 24),
-                  Expected(At(9, 9)));
-        for (int i = 120; i < 240; ++i)
-            ASSERT_EQ(volume->GetData()[i], 0) << i;
+        std::vector<uint8_t> expected;
+        for (int z = 9; z >= 5; --z)
+        {
+            const std::vector<uint8_t> slice = Expected(At(z, z));
+            expected.insert(expected.end(), slice.begin(), slice.end());
+        }
+        expected.resize(240, 0);
+        EXPECT_EQ(std::vector<uint8_t>(volume->GetData(), volume->GetData() + 240), expected);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DicomFailingSlices,
+                         ::testing::Values(FailingSlice{"thirtyTwoBit",
+                                                        [](const std::string& path, Slice s)
+                                                        {
+                                                            s.bits = 32;
+                                                            WriteSlice(path, s);
+                                                        }},
+                                           FailingSlice{"tooLittlePixelData",
+                                                        [](const std::string& path, Slice s)
+                                                        {
+                                                            s.values.resize(s.values.size() - 1);
+                                                            WriteSlice(path, s);
+                                                        }},
+                                           // A JPEG-LS stream of 4 x 6 under a header of 6 x 4:
+                                           // found while decoding, after the volume is allocated.
+                                           FailingSlice{"streamOfAnotherShape",
+                                                        [](const std::string& path, Slice s)
+                                                        {
+                                                            std::swap(s.columns, s.rows);
+                                                            WriteSlice(path, s);
+                                                            Compress("dcmcjpls", path);
+                                                            Modify(path, "(0028,0010)=4");
+                                                            Modify(path, "(0028,0011)=6");
+                                                        }}),
+                         test_common::ByName());
 
 TEST_F(DicomSynthetic, SeriesAboveTheVoxelLimitIsRefused)
 {

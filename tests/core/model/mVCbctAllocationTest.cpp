@@ -1,96 +1,22 @@
 // A CBCT file too short for the slices its volume declares is refused before the volume is
 // allocated. The volume's allocation is left untouched, so no memory figure sees it: this
-// program replaces the global allocation functions and watches the largest single request.
+// program watches the largest single request.
 #include "CbctFixtures.h"
 #include "ModelTestUtil.h"
+#include "common/AllocationWatch.h"
 #include "common/CerrCapture.h"
 #include "core/model/mVCbct.h"
 #include "core/model/mVModel.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <new>
 #include <string>
 
 namespace
 {
-std::atomic<size_t> g_largestRequest{0};
+using test_common::LargestRequestOf;
 
-void* Allocate(size_t size) noexcept
-{
-    size_t largest = g_largestRequest.load();
-    while (size > largest && !g_largestRequest.compare_exchange_weak(largest, size))
-    {
-    }
-    return std::malloc(size != 0 ? size : 1);
-}
-
-void* AllocateOrThrow(size_t size)
-{
-    void* p = Allocate(size);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-} // namespace
-
-// Visible, so that the libraries' requests reach them despite the build's hidden default.
-#define MV_REPLACED __attribute__((visibility("default")))
-MV_REPLACED void* operator new(size_t size)
-{
-    return AllocateOrThrow(size);
-}
-MV_REPLACED void* operator new[](size_t size)
-{
-    return AllocateOrThrow(size);
-}
-MV_REPLACED void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-MV_REPLACED void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-MV_REPLACED void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-MV_REPLACED void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-MV_REPLACED void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
-MV_REPLACED void operator delete[](void* p, size_t) noexcept
-{
-    std::free(p);
-}
-MV_REPLACED void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-MV_REPLACED void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-#undef MV_REPLACED
-
-namespace
-{
 constexpr size_t kMiB = size_t{1} << 20;
-
-// The largest single request made while read runs.
-template <typename Read> size_t LargestRequestOf(Read read)
-{
-    g_largestRequest = 0;
-    read();
-    return g_largestRequest.load();
-}
 
 // Short images that declare a gibibyte of voxels, MaxVoxelCount exactly, as a cube and as one
 // slice: they hold the start of one slice, where the cube needs 1,024 slices of 17 runs at the

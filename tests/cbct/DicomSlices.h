@@ -1,0 +1,104 @@
+#pragma once
+// DICOM slices written by DCMTK's own tools for the loader's tests: dump2dcm from a dump of the
+// attributes and the raw stored values, then compressed or changed in place.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace dicom_slices
+{
+// The fixed Hounsfield window, written out from its definition.
+inline uint8_t Window(double stored, double slope, double intercept)
+{
+    const double v =
+        std::trunc(stored * (slope * 255.0 / 4831.0) + (intercept + 1000.0) * 255.0 / 4831.0 + 0.5);
+    return v < 1 ? 0 : v >= 255 ? 255 : static_cast<uint8_t>(v);
+}
+
+// One slice written by DCMTK's dump2dcm; empty texts leave their attribute out.
+struct Slice
+{
+    int columns = 6, rows = 4, frames = 1;
+    int bits = 16, representation = 1, samples = 1;
+    std::string position = "0\\0\\0";
+    std::string spacing = "0.5";
+    std::string thickness = "1.25";
+    std::string intercept = "-1024", slope = "1";
+    std::string name = "Doe^Jane";
+    std::string charset;
+    std::string framesText;      // Number of Frames as written; empty writes none
+    std::vector<int32_t> values; // columns x rows x frames stored values, row after row
+    bool pixelData = true;       // false writes no Pixel Data, whatever the values
+};
+
+inline void WriteSlice(const std::string& path, const Slice& s)
+{
+    static int s_uid = 0;
+    const std::string raw = path + ".raw", dump = path + ".txt";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        for (int32_t v : s.values)
+            out.write(reinterpret_cast<const char*>(&v), s.bits / 8);
+    }
+    std::ofstream out(dump);
+    out << "(0008,0016) UI =CTImageStorage\n"
+        << "(0008,0018) UI [1.2.826.0.1.3680043.2.1143.77." << ++s_uid << "]\n";
+    if (!s.charset.empty())
+        out << "(0008,0005) CS [" << s.charset << "]\n";
+    out << "(0010,0010) PN [" << s.name << "]\n(0010,0030) DA [19800101]\n(0010,0040) CS [F]\n";
+    if (!s.thickness.empty())
+        out << "(0018,0050) DS [" << s.thickness << "]\n";
+    if (!s.position.empty())
+        out << "(0020,0032) DS [" << s.position << "]\n";
+    out << "(0028,0002) US " << s.samples << "\n(0028,0004) CS ["
+        << (s.samples == 3 ? "RGB" : "MONOCHROME2") << "]\n";
+    if (s.samples == 3)
+        out << "(0028,0006) US 0\n";
+    if (!s.framesText.empty())
+        out << "(0028,0008) IS [" << s.framesText << "]\n";
+    out << "(0028,0010) US " << s.rows << "\n(0028,0011) US " << s.columns << "\n";
+    if (!s.spacing.empty())
+        out << "(0028,0030) DS [" << s.spacing << "]\n";
+    out << "(0028,0100) US " << s.bits << "\n(0028,0101) US " << s.bits << "\n(0028,0102) US "
+        << s.bits - 1 << "\n(0028,0103) US " << s.representation << "\n";
+    if (!s.intercept.empty())
+        out << "(0028,1052) DS [" << s.intercept << "]\n(0028,1053) DS [" << s.slope << "]\n";
+    if (s.pixelData)
+        out << "(7fe0,0010) " << (s.bits == 8 ? "OB" : "OW") << " =" << raw << "\n";
+    out.close();
+    const std::string command = "/usr/bin/dump2dcm -q +te '" + dump + "' '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::filesystem::remove(raw);
+    std::filesystem::remove(dump);
+}
+
+// Converts a file in place with one of DCMTK's converters (compressors, or dcmconv with its
+// options, such as "dcmconv +td" for deflated).
+inline void Compress(const std::string& tool, const std::string& path)
+{
+    const std::string command = "/usr/bin/" + tool + " '" + path + "' '" + path + ".tmp'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::filesystem::rename(path + ".tmp", path);
+}
+
+inline std::vector<int32_t> Ramp(int count, int start, int step)
+{
+    std::vector<int32_t> values(count);
+    for (int i = 0; i < count; ++i)
+        values[i] = start + (i * step) % 5200;
+    return values;
+}
+
+// Sets (or adds) one attribute of a file in place with DCMTK's dcmodify, e.g. "(0028,0008)=16384".
+inline void Modify(const std::string& path, const std::string& assignment)
+{
+    const std::string command = "/usr/bin/dcmodify -q -nb -i '" + assignment + "' '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+} // namespace dicom_slices

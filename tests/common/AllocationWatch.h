@@ -1,0 +1,27 @@
+#pragma once
+// Watches the allocations of a test program that links tests/common/AllocationWatch.cpp, which
+// replaces the global allocation functions (the libraries' requests reach them too): the
+// largest single request, and the bytes allocated and not yet freed.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace test_common
+{
+namespace detail
+{
+void ResetLargestRequest();
+size_t LargestRequest();
+} // namespace detail
+
+// The largest single request made while read runs.
+template <typename Read> size_t LargestRequestOf(Read read)
+{
+    detail::ResetLargestRequest();
+    read();
+    return detail::LargestRequest();
+}
+
+// Bytes taken through the allocation functions and not yet given back.
+int64_t LiveBytes();
+} // namespace test_common
