@@ -619,6 +619,15 @@ private:
 // out fails the upload as late, a few seconds after the deadline at most.
 TEST_F(ObjectStoreTest, HandshakeTrickleEndsAtTheDeadline)
 {
+    // The client's TLS context is made at its first secure connection, reading the system's
+    // authorities: work of its own, seconds long under a sanitizer on a busy machine, and not
+    // what is timed here. A handshake with the plain-http stand-in makes it.
+    QString refused;
+    EXPECT_FALSE(mVObjectStore::Put(
+        mVObjectStore::Sign({"id", "key", "token"},
+                            Server().Url("/store/b").replace("http://", "https://"), "k.mvp", "x",
+                            QDateTime::currentDateTimeUtc()),
+        "x", refused));
     TricklingHandshakePeer peer(std::chrono::milliseconds(400));
     ASSERT_NE(peer.Port(), 0);
     const auto request = mVObjectStore::Sign(
