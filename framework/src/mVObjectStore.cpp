@@ -6,9 +6,12 @@
 #include <Poco/Exception.h>
 #include <Poco/HMACEngine.h>
 #include <Poco/Net/Context.h>
+#include <Poco/Net/DNS.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HostEntry.h>
+#include <Poco/Net/IPAddress.h>
 #include <Poco/Net/RejectCertificateHandler.h>
 #include <Poco/Net/SSLException.h>
 #include <Poco/Net/SSLManager.h>
@@ -23,6 +26,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -34,11 +38,13 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace mVObjectStore
 {
 namespace
 {
+// The longest wait for the store's host name to be looked up, and then for the connection.
 constexpr int kConnectTimeoutMs = 15000;
 // A store that takes no byte of the plan, or sends none of its answer, for this long is taken
 // for gone: each send or receive waits at most this long.
@@ -89,16 +95,132 @@ int IdleTimeoutMs()
     return mVHttpPolicy::CapTimeout(kIdleTimeoutMs);
 }
 
+// A failure of the PUT's own, worded for the debug output, with its cause.
+struct PutFailure
+{
+    QString error;
+    mVRestFailure::Kind kind;
+};
+
+// The system's resolver, asked as POCO's own connections ask it.
+HostAddresses SystemResolve(const std::string& host)
+{
+    HostAddresses found;
+    try
+    {
+        const Poco::Net::HostEntry entry = Poco::Net::DNS::hostByName(host);
+        for (const Poco::Net::IPAddress& address : entry.addresses())
+            found.addresses.push_back(address.toString());
+    }
+    catch (const Poco::Exception& exception)
+    {
+        found.error = exception.displayText();
+    }
+    return found;
+}
+
+struct ResolverSlot
+{
+    std::mutex mutex;
+    Resolver resolver;
+};
+
+ResolverSlot& TheResolverSlot()
+{
+    static ResolverSlot slot;
+    return slot;
+}
+
+Resolver CurrentResolver()
+{
+    ResolverSlot& slot = TheResolverSlot();
+    const std::lock_guard<std::mutex> lock(slot.mutex);
+    return slot.resolver ? slot.resolver : Resolver(SystemResolve);
+}
+
+// One name lookup on a thread of its own, which the PUT can leave: the system's resolver
+// cannot be interrupted, and a name server that does not answer holds it for as long as its
+// own time-outs, or longer. The thread shares nothing but this object, so a lookup that ends
+// after the PUT has gone touches only what it owns, and frees it.
+class NameLookup
+{
+public:
+    enum class Outcome
+    {
+        Answered,
+        Late, // its time passed first
+        Left, // the PUT ended meanwhile (its deadline, or a call-off)
+    };
+
+    // Starts looking host up; throws std::system_error when no thread can be started.
+    static std::shared_ptr<NameLookup> Start(Resolver resolver, std::string host)
+    {
+        auto lookup = std::make_shared<NameLookup>();
+        std::thread(
+            [lookup, resolve = std::move(resolver), name = std::move(host)]
+            {
+                HostAddresses found;
+                try
+                {
+                    found = resolve(name);
+                }
+                catch (const std::exception& exception)
+                {
+                    found = {{}, exception.what()};
+                }
+                catch (...)
+                {
+                    // Nothing may leave a thread that no one joins.
+                    found = {{}, "the resolver failed"};
+                }
+                const std::lock_guard<std::mutex> lock(lookup->m_mutex);
+                lookup->m_found = std::move(found);
+                lookup->m_answered = true;
+                lookup->m_changed.notify_all();
+            })
+            .detach();
+        return lookup;
+    }
+
+    // Waits at most ms for the answer, which then lands in found.
+    Outcome Wait(int ms, HostAddresses& found)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_changed.wait_for(lock, std::chrono::milliseconds(ms),
+                                [this] { return m_answered || m_left; }))
+            return Outcome::Late;
+        if (m_left)
+            return Outcome::Left;
+        found = std::move(m_found);
+        return Outcome::Answered;
+    }
+    // Ends the wait now, from any thread.
+    void Leave()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_left = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_answered = false;
+    bool m_left = false;
+    HostAddresses m_found;
+};
+
 Poco::Timespan Milliseconds(int ms)
 {
     return Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(ms) * 1000);
 }
 
 // Ends the connection once its time is up or the upload is called off, whatever it is
-// blocked in (connecting, the TLS handshake, a read or a write): POCO's timeouts count each
-// read or write on its own, so a peer sending a byte a second would never time out. The
-// watch shuts the socket down through a descriptor of its own: POCO closes its descriptor on
-// the failures it raises, and the number could then name another file before the watch ends.
+// blocked in (the name lookup, connecting, the TLS handshake, a read or a write): POCO's
+// timeouts count each read or write on its own, so a peer sending a byte a second would never
+// time out. The watch shuts the socket down through a descriptor of its own: POCO closes its
+// descriptor on the failures it raises, and the number could then name another file before
+// the watch ends.
 class Deadline
 {
 public:
@@ -124,6 +246,14 @@ public:
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;
 
+    // The name lookup to leave, guarded from before it is waited for.
+    void Guard(const std::shared_ptr<NameLookup>& lookup)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_lookup = lookup;
+        if (m_ending != Ending::None)
+            EndConnection();
+    }
     // The connection to end, guarded from before it connects; once only. False when the
     // descriptor cannot be duplicated.
     bool Guard(poco_socket_t socket)
@@ -163,6 +293,8 @@ private:
     }
     void EndConnection()
     {
+        if (m_lookup)
+            m_lookup->Leave();
         if (m_socket >= 0)
             ::shutdown(m_socket, SHUT_RDWR);
     }
@@ -172,6 +304,7 @@ private:
     bool m_done = false;
     Ending m_ending = Ending::None;
     int m_socket = -1;
+    std::shared_ptr<NameLookup> m_lookup;
     std::thread m_watch; // last: it starts once the members above exist
 };
 
@@ -203,14 +336,54 @@ QByteArray PathOf(const QUrl& url)
     return url.path(QUrl::FullyEncoded).toUtf8();
 }
 
-// The session over a connection made here, not by the session: its socket exists, guarded by
-// deadline, before the first byte, so connecting, the TLS handshake (which verifies the peer
-// against the URL's host) and the request all end with it. Only the name lookup comes first.
+// The address to connect to for host: an address itself, or the first its lookup gives (IPv4
+// first, as POCO's own connections take it). The lookup ends with deadline.
+Poco::Net::IPAddress AddressOf(const std::string& host, Deadline& deadline)
+{
+    Poco::Net::IPAddress address;
+    if (Poco::Net::IPAddress::tryParse(host, address))
+        return address;
+    const std::shared_ptr<NameLookup> lookup = NameLookup::Start(CurrentResolver(), host);
+    deadline.Guard(lookup);
+    const int limitMs = mVHttpPolicy::CapTimeout(kConnectTimeoutMs);
+    HostAddresses found;
+    switch (lookup->Wait(limitMs, found))
+    {
+    case NameLookup::Outcome::Answered:
+        break;
+    case NameLookup::Outcome::Late:
+        throw PutFailure{
+            QStringLiteral("the store's host name was not looked up within %1 ms").arg(limitMs),
+            mVRestFailure::TimedOut};
+    case NameLookup::Outcome::Left:
+        // Put names the cause: the deadline, or the call-off.
+        throw PutFailure{QStringLiteral("the wait for the store's host name was ended"),
+                         mVRestFailure::Unreachable};
+    }
+    std::vector<Poco::Net::IPAddress> addresses;
+    for (const std::string& text : found.addresses)
+        if (Poco::Net::IPAddress::tryParse(text, address))
+            addresses.push_back(address);
+    std::stable_partition(addresses.begin(), addresses.end(),
+                          [](const Poco::Net::IPAddress& each)
+                          { return each.family() == Poco::Net::IPAddress::IPv4; });
+    if (addresses.empty())
+        throw PutFailure{QStringLiteral("the store's host name could not be looked up: %1")
+                             .arg(found.error.empty() ? QStringLiteral("no address")
+                                                      : QString::fromStdString(found.error)),
+                         mVRestFailure::Unreachable};
+    return addresses.front();
+}
+
+// The session over a connection made here, not by the session: the name is looked up and the
+// socket exists, both guarded by deadline, before the first byte, so the lookup, connecting,
+// the TLS handshake (which sends the URL's host name and verifies the peer against it) and the
+// request all end with it.
 std::unique_ptr<Poco::Net::HTTPClientSession> Connect(const QUrl& url, bool https,
                                                       Deadline& deadline)
 {
     const std::string host = url.host().toStdString();
-    const Poco::Net::SocketAddress address(host,
+    const Poco::Net::SocketAddress address(AddressOf(host, deadline),
                                            static_cast<Poco::UInt16>(url.port(https ? 443 : 80)));
     Poco::Net::StreamSocket socket(address.family());
     if (!deadline.Guard(socket.impl()->sockfd()))
@@ -228,6 +401,13 @@ std::unique_ptr<Poco::Net::HTTPClientSession> Connect(const QUrl& url, bool http
     return std::make_unique<Poco::Net::HTTPClientSession>(socket);
 }
 } // namespace
+
+void SetResolver(Resolver resolver)
+{
+    ResolverSlot& slot = TheResolverSlot();
+    const std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.resolver = std::move(resolver);
+}
 
 QString Endpoint(const QString& bucket, const QString& region, QString& error)
 {
@@ -384,6 +564,11 @@ bool Put(const SignedRequest& request, const QByteArray& body, QString& error,
             return false;
         }
         return true;
+    }
+    catch (const PutFailure& failed)
+    {
+        error = failed.error;
+        note(failed.kind);
     }
     catch (const Poco::Net::SSLException& exception)
     {

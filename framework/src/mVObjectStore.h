@@ -7,15 +7,18 @@
 // "Authorization: MV-HMAC-SHA1 Credential=<secret id>, Signature=<hex>", where the signature
 // is the HMAC-SHA1 under the secret key of StringToSign. The endpoint is the build setting
 // MOLVEX_OBJECT_STORE_ENDPOINT ("{bucket}" and "{region}" filled in); the environment
-// variable of the same name replaces it only when it names a loopback host. https verifies
-// the peer against the system's authorities with TLS 1.2 or later and rejects what fails;
-// plain http goes to loopback hosts only. 15 s to connect, 60 s for each send or receive (a
-// store that takes or sends no bytes that long fails the upload as timed out), twice that for
-// the whole PUT from its first byte: connecting, the TLS handshake, the request and the answer
+// variable of the same name replaces it only when it names a loopback host. The store's host
+// name is looked up by the resolver (SetResolver) and the connection made to its first address
+// (IPv4 first), while the request keeps the name: the Host header, and for https the server
+// name sent and the certificate's check. https verifies the peer against the system's
+// authorities with TLS 1.2 or later and rejects what fails; plain http goes to loopback hosts
+// only. 15 s to look the name up, 15 s to connect, 60 s for each send or receive (a store that
+// takes or sends no bytes that long fails the upload as timed out), twice that for the whole PUT
+// from its first byte: the lookup, connecting, the TLS handshake, the request and the answer
 // (capped by MOLVEX_HTTP_TIMEOUT_CAP_MS, the whole PUT at twice the capped idle time); of the
 // store's answer only its status and at most 4 KiB are read, a longer answer fails the upload.
-// mVHttpPolicy::CallOff ends a PUT at once, whatever it waits for but the name lookup. Error texts
-// never hold a credential or the signature.
+// mVHttpPolicy::CallOff ends a PUT at once, whatever it waits for; a lookup still running is
+// left to end by itself. Error texts never hold a credential or the signature.
 
 #include "framework/mVRestfulRecords.h"
 
@@ -25,6 +28,9 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace mVObjectStore
 {
@@ -40,6 +46,20 @@ struct SignedRequest
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers; // in the order they are sent
 };
+
+// A host name's addresses as numeric texts ("192.0.2.1", "::1"), or why it has none.
+struct HostAddresses
+{
+    std::vector<std::string> addresses;
+    std::string error; // set when addresses is empty
+};
+// Looks a host name up. It runs on a thread of its own and may block as long as it likes: an
+// upload waits for it no longer than the lookup's time, its deadline or a call-off, and then
+// leaves it running, so it must own whatever it uses.
+using Resolver = std::function<HostAddresses(const std::string& host)>;
+// The resolver of the uploads that start from now on; an empty one restores the system's
+// (tests). Any thread.
+void SetResolver(Resolver resolver);
 
 // The store's base address for the bucket; empty (with error set) when the bucket or region
 // holds anything but letters, digits, '-' and '.', or no usable endpoint is configured.

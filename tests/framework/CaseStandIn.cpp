@@ -166,7 +166,8 @@ bool MakeTestCertificates(const QString& folder)
     const QString ext = folder + QStringLiteral("/ip.ext");
     QFile file(ext);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n") < 0)
+        file.write(QByteArray("subjectAltName=IP:127.0.0.1,DNS:") + kTestCertificateName +
+                   "\nbasicConstraints=CA:FALSE\n") < 0)
         return false;
     file.close();
     const QString openssl = QStringLiteral("openssl");

@@ -72,8 +72,12 @@ void SetApiRoot(const QString& root);
 QString HeaderOf(const QJsonObject& request, const QString& name);
 QByteArray BodyOf(const QJsonObject& request);
 
+// A name no resolver knows, which the server certificate of MakeTestCertificates holds beside
+// its address.
+constexpr const char* kTestCertificateName = "store.molvex.test";
 // A test CA and certificates made with openssl in folder: "ca.crt", "server.crt"/"server.key"
-// (for 127.0.0.1, signed by the CA) and "self.crt"/"self.key" (self-signed, 127.0.0.1).
+// (for 127.0.0.1 and kTestCertificateName, signed by the CA) and "self.crt"/"self.key"
+// (self-signed, 127.0.0.1).
 bool MakeTestCertificates(const QString& folder);
 // Adds the CA to the process-wide TLS defaults the client starts from.
 bool TrustTestCa(const QString& caFile);

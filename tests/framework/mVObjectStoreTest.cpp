@@ -2,12 +2,14 @@
 // with the credentials it issued: the same bytes come back; a wrong key, token, body, date
 // or an expired credential is refused; a silent store ends after the capped time-out, or at
 // once when the upload is called off, one that answers without end after its bound or
-// deadline, one that trickles its TLS handshake at the deadline too.
+// deadline, one that trickles its TLS handshake at the deadline too; the store's host name
+// is looked up aside, so that a lookup that hangs ends at its time-out or the call-off.
 #include "framework/src/mVObjectStore.h"
 
 #include "RestTestSupport.h"
 #include "framework/mVCallOff.h"
 #include "framework/mVRestfulApi.h"
+#include "framework/src/mVHttpPolicy.h"
 #include "framework/stHttpRequest.h"
 
 #include <QDateTime>
@@ -19,8 +21,10 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
 #include <chrono>
@@ -28,8 +32,10 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <ostream>
 #include <poll.h>
 #include <sys/socket.h>
@@ -77,6 +83,51 @@ struct Issued
     QString urlPrefix;
 };
 
+// A name lookup that answers only once released, or after 20 s (so that a client that waits
+// for it fails its test late instead of hanging it). Its resolvers share it, as a lookup that
+// the upload leaves running must own what it uses.
+class HeldLookup
+{
+public:
+    // Answers any name with address once held is released.
+    static mVObjectStore::Resolver Resolver(const std::shared_ptr<HeldLookup>& held,
+                                            std::string address)
+    {
+        return [held, address](const std::string&)
+        {
+            std::unique_lock<std::mutex> lock(held->m_mutex);
+            held->m_asked = true;
+            held->m_changed.wait_for(lock, std::chrono::seconds(20),
+                                     [&] { return held->m_released; });
+            return mVObjectStore::HostAddresses{{address}, {}};
+        };
+    }
+    // Releases held, which is then shared by no resolver once every lookup it holds has
+    // answered and ended; true when that happens within seconds.
+    static bool ReleaseAndAwaitTheEnd(std::shared_ptr<HeldLookup> held)
+    {
+        mVObjectStore::SetResolver({});
+        {
+            const std::lock_guard<std::mutex> lock(held->m_mutex);
+            held->m_released = true;
+        }
+        held->m_changed.notify_all();
+        return QTest::qWaitFor([&] { return held.use_count() == 1; }, 5000);
+    }
+
+    bool Asked()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_asked;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_asked = false;
+    bool m_released = false;
+};
+
 class ObjectStoreTest : public StandInSuite
 {
 protected:
@@ -86,6 +137,7 @@ protected:
         qputenv("MOLVEX_OBJECT_STORE_ENDPOINT", Server().Url("/store/{bucket}").toUtf8());
         SetCredentialLife(1800);
     }
+    void TearDown() override { mVObjectStore::SetResolver({}); }
 
     static void SetCredentialLife(double seconds)
     {
@@ -285,6 +337,127 @@ TEST_F(ObjectStoreTest, SilentStoreLeavesTheEventLoopRunningAndACallOffEndsTheUp
     EXPECT_EQ(requests.last().toObject().value("method").toString(), "PUT");
 }
 
+// The store's host name is looked up where the call-off reaches it: with a lookup that hangs
+// (its time-outs lifted to 20 s), the upload called off 1 s in returns at once, as called off,
+// having sent nothing; the lookup left running ends by itself once it answers. (This program's
+// own copy of the client: its call-off switch is the one in mVHttpPolicy.)
+TEST_F(ObjectStoreTest, CallOffDuringAHangingNameLookupEndsTheUploadAtOnce)
+{
+    qputenv("MOLVEX_HTTP_TIMEOUT_CAP_MS", "20000");
+    qputenv("MOLVEX_OBJECT_STORE_ENDPOINT",
+            Server().Url("/store/{bucket}").replace("127.0.0.1", "localhost").toUtf8());
+    auto lookup = std::make_shared<HeldLookup>();
+    mVObjectStore::SetResolver(HeldLookup::Resolver(lookup, "127.0.0.1"));
+    const Issued issued = Issue();
+    const QString plan = PlanFile("plan bytes");
+    Server().Reset();
+    QElapsedTimer sinceCallOff;
+    QTimer::singleShot(1000,
+                       [&]
+                       {
+                           sinceCallOff.start();
+                           mVHttpPolicy::CallOff();
+                       });
+    QString error;
+    mVRestFailure failure;
+    const bool stored =
+        mVObjectStore::UploadFile(issued.credentials, issued.region, issued.bucket, plan,
+                                  issued.fileKey, QDateTime::currentDateTimeUtc(), error, &failure);
+    const qint64 endedMs = sinceCallOff.isValid() ? sinceCallOff.elapsed() : -1;
+    mVHttpPolicy::ResumeCalls();
+    qputenv("MOLVEX_HTTP_TIMEOUT_CAP_MS", "1000");
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(lookup->Asked());
+    ASSERT_GE(endedMs, 0) << "the upload ended before it was called off: " << error.toStdString();
+    EXPECT_LT(endedMs, 2000);
+    EXPECT_EQ(error, QStringLiteral("the upload was called off"));
+    EXPECT_EQ(failure.kind, mVRestFailure::Unreachable);
+    EXPECT_TRUE(HeldLookup::ReleaseAndAwaitTheEnd(std::move(lookup)));
+    EXPECT_TRUE(Server().Requests().isEmpty());
+}
+
+struct LookupFailure
+{
+    const char* name;
+    std::optional<mVObjectStore::HostAddresses> answer; // none: the lookup hangs
+    const char* error;
+    mVRestFailure::Kind kind;
+};
+
+void PrintTo(const LookupFailure& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ObjectStoreLookupFailure : public ObjectStoreTest,
+                                 public ::testing::WithParamInterface<LookupFailure>
+{
+};
+
+// A name that cannot be looked up fails the upload as no connection, with the resolver's
+// reason; one whose lookup does not answer as timed out, once the (capped) time to look it up
+// has passed.
+TEST_P(ObjectStoreLookupFailure, FailsWithItsCause)
+{
+    std::shared_ptr<HeldLookup> held;
+    if (const auto& answer = GetParam().answer)
+    {
+        mVObjectStore::SetResolver([answer = *answer](const std::string&) { return answer; });
+    }
+    else
+    {
+        held = std::make_shared<HeldLookup>();
+        mVObjectStore::SetResolver(HeldLookup::Resolver(held, "127.0.0.1"));
+    }
+    const auto request =
+        mVObjectStore::Sign({"id", "key", "token"}, QStringLiteral("https://nowhere.molvex.test/b"),
+                            "k.mvp", "x", QDateTime::currentDateTimeUtc());
+    QString error;
+    mVRestFailure failure;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(mVObjectStore::Put(request, "x", error, &failure));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(error.toStdString(), GetParam().error);
+    EXPECT_EQ(failure.kind, GetParam().kind);
+    if (held)
+    {
+        EXPECT_TRUE(HeldLookup::ReleaseAndAwaitTheEnd(std::move(held)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookups, ObjectStoreLookupFailure,
+    ::testing::Values(LookupFailure{"Unknown", mVObjectStore::HostAddresses{{}, "no such name"},
+                                    "the store's host name could not be looked up: no such name",
+                                    mVRestFailure::Unreachable},
+                      LookupFailure{"NoAddress", mVObjectStore::HostAddresses{{"store"}, {}},
+                                    "the store's host name could not be looked up: no address",
+                                    mVRestFailure::Unreachable},
+                      LookupFailure{"Silent", std::nullopt,
+                                    "the store's host name was not looked up within 1000 ms",
+                                    mVRestFailure::TimedOut}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The system's resolver: the store named by a name is reached at its address, and the request
+// goes under the name (the stand-in checks the signature over the Host header it got).
+TEST_F(ObjectStoreTest, UploadToAStoreByNameReachesItUnderThatName)
+{
+    const QString byName = Server().Url("/store/{bucket}").replace("127.0.0.1", "localhost");
+    qputenv("MOLVEX_OBJECT_STORE_ENDPOINT", byName.toUtf8());
+    const QString url = mVRestfulApi::GetInstance()->GetTencentCloudToken(QStringLiteral("1001"),
+                                                                          PlanFile("by name"));
+    ASSERT_FALSE(url.isEmpty());
+    EXPECT_EQ(Fetch(url), "by name");
+    const QJsonArray requests = Server().Requests();
+    const auto put = std::find_if(requests.begin(), requests.end(),
+                                  [](const QJsonValue& request) {
+                                      return request.toObject().value("method").toString() == "PUT";
+                                  });
+    ASSERT_NE(put, requests.end());
+    EXPECT_EQ(HeaderOf(put->toObject(), "Host"), QUrl(byName).authority());
+}
+
 struct EndlessAnswer
 {
     const char* mode;   // the stand-in's switch
@@ -446,6 +619,15 @@ private:
 // out fails the upload as late, a few seconds after the deadline at most.
 TEST_F(ObjectStoreTest, HandshakeTrickleEndsAtTheDeadline)
 {
+    // The client's TLS context is made at its first secure connection, reading the system's
+    // authorities: work of its own, seconds long under a sanitizer on a busy machine, and not
+    // what is timed here. A handshake with the plain-http stand-in makes it.
+    QString refused;
+    EXPECT_FALSE(mVObjectStore::Put(
+        mVObjectStore::Sign({"id", "key", "token"},
+                            Server().Url("/store/b").replace("http://", "https://"), "k.mvp", "x",
+                            QDateTime::currentDateTimeUtc()),
+        "x", refused));
     TricklingHandshakePeer peer(std::chrono::milliseconds(400));
     ASSERT_NE(peer.Port(), 0);
     const auto request = mVObjectStore::Sign(
@@ -543,8 +725,9 @@ TEST_F(ObjectStoreTest, HttpsPeerOutsideTheSystemAuthoritiesIsRejected)
 
 // With the tests' CA among the system's authorities (OpenSSL's SSL_CERT_FILE, read once, when
 // the client's context is made: each test runs as a program of its own), a store whose certificate
-// names the URL's host takes the plan over https; the same store under a name its certificate lacks
-// is refused before the request.
+// names the URL's host takes the plan over https, by its address or by a name looked up to it (the
+// request under that name); the same store under a name its certificate lacks is refused before
+// the request.
 TEST_F(ObjectStoreTest, HttpsStoreIsVerifiedForTheHostOfItsUrl)
 {
     ASSERT_TRUE(MakeTlsFolder());
@@ -564,6 +747,22 @@ TEST_F(ObjectStoreTest, HttpsStoreIsVerifiedForTheHostOfItsUrl)
     ASSERT_FALSE(requests.isEmpty());
     EXPECT_EQ(requests.last().toObject().value("method").toString(), "PUT");
     EXPECT_EQ(BodyOf(requests.last().toObject()), body);
+
+    tls->Reset();
+    QString certifiedName = store;
+    certifiedName.replace(QLatin1String("127.0.0.1"), QLatin1String(kTestCertificateName));
+    mVObjectStore::SetResolver(
+        [](const std::string&) {
+            return mVObjectStore::HostAddresses{{"127.0.0.1"}, {}};
+        });
+    EXPECT_TRUE(
+        mVObjectStore::Put(mVObjectStore::Sign(issued.credentials, certifiedName, issued.fileKey,
+                                               body, QDateTime::currentDateTimeUtc()),
+                           body, error, &failure))
+        << error.toStdString();
+    ASSERT_FALSE(tls->Requests().isEmpty());
+    EXPECT_EQ(HeaderOf(tls->Requests().last().toObject(), "Host"), QUrl(certifiedName).authority());
+    mVObjectStore::SetResolver({});
 
     tls->Reset();
     QString otherName = store;
