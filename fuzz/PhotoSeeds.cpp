@@ -83,7 +83,8 @@ std::vector<std::pair<std::string, std::string>> DearestPhotoSeeds()
     // In colour, the luma sampled 2 x 2: six blocks and a restart an MCU of 16 x 16.
     const int emptyColourSide = SideAdmitted(6 * (kEmptyBlockWeight + 1) + 1, 16);
     // Empty deflate blocks before the rows, up to the input length.
-    const int perEight = PngOfEmptyDeflateBlocks(64, 8).size() - PngOfEmptyDeflateBlocks(64, 0).size();
+    const int perEight =
+        PngOfEmptyDeflateBlocks(64, 8).size() - PngOfEmptyDeflateBlocks(64, 0).size();
     const int emptyBlocks =
         8 * ((kMaxInputBytes - PngOfEmptyDeflateBlocks(64, 0).size() - 1024) / perEight);
     // A 16-bit photo of the pixel budget, one colour: 320 MB of samples from a few hundred KB.

@@ -21,17 +21,15 @@
 #include "math/mVStreamIO.h"
 #include "tools/samplecase/mVSampleCase.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcuid.h>
-#include <zlib.h>
-
-#include <algorithm>
-#include <cctype>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -42,6 +40,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -318,7 +317,8 @@ std::string StarvedLosslessJpeg(int side, int precision)
     // Huffman table 0: one code, "0", for a difference of zero.
     jpeg += std::string("\xFF\xC4", 2) + BigEndianWord(2 + 1 + 16 + 1) + std::string(1, '\0') +
             '\1' + std::string(15, '\0') + std::string(1, '\0');
-    jpeg += std::string("\xFF\xDA", 2) + BigEndianWord(8) + std::string("\x01\x01\x00\x01\x00\x00", 6);
+    jpeg +=
+        std::string("\xFF\xDA", 2) + BigEndianWord(8) + std::string("\x01\x01\x00\x01\x00\x00", 6);
     return jpeg + std::string(16, '\0') + std::string("\xFF\xD9", 2);
 }
 
