@@ -11,6 +11,7 @@
 class MainWindow;
 class ModelTabView;
 class ModelView;
+class QMessageBox;
 class mVCaseInfo;
 class mVPlan;
 
@@ -62,7 +63,9 @@ public:
     // closes once it has unwound.
     bool IsBusy() const { return m_busy; }
     // While an opening or a plan's save runs, warns that it does and answers true: every road
-    // to an opening asks this first, so a second one is refused at once.
+    // to an opening asks this first, so a second one is refused at once. The warning is one
+    // box within the window that returns at once; while it is up, further refusals reuse it.
+    // True without a word once the window is closing.
     bool RefuseWhenBusy();
 
 public slots:
@@ -108,4 +111,6 @@ private:
     bool m_busy = false;
     bool m_saving = false;         // the busy work is a plan's save
     bool m_closeRequested = false; // agreed while busy: closes when the opening has unwound
+    // The refusal of a busy window while it is up (a child, deleted when closed).
+    QPointer<QMessageBox> m_refusal;
 };

@@ -3,14 +3,19 @@
 // each message type with its JSON text becomes a call of a hook of the main window (the
 // bridge's Qt parent, an mVMainWnd) or of the REST client. Fire-and-forget: nothing goes
 // back to the page, and a message that fails its checks is ignored. The call returns at once:
-// the message is handled from the event loop (posted to the bridge, in the order received),
-// so the page's next message arrives even while an earlier one's hook still waits.
+// the message waits in a bounded queue and is handled from the event loop in the order
+// received, so the page's next message is handled even while an earlier one's hook still
+// waits. However many messages a page sends, what waits and what nests is bounded.
 
 #include "framework/mVAssemblyExport.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <deque>
+#include <functional>
+
+class QTimer;
 
 class MV_ASSEMBLY_EXPORT mVJsContext : public QObject
 {
@@ -19,6 +24,14 @@ class MV_ASSEMBLY_EXPORT mVJsContext : public QObject
 public:
     // parent: the main window that receives the hooks.
     explicit mVJsContext(QObject* parent);
+
+    // At most this many messages wait to be handled; one that comes while they wait is
+    // dropped (the first of a run with one debug line).
+    static constexpr int kMaxPending = 32;
+    // At most this many hooks run at once, each inside the local event loop of the one
+    // before: the second is a message handled while the first waits (a second opening,
+    // refused at once). While both wait, the queue waits.
+    static constexpr int kMaxNested = 2;
 
     // Reads the values of keys, in order, from the JSON object text. Every key must be
     // present with a string or a number (a whole number within 32 bits after rounding,
@@ -29,4 +42,12 @@ public:
 
 public slots:
     void onRecvMsg(const QString& type, const QString& json);
+
+private:
+    void HandleNext();
+
+    std::deque<std::function<void()>> m_pending; // the messages waiting, oldest first
+    QTimer* m_turn = nullptr;                    // child: hands the next one to the event loop
+    int m_running = 0;                           // hooks running now, one inside another
+    bool m_dropping = false;                     // the queue is full and the drop was told
 };

@@ -258,10 +258,21 @@ MainWindow::~MainWindow()
 
 bool MainWindow::RefuseWhenBusy()
 {
-    if (!m_busy)
-        return false;
-    Warn(this, m_saving ? tr("The plan is being saved. Please wait until it is uploaded.")
-                        : tr("Another case is being opened. Please wait until it is shown."));
+    // A window that is closing starts nothing more, and says nothing of it.
+    if (!m_busy || m_closeRequested)
+        return m_closeRequested;
+    const QString text = m_saving
+                             ? tr("The plan is being saved. Please wait until it is uploaded.")
+                             : tr("Another case is being opened. Please wait until it is shown.");
+    // One box, shown without a local event loop: a page that repeats its message while the
+    // box is up finds it up and is answered by it, instead of opening a box inside the last.
+    if (!m_refusal)
+    {
+        m_refusal = new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::Ok, this);
+        m_refusal->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_refusal->setText(text);
+    m_refusal->open();
     return true;
 }
 

@@ -3,13 +3,16 @@
 #include "framework/mVMainWnd.h"
 #include "framework/mVRestfulApi.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QPointer>
 #include <QTimer>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -232,7 +235,18 @@ bool Int32Text(double number, QString& text)
 }
 } // namespace
 
-mVJsContext::mVJsContext(QObject* parent) : QObject(parent) {}
+mVJsContext::mVJsContext(QObject* parent) : QObject(parent), m_turn(new QTimer(this))
+{
+    // The page's call returns at once and its message is handled when the event loop comes
+    // round. Run inside the web engine's delivery, a hook that waits (an opening's downloads, a
+    // dialog) would hold back every later message of the page until it returned: a second
+    // click could not be refused while the first waited, and ran by itself afterwards. A zero
+    // timer, not a posted event: a local event loop run from within the delivery of posted
+    // events can sleep on events posted before it began, the web engine's own among them.
+    m_turn->setSingleShot(true);
+    m_turn->setInterval(0);
+    connect(m_turn, &QTimer::timeout, this, &mVJsContext::HandleNext);
+}
 
 bool mVJsContext::ParseJsMessageFields(const QString& json, const QStringList& keys,
                                        QStringList& values, int optionalTail)
@@ -269,26 +283,52 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
         QStringList values;
         if (!ParseJsMessageFields(json, message.keys, values, message.optionalTail))
             return;
-        // The page's call returns at once and the message is handled when the event loop
-        // comes round. Run inside the web engine's delivery, a hook that waits (an opening's
-        // downloads, a dialog) would hold back every later message of the page until it
-        // returned: a second click could not be refused while the first waited, and ran by
-        // itself afterwards. A zero timer, not a posted event: a local event loop run from
-        // within the delivery of posted events can sleep on events posted before it began,
-        // the web engine's own among them.
+        // A page that sends faster than its messages are handled loses the surplus, not the
+        // program its memory.
+        if (static_cast<int>(m_pending.size()) >= kMaxPending)
+        {
+            if (!std::exchange(m_dropping, true))
+                qDebug().noquote() << QStringLiteral("page message dropped: %1 wait already "
+                                                     "(\"%2\" and the next ones until one is "
+                                                     "handled)")
+                                          .arg(kMaxPending)
+                                          .arg(QLatin1String(message.type));
+            return;
+        }
         const Message* handled = &message;
-        auto* deferred = new QTimer(this);
-        deferred->setSingleShot(true);
-        connect(deferred, &QTimer::timeout, this,
-                [this, deferred, handled, values]
-                {
-                    deferred->deleteLater();
-                    if (handled->action)
-                        handled->action(values);
-                    else if (auto* window = qobject_cast<mVMainWnd*>(parent()))
-                        handled->hook(*window, values);
-                });
-        deferred->start(0);
+        m_pending.push_back(
+            [this, handled, values]
+            {
+                if (handled->action)
+                    handled->action(values);
+                else if (auto* window = qobject_cast<mVMainWnd*>(parent()))
+                    handled->hook(*window, values);
+            });
+        if (!m_turn->isActive())
+            m_turn->start();
         return;
     }
+}
+
+void mVJsContext::HandleNext()
+{
+    // The hooks running now wait in local event loops one inside another: the rest of the
+    // queue waits until the innermost returns.
+    if (m_pending.empty() || m_running >= kMaxNested)
+        return;
+    const std::function<void()> handle = std::move(m_pending.front());
+    m_pending.pop_front();
+    m_dropping = false;
+    // A hook that waits runs the event loop: the next message is handled meanwhile, so that
+    // a second opening is refused while the first still waits.
+    if (!m_pending.empty())
+        m_turn->start();
+    const QPointer<mVJsContext> alive(this);
+    ++m_running;
+    handle();
+    if (!alive)
+        return;
+    --m_running;
+    if (!m_pending.empty() && !m_turn->isActive())
+        m_turn->start();
 }

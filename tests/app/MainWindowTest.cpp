@@ -52,6 +52,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -1722,15 +1723,14 @@ TEST_F(MainWindowTest, ASecondRecordWhileOneDownloadsIsRefused)
                                                 kCase, kAligner, QStringLiteral("-1"));
                            });
     };
-    const ModalAnswerer answers(
-        {chooseThenAskAgain, PressButton(QMessageBox::Ok), PressButton(QMessageBox::Ok)});
+    const ModalAnswerer answers({chooseThenAskAgain, PressButton(QMessageBox::Ok)});
     window->DownloadRecordRevisit(
         RecordMessage(s_server->Url(QStringLiteral("/mode/slow") + kRecordPath)));
 
     EXPECT_TRUE(busyWhileDownloading);
-    const QString refusal =
-        QStringLiteral("Another case is being opened. Please wait until it is shown.");
-    EXPECT_EQ(answers.Texts(), (QStringList{refusal, refusal}))
+    // The two refusals came together: the second found the first's box up.
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral(
+                                   "Another case is being opened. Please wait until it is shown.")})
         << answers.Texts().join('|').toStdString();
     EXPECT_EQ(FileBytes(target), RecordPdf());
     EXPECT_EQ(saveDir.EntryCount(), 1u);
@@ -1755,6 +1755,55 @@ void ServeSilentPhotos(const CaseStandIn& server)
                  {QStringLiteral("data"), QJsonObject{{QStringLiteral("recipe"), recipe}}}}));
 }
 
+// A window whose workbench page runs script once the web channel is up: bridge is the page's
+// bridge object, and view(id) the opening message of the sample case's plan id.
+std::unique_ptr<MainWindow> WindowWithWorkbench(const CaseStandIn& server, const QString& script)
+{
+    const QString page = QStringLiteral("/workbench-script");
+    const QString channel =
+        QStringLiteral("function view(id) { return JSON.stringify({patientId: 'p1', caseId: '%1',"
+                       " patientName: 'Sample', treatmentId: id}); }\n"
+                       "window.onload = function () {\n"
+                       "  new QWebChannel(qt.webChannelTransport, function (channel) {\n"
+                       "    var bridge = channel.objects.qtContext;\n%2\n"
+                       "  });\n"
+                       "};")
+            .arg(kCase, script);
+    server.CannedBytes(page,
+                       QStringLiteral("<!DOCTYPE html><html><head><script "
+                                      "src=\"qrc:///qtwebchannel/qwebchannel.js\"></script>"
+                                      "</head><body><script>%1</script></body></html>")
+                           .arg(channel)
+                           .toUtf8(),
+                       200, QStringLiteral("text/html"));
+    QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"),
+                       QSettings::IniFormat);
+    const QVariant webUrl = settings.value(QStringLiteral("webUrl"));
+    settings.setValue(QStringLiteral("webUrl"), server.Url(page));
+    settings.sync();
+    // The window asks for its page as it is made.
+    auto window = std::make_unique<MainWindow>();
+    settings.setValue(QStringLiteral("webUrl"), webUrl);
+    window->show();
+    return window;
+}
+
+// The web-check requests the server saw, by treatment id.
+QStringList WebChecks(const CaseStandIn& server)
+{
+    QStringList treatments;
+    for (const QJsonValue request : server.Requests())
+        if (request.toObject()
+                .value(QStringLiteral("path"))
+                .toString()
+                .endsWith(QLatin1String("/Case/queryCaseWebCheckData")))
+            treatments << QJsonDocument::fromJson(BodyOf(request.toObject()))
+                              .object()
+                              .value(QStringLiteral("treatmentId"))
+                              .toString();
+    return treatments;
+}
+
 // The workbench page asks for a second plan while the first still opens (its photos never
 // come): the second is refused at once, while the first still waits, and never runs later by
 // itself, as the window's own buttons are refused.
@@ -1762,33 +1811,11 @@ TEST_F(MainWindowTest, WorkbenchOpeningDuringAnOpeningIsRefusedAtOnce)
 {
     ServeSilentPhotos(*s_server);
     // The second click comes a little after the first, as a user's.
-    const QString script =
-        QStringLiteral("function view(id) { return JSON.stringify({patientId: 'p1', caseId: '%1',"
-                       " patientName: 'Sample', treatmentId: id}); }\n"
-                       "window.onload = function () {\n"
-                       "  new QWebChannel(qt.webChannelTransport, function (channel) {\n"
-                       "    var bridge = channel.objects.qtContext;\n"
-                       "    bridge.onRecvMsg('viewTreatmentPlan', view('%2'));\n"
-                       "    setTimeout(function () {"
-                       " bridge.onRecvMsg('viewTreatmentPlan', view('%3')); }, 1000);\n"
-                       "  });\n"
-                       "};")
-            .arg(kCase, kAligner, kBracket);
-    const QString page = QStringLiteral("/workbench-clicks");
-    s_server->CannedBytes(page,
-                          QStringLiteral("<!DOCTYPE html><html><head><script "
-                                         "src=\"qrc:///qtwebchannel/qwebchannel.js\"></script>"
-                                         "</head><body><script>%1</script></body></html>")
-                              .arg(script)
-                              .toUtf8(),
-                          200, QStringLiteral("text/html"));
-    QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"),
-                       QSettings::IniFormat);
-    const QVariant webUrl = settings.value(QStringLiteral("webUrl"));
-    settings.setValue(QStringLiteral("webUrl"), s_server->Url(page));
-    settings.sync();
-    window = std::make_unique<MainWindow>();
-    window->show();
+    window = WindowWithWorkbench(
+        *s_server, QStringLiteral("bridge.onRecvMsg('viewTreatmentPlan', view('%1'));\n"
+                                  "setTimeout(function () {"
+                                  " bridge.onRecvMsg('viewTreatmentPlan', view('%2')); }, 1000);")
+                       .arg(kAligner, kBracket));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
     bool busyWhenRefused = false;
@@ -1815,22 +1842,117 @@ TEST_F(MainWindowTest, WorkbenchOpeningDuringAnOpeningIsRefusedAtOnce)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 90000));
     // Whatever was held back would run now.
     QTest::qWait(2000);
-    settings.setValue(QStringLiteral("webUrl"), webUrl);
 
     const QString refusal =
         QStringLiteral("Another case is being opened. Please wait until it is shown.");
     EXPECT_EQ(answers.Texts(), QStringList{refusal}) << answers.Texts().join('|').toStdString();
     EXPECT_TRUE(busyWhenRefused);
-    QStringList opened;
-    for (const QJsonValue request : s_server->Requests())
-        if (request.toObject().value(QStringLiteral("path")).toString() ==
-            QLatin1String("/Case/queryCaseWebCheckData"))
-            opened << QJsonDocument::fromJson(BodyOf(request.toObject()))
-                          .object()
-                          .value(QStringLiteral("treatmentId"))
-                          .toString();
-    EXPECT_EQ(opened, QStringList{kAligner});
+    EXPECT_EQ(WebChecks(*s_server), QStringList{kAligner});
     EXPECT_FALSE(window->IsBusy());
+}
+
+// The workbench page repeats its opening message every 5 ms while the first opening waits
+// for a web check that never answers. The refusal is one box, up from the first repeat to the
+// end and never beside another: no box, and no event loop, per message. The page's message
+// after the repeats still gets through, no other opening starts, and a close calls the first
+// opening off.
+TEST_F(MainWindowTest, WorkbenchRepeatingAnOpeningGetsOneRefusal)
+{
+    SetApiRoot(s_server->Url(QStringLiteral("/mode/silent")));
+    mVRestfulApi* api = mVRestfulApi::GetInstance();
+    const QString token = api->GetLoginToken();
+    const QString userType = api->GetUserType();
+    window = WindowWithWorkbench(
+        *s_server, QStringLiteral("bridge.onRecvMsg('viewTreatmentPlan', view('%1'));\n"
+                                  "var sent = 0;\n"
+                                  "var repeat = setInterval(function () {\n"
+                                  "  bridge.onRecvMsg('viewTreatmentPlan', view('%2'));\n"
+                                  "  if (++sent < 300) return;\n"
+                                  "  clearInterval(repeat);\n"
+                                  "  bridge.onRecvMsg('sendLoginToken',"
+                                  " JSON.stringify({token: 'repeated', userType: '3'}));\n"
+                                  "}, 5);")
+                       .arg(kAligner, kBracket));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    const QString refusal =
+        QStringLiteral("Another case is being opened. Please wait until it is shown.");
+    int mostUp = 0;
+    QList<QPointer<QMessageBox>> boxes;
+    bool closed = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer watch;
+    QObject::connect(
+        &watch, &QTimer::timeout, window.get(),
+        [&]
+        {
+            int up = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+            {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (!box || !box->isVisible() || box->text() != refusal)
+                    continue;
+                ++up;
+                if (!boxes.contains(box))
+                    boxes << box;
+            }
+            mostUp = std::max(mostUp, up);
+            if (api->GetLoginToken() != QLatin1String("repeated") && clock.elapsed() < 120000)
+                return;
+            // The user closes the boxes and then the window.
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                    box->reject();
+            if (!std::exchange(closed, true))
+                window->close();
+        });
+    watch.start(5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed && !window->isVisible(); }, 180000));
+    // Whatever was held back would run now.
+    QTest::qWait(1000);
+    watch.stop();
+    const QString tokenSeen = api->GetLoginToken();
+    api->SetLoginToken(token);
+    api->SetUserType(userType);
+
+    EXPECT_EQ(tokenSeen, QStringLiteral("repeated"));
+    EXPECT_EQ(mostUp, 1);
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(WebChecks(*s_server), QStringList{kAligner});
+    EXPECT_FALSE(window->IsBusy());
+    EXPECT_EQ(CaseTabsShown(), 0);
+}
+
+// The window closes from the event loop once the called-off opening has unwound: an opening
+// asked for before then is refused without a word, so that nothing starts again under the
+// close.
+TEST_F(MainWindowTest, AnOpeningAskedForWhileTheWindowClosesIsRefusedWithoutAWord)
+{
+    SetApiRoot(s_server->Url(QStringLiteral("/mode/silent")));
+    const ModalAnswerer answers(Ok(2));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, window.get(),
+                     [&]
+                     {
+                         if (window->IsBusy())
+                         {
+                             poll.stop();
+                             window->close();
+                         }
+                     });
+    poll.start(10);
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ASSERT_TRUE(window->isVisible());
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kBracket,
+                     QStringLiteral("-1"));
+
+    EXPECT_FALSE(window->IsBusy());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 10000));
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+    EXPECT_FALSE(WebChecks(*s_server).contains(kBracket));
+    EXPECT_EQ(CaseTabsShown(), 0);
 }
 
 // The workbench's open-case button clicked while a case opens is refused at once with the

@@ -6,6 +6,7 @@
 // empty deflate blocks before the rows; the debug lines a refusal prints, and the process's
 // peak memory.
 
+#include "common/DebugLines.h"
 #include "common/PeakMemory.h"
 
 #include <QBuffer>
@@ -591,52 +592,7 @@ inline QByteArray PngOfEmptyDeflateBlocks(int side, int blocks)
     return png.append(PngChunk("IEND", {}));
 }
 
-// Collects the debug lines the program prints while it lives.
-class DebugLines
-{
-public:
-    DebugLines() { s_next = qInstallMessageHandler(Record); }
-    ~DebugLines() { qInstallMessageHandler(s_next); }
-    DebugLines(const DebugLines&) = delete;
-    DebugLines& operator=(const DebugLines&) = delete;
-    QStringList Take()
-    {
-        QMutexLocker lock(&Mutex());
-        QStringList lines;
-        lines.swap(Lines());
-        return lines;
-    }
-    // Whether a line taken so far holds the text.
-    bool Saw(const QString& text)
-    {
-        m_taken += Take();
-        return !m_taken.filter(text).isEmpty();
-    }
-    QString All() const { return m_taken.join(QLatin1Char('|')); }
-
-private:
-    static QMutex& Mutex()
-    {
-        static QMutex mutex;
-        return mutex;
-    }
-    static QStringList& Lines()
-    {
-        static QStringList lines;
-        return lines;
-    }
-    static void Record(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        {
-            QMutexLocker lock(&Mutex());
-            Lines().append(message);
-        }
-        s_next(type, context, message);
-    }
-    static inline QtMessageHandler s_next = nullptr;
-    QStringList m_taken;
-};
-
+using test_common::DebugLines;
 using test_common::ResetPeakRss;
 using test_common::StatusKiB;
 } // namespace test_framework

@@ -3,13 +3,16 @@
 #include "framework/mVJsContext.h"
 
 #include "RecordingMainWnd.h"
+#include "common/DebugLines.h"
 #include "common/fwTestHelpers.h"
 #include "framework/mVRestfulApi.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -332,6 +335,81 @@ TEST_F(BridgeTest, LoginTokenNeedsBothKeysAndIgnoresOthers)
     Send("sendLoginToken", R"({"token":"t3"})");
     EXPECT_EQ(mVRestfulApi::GetInstance()->GetLoginToken(), "t2");
     EXPECT_EQ(mVRestfulApi::GetInstance()->GetUserType(), "3");
+}
+
+// A main window whose openings wait in a local event loop, as one waits for the case server,
+// until they are let go.
+class HoldingMainWnd : public RecordingMainWnd
+{
+public:
+    void ViewPlan(const QString& a, const QString& b, const QString& c, const QString& d,
+                  const QString& e) override
+    {
+        RecordingMainWnd::ViewPlan(a, b, c, d, e);
+        deepest = std::max(deepest, ++running);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return released; }, 120000));
+        --running;
+    }
+
+    bool released = false;
+    int running = 0; // openings waiting now, one inside another
+    int deepest = 0;
+};
+
+QString Opening(int treatment)
+{
+    return QStringLiteral(
+               R"({"patientId":"1","caseId":"42","patientName":"Li","treatmentId":"%1"})")
+        .arg(treatment);
+}
+
+// A page that sends 200 openings at once while they wait: what waits is bounded (the
+// rest dropped with one debug line), and a waiting hook holds the queue rather than nesting
+// hook after hook until the stack runs out. Once the hooks return, the messages kept are
+// handled in their order, and a message after them is taken again.
+TEST(Bridge, AFloodWaitsBoundedAndHooksNestOnlyOnce)
+{
+    HoldingMainWnd window;
+    auto& context = *new mVJsContext(&window);
+    test_common::DebugLines lines;
+    for (int treatment = 1; treatment <= 200; ++treatment)
+        context.onRecvMsg("viewTreatmentPlan", Opening(treatment));
+    const QStringList dropped = lines.Take().filter("page message dropped");
+    EXPECT_EQ(dropped.size(), 1) << dropped.join('|').toStdString();
+
+    // Let go once the second opening has waited a while: long enough for hooks to pile up
+    // if they could.
+    int callsWhileWaiting = -1;
+    QElapsedTimer sinceSecond;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &window,
+                     [&]
+                     {
+                         if (window.calls.size() >= 2 && !sinceSecond.isValid())
+                             sinceSecond.start();
+                         if (!sinceSecond.isValid() || sinceSecond.elapsed() < 300)
+                             return;
+                         poll.stop();
+                         callsWhileWaiting = static_cast<int>(window.calls.size());
+                         window.released = true;
+                     });
+    poll.start(5);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.released && window.calls.size() >= mVJsContext::kMaxPending; },
+        120000));
+    QTest::qWait(100);
+
+    EXPECT_EQ(callsWhileWaiting, mVJsContext::kMaxNested);
+    EXPECT_EQ(window.deepest, mVJsContext::kMaxNested);
+    QStringList expected;
+    for (int treatment = 1; treatment <= mVJsContext::kMaxPending; ++treatment)
+        expected << QStringLiteral("ViewPlan(1|Li|42|%1|-1)").arg(treatment);
+    EXPECT_EQ(window.calls.join(' ').toStdString(), expected.join(' ').toStdString());
+
+    context.onRecvMsg("viewTreatmentPlan", Opening(2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.calls.size() > expected.size(); }, 10000));
+    EXPECT_EQ(window.calls.value(expected.size()).toStdString(), "ViewPlan(1|Li|42|2000|-1)");
+    EXPECT_TRUE(lines.Take().filter("page message dropped").isEmpty());
 }
 
 TEST(Bridge, WithoutMainWindowParentHooksAreNotCalled)
