@@ -1899,4 +1899,40 @@ TEST_F(MainWindowTest, OpenCaseButtonDuringAnOpeningIsRefusedAtOnce)
     EXPECT_TRUE(busyWhenRefused);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 10000));
 }
+
+// --- boxes of a small window ---------------------------------------------------------------
+
+// The window at a small laptop's size, at the screen's corner; false when it did not take it.
+bool ShowSmall(MainWindow& window)
+{
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1000, 650);
+    window.move(0, 0);
+    return QTest::qWaitFor([&window] { return window.size() == QSize(1000, 650); });
+}
+
+// A photo the reader refuses is told in a box over the window it belongs to, inside it at a
+// small size.
+TEST_F(MainWindowTest, RefusedPhotoIsToldOverTheWindow)
+{
+    const QString folder = LocalCopy(QStringLiteral("refused-photo"));
+    ASSERT_TRUE(Overwrite(folder + QStringLiteral("/Profile.jpg"), "no photo"));
+    ASSERT_TRUE(ShowSmall(*window));
+    QRect box;
+    const QWidget* owner = nullptr;
+    const ModalAnswerer answers({[&box, &owner](QWidget* modal)
+                                 {
+                                     box = modal->frameGeometry();
+                                     owner = modal->parentWidget();
+                                     PressButton(QMessageBox::Ok)(modal);
+                                 }});
+    window->OpenLocalCase(folder);
+
+    EXPECT_EQ(answers.Texts(),
+              QStringList{QStringLiteral("病例照片无法读取\nProfile.jpg：照片已损坏或过大")});
+    // Its window keeps it over itself, wherever either is moved.
+    EXPECT_EQ(owner, window.get());
+    EXPECT_TRUE(window->frameGeometry().contains(box))
+        << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+}
 } // namespace
