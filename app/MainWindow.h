@@ -7,10 +7,12 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class MainWindow;
 class ModelTabView;
 class ModelView;
+class QLabel;
 class mVCaseInfo;
 class mVPlan;
 
@@ -64,6 +66,9 @@ public:
     // While an opening or a plan's save runs, warns that it does and answers true: every road
     // to an opening asks this first, so a second one is refused at once.
     bool RefuseWhenBusy();
+    // The note over the window that says what a long wait waits for (or that the window is
+    // closing); hidden while nothing is waited for.
+    const QLabel* GetWaitNote() const { return m_waitNote; }
 
 public slots:
     // Loads the plan at planFileUrl into the second view of the tab that asked, with its
@@ -77,9 +82,13 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class BusyScope;
+    class WaitScope;
+    // Shows what the latest wait under way waits for, or that the window is closing.
+    void UpdateWaitNote();
     // Takes a failed server opening back: the new tab goes, the previous one is current again.
     void DropFailedTab(ModelTabView* tab, ModelTabView* previous);
     // The case tabs open now: those in the map and a local one.
@@ -108,4 +117,6 @@ private:
     bool m_busy = false;
     bool m_saving = false;         // the busy work is a plan's save
     bool m_closeRequested = false; // agreed while busy: closes when the opening has unwound
+    QLabel* m_waitNote = nullptr;  // child
+    QStringList m_waits;           // what the waits under way wait for, the latest last
 };
