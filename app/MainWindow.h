@@ -7,10 +7,12 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class MainWindow;
 class ModelTabView;
 class ModelView;
+class QLabel;
 class QMessageBox;
 class mVCaseInfo;
 class mVPlan;
@@ -67,6 +69,9 @@ public:
     // box within the window that returns at once; while it is up, further refusals reuse it.
     // True without a word once the window is closing.
     bool RefuseWhenBusy();
+    // The note over the window that says what a long wait waits for (or that the window is
+    // closing); hidden while nothing is waited for.
+    const QLabel* GetWaitNote() const { return m_waitNote; }
 
 public slots:
     // Loads the plan at planFileUrl into the second view of the tab that asked, with its
@@ -80,9 +85,13 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class BusyScope;
+    class WaitScope;
+    // Shows what the latest wait under way waits for, or that the window is closing.
+    void UpdateWaitNote();
     // Takes a failed server opening back: the new tab goes, the previous one is current again.
     void DropFailedTab(ModelTabView* tab, ModelTabView* previous);
     // The case tabs open now: those in the map and a local one.
@@ -113,4 +122,6 @@ private:
     bool m_closeRequested = false; // agreed while busy: closes when the opening has unwound
     // The refusal of a busy window while it is up (a child, deleted when closed).
     QPointer<QMessageBox> m_refusal;
+    QLabel* m_waitNote = nullptr; // child
+    QStringList m_waits;          // what the waits under way wait for, the latest last
 };

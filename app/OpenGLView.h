@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class BracketOperationForm;
@@ -121,6 +122,21 @@ public:
     mVTooth* GetSelectedTooth() const { return m_selectedTooth; }
     const std::vector<mVBracket>& GetSavedBrackets() const { return m_savedBrackets; }
     const std::vector<mVToothStep>& GetSavedTargetSteps() const { return m_savedTargetSteps; }
+    // The active plan at one moment: its record as a plan file holds it, its active stage and
+    // copies of that stage's brackets and target steps (what the backups would take).
+    struct PlanState
+    {
+        std::string record; // empty without an active plan
+        mVPlanStage stage;
+        std::vector<mVBracket> brackets;
+        std::vector<mVToothStep> targetSteps;
+    };
+    PlanState CurrentPlanState() const;
+    // The active plan's record as a plan file holds it; empty without an active plan.
+    std::string ActivePlanRecord() const;
+    // A state the server has becomes the saved one: the forms measure offsets from its poses,
+    // and cancelling a modification of final positions returns to its stage.
+    void KeepAsSaved(const PlanState& saved);
     // The active stage as it was when a modification began; cancelling restores it.
     const mVPlanStage& GetBackupStage() const { return m_backupStage; }
     void SetBackupStage(const mVPlanStage& stage) { m_backupStage = stage; }

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -68,6 +69,12 @@ bool Ask(QWidget* parent, const QString& text)
 const char* const kCloseLocalCase = "当前病例将被关闭，是否继续？";
 const char* const kDropModification = "方案修改尚未保存，关闭后修改将丢失，是否继续？";
 const char* const kCutExportShort = "视频正在导出，关闭后视频将不会保存，是否继续？";
+
+// The note of a long wait: light text on a dark ground, apart from the window's edges.
+const char* const kWaitNoteStyle = "QLabel { background: rgba(40, 40, 40, 215); color: white; "
+                                   "border-radius: 6px; padding: 8px 18px; font-family: "
+                                   "\"Microsoft YaHei\"; font-size: 15px; }";
+constexpr int kWaitNoteMargin = 16;
 
 // A local case folder's names, read without adopting the folder: the current-case record
 // turns to it only once its case has opened.
@@ -169,6 +176,18 @@ MainWindow::BusyScope::~BusyScope()
     QMetaObject::invokeMethod(&m_window, &QWidget::close, Qt::QueuedConnection);
 }
 
+MainWindow::WaitScope::WaitScope(MainWindow& window, const QString& what) : m_window(window)
+{
+    m_window.m_waits.append(what);
+    m_window.UpdateWaitNote();
+}
+
+MainWindow::WaitScope::~WaitScope()
+{
+    m_window.m_waits.removeLast();
+    m_window.UpdateWaitNote();
+}
+
 QString MainWindowShared::FolderFailure(const QString& failed, const QTemporaryDir& folder)
 {
     const QString error = folder.errorString();
@@ -249,6 +268,13 @@ MainWindow::MainWindow(QWidget* parent) : mVMainWnd(parent)
     GetTabWidget()->addTab(m_webView, QStringLiteral("我的工作台"));
     GetTabWidget()->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
     mVAttachGeoKit::GetInstance()->Load(mVUtilityTool::GetAttachGeoDir().toStdString());
+    // Over whatever the window shows, without taking its clicks.
+    m_waitNote = new QLabel(this);
+    m_waitNote->setObjectName(QStringLiteral("waitNote"));
+    m_waitNote->setStyleSheet(QString::fromLatin1(kWaitNoteStyle));
+    m_waitNote->setAlignment(Qt::AlignCenter);
+    m_waitNote->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_waitNote->hide();
 }
 
 MainWindow::~MainWindow()
@@ -276,6 +302,38 @@ bool MainWindow::RefuseWhenBusy()
     return true;
 }
 
+void MainWindow::UpdateWaitNote()
+{
+    // A resize may come before the note exists.
+    if (!m_waitNote)
+        return;
+    const QString text = m_closeRequested    ? tr("Closing the window...")
+                         : m_waits.isEmpty() ? QString()
+                                             : m_waits.last();
+    if (text.isEmpty())
+        return m_waitNote->hide();
+    m_waitNote->setText(text);
+    m_waitNote->ensurePolished();
+    // One line when it fits the window, else as many as it needs; centred at the window's foot.
+    const int room = std::max(1, width() - 2 * kWaitNoteMargin);
+    m_waitNote->setWordWrap(false);
+    const QSize line = m_waitNote->sizeHint();
+    const bool fits = line.width() <= room;
+    m_waitNote->setWordWrap(!fits);
+    const QSize size = fits ? line : QSize(room, m_waitNote->heightForWidth(room));
+    m_waitNote->setGeometry((width() - size.width()) / 2,
+                            height() - kWaitNoteMargin - size.height(), size.width(),
+                            size.height());
+    m_waitNote->raise();
+    m_waitNote->show();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    mVMainWnd::resizeEvent(event);
+    UpdateWaitNote();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Once agreed, the close waits only for the opening to unwind; it is not asked again.
@@ -287,6 +345,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         // tabs: it is called off and unwinds as a failure, and its end closes the window
         // (BusyScope).
         m_closeRequested = true;
+        UpdateWaitNote();
         mVCallOff::CallOff();
         return event->ignore();
     }
@@ -302,7 +361,11 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     const BusyScope busy(*this);
     // Without the case's record there is nothing to open: the tabs shown stay.
     mVRestfulApi* api = mVRestfulApi::GetInstance();
-    const stCaseWebCheckData data = api->QueryCaseWebCheckData(treatmentId, caseId);
+    stCaseWebCheckData data;
+    {
+        const WaitScope waiting(*this, tr("Downloading the case files..."));
+        data = api->QueryCaseWebCheckData(treatmentId, caseId);
+    }
     if (data.resultCode != 200)
         return Warn(this, mVRestfulApi::FailureWarning(QStringLiteral("病例信息获取失败"),
                                                        api->LastFailure()));
@@ -318,6 +381,7 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
         same && !MayClose({same}, QString()))
         return;
     const mVWaitCursor wait;
+    const WaitScope waiting(*this, tr("Downloading the case files..."));
     ModelTabView* previous = m_currentTab;
     auto* tab = new ModelTabView(this);
     m_currentTab = tab;
@@ -360,7 +424,10 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     record->SetCaseNo(caseId);
     record->SetApproval(checkTag);
     record->SetPlanId(treatmentId);
-    record->LoadCasePhoto();
+    {
+        const WaitScope photos(*this, tr("Downloading the case photos..."));
+        record->LoadCasePhoto();
+    }
     // A called-off opening stops here: its tab is not shown and goes with the window.
     if (m_closeRequested)
         return;
@@ -467,7 +534,10 @@ void MainWindow::OpenLocalCase(const QString& folder)
     record->SetJawUpperUrl(QString());
     mVCaseInfo info = model.GetCaseInfo();
     FillCaseInfo(true, &info);
-    record->LoadCasePhoto();
+    {
+        const WaitScope photos(*this, tr("Reading the case photos..."));
+        record->LoadCasePhoto();
+    }
     if (m_closeRequested)
         return;
     m_currentTab->RefreshReviewForm();
@@ -484,6 +554,7 @@ void MainWindow::viewMultiPlan(QString planFileUrl)
     if (RefuseWhenBusy() || !tab)
         return;
     const BusyScope busy(*this);
+    const WaitScope waiting(*this, tr("Downloading the second plan..."));
     ModelView* view = tab->GetSecondView();
     mVModel& model = *view->GetModel();
     mVRestfulApi* api = mVRestfulApi::GetInstance();
@@ -527,7 +598,12 @@ void MainWindow::DownloadRecordRevisit(const QMap<QString, QString>& values)
     const QString path = QFileDialog::getSaveFileName(this, tr("File save path"), QString(),
                                                       QStringLiteral("pdf files(*.pdf)"));
     bool diskFull = false;
-    if (!mVRestfulApi::GetInstance()->DownloadFile(url, path, &diskFull))
+    bool downloaded = false;
+    {
+        const WaitScope waiting(*this, tr("Downloading the diagnosis record..."));
+        downloaded = mVRestfulApi::GetInstance()->DownloadFile(url, path, &diskFull);
+    }
+    if (!downloaded)
         Warn(this, mVRestfulApi::DownloadWarning(QStringLiteral("pdf文件下载失败"), diskFull));
 }
 

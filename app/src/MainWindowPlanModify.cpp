@@ -191,6 +191,7 @@ void MainWindow::CancelModification(ModelTabView& tab)
     if (view.IsBracketMode())
     {
         const BusyScope busy(*this);
+        const WaitScope waiting(*this, tr("Downloading the plan from the server..."));
         // Without the server's plan the changed brackets are all there is: they stay, and so
         // does the modification.
         if (!ReloadServerPlan(tab))

@@ -1,22 +1,28 @@
 // The window's side of saving a modified plan: the plan written to a temporary file, uploaded
 // to the object store with the server's temporary credentials, commented by the reviewer and
 // submitted. The upload runs while the window goes on answering: the save is a busy state,
-// which a close calls off like an opening.
+// which a close calls off like an opening, and what the server gets is the plan as written.
 #include "app/MainWindow.h"
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
 #include "app/PlanDialogs.h"
 #include "app/src/MainWindowShared.h"
+#include "core/model/mVBracket.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlanStage.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
+#include "framework/mVCaseImageGallery.h"
+#include "framework/mVImageButton.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVWaitCursor.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <vector>
 
 using MainWindowShared::ActiveStageOf;
 using MainWindowShared::Warn;
@@ -74,6 +80,44 @@ struct PlanSubmission
         Warn(window, mVRestfulApi::FailureWarning(QStringLiteral("提交失败"), api->LastFailure()));
     }
 };
+
+// While the plan uploads the window answers, and the modification goes on; only what would
+// take its place waits: no page or photo opens over it (the page would take over the forms
+// and buttons whose state the save's end decides), and it is neither cancelled nor saved
+// again. What could be used before can be used again afterwards.
+class SaveLock
+{
+public:
+    explicit SaveLock(ModelTabView& tab)
+    {
+        ModelView& view = *tab.GetFirstView();
+        std::vector<QWidget*> roads{view.GetModifyButton(), view.GetSavePlanButton()};
+        for (mVImageButton* button : tab.GetTabButtons())
+            if (OpensPage(button->GetId()))
+                roads.push_back(button);
+        if (QTabWidget* side = tab.GetSideTabs())
+            roads.push_back(side->findChild<mVCaseImageGallery*>());
+        for (QWidget* road : roads)
+        {
+            if (road && road->isEnabled())
+            {
+                road->setEnabled(false);
+                m_locked.emplace_back(road);
+            }
+        }
+    }
+    ~SaveLock()
+    {
+        for (const QPointer<QWidget>& road : m_locked)
+            if (road)
+                road->setEnabled(true);
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+private:
+    std::vector<QPointer<QWidget>> m_locked;
+};
 } // namespace
 
 void MainWindow::on_savePlanSlot()
@@ -96,11 +140,16 @@ void MainWindow::on_savePlanSlot()
     // A plan that was not written is neither uploaded nor submitted; the modification goes on.
     if (!view.SavePlan(path))
         return;
+    // The plan as written is what the server gets: the view stays open to changes meanwhile,
+    // which are no part of it.
+    const OpenGLView::PlanState written = view.CurrentPlanState();
     const TabPlanRecord record = tab->GetPlanRecord();
     mVRestfulApi* api = mVRestfulApi::GetInstance();
     QString url;
     mVRestFailure uploadFailure;
     {
+        const SaveLock lock(*tab);
+        const WaitScope waiting(*this, tr("Uploading the plan..."));
         const mVWaitCursor wait;
         url = api->GetTencentCloudToken(record.patientNo, path);
         uploadFailure = api->LastFailure();
@@ -125,9 +174,11 @@ void MainWindow::on_savePlanSlot()
     // Edits the server never got stay in modification, so that another save sends them.
     if (!commented || url.isEmpty() || refused)
         return;
-    // The saved state is the new starting point of later changes.
-    view.SaveBracketBackup();
-    view.SaveTargetStepBackup();
+    // The plan the server got is the new starting point of later changes.
+    view.KeepAsSaved(written);
+    if (view.ActivePlanRecord() != written.record)
+        return Warn(this, tr("The changes made while the plan was uploaded were not submitted: "
+                             "save the plan again to submit them."));
     view.GetModifyButton()->setChecked(false);
     view.GetModifyButton()->setText(QStringLiteral("方案修改"));
     view.ShowArchWire(false);

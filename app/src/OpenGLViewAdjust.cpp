@@ -9,6 +9,7 @@
 #include "core/model/mVBracketKit.h"
 #include "core/model/mVBracketStage.h"
 #include "core/model/mVFacc.h"
+#include "core/model/mVFileGuard.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanStage.h"
@@ -25,6 +26,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -54,6 +58,31 @@ mVPlanStage* ActiveStageOf(const mVModel* model)
 {
     mVPlan* plan = model ? model->GetPlanMgr().GetActivePlan() : nullptr;
     return plan ? plan->GetActiveStage() : nullptr;
+}
+
+// The version a saved plan file is written in.
+const char* const kPlanFileVersion = "2.0";
+
+std::vector<mVBracket> BracketCopies(const mVBracketStage* stage)
+{
+    std::vector<mVBracket> copies;
+    if (stage)
+        for (const mVBracket* bracket : stage->GetBrackets())
+            copies.push_back(*bracket);
+    return copies;
+}
+
+// Copies of the target steps of the model's teeth in the active stage, in the model's order.
+std::vector<mVToothStep> TargetStepCopies(const mVModel& model)
+{
+    std::vector<mVToothStep> copies;
+    const mVPlanStage* stage = ActiveStageOf(&model);
+    if (!stage)
+        return copies;
+    for (const mVTooth* tooth : model.GetTeeth())
+        if (const mVToothStep* target = stage->GetTargetStep(tooth))
+            copies.push_back(*target);
+    return copies;
 }
 } // namespace
 
@@ -136,24 +165,49 @@ void OpenGLView::ShowOperationForms(bool show)
 
 void OpenGLView::SaveBracketBackup()
 {
-    if (!m_bracketStage || m_bracketStage->GetBrackets().empty())
-        return;
-    m_savedBrackets.clear();
-    for (const mVBracket* bracket : m_bracketStage->GetBrackets())
-        m_savedBrackets.push_back(*bracket);
+    std::vector<mVBracket> copies = BracketCopies(m_bracketStage);
+    if (!copies.empty())
+        m_savedBrackets = std::move(copies);
 }
 
 void OpenGLView::SaveTargetStepBackup()
 {
-    if (!m_model)
-        return;
-    m_savedTargetSteps.clear();
-    const mVPlanStage* stage = ActiveStageOf(m_model);
-    if (!stage)
-        return;
-    for (const mVTooth* tooth : m_model->GetTeeth())
-        if (const mVToothStep* target = stage->GetTargetStep(tooth))
-            m_savedTargetSteps.push_back(*target);
+    if (m_model)
+        m_savedTargetSteps = TargetStepCopies(*m_model);
+}
+
+std::string OpenGLView::ActivePlanRecord() const
+{
+    const mVPlan* plan = m_model ? m_model->GetPlanMgr().GetActivePlan() : nullptr;
+    if (!plan)
+        return {};
+    std::ostringstream record;
+    plan->Write(record, mVFileGuard::ReadMVPVersion(kPlanFileVersion));
+    return record.str();
+}
+
+OpenGLView::PlanState OpenGLView::CurrentPlanState() const
+{
+    PlanState state;
+    state.record = ActivePlanRecord();
+    if (const mVPlanStage* stage = ActiveStageOf(m_model))
+        state.stage = *stage;
+    state.brackets = BracketCopies(m_bracketStage);
+    if (m_model)
+        state.targetSteps = TargetStepCopies(*m_model);
+    return state;
+}
+
+void OpenGLView::KeepAsSaved(const PlanState& saved)
+{
+    if (!saved.brackets.empty())
+        m_savedBrackets = saved.brackets;
+    if (m_model)
+        m_savedTargetSteps = saved.targetSteps;
+    m_backupStage = saved.stage;
+    // An open form measures from the saved pose.
+    ShowBracketOffset();
+    ShowToothOffset();
 }
 
 const mVBracket* OpenGLView::SavedBracket(int fdi) const

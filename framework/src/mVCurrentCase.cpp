@@ -1,7 +1,9 @@
 #include "framework/mVCurrentCase.h"
 
+#include "framework/mVMainWnd.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVRestfulRecords.h"
+#include "framework/mVUtilityTool.h"
 #include "framework/src/mVCasePhotos.h"
 #include "kit/mV.h"
 #include "kit/mVImage.h"
@@ -30,6 +32,7 @@ QString RefusedPhotoLine(mV::CaseImageType type, const QString& path = QString()
 
 // One warning for a batch of photos, not one a photo: some had no room on the disk, or some
 // were refused by the photo reader (their slots stay empty), each named on a line of its own.
+// Over the window that opens the case (none in a program without one).
 void WarnAboutPhotos(bool diskFull, const QStringList& refused)
 {
     QStringList lines;
@@ -38,7 +41,8 @@ void WarnAboutPhotos(bool diskFull, const QStringList& refused)
     if (!refused.isEmpty())
         lines << QStringLiteral("病例照片无法读取") << refused;
     if (!lines.isEmpty())
-        QMessageBox::warning(nullptr, QString(), lines.join(QLatin1Char('\n')), QMessageBox::Ok);
+        QMessageBox::warning(mVUtilityTool::GetMainWnd(), QString(), lines.join(QLatin1Char('\n')),
+                             QMessageBox::Ok);
 }
 } // namespace
 
@@ -61,7 +65,7 @@ void mVCurrentCase::SetCaseRoot(const QString& path)
     m_caseRoot = QDir(path);
     if (!SplitCaseRoot(path, m_caseNo, m_patientNo, m_patientName))
     {
-        QMessageBox::warning(nullptr, QString(),
+        QMessageBox::warning(mVUtilityTool::GetMainWnd(), QString(),
                              QString::fromUtf8("确认文件夹名称: 病例编号-患者姓名"),
                              QMessageBox::Ok);
     }

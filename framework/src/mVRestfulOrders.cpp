@@ -1,4 +1,5 @@
 // Production orders, common items and the upload of a plan file to the object store.
+#include "framework/mVMainWnd.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVUtilityTool.h"
@@ -230,10 +231,12 @@ void mVRestfulApi::DownloadProductionOrder(QString patientId, QString patientNam
     request.SetRequestToken(m_loginToken);
     request.AddRequestParam(QStringLiteral("orderProduceId"), orderProduceId);
     const QByteArray body = request.SendPostRequest();
+    // The boxes belong to the window that asked, and stay over it.
+    QWidget* window = mVUtilityTool::GetMainWnd();
     if (SaveOrderFile(patientId, patientName, orderProduceId, body))
-        QMessageBox::information(nullptr, QString(), tr("Download Order Success"), QMessageBox::Ok);
+        QMessageBox::information(window, QString(), tr("Download Order Success"), QMessageBox::Ok);
     else
-        QMessageBox::warning(nullptr, QString(), tr("Download Order Failed"), QMessageBox::Ok);
+        QMessageBox::warning(window, QString(), tr("Download Order Failed"), QMessageBox::Ok);
 }
 
 QString mVRestfulApi::GetTencentCloudToken(QString patientId, QString localFile)

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
@@ -48,6 +49,38 @@ inline std::vector<ModalAnswerer::Handler> Ok(int count)
 inline int PlanCount(const ModelTabView& tab)
 {
     return static_cast<int>(tab.GetFirstView()->GetModel()->GetPlanMgr().GetPlanList().size());
+}
+
+// Sets an environment variable for a scope; its earlier value, or its absence, comes back.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_was(qgetenv(name))
+    {
+        qputenv(m_name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_was);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    bool m_wasSet;
+    QByteArray m_was;
+};
+
+// What the window's note says it waits for; empty while it shows none.
+inline QString WaitNoteText(const MainWindow& window)
+{
+    const QLabel* note = window.GetWaitNote();
+    return note && note->isVisible() ? note->text() : QString();
 }
 
 class MainWindowTest : public ::testing::Test

@@ -2021,4 +2021,82 @@ TEST_F(MainWindowTest, OpenCaseButtonDuringAnOpeningIsRefusedAtOnce)
     EXPECT_TRUE(busyWhenRefused);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 10000));
 }
+
+// --- a small window: the note of a long wait, a box ------------------------------------------
+
+// The window at a small laptop's size, at the screen's corner; false when it did not take it.
+bool ShowSmall(MainWindow& window)
+{
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1000, 650);
+    window.move(0, 0);
+    return QTest::qWaitFor([&window] { return window.size() == QSize(1000, 650); });
+}
+
+// The note lies inside the window and is as large as its text needs.
+bool ReadsWhole(const MainWindow& window)
+{
+    const QLabel& note = *window.GetWaitNote();
+    const QSize needed =
+        note.wordWrap() ? QSize(0, note.heightForWidth(note.width())) : note.sizeHint();
+    return window.rect().contains(note.geometry()) && note.width() >= needed.width() &&
+           note.height() >= needed.height();
+}
+
+// An opening whose photos do not come says what it waits for in the window, whole at a small
+// size, until the wait ends: the case's files, then its photos; then the note goes.
+TEST_F(MainWindowTest, AnOpeningSaysWhatItWaitsForUntilTheWaitEnds)
+{
+    ServeSilentPhotos(*s_server);
+    const ScopedVariable timeouts("MOLVEX_HTTP_TIMEOUT_CAP_MS", "2000");
+    ASSERT_TRUE(ShowSmall(*window));
+    QStringList said;
+    bool whole = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, window.get(),
+                     [&]
+                     {
+                         const QString text = WaitNoteText(*window);
+                         if (text.isEmpty())
+                             return;
+                         whole = whole && ReadsWhole(*window);
+                         if (said.isEmpty() || said.last() != text)
+                             said << text;
+                     });
+    poll.start(10);
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    poll.stop();
+
+    EXPECT_EQ(said.join('|').toStdString(),
+              "Downloading the case files...|Downloading the case photos...");
+    EXPECT_TRUE(whole);
+    EXPECT_TRUE(WaitNoteText(*window).isEmpty());
+    EXPECT_EQ(CaseTabsShown(), 1);
+}
+
+// A photo the reader refuses is told in a box over the window it belongs to, inside it at a
+// small size.
+TEST_F(MainWindowTest, RefusedPhotoIsToldOverTheWindow)
+{
+    const QString folder = LocalCopy(QStringLiteral("refused-photo"));
+    ASSERT_TRUE(Overwrite(folder + QStringLiteral("/Profile.jpg"), "no photo"));
+    ASSERT_TRUE(ShowSmall(*window));
+    QRect box;
+    const QWidget* owner = nullptr;
+    const ModalAnswerer answers({[&box, &owner](QWidget* modal)
+                                 {
+                                     box = modal->frameGeometry();
+                                     owner = modal->parentWidget();
+                                     PressButton(QMessageBox::Ok)(modal);
+                                 }});
+    window->OpenLocalCase(folder);
+
+    EXPECT_EQ(answers.Texts(),
+              QStringList{QStringLiteral("病例照片无法读取\nProfile.jpg：照片已损坏或过大")});
+    // Its window keeps it over itself, wherever either is moved.
+    EXPECT_EQ(owner, window.get());
+    EXPECT_TRUE(window->frameGeometry().contains(box))
+        << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+}
 } // namespace

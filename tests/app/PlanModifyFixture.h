@@ -5,16 +5,24 @@
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
 #include "app/OperationForms.h"
+#include "core/model/mVPlan.h"
+#include "core/model/mVPlanStage.h"
 #include "core/model/mVTooth.h"
+#include "core/model/mVToothStep.h"
 #include "framework/mVRestfulApi.h"
+#include "math/mVMatrix.h"
 
 #include <QButtonGroup>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <optional>
 
 namespace app_test
 {
+inline const char* const kSubmitPath = "/Treatment/doctorSubmitTreatmentPlan";
+
 class PlanModifyTest : public MainWindowTest
 {
 protected:
@@ -75,6 +83,39 @@ protected:
         group->button(0)->click();
         group->button(0)->window()->close();
         return tab;
+    }
+    // The target of tooth fdi in the plan that a recorded submission names, as the stand-in's
+    // store holds it, opened over the served case's model (downloaded into the scratch file
+    // named file); none when it cannot be read.
+    std::optional<mVMatrix> StoredTarget(const QJsonObject& submission, int fdi,
+                                         const char* file) const
+    {
+        const QString url = QJsonDocument::fromJson(test_framework::BodyOf(submission))
+                                .object()
+                                .value(QStringLiteral("treatmentPath"))
+                                .toString();
+        const QString stored = QString::fromStdString(s_scratch->File(file));
+        if (!mVRestfulApi::GetInstance()->DownloadFile(url, stored))
+            return std::nullopt;
+        mVModel reopened;
+        if (!reopened.OpenModelFile(mVSampleCase::ModelPath(s_server->CaseFolder().toStdString())))
+            return std::nullopt;
+        mVPlan* plan = reopened.OpenPlanFile(stored.toStdString());
+        const mVTooth* tooth = reopened.GetTooth(fdi);
+        mVPlanStage* stage = plan ? plan->GetActiveStage() : nullptr;
+        const mVToothStep* target = stage && tooth ? stage->GetTargetStep(tooth) : nullptr;
+        if (!target)
+            return std::nullopt;
+        return target->GetTransform();
+    }
+    // The target of tooth fdi in the plan of the one submission recorded; none when there is
+    // not exactly one or its plan cannot be read.
+    std::optional<mVMatrix> SubmittedTarget(int fdi, const char* file) const
+    {
+        const QList<QJsonObject> submissions = RequestsTo(QLatin1String(kSubmitPath));
+        if (submissions.size() != 1)
+            return std::nullopt;
+        return StoredTarget(submissions.front(), fdi, file);
     }
     // The recorded requests to path (on the stand-in's API root).
     QList<QJsonObject> RequestsTo(const QString& path) const

@@ -69,7 +69,6 @@ namespace
 using namespace app_test;
 using namespace test_framework;
 
-const char* const kSubmitPath = "/Treatment/doctorSubmitTreatmentPlan";
 const char* const kTokenPath = "/Upload/cosTemToken";
 const char* const kRefused = R"({"resultCode":500,"message":"该方案已被其他医生审核","data":null})";
 
@@ -98,6 +97,15 @@ std::string PlanRecord(const mVPlan& plan)
     return out.str();
 }
 
+// How far apart the translations of two transforms lie, summed over the axes (mm).
+double TranslationApart(const mVMatrix& a, const mVMatrix& b)
+{
+    double apart = 0.0;
+    for (int r = 0; r < 3; ++r)
+        apart += std::abs(a[r][3] - b[r][3]);
+    return apart;
+}
+
 void ExpectSameMatrix(const mVMatrix& actual, const mVMatrix& expected, int fdi)
 {
     for (int r = 0; r < 4; ++r)
@@ -119,31 +127,6 @@ ModalAnswerer::Handler Comment(const QString& text)
         QTimer::singleShot(0, dialog, [dialog] { dialog->GetSubmitButton()->click(); });
     };
 }
-
-// Sets an environment variable for a scope; its earlier value, or its absence, comes back.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_was(qgetenv(name))
-    {
-        qputenv(m_name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_wasSet)
-            qputenv(m_name, m_was);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* m_name;
-    bool m_wasSet;
-    QByteArray m_was;
-};
 
 bool IsModifying(const ModelView& view)
 {
@@ -430,17 +413,10 @@ TEST_F(PlanModifyTest, MovedFinalPositionIsUploadedAndSubmitted)
     const QString url = body.value(QStringLiteral("treatmentPath")).toString();
     EXPECT_TRUE(url.contains(QLatin1String("/objects/mvp/p1/"))) << url.toStdString();
 
-    const QString stored = QString::fromStdString(s_scratch->File("stored.mvp"));
-    ASSERT_TRUE(mVRestfulApi::GetInstance()->DownloadFile(url, stored));
-    mVModel reopened;
-    ASSERT_TRUE(
-        reopened.OpenModelFile(mVSampleCase::ModelPath(s_server->CaseFolder().toStdString())));
-    mVPlan* plan = reopened.OpenPlanFile(stored.toStdString());
-    ASSERT_NE(plan, nullptr);
-    const mVToothStep* target =
-        plan->GetActiveStage()->GetTargetStep(reopened.GetTooth(tooth->GetFDI()));
-    ASSERT_NE(target, nullptr);
-    ExpectSameMatrix(target->GetTransform(), moved, tooth->GetFDI());
+    const std::optional<mVMatrix> stored =
+        StoredTarget(submissions.front(), tooth->GetFDI(), "stored.mvp");
+    ASSERT_TRUE(stored);
+    ExpectSameMatrix(*stored, moved, tooth->GetFDI());
 }
 
 // Saving carries the final positions into a jump step: upper teeth as they are, lower teeth
@@ -532,10 +508,7 @@ TEST_F(PlanModifyTest, ModificationOnTheOlderTabPicksUnderTheClick)
     ASSERT_NE(step, nullptr);
     step->click();
     const mVMatrix moved = ActiveStage(view)->GetTargetStep(tooth)->GetTransform();
-    double shift = 0.0;
-    for (int r = 0; r < 3; ++r)
-        shift += std::abs(moved[r][3] - before[r][3]);
-    EXPECT_GT(shift, 0.05); // one step of the form's 0.1 mm
+    EXPECT_GT(TranslationApart(moved, before), 0.05); // one step of the form's 0.1 mm
 
     s_server->Reset();
     const ModalAnswerer answers({Comment(QStringLiteral("ok")), PressButton(QMessageBox::Ok)});
@@ -545,16 +518,9 @@ TEST_F(PlanModifyTest, ModificationOnTheOlderTabPicksUnderTheClick)
     ASSERT_EQ(submissions.size(), 1);
     const QJsonObject body = QJsonDocument::fromJson(BodyOf(submissions.front())).object();
     EXPECT_EQ(body.value(QStringLiteral("treatmentId")).toInt(), kAlignerTreatmentId);
-    const QString stored = QString::fromStdString(s_scratch->File("older-tab.mvp"));
-    ASSERT_TRUE(mVRestfulApi::GetInstance()->DownloadFile(
-        body.value(QStringLiteral("treatmentPath")).toString(), stored));
-    mVModel reopened;
-    ASSERT_TRUE(
-        reopened.OpenModelFile(mVSampleCase::ModelPath(s_server->CaseFolder().toStdString())));
-    mVPlan* plan = reopened.OpenPlanFile(stored.toStdString());
-    ASSERT_NE(plan, nullptr);
-    ExpectSameMatrix(plan->GetActiveStage()->GetTargetStep(reopened.GetTooth(11))->GetTransform(),
-                     moved, 11);
+    const std::optional<mVMatrix> stored = StoredTarget(submissions.front(), 11, "older-tab.mvp");
+    ASSERT_TRUE(stored);
+    ExpectSameMatrix(*stored, moved, 11);
 }
 
 namespace
@@ -933,10 +899,10 @@ INSTANTIATE_TEST_SUITE_P(
     test_common::ByName());
 
 // While the upload waits for a store that takes the plan and never answers, the window goes
-// on: a timer on its thread never waits long, and another case asked for meanwhile is refused
-// with a word on the save. Closing the window asks whether the edits not yet submitted may
-// go; Yes calls the upload off and the window goes within seconds, with no comment asked for
-// and nothing submitted.
+// on and says that it uploads: a timer on its thread never waits long, and another case asked
+// for meanwhile is refused with a word on the save. Closing the window asks whether the edits
+// not yet submitted may go; Yes calls the upload off, the window says that it closes and goes
+// within seconds, with no comment asked for and nothing submitted.
 TEST_F(PlanModifyTest, SaveToASilentStoreLeavesTheWindowAnsweringAndACloseEndsIt)
 {
     ModelTabView* tab = Review(kAligner);
@@ -960,6 +926,8 @@ TEST_F(PlanModifyTest, SaveToASilentStoreLeavesTheWindowAnsweringAndACloseEndsIt
     QElapsedTimer sinceBusy;
     QElapsedTimer sinceClose;
     qint64 longestGapMs = 0;
+    QString uploading;
+    QString closing;
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, window.get(),
                      [&]
@@ -975,8 +943,10 @@ TEST_F(PlanModifyTest, SaveToASilentStoreLeavesTheWindowAnsweringAndACloseEndsIt
                          longestGapMs = std::max(longestGapMs, sinceTick.restart());
                          if (!sinceClose.isValid() && sinceBusy.elapsed() > 1000)
                          {
+                             uploading = WaitNoteText(*window);
                              sinceClose.start();
                              window->close();
+                             closing = WaitNoteText(*window);
                          }
                      });
     ticks.start(20);
@@ -988,6 +958,8 @@ TEST_F(PlanModifyTest, SaveToASilentStoreLeavesTheWindowAnsweringAndACloseEndsIt
     // Far below the store's time-outs; generous for a loaded machine and the sanitizers.
     EXPECT_LT(longestGapMs, 1000);
     EXPECT_LT(unwoundMs, 4000);
+    EXPECT_EQ(uploading.toStdString(), "Uploading the plan...");
+    EXPECT_EQ(closing.toStdString(), "Closing the window...");
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 5000));
     EXPECT_FALSE(window->IsBusy());
     EXPECT_EQ(answers.Texts().join('|').toStdString(),
@@ -999,6 +971,104 @@ TEST_F(PlanModifyTest, SaveToASilentStoreLeavesTheWindowAnsweringAndACloseEndsIt
                             [](const QJsonValue& request)
                             { return request.toObject().value("method").toString() == "PUT"; }));
     EXPECT_TRUE(RequestsTo(QLatin1String(kSubmitPath)).isEmpty());
+}
+
+// A tooth moved while the upload waits (the store holds its answer back) is no part of what
+// the server gets: the save marks as saved the plan it uploaded, which cancelling would return
+// to, and the modification stays open with the move, unsaved, so that a close asks about it
+// and the next save sends it. Meanwhile no page or photo can open over the modification, and
+// the window says that it uploads.
+TEST_F(PlanModifyTest, AToothMovedDuringTheUploadStaysUnsavedForTheNextSave)
+{
+    std::optional<ScopedVariable> store(
+        std::in_place, "MOLVEX_OBJECT_STORE_ENDPOINT",
+        s_server->Url(QStringLiteral("/mode/held/store/{bucket}")).toUtf8());
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    mVTooth* tooth = MovePickedTooth(view, 1);
+    ASSERT_NE(tooth, nullptr);
+    const int fdi = tooth->GetFDI();
+    const mVMatrix written = ActiveStage(view)->GetTargetStep(tooth)->GetTransform();
+    auto* distal = view.GetToothForm()->findChild<QPushButton*>("y_transMoveBtn");
+    ASSERT_NE(distal, nullptr);
+    std::vector<QWidget*> pageRoads{tab->GetSideTabs()->widget(0)};
+    for (mVImageButton* button : tab->GetTabButtons())
+        if (button->GetId() == BtnToothMove || button->GetId() == BtnTrackJaw)
+            pageRoads.push_back(button);
+    ASSERT_EQ(pageRoads.size(), 3u);
+    const auto usable = [&pageRoads]
+    {
+        return std::count_if(pageRoads.begin(), pageRoads.end(),
+                             [](const QWidget* road) { return road->isEnabled(); });
+    };
+    ASSERT_EQ(usable(), 3);
+
+    s_server->Reset();
+    const QString unsent = QStringLiteral("The changes made while the plan was uploaded were not "
+                                          "submitted: save the plan again to submit them.");
+    QString note;
+    long usableMeanwhile = -1;
+    bool moved = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, window.get(),
+                     [&]
+                     {
+                         const QJsonArray requests = s_server->Requests();
+                         const bool held = std::any_of(
+                             requests.begin(), requests.end(),
+                             [](const QJsonValue& request)
+                             { return request.toObject().value("method").toString() == "PUT"; });
+                         if (moved || !held)
+                             return;
+                         moved = true;
+                         note = WaitNoteText(*window);
+                         usableMeanwhile = usable();
+                         for (int i = 0; i < 5; ++i)
+                             distal->click();
+                         s_server->Release();
+                     });
+    poll.start(50);
+    {
+        const ModalAnswerer answers({Comment(QStringLiteral("ok")), PressButton(QMessageBox::Ok),
+                                     PressButton(QMessageBox::Ok)});
+        view.GetSavePlanButton()->click();
+        poll.stop();
+        EXPECT_EQ(answers.Texts().join('|').toStdString(),
+                  (QStringLiteral("提交成功！|") + unsent).toStdString());
+    }
+    ASSERT_TRUE(moved) << "the upload was never held";
+    EXPECT_EQ(note.toStdString(), "Uploading the plan...");
+    EXPECT_EQ(usableMeanwhile, 0);
+    EXPECT_EQ(usable(), 3);
+    EXPECT_TRUE(WaitNoteText(*window).isEmpty());
+
+    const mVMatrix moved5 = ActiveStage(view)->GetTargetStep(tooth)->GetTransform();
+    EXPECT_GT(TranslationApart(moved5, written), 0.4); // five steps of the form's 0.1 mm
+    std::optional<mVMatrix> stored = SubmittedTarget(fdi, "held-upload.mvp");
+    ASSERT_TRUE(stored);
+    ExpectSameMatrix(*stored, written, fdi);
+    // Marked as saved: what the server got.
+    const auto saved =
+        std::find_if(view.GetSavedTargetSteps().begin(), view.GetSavedTargetSteps().end(),
+                     [tooth](const mVToothStep& step) { return step.GetTooth() == tooth; });
+    ASSERT_NE(saved, view.GetSavedTargetSteps().end());
+    ExpectSameMatrix(saved->GetTransform(), *stored, fdi);
+    ExpectSameMatrix(view.GetBackupStage().GetTargetStep(tooth)->GetTransform(), *stored, fdi);
+    EXPECT_TRUE(tab->HasUnsavedModification());
+    EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("取消修改"));
+    EXPECT_TRUE(view.GetSavePlanButton()->isVisible());
+    EXPECT_EQ(PickType(view), TOOTH_TYPE);
+
+    store.reset();
+    s_server->Reset();
+    const ModalAnswerer answers({Comment(QStringLiteral("ok")), PressButton(QMessageBox::Ok)});
+    view.GetSavePlanButton()->click();
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("提交成功！")});
+    ExpectOutsideModification(*tab);
+    stored = SubmittedTarget(fdi, "next-save.mvp");
+    ASSERT_TRUE(stored);
+    ExpectSameMatrix(*stored, moved5, fdi);
 }
 
 // A plan that cannot be written is neither uploaded nor submitted, and modification goes on.

@@ -109,6 +109,11 @@ void CaseStandIn::Reset() const
     Control(QStringLiteral("/__control/reset"), "{}", true);
 }
 
+void CaseStandIn::Release() const
+{
+    Control(QStringLiteral("/__control/release"), "{}", true);
+}
+
 void CaseStandIn::Canned(const QString& path, const QByteArray& body, int status) const
 {
     const QJsonObject canned{{QStringLiteral("path"), path},

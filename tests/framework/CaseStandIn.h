@@ -46,6 +46,8 @@ public:
     // Every request seen since the last Reset (control requests aside).
     QJsonArray Requests() const;
     void Reset() const;
+    // The requests held under "/mode/held" go on, and so do later ones until Reset.
+    void Release() const;
     // From now on path answers body with status (until Reset).
     void Canned(const QString& path, const QByteArray& body, int status = 200) const;
     // The same with any bytes as the body.

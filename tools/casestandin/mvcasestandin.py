@@ -23,6 +23,8 @@ Endpoint replies come in the two styles of the client: style A
 Switches for tests, as a path prefix "/mode/<name>" in front of any path (so an API root of
 http://127.0.0.1:PORT/mode/silent makes every call silent):
     silent    read the request and never answer
+    held      read the request and answer nothing until POST /__control/release, then
+              answer it as without the switch (a PUT to the store is stored only then)
     notjson   a body that is not JSON          array     a JSON array body
     types     the normal reply with every field of the wrong JSON type
     slow      the body in small chunks, 40 ms apart (chunked transfer)
@@ -51,7 +53,8 @@ an optional "contentType" (the reply to P from then on, until reset; the switche
 cut and stall deliver it as they deliver any body), or {"path": P,
 "silent": true} (P reads the request and never answers, until reset), or {"path": P,
 "mode": NAME} (P is answered as under /mode/NAME, until reset), POST /__control/credential-life {"seconds": N} (the
-life of the upload credentials issued from then on; 1800 at start).
+life of the upload credentials issued from then on; 1800 at start), POST /__control/release
+(every held request goes on, and so does every later one until reset).
 
 The update server: with --update, GET /client/MolvexCheckUpdate/<path> serves the file at
 <path> inside FOLDER (the update list "<name>Update.xml" and the update files); a path that
@@ -105,7 +108,7 @@ BUCKET = "standin-bucket"
 REGION = "local-1"
 DATE_SLACK = 15 * 60
 UPDATE_PREFIX = "/client/MolvexCheckUpdate/"
-MODES = {"silent", "notjson", "array", "types", "slow", "cut", "stall", "redirect",
+MODES = {"silent", "held", "notjson", "array", "types", "slow", "cut", "stall", "redirect",
          "http401", "http404", "http500", "zipmodel", "endless", "trickle", "burst", "gzip",
          "neglength", "hugelength", "twolengths", "photofolders"}
 LENGTH_MODES = {"neglength", "hugelength", "twolengths"}
@@ -176,6 +179,7 @@ class State:
         self.requests = []
         self.canned = {}
         self.stop = threading.Event()
+        self.released = threading.Event()  # the held requests may go on
         self.credentials = {}  # secret id -> (secret key, session token, expiry time)
         self.credential_life = 1800
         self.objects = {}  # object key -> bytes
@@ -410,6 +414,11 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             self.state.stop.wait()
             return
+        if mode == "held":
+            while not self.state.released.wait(0.05):
+                if self.state.stop.is_set():
+                    return
+            mode = ""
         if mode in ("endless", "trickle", "burst"):
             return self.endless(record, mode)
         if mode == "gzip":
@@ -586,6 +595,10 @@ class Handler(BaseHTTPRequestHandler):
             with self.state.lock:
                 self.state.requests.clear()
                 self.state.canned.clear()
+                self.state.released.clear()
+            return self.send(200, b"{}", "application/json")
+        if path == "/__control/release":
+            self.state.released.set()
             return self.send(200, b"{}", "application/json")
         if path == "/__control/credential-life":
             with self.state.lock:

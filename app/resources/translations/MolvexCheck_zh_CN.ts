@@ -136,6 +136,42 @@
         <source>The temporary folder cannot be written</source>
         <translation>临时文件夹无法写入</translation>
     </message>
+    <message>
+        <source>Uploading the plan...</source>
+        <translation>正在上传方案…</translation>
+    </message>
+    <message>
+        <source>Closing the window...</source>
+        <translation>正在关闭窗口…</translation>
+    </message>
+    <message>
+        <source>Downloading the case files...</source>
+        <translation>正在下载病例文件…</translation>
+    </message>
+    <message>
+        <source>Downloading the case photos...</source>
+        <translation>正在下载病例照片…</translation>
+    </message>
+    <message>
+        <source>Reading the case photos...</source>
+        <translation>正在读取病例照片…</translation>
+    </message>
+    <message>
+        <source>Downloading the second plan...</source>
+        <translation>正在下载第二个方案…</translation>
+    </message>
+    <message>
+        <source>Downloading the diagnosis record...</source>
+        <translation>正在下载诊断记录…</translation>
+    </message>
+    <message>
+        <source>Downloading the plan from the server...</source>
+        <translation>正在从服务器下载方案…</translation>
+    </message>
+    <message>
+        <source>The changes made while the plan was uploaded were not submitted: save the plan again to submit them.</source>
+        <translation>上传期间所做的修改未提交：再次保存方案即可提交。</translation>
+    </message>
 </context>
 <context>
     <name>FaceProfileMeasurePage</name>
