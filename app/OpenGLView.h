@@ -162,6 +162,10 @@ protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
+    // A child widget shown, hidden, moved or resized changes what it covers of the views:
+    // the notes are laid out anew.
+    void childEvent(QChildEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Work that needs the views waits for the first initializeGL; of each kind only the
     // latest request is kept, and the kinds run in this order.
@@ -215,6 +219,9 @@ private:
     // Seats the selected bracket where it was moved to and shows it there with its offset.
     void ReseatSelectedBracket();
     void AfterLayoutChange();
+    // Gives every view the rectangles the child widgets shown over it cover (the direction
+    // bar's and the plan buttons, the forms, a page with its bar), in widget points.
+    void SetCoveredRects();
     mVView* ActiveView() const;
     // Frees the renderer's GL objects while the context that holds them is about to end.
     void ReleaseGL();

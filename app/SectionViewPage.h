@@ -31,6 +31,15 @@ public:
     static constexpr int kSliderMax = 200;
     // How far in front of the section the view is clipped, in millimetres.
     static constexpr double kClipMargin = 0.01;
+    // The panel's width and its margin from the view's right and bottom edges, where the view
+    // has room for them; in a narrower view the panel narrows down to kMinPanelWidth and
+    // keeps kNarrowMargin from the edges. Pixels.
+    static constexpr int kPanelWidth = 600;
+    static constexpr int kMargin = 50;
+    static constexpr int kNarrowMargin = 10;
+    static constexpr int kMinPanelWidth = 120;
+    // The slider's distance from the panel's left and right edges.
+    static constexpr int kSliderInset = 20;
 
     SectionViewPage(int tabBtnId, QWidget* parent);
     ~SectionViewPage() override;

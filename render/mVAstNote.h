@@ -46,11 +46,25 @@ public:
     // The pixels the box and its text cover in that view, its shift included; needs the
     // view's matrices of the pass.
     mVRect ScreenBox(mVView* view) const;
-    // With true the leader is left out of Draw and drawn by DrawLeader, so that whoever
-    // draws several notes can put every leader under every box. False unless set.
-    void SetLeaderDrawnApart(bool apart) { m_leaderApart = apart; }
-    // The leader alone (note type 1, visible), as Draw would draw it.
+    // With true Draw draws nothing: whoever lays several notes out draws each leader with
+    // DrawLeader and each box with DrawBox when it chooses, every leader under every box and
+    // the boxes after everything else. False unless set.
+    void SetDrawnApart(bool apart) { m_drawnApart = apart; }
+    // The leader alone (note type 1, visible), hidden where the view drew something in front
+    // of it, whatever the note's depth mode.
     void DrawLeader(mVView* view);
+    // The box and its value alone, by the depth protocol: a front-most note lies over
+    // whatever the view drew before it.
+    void DrawBox(mVView* view);
+    // True leaves the note out of the views drawn next, leader, box and value: a layout found
+    // no place where it can be read. False unless set.
+    void SetLeftOut(bool out) { m_leftOut = out; }
+    bool IsLeftOut() const { return m_leftOut; }
+    // Whether the value can be read: its text was rasterised. A note without it draws
+    // nothing, rather than a blank box.
+    bool HasValue() const;
+    // Also the text's: the value is drawn as its box is.
+    void SetFrontMost() override;
     void SetShape(NoteShape shape) { m_shape = shape; }
     // The text's SetInfo (needs the GL context).
     void SetText(const std::string& text);
@@ -60,7 +74,12 @@ public:
     void Draw(mVView* view) override;
 
 private:
+    // The leader unless drawn apart, the box, the value.
     void DrawPass(mVView* view);
+    // The box and the value.
+    void DrawBoxAndValue(const mVFrame& frame, mVView* view);
+    // Something to draw: visible, not left out, with a value.
+    bool IsDrawable() const;
     // From the anchor to the box placed in that frame.
     void DrawLeaderLine(const mVFrame& frame) const;
     // Where the box's centre goes in the view (the note point moved by the shift), with the
@@ -78,5 +97,6 @@ private:
     NoteType m_type;
     NoteShape m_shape = NoteBox;
     mVScreenPoint m_shift;
-    bool m_leaderApart = false;
+    bool m_drawnApart = false;
+    bool m_leftOut = false;
 };

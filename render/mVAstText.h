@@ -31,6 +31,9 @@ public:
     // Pixels of the last rasterised text.
     int GetImageWidth() const { return m_imageWidth; }
     int GetImageHeight() const { return m_imageHeight; }
+    // True when the last SetInfo gave an image, and type 1 a texture to show it: only then
+    // can the text be read.
+    bool HasImage() const;
     // Places the quad centred at centre, reading along xDir with yDir up; nothing for a
     // 0 x 0 text.
     void SetPos(const mVPoint& centre, const mVVector& xDir, const mVVector& yDir);

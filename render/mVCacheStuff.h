@@ -63,15 +63,21 @@ public:
     // True replaces the grid by a new one, false deletes it.
     void ShowGrid(bool show);
 
-    // Keeps the notes the view shows apart on its screen: nearest their anchors first, each
-    // note whose box would touch one placed before moves up or down the screen, away from its
-    // anchor, to the nearest free place; its leader still runs from the anchor. Run by the
-    // scene pass with the view's matrices set, before the view's shapes are drawn.
+    // Places the notes the view shows where each can be read whole: inside the view, clear
+    // of the rectangles its controls cover (mVView::GetCoveredRects) and of one another.
+    // Nearest their anchors first, a note whose box is in the way moves up or down the screen,
+    // away from its anchor, to the nearest free place, or, that way blocked, to the nearest
+    // free place in any direction; its leader still runs from the anchor. A note with no free
+    // place, without a rasterised value, or whose anchor lies outside the view or is cut away
+    // by its clip planes is left out (mVAstNote::IsLeftOut). Run by the scene pass with the
+    // view's matrices set, before the view's shapes are drawn.
     void LayOutNotes(mVView* view);
-    // The leaders of the notes the view shows, run right after LayOutNotes: the notes draw
-    // their boxes later, over every leader, so a leader passing a stacked box never crosses
-    // its value.
+    // The leaders of the notes the view shows, run right after LayOutNotes, hidden by the
+    // meshes in front of them.
     void DrawNoteLeaders(mVView* view);
+    // The boxes with their values, run last in the view, with its clip planes off: over
+    // every mesh and every leader, whole.
+    void DrawNotes(mVView* view);
     // True while occlusal-contact markers are shown.
     bool IsExistOcclusalContact() const;
     // The labels, crosses, grid, the view's replaced gums and the CBCT image, in that order.
@@ -127,6 +133,8 @@ private:
     // Keeps the shape and adds it to the renderer's set.
     template <class Shape>
     void AddShape(std::vector<std::unique_ptr<Shape>>& shapes, std::unique_ptr<Shape> shape);
+    // The notes the view shows (visible, not hidden there): gaps, reductions, contacts.
+    std::vector<mVAstNote*> ShownNotes(const mVView& view) const;
     void DrawReplacedGums(mVView* view) const;
     void DrawCbctImage(mVView* view) const;
 

@@ -6,12 +6,16 @@
 // of the whole drawing area; the window point of (x, y) is (x, H - y) with H the height of
 // the whole area, in every layout.
 
+#include "kit/mVRect.h"
 #include "kit/mVScreenPoint.h"
 #include "math/mVFrame.h"
 #include "math/mVLine.h"
 #include "math/mVPoint.h"
 #include "render/mVRenderExport.h"
 #include "render/mVViewDrawInfo.h"
+
+#include <utility>
+#include <vector>
 
 class mVMatrix;
 class mVOpenGLRender;
@@ -34,6 +38,13 @@ public:
     mVScreenPoint Center() const;
     // p in GL window coordinates; the edges count as inside.
     bool IsContain(const mVScreenPoint& p) const;
+    // The view's rectangle in screen points.
+    mVRect ScreenRect() const;
+    // The parts of the screen that the program's own controls cover over this view, in
+    // screen points: what the view draws there cannot be seen, so its notes keep clear of
+    // them. None unless set; the owner sets them before every paint.
+    void SetCoveredRects(std::vector<mVRect> rects) { m_covered = std::move(rects); }
+    const std::vector<mVRect>& GetCoveredRects() const { return m_covered; }
 
     int GetId() const { return m_id; }
     void SetViewId(int id) { m_id = id; }
@@ -91,4 +102,5 @@ private:
     mVXForm m_xform;
     mVPlanStage* m_relatedStage = nullptr;
     mVViewDrawInfo m_drawInfo;
+    std::vector<mVRect> m_covered;
 };

@@ -23,6 +23,7 @@
 #include "framework/mVUtilityTool.h"
 #include "framework/mVWaitCursor.h"
 #include "kit/mVImage.h"
+#include "kit/mVRect.h"
 #include "kit/mVScreenPoint.h"
 #include "math/mVBox.h"
 #include "math/mVFrame.h"
@@ -34,6 +35,7 @@
 #include "render/mVView.h"
 #include "render/mVViewMgr.h"
 
+#include <QChildEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -264,10 +266,63 @@ void OpenGLView::paintGL()
     // the frame buffer has the widget's own, which changes with its screen. Views, viewports
     // and picking all scale by the renderer's ratio.
     m_render->SetDevicePixelRatio(devicePixelRatioF());
+    SetCoveredRects();
     m_render->RenderScene();
     if (m_activePage)
         m_activePage->Draw();
     m_render->Flush();
+}
+
+void OpenGLView::SetCoveredRects()
+{
+    std::vector<QRect> covered;
+    for (QObject* child : children())
+    {
+        auto* widget = qobject_cast<QWidget*>(child);
+        // A bar paints nothing of its own: its buttons are children of the view too.
+        if (!widget || widget->isWindow() || widget->isHidden() || qobject_cast<mVToolbar*>(widget))
+            continue;
+        covered.push_back(widget->geometry());
+    }
+    for (mVView* view : m_render->GetViewMgr().GetAllViews())
+    {
+        const mVRect shown = view->ScreenRect();
+        const QRect area(QPoint(shown.TopLeft().X(), shown.TopLeft().Y()),
+                         QPoint(shown.BottomRight().X() - 1, shown.BottomRight().Y() - 1));
+        std::vector<mVRect> over;
+        for (const QRect& r : covered)
+        {
+            if (r.intersects(area))
+                over.emplace_back(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+        }
+        view->SetCoveredRects(std::move(over));
+    }
+}
+
+void OpenGLView::childEvent(QChildEvent* event)
+{
+    QOpenGLWidget::childEvent(event);
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+    else if (event->removed())
+        update();
+}
+
+bool OpenGLView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type())
+    {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched->parent() == this)
+            update();
+        break;
+    default:
+        break;
+    }
+    return QOpenGLWidget::eventFilter(watched, event);
 }
 
 void OpenGLView::resizeGL(int w, int h)

@@ -96,10 +96,10 @@ SectionViewPage::SectionViewPage(int tabBtnId, QWidget* parent)
 {
     setObjectName(QStringLiteral("SectionViewPage"));
     setWindowTitle(tr("Form"));
-    resize(600, 60);
+    resize(kPanelWidth, 60);
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(QStringLiteral("horizontalSlider"));
-    m_slider->setGeometry(20, 20, 560, 20);
+    m_slider->setGeometry(kSliderInset, 20, kPanelWidth - 2 * kSliderInset, 20);
     m_slider->setRange(0, kSliderMax);
     m_slider->setTickPosition(QSlider::NoTicks);
     m_slider->setStyleSheet(
@@ -341,6 +341,15 @@ void SectionViewPage::CutTeeth(const mVPoint& point, const mVVector& tangent)
 
 void SectionViewPage::SetPosition()
 {
-    if (QWidget* parent = parentWidget())
-        move(parent->width() - width() - 50, parent->height() - height() - 50);
+    QWidget* parent = parentWidget();
+    if (!parent)
+        return;
+    // The whole slider lies over the view: a view too narrow for the panel and its margin
+    // gets a narrower panel, nearer its edges.
+    const int panel = std::clamp(parent->width() - 2 * kNarrowMargin, kMinPanelWidth, kPanelWidth);
+    resize(panel, height());
+    m_slider->setGeometry(kSliderInset, m_slider->y(), panel - 2 * kSliderInset,
+                          m_slider->height());
+    move(std::max(kNarrowMargin, parent->width() - panel - kMargin),
+         parent->height() - height() - kMargin);
 }

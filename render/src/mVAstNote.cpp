@@ -96,24 +96,48 @@ mVRect mVAstNote::ScreenBox(mVView* view) const
     return mVRect(left, top, right, bottom);
 }
 
+bool mVAstNote::HasValue() const
+{
+    return m_text->HasImage();
+}
+
+bool mVAstNote::IsDrawable() const
+{
+    return IsVisible() && !m_leftOut && HasValue();
+}
+
+void mVAstNote::SetFrontMost()
+{
+    mVAstObject::SetFrontMost();
+    m_text->SetFrontMost();
+}
+
 void mVAstNote::Draw(mVView* view)
 {
-    if (view == nullptr)
+    if (view == nullptr || m_drawnApart || !IsDrawable())
         return;
     DrawWithDepthProtocol(view, [this](mVView* v, AstDepthMode) { DrawPass(v); });
 }
 
 void mVAstNote::DrawLeader(mVView* view)
 {
-    if (view == nullptr || m_type != NoteLeader)
+    if (view == nullptr || m_type != NoteLeader || !IsDrawable())
+        return;
+    glPushAttrib(GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT);
+    // Hidden by the teeth, but never hiding a box drawn later.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    DrawLeaderLine(PlacedFrame(view));
+    glPopAttrib();
+}
+
+void mVAstNote::DrawBox(mVView* view)
+{
+    if (view == nullptr || !IsDrawable())
         return;
     DrawWithDepthProtocol(view,
-                          [this](mVView* v, AstDepthMode)
-                          {
-                              // Hidden by the teeth, but never hiding a box drawn later.
-                              glDepthMask(GL_FALSE);
-                              DrawLeaderLine(PlacedFrame(v));
-                          });
+                          [this](mVView* v, AstDepthMode) { DrawBoxAndValue(PlacedFrame(v), v); });
 }
 
 void mVAstNote::DrawLeaderLine(const mVFrame& frame) const
@@ -133,9 +157,14 @@ void mVAstNote::DrawLeaderLine(const mVFrame& frame) const
 void mVAstNote::DrawPass(mVView* view)
 {
     const mVFrame frame = PlacedFrame(view);
-    const std::array<mVPoint, 4> box = BoxCorners(frame);
-    if (m_type == NoteLeader && !m_leaderApart)
+    if (m_type == NoteLeader)
         DrawLeaderLine(frame);
+    DrawBoxAndValue(frame, view);
+}
+
+void mVAstNote::DrawBoxAndValue(const mVFrame& frame, mVView* view)
+{
+    const std::array<mVPoint, 4> box = BoxCorners(frame);
     glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT | GL_LINE_BIT |
                  GL_ENABLE_BIT);
     glDisable(GL_LIGHTING);

@@ -219,6 +219,12 @@ void mVAstText::SetInfo(const std::string& text)
         m_texture->SetInfo(image ? *image : mVImage());
 }
 
+bool mVAstText::HasImage() const
+{
+    return m_imageWidth > 0 && m_imageHeight > 0 &&
+           (m_type != TextTexture || m_texture->HasTexture());
+}
+
 void mVAstText::GetModelSize(double& width, double& height) const
 {
     if (m_imageWidth <= 0 || m_imageHeight <= 0)

@@ -97,8 +97,10 @@ std::unique_ptr<mVAstNote> MakeLeaderNote(const std::string& text, const mVColor
                                           const mVPoint& anchor, const mVPoint& at)
 {
     auto note = std::make_unique<mVAstNote>(mVAstNote::NoteLeader);
-    // Drawn under every box by DrawNoteLeaders.
-    note->SetLeaderDrawnApart(true);
+    // The leaders after the meshes, the boxes last, over everything the view drew: the
+    // scene pass draws them with DrawNoteLeaders and DrawNotes.
+    note->SetDrawnApart(true);
+    note->SetFrontMost();
     note->SetText(text);
     note->SetColor(color);
     note->SetAnchorPoint(anchor);
@@ -160,7 +162,8 @@ private:
     std::map<const mVTooth*, mVPoint> m_crownCentres;
 };
 
-// Pixels kept free between two note boxes, so that each reads as its own.
+// Pixels kept free between two note boxes, and between a box and a control or the view's
+// edge, so that each reads as its own.
 constexpr int BoxGap = 2;
 
 bool OverlapAcross(const mVRect& a, const mVRect& b)
@@ -175,31 +178,118 @@ bool Overlap(const mVRect& a, const mVRect& b)
            b.TopLeft().Y() < a.BottomRight().Y() + BoxGap;
 }
 
-// The smallest move up (away -1) or down (away 1) the screen that keeps the box clear of the
-// placed ones: none, or just past one of the boxes in its way. Past the farthest of them
-// nothing is left in the way, so a free place is always found.
-int FreeShift(const mVRect& box, int away, const std::vector<mVRect>& placed)
+mVRect Moved(mVRect box, const mVScreenPoint& shift)
 {
-    std::vector<int> shifts{0};
-    for (const mVRect& other : placed)
+    box.Translate(shift.X(), shift.Y());
+    return box;
+}
+
+// The part of a view's screen where a note's box can be read: inside the view and clear of
+// the controls over it and of the boxes placed before.
+class NoteSpace
+{
+public:
+    explicit NoteSpace(const mVView& view)
+        : m_view(view.ScreenRect()), m_inside(m_view), m_taken(view.GetCoveredRects())
     {
-        if (!OverlapAcross(box, other))
-            continue;
-        const int past = away > 0 ? other.BottomRight().Y() + BoxGap - box.TopLeft().Y()
-                                  : other.TopLeft().Y() - BoxGap - box.BottomRight().Y();
-        if (past * away > 0)
-            shifts.push_back(past);
+        m_inside.Inflate(BoxGap, BoxGap);
     }
-    std::sort(shifts.begin(), shifts.end(), [](int a, int b) { return std::abs(a) < std::abs(b); });
-    for (const int shift : shifts)
+
+    bool Shows(const mVScreenPoint& p) const { return m_view.IsContain(p); }
+
+    // The smallest move that puts the box where it can be read: up (away -1) or down
+    // (away 1) the screen, away from its anchor, so that crowded notes stack in a column;
+    // when that way is blocked, the nearest free place in any direction; none when the view
+    // has no room for it.
+    std::optional<mVScreenPoint> Place(const mVRect& box, int away) const
     {
-        mVRect moved = box;
-        moved.Translate(0, shift);
-        if (std::none_of(placed.begin(), placed.end(),
-                         [&moved](const mVRect& other) { return Overlap(moved, other); }))
-            return shift;
+        std::vector<int> upDown{0};
+        for (const mVRect& other : m_taken)
+        {
+            if (!OverlapAcross(box, other))
+                continue;
+            const int past = away > 0 ? other.BottomRight().Y() + BoxGap - box.TopLeft().Y()
+                                      : other.TopLeft().Y() - BoxGap - box.BottomRight().Y();
+            if (past * away > 0)
+                upDown.push_back(past);
+        }
+        std::sort(upDown.begin(), upDown.end(),
+                  [](int a, int b) { return std::abs(a) < std::abs(b); });
+        for (const int dy : upDown)
+        {
+            if (IsFree(Moved(box, mVScreenPoint(0, dy))))
+                return mVScreenPoint(0, dy);
+        }
+        return Nearest(box);
     }
-    return shifts.back();
+
+    void Take(const mVRect& box) { m_taken.push_back(box); }
+
+private:
+    bool IsFree(const mVRect& box) const
+    {
+        return box.TopLeft().X() >= m_inside.TopLeft().X() &&
+               box.TopLeft().Y() >= m_inside.TopLeft().Y() &&
+               box.BottomRight().X() <= m_inside.BottomRight().X() &&
+               box.BottomRight().Y() <= m_inside.BottomRight().Y() &&
+               std::none_of(m_taken.begin(), m_taken.end(),
+                            [&box](const mVRect& other) { return Overlap(box, other); });
+    }
+
+    // The free place nearest the box. The nearest one keeps each coordinate of the box or
+    // puts the box flush against an edge of the view or of something taken: only those moves
+    // are tried, nearest first.
+    std::optional<mVScreenPoint> Nearest(const mVRect& box) const
+    {
+        std::vector<int> across{0, m_inside.TopLeft().X() - box.TopLeft().X(),
+                                m_inside.BottomRight().X() - box.BottomRight().X()};
+        std::vector<int> upDown{0, m_inside.TopLeft().Y() - box.TopLeft().Y(),
+                                m_inside.BottomRight().Y() - box.BottomRight().Y()};
+        for (const mVRect& other : m_taken)
+        {
+            across.push_back(other.TopLeft().X() - BoxGap - box.BottomRight().X());
+            across.push_back(other.BottomRight().X() + BoxGap - box.TopLeft().X());
+            upDown.push_back(other.TopLeft().Y() - BoxGap - box.BottomRight().Y());
+            upDown.push_back(other.BottomRight().Y() + BoxGap - box.TopLeft().Y());
+        }
+        std::vector<mVScreenPoint> moves;
+        moves.reserve(across.size() * upDown.size());
+        for (const int dx : across)
+            for (const int dy : upDown)
+                moves.emplace_back(dx, dy);
+        const auto length = [](const mVScreenPoint& m)
+        { return static_cast<long>(m.X()) * m.X() + static_cast<long>(m.Y()) * m.Y(); };
+        // Ties go the same way every time: the same state, the same picture.
+        std::sort(moves.begin(), moves.end(),
+                  [&length](const mVScreenPoint& a, const mVScreenPoint& b)
+                  {
+                      if (length(a) != length(b))
+                          return length(a) < length(b);
+                      return a.Y() != b.Y() ? a.Y() < b.Y() : a.X() < b.X();
+                  });
+        for (const mVScreenPoint& move : moves)
+        {
+            if (IsFree(Moved(box, move)))
+                return move;
+        }
+        return std::nullopt;
+    }
+
+    mVRect m_view;
+    mVRect m_inside;
+    std::vector<mVRect> m_taken;
+};
+
+// Whether the view's clip planes cut the point away.
+bool ClippedAway(const mVViewDrawInfo& info, const mVPoint& p)
+{
+    const std::vector<mVPlane>& planes = info.GetClipPlane();
+    return std::any_of(planes.begin(), planes.end(),
+                       [&p](const mVPlane& plane) {
+                           return plane.Get(0) * p[0] + plane.Get(1) * p[1] + plane.Get(2) * p[2] +
+                                      plane.Get(3) <
+                                  0.0;
+                       });
 }
 
 // A note shown in the view, measured where its note point puts it.
@@ -478,32 +568,38 @@ void mVCacheStuff::LayOutNotes(mVView* view)
 {
     if (view == nullptr)
         return;
-    const mVViewDrawInfo& info = view->GetDrawInfos();
+    NoteSpace space(*view);
     std::vector<ShownNote> shown;
-    for (const auto* notes : {&m_gapNotes, &m_iprNotes, &m_contactNotes})
+    for (mVAstNote* note : ShownNotes(*view))
     {
-        for (const std::unique_ptr<mVAstNote>& note : *notes)
+        note->SetScreenShift(mVScreenPoint());
+        note->SetLeftOut(false);
+        double depth = 0.0;
+        const mVScreenPoint anchor = view->MapModelPointToScreen(note->GetAnchorPoint(), depth);
+        // A value that cannot be read, or that measures teeth the view does not show
+        // (outside it, or cut away), is left out.
+        if (!note->HasValue() || !space.Shows(anchor) ||
+            ClippedAway(view->GetDrawInfos(), note->GetAnchorPoint()))
         {
-            note->SetScreenShift(mVScreenPoint());
-            if (!note->IsVisible() || info.IsHideAstObject(note.get()))
-                continue;
-            double depth = 0.0;
-            const int anchorY = view->MapModelPointToScreen(note->GetAnchorPoint(), depth).Y();
-            const mVRect box = note->ScreenBox(view);
-            const int centreY = box.Center().Y();
-            shown.push_back(
-                {note.get(), box, centreY > anchorY ? 1 : -1, std::abs(centreY - anchorY)});
+            note->SetLeftOut(true);
+            continue;
         }
+        const mVRect box = note->ScreenBox(view);
+        const int centreY = box.Center().Y();
+        shown.push_back({note, box, centreY > anchor.Y() ? 1 : -1, std::abs(centreY - anchor.Y())});
     }
     std::stable_sort(shown.begin(), shown.end(),
                      [](const ShownNote& a, const ShownNote& b) { return a.reach < b.reach; });
-    std::vector<mVRect> placed;
     for (ShownNote& note : shown)
     {
-        const int shift = FreeShift(note.box, note.away, placed);
-        note.box.Translate(0, shift);
-        placed.push_back(note.box);
-        note.note->SetScreenShift(mVScreenPoint(0, shift));
+        const std::optional<mVScreenPoint> shift = space.Place(note.box, note.away);
+        if (!shift)
+        {
+            note.note->SetLeftOut(true);
+            continue;
+        }
+        space.Take(Moved(note.box, *shift));
+        note.note->SetScreenShift(*shift);
     }
 }
 
@@ -511,15 +607,31 @@ void mVCacheStuff::DrawNoteLeaders(mVView* view)
 {
     if (view == nullptr)
         return;
-    const mVViewDrawInfo& info = view->GetDrawInfos();
+    for (mVAstNote* note : ShownNotes(*view))
+        note->DrawLeader(view);
+}
+
+void mVCacheStuff::DrawNotes(mVView* view)
+{
+    if (view == nullptr)
+        return;
+    for (mVAstNote* note : ShownNotes(*view))
+        note->DrawBox(view);
+}
+
+std::vector<mVAstNote*> mVCacheStuff::ShownNotes(const mVView& view) const
+{
+    const mVViewDrawInfo& info = view.GetDrawInfos();
+    std::vector<mVAstNote*> shown;
     for (const auto* notes : {&m_gapNotes, &m_iprNotes, &m_contactNotes})
     {
         for (const std::unique_ptr<mVAstNote>& note : *notes)
         {
             if (note->IsVisible() && !info.IsHideAstObject(note.get()))
-                note->DrawLeader(view);
+                shown.push_back(note.get());
         }
     }
+    return shown;
 }
 
 bool mVCacheStuff::IsExistOcclusalContact() const

@@ -306,6 +306,8 @@ bool mVOpenGLRender::DrawModel()
         m_cacheStuff->Draw(view);
         for (int i = 0; i < planeCount; ++i)
             glDisable(GL_CLIP_PLANE0 + i);
+        // Last, uncut: the notes' values over everything the view drew.
+        m_cacheStuff->DrawNotes(view);
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
     }

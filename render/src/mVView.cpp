@@ -51,6 +51,12 @@ bool mVView::IsContain(const mVScreenPoint& p) const
            p.Y() <= m_origin.Y() + m_height;
 }
 
+mVRect mVView::ScreenRect() const
+{
+    const int bottom = AreaHeight() - m_origin.Y();
+    return {m_origin.X(), bottom - m_height, m_origin.X() + m_width, bottom};
+}
+
 int mVView::AreaHeight() const
 {
     if (m_render == nullptr)

@@ -17,9 +17,14 @@
 #include "framework/mVImageButton.h"
 #include "framework/mVMainWnd.h"
 #include "framework/mVTabWidget.h"
+#include "framework/mVToolbar.h"
 #include "kit/mVScreenPoint.h"
+#include "math/mVPlane.h"
 #include "render/mVAstArrow.h"
+#include "render/mVAstNote.h"
+#include "render/mVAstText.h"
 #include "render/mVAstTransform.h"
+#include "render/mVCacheStuff.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVView.h"
 #include "tools/samplecase/mVSampleAppliances.h"
@@ -32,6 +37,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -253,6 +259,123 @@ std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view)
             return {tooth, QPoint(s.X(), s.Y())};
     }
     return {nullptr, QPoint()};
+}
+
+std::vector<QRect> ControlsOver(const QWidget& view)
+{
+    std::vector<QRect> covered;
+    for (const QObject* child : view.children())
+    {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (widget && !widget->isWindow() && !widget->isHidden() &&
+            !qobject_cast<const mVToolbar*>(widget))
+            covered.push_back(widget->geometry());
+    }
+    return covered;
+}
+
+namespace
+{
+// The glyphs' dark grey (64, 64, 64), a little blended at their edges; the backgrounds, the
+// teeth, the gums and the note colours are none of it.
+bool GlyphGrey(const QColor& c)
+{
+    const int low = std::min({c.red(), c.green(), c.blue()});
+    const int high = std::max({c.red(), c.green(), c.blue()});
+    return high - low < 16 && low >= 40 && high <= 110;
+}
+
+// The logical box in the picture's device pixels.
+QRect DevicePixels(const QImage& picture, const mVRect& box)
+{
+    const double scale = picture.devicePixelRatio();
+    return QRect(QPoint(static_cast<int>(std::ceil(box.TopLeft().X() * scale)),
+                        static_cast<int>(std::ceil(box.TopLeft().Y() * scale))),
+                 QPoint(static_cast<int>(box.BottomRight().X() * scale),
+                        static_cast<int>(box.BottomRight().Y() * scale)))
+        .intersected(picture.rect());
+}
+
+bool ClippedAway(const std::vector<mVPlane>& planes, const mVPoint& p)
+{
+    return std::any_of(planes.begin(), planes.end(),
+                       [&p](const mVPlane& plane)
+                       { return plane.Normal() % (p - mVPoint()) + plane.Get(3) < 0.0; });
+}
+
+bool Touch(const QRect& a, const QRect& b)
+{
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
+           b.top() <= a.bottom();
+}
+} // namespace
+
+int ExpectNotesReadWhole(ModelView& view, const QImage& picture)
+{
+    mVView& shown = *view.GetRender()->GetViewMgr().GetActiveView();
+    const mVCacheStuff& overlays = view.GetRender()->GetCacheStuff();
+    std::vector<const mVAstNote*> notes;
+    for (const auto* kind : {&overlays.GetAdjacentGapNotes(), &overlays.GetIPRNotes(),
+                             &overlays.GetOcclusalContactNotes()})
+        for (const auto& note : *kind)
+        {
+            // A note of teeth the view does not show (outside it, or cut away by its clip
+            // planes) is not asked for.
+            double depth = 0.0;
+            const mVScreenPoint anchor = shown.MapModelPointToScreen(note->GetAnchorPoint(), depth);
+            if (note->IsVisible() && !shown.GetDrawInfos().IsHideAstObject(note.get()) &&
+                view.rect().contains(anchor.X(), anchor.Y()) &&
+                !ClippedAway(shown.GetDrawInfos().GetClipPlane(), note->GetAnchorPoint()))
+                notes.push_back(note.get());
+        }
+    std::vector<QRect> boxes;
+    for (const mVAstNote* note : notes)
+    {
+        const mVRect box = note->ScreenBox(&shown);
+        boxes.emplace_back(QPoint(box.TopLeft().X(), box.TopLeft().Y()),
+                           QPoint(box.BottomRight().X(), box.BottomRight().Y()));
+    }
+    const std::vector<QRect> controls = ControlsOver(view);
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const mVAstNote& note = *notes[i];
+        const QRect& box = boxes[i];
+        const std::string text = note.GetText()->GetInfo();
+        SCOPED_TRACE(text + " at " + std::to_string(box.left()) + "," + std::to_string(box.top()));
+        EXPECT_TRUE(view.rect().contains(box)) << "inside the view";
+        for (const QRect& control : controls)
+            EXPECT_FALSE(Touch(box, control))
+                << "under the control at " << control.left() << "," << control.top();
+        for (size_t j = i + 1; j < notes.size(); ++j)
+            EXPECT_FALSE(Touch(box, boxes[j])) << "on " << notes[j]->GetText()->GetInfo();
+        // Each quarter of the box shows the note's colour, each half some of its value:
+        // nothing drawn over the note or cut away from it.
+        const mVColor& colour = note.GetColor();
+        const QRect pixels =
+            DevicePixels(picture, mVRect(box.left(), box.top(), box.right(), box.bottom()));
+        const QPoint middle = pixels.center();
+        int own[2][2] = {{0, 0}, {0, 0}};
+        int glyphs[2] = {0, 0};
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+            {
+                const QColor c = picture.pixelColor(x, y);
+                const int right = x > middle.x() ? 1 : 0;
+                own[y > middle.y() ? 1 : 0][right] += c.red() == colour.GetR() &&
+                                                      c.green() == colour.GetG() &&
+                                                      c.blue() == colour.GetB();
+                glyphs[right] += GlyphGrey(c);
+            }
+        const int quarter = std::max(1, pixels.width() * pixels.height() / 4);
+        for (int row = 0; row < 2; ++row)
+            for (int side = 0; side < 2; ++side)
+                EXPECT_GT(static_cast<double>(own[row][side]) / quarter, 0.1)
+                    << "the note's colour in its " << (row == 0 ? "upper " : "lower ")
+                    << (side == 0 ? "left" : "right") << " quarter";
+        EXPECT_GE(glyphs[0], 2) << "pixels of the value in the left half";
+        EXPECT_GE(glyphs[1], 2) << "pixels of the value in the right half";
+    }
+    return static_cast<int>(notes.size());
 }
 
 ManipulatorHandle HitableArrow(ModelView& view)

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -13,9 +14,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class ModelTabView;
 class ModelView;
+class QImage;
 class QWidget;
 class mVTooth;
 class mVMainWnd;
@@ -73,6 +76,15 @@ std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth);
 // A front tooth whose target position the view picks, and the widget point over it; null
 // when none of them can be picked.
 std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view);
+
+// What a view's own controls cover of it: every child widget shown over it (a bar counts by
+// its buttons, which are children of the view too), in widget points.
+std::vector<QRect> ControlsOver(const QWidget& view);
+// Checks, in a picture just grabbed from the view, every note its active view shows (gaps,
+// reductions, contacts): its box inside the view, clear of the controls over it and of the
+// other notes, mostly in the note's colour and with its value's glyphs on it. Answers the
+// number of notes checked.
+int ExpectNotesReadWhole(ModelView& view, const QImage& picture);
 
 // A point on a shown arrow of the view's manipulator where the renderer hits that arrow, and
 // the arrow's unit direction on screen; arrow -1 when none can be hit.

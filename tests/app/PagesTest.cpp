@@ -9,6 +9,7 @@
 #include "app/ToothMoveDataPage.h"
 #include "app/TrackJawPage.h"
 #include "common/MeshBuilders.h"
+#include "common/ParamNames.h"
 #include "common/ScratchDir.h"
 #include "common/TemporaryFolderAt.h"
 #include "common/Transforms.h"
@@ -31,6 +32,7 @@
 #include "framework/CaseStandIn.h"
 #include "framework/mVCurrentCase.h"
 #include "framework/mVImageButton.h"
+#include "framework/mVMainWnd.h"
 #include "math/mVBox.h"
 #include "math/mVFrame.h"
 #include "math/mVLine.h"
@@ -51,10 +53,12 @@
 #include "tools/samplecase/mVSampleTrackJaw.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -863,6 +867,80 @@ TEST(SectionViewPageEmpty, WithoutTeethThereIsNoPlaneAndThePageSaysSo)
     page->GetSlider()->setValue(50);
     EXPECT_TRUE(page->GetSections().empty());
 }
+
+struct SectionWindowCase
+{
+    const char* name;
+    QSize opened; // the window when the page opens
+    QSize shown;  // the window after, with the page open
+};
+
+void PrintTo(const SectionWindowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SectionPanelTest : public ::testing::TestWithParam<SectionWindowCase>
+{
+protected:
+    SectionPanelTest() : tab(true, true, GetParam().opened) {}
+    CaseTab tab;
+};
+
+// Whatever the view's width, opened there or resized with the page open, the slider's panel
+// lies over the view with its handle where a press reaches it and drags it. In the front view,
+// zoomed, with the section through the incisors, every reduction of the teeth shown reads
+// whole: not cut by the section, clear of the panel and of the other controls.
+TEST_P(SectionPanelTest, PanelAndNotesFitTheView)
+{
+    ASSERT_TRUE(tab.exposed);
+    ModelView& view = *tab.tab->GetFirstView();
+    ASSERT_TRUE(
+        view.GetModel()->OpenMeasureFile(mVSampleCase::MeasurePath(app_test::SampleCaseFolder())));
+    ASSERT_NE(ToolButtonOf(*tab.tab, BtnSection), nullptr);
+    ToolButtonOf(*tab.tab, BtnSection)->click();
+    auto* page = dynamic_cast<SectionViewPage*>(view.GetActivePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetArchCurve(), nullptr);
+    if (GetParam().shown != GetParam().opened)
+    {
+        const QSize before = view.size();
+        tab.mainWnd->resize(GetParam().shown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.size() != before; }, 10000));
+        QCoreApplication::processEvents();
+    }
+    SCOPED_TRACE("view " + std::to_string(view.width()) + " x " + std::to_string(view.height()));
+
+    QSlider& slider = *page->GetSlider();
+    EXPECT_TRUE(view.rect().contains(page->geometry())) << "the panel";
+    EXPECT_TRUE(view.rect().contains(QRect(slider.mapTo(&view, QPoint()), slider.size())))
+        << "the slider";
+    ASSERT_EQ(slider.value(), 0);
+    // At 0 the handle stands at the slider's left end.
+    const QPoint handle(4, slider.height() / 2);
+    EXPECT_EQ(view.childAt(slider.mapTo(&view, handle)), &slider);
+    const QPoint dragged = handle + QPoint(slider.width() / 2, 0);
+    app_test::Mouse(slider, QEvent::MouseButtonPress, handle, Qt::LeftButton, Qt::LeftButton);
+    app_test::Mouse(slider, QEvent::MouseMove, dragged, Qt::NoButton, Qt::LeftButton);
+    app_test::Mouse(slider, QEvent::MouseButtonRelease, dragged, Qt::LeftButton, Qt::NoButton);
+    EXPECT_GT(slider.value(), 0) << "the handle follows a drag";
+
+    ASSERT_TRUE(tab.mainWnd->IsShow(BtnIPR));
+    slider.setValue(SectionViewPage::kSliderMax / 2);
+    mVView* shown = view.GetRender()->GetViewMgr().GetActiveView();
+    view.SetViewOrient(shown, mV::FrontView);
+    view.GetRender()->GetViewMgr().ScaleView(shown, 2.0);
+    const QImage picture = view.grabFramebuffer();
+    EXPECT_GT(app_test::ExpectNotesReadWhole(view, picture), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SectionPanelTest,
+    ::testing::Values(SectionWindowCase{"OpenedSmall", QSize(1000, 650), QSize(1000, 650)},
+                      SectionWindowCase{"ResizedSmall", QSize(1366, 754), QSize(1000, 650)},
+                      SectionWindowCase{"Laptop", QSize(1366, 754), QSize(1366, 754)},
+                      SectionWindowCase{"Scaled", QSize(1280, 706), QSize(1280, 706)}),
+    test_common::ByName());
 
 // --- the compare page -----------------------------------------------------------------------
 

@@ -20,11 +20,8 @@
 #include "framework/mVRestfulApi.h"
 #include "framework/mVReviewPlanForm.h"
 #include "framework/mVTabWidget.h"
-#include "kit/mVRect.h"
 #include "kit/mVScreenPoint.h"
 #include "math/mVFrame.h"
-#include "render/mVAstNote.h"
-#include "render/mVAstText.h"
 #include "render/mVCacheStuff.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVRenderProp.h"
@@ -525,44 +522,6 @@ TEST_F(PlanModifyTest, ModificationOnTheOlderTabPicksUnderTheClick)
 
 namespace
 {
-bool Touch(const mVRect& a, const mVRect& b)
-{
-    return a.TopLeft().X() <= b.BottomRight().X() && b.TopLeft().X() <= a.BottomRight().X() &&
-           a.TopLeft().Y() <= b.BottomRight().Y() && b.TopLeft().Y() <= a.BottomRight().Y();
-}
-
-// The share of the pixels of a box of the view (logical pixels) that have the colour in the
-// picture (device pixels).
-double ShareOf(const QImage& picture, const mVRect& box, const mVColor& colour)
-{
-    const double scale = picture.devicePixelRatio();
-    const QRect pixels(QPoint(static_cast<int>(std::ceil(box.TopLeft().X() * scale)),
-                              static_cast<int>(std::ceil(box.TopLeft().Y() * scale))),
-                       QPoint(static_cast<int>(box.BottomRight().X() * scale),
-                              static_cast<int>(box.BottomRight().Y() * scale)));
-    int inColour = 0;
-    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-        for (int x = pixels.left(); x <= pixels.right(); ++x)
-        {
-            const QColor c = picture.pixelColor(x, y);
-            inColour +=
-                c.red() == colour.GetR() && c.green() == colour.GetG() && c.blue() == colour.GetB();
-        }
-    const int all = pixels.width() * pixels.height();
-    return all > 0 ? static_cast<double>(inColour) / all : 0.0;
-}
-
-struct WindowCase
-{
-    const char* name;
-    QSize size;
-};
-
-void PrintTo(const WindowCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 // The relocated test program has no font beside it, as the installed one has: the notes'
 // values are drawn with one while this lives.
 class FontBesideProgram
@@ -587,57 +546,64 @@ private:
     bool m_copied;
 };
 
-class GapNotesInFrontTest : public PlanModifyTest, public ::testing::WithParamInterface<WindowCase>
+struct NoteViewCase
+{
+    const char* name;
+    QSize window;
+    mV::ViewOrient orient;
+};
+
+void PrintTo(const NoteViewCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NotesReadWholeTest : public PlanModifyTest, public ::testing::WithParamInterface<NoteViewCase>
 {
 protected:
     FontBesideProgram font;
 };
 } // namespace
 
-// Moving 11 shows the gaps between neighbouring teeth; in the front view the posterior ones of
-// a jaw line up behind one another. Each note is drawn in a box of its own, where its box is
-// said to be, its value readable.
-TEST_P(GapNotesInFrontTest, EveryNoteHasABoxOfItsOwn)
+// 11 moved occlusally five times with the tooth numbers on: the gaps between neighbouring
+// teeth and the reductions are shown, the tooth form stands over the view's corner, and in
+// the front view the posterior gaps of a jaw line up behind one another. In every view and
+// window size each note is read whole: inside the view, clear of the direction bar, the
+// form, the buttons and the other notes, in its colour with its value on it, over the teeth,
+// gums and jaws.
+TEST_P(NotesReadWholeTest, EveryNoteShowsItsValueWhole)
 {
-    window->resize(GetParam().size);
+    window->resize(GetParam().window);
     ModelTabView* tab = Review(kAligner);
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
+    ASSERT_NE(ToolButtonOf(*tab, BtnToothFdi), nullptr);
+    ToolButtonOf(*tab, BtnToothFdi)->click();
     ASSERT_NO_FATAL_FAILURE(PickInModification(view, 11));
-    auto* step = view.GetToothForm()->findChild<QPushButton*>("yin_transMoveBtn");
+    auto* step = view.GetToothForm()->findChild<QPushButton*>("h_transMoveBtn");
     ASSERT_NE(step, nullptr);
-    step->click();
-    mVView& front = *view.GetRender()->GetViewMgr().GetActiveView();
-    view.SetViewOrient(&front, mV::FrontView);
+    for (int i = 0; i < 5; ++i)
+        step->click();
+    ASSERT_TRUE(view.GetToothForm()->isVisible());
+    view.SetViewOrient(view.GetRender()->GetViewMgr().GetActiveView(), GetParam().orient);
     const QImage picture = view.grabFramebuffer();
 
-    const mVCacheStuff& overlays = view.GetRender()->GetCacheStuff();
-    ASSERT_GT(overlays.GetAdjacentGapNotes().size(), 4u);
-    std::vector<const mVAstNote*> notes;
-    for (const auto* kind : {&overlays.GetAdjacentGapNotes(), &overlays.GetIPRNotes()})
-        for (const auto& note : *kind)
-            if (!front.GetDrawInfos().IsHideAstObject(note.get()))
-                notes.push_back(note.get());
-    std::vector<mVRect> boxes;
-    for (const mVAstNote* note : notes)
-        boxes.push_back(note->ScreenBox(&front));
-    for (size_t i = 0; i < notes.size(); ++i)
-    {
-        const std::string text = notes[i]->GetText()->GetInfo();
-        // A box, or a diamond across its box, partly covered by the text.
-        EXPECT_GT(ShareOf(picture, boxes[i], notes[i]->GetColor()), 0.2) << text;
-        for (size_t j = i + 1; j < notes.size(); ++j)
-            EXPECT_FALSE(Touch(boxes[i], boxes[j]))
-                << text << " and " << notes[j]->GetText()->GetInfo() << " at "
-                << boxes[i].TopLeft().X() << "," << boxes[i].TopLeft().Y() << " and "
-                << boxes[j].TopLeft().X() << "," << boxes[j].TopLeft().Y();
-    }
+    ASSERT_GT(view.GetRender()->GetCacheStuff().GetAdjacentGapNotes().size(), 4u);
+    EXPECT_GT(ExpectNotesReadWhole(view, picture), 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, GapNotesInFrontTest,
-                         ::testing::Values(WindowCase{"Wide", QSize(1920, 1080)},
-                                           WindowCase{"Laptop", QSize(1280, 720)}),
-                         test_common::ByName());
+INSTANTIATE_TEST_SUITE_P(
+    Windows, NotesReadWholeTest,
+    ::testing::Values(NoteViewCase{"WideFront", QSize(1920, 1080), mV::FrontView},
+                      NoteViewCase{"LaptopFront", QSize(1366, 754), mV::FrontView},
+                      NoteViewCase{"LaptopRight", QSize(1366, 754), mV::RightView},
+                      NoteViewCase{"LaptopLeft", QSize(1366, 754), mV::LeftView},
+                      NoteViewCase{"LaptopOcclusal", QSize(1366, 754), mV::UpperJawView},
+                      NoteViewCase{"ScaledFront", QSize(1280, 706), mV::FrontView},
+                      NoteViewCase{"ScaledRight", QSize(1280, 706), mV::RightView},
+                      NoteViewCase{"ScaledLeft", QSize(1280, 706), mV::LeftView},
+                      NoteViewCase{"ScaledOcclusal", QSize(1280, 706), mV::UpperJawView}),
+    test_common::ByName());
 
 struct SubmitCase
 {

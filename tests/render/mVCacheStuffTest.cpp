@@ -17,6 +17,7 @@
 #include "core/model/mVToothStep.h"
 #include "core/model/mVTreatStep.h"
 #include "kit/mVImage.h"
+#include "math/mVPlane.h"
 #include "math/mVSplineCurve.h"
 #include "render/mVAstColorFace.h"
 #include "render/mVAstGrid.h"
@@ -314,13 +315,21 @@ TEST_P(NoteLayoutTest, BoxesShownInAViewKeepApart)
             std::make_unique<mVGapInfo>(Tooth(11), Tooth(12), value, mVPoint(8.25, 0, 3)));
         records.push_back(gaps.back().get());
     }
-    // Far from the others: the lower pair 31 to 41 across the view.
-    mVGapInfo alone(Tooth(31), Tooth(41), 0.7, mVPoint(-20, 0, -20));
+    // Apart from the others: the lower pair 31 to 41, to their left in every turn.
+    mVGapInfo alone(Tooth(31), Tooth(41), 0.7, mVPoint(-4, 0, 3));
     records.push_back(&alone);
     overlays->ShowAdjacentGap(records, true);
     SingleView();
     render->GetViewMgr().RotateView(view, GetParam().turn);
-    render->GetViewMgr().ScaleView(view, 0.5); // the notes too in the view
+    render->GetViewMgr().ScaleView(view, 0.35); // the notes too in the view
+    render->RenderScene();
+    // The stacked notes' place in the middle of the view, with room for the stack either way.
+    double depth = 0.0;
+    const mVScreenPoint placed =
+        view->MapModelPointToScreen(overlays->GetAdjacentGapNotes()[0]->GetNotePoint(), depth);
+    render->GetViewMgr().TranslateView(
+        view, view->MapScreenPointToModel(mVScreenPoint(Width / 2, Height / 2), depth) -
+                  view->MapScreenPointToModel(placed, depth));
     render->RenderScene();
 
     const auto& notes = overlays->GetAdjacentGapNotes();
@@ -330,6 +339,7 @@ TEST_P(NoteLayoutTest, BoxesShownInAViewKeepApart)
         boxes.push_back(note->ScreenBox(view));
     for (size_t i = 0; i < boxes.size(); ++i)
     {
+        EXPECT_FALSE(notes[i]->IsLeftOut()) << i;
         EXPECT_EQ(0, notes[i]->GetScreenShift().X()) << i;
         ExpectPointNear(records[i]->GetAnchorPos(), notes[i]->GetAnchorPoint());
         for (size_t j = i + 1; j < boxes.size(); ++j)
@@ -372,6 +382,244 @@ INSTANTIATE_TEST_SUITE_P(
                     ViewTurnCase{"AboutX", mVMatrix::s_GetRotationMatrix(mVVector(1, 0, 0), 1.2)},
                     ViewTurnCase{"AboutY", mVMatrix::s_GetRotationMatrix(mVVector(0, 1, 0), -0.9)}),
     test_common::ByName());
+
+// --- every note read whole, or left out ------------------------------------------------------
+
+// The glyphs' dark grey (64, 64, 64), blended a little at their edges; the background's
+// darkest blue and the lit teeth are not grey enough or too bright.
+bool GlyphGrey(const std::array<int, 4>& c)
+{
+    const int low = std::min({c[0], c[1], c[2]});
+    const int high = std::max({c[0], c[1], c[2]});
+    return high - low < 16 && low >= 40 && high <= 110;
+}
+
+// What each quarter of a box of the view (screen points, y down) shows in the frame just
+// drawn: [row][side], row 0 the upper, side 0 the left.
+struct BoxPixels
+{
+    int all[2][2] = {};
+    int colour[2][2] = {}; // the note's own
+    int value[2][2] = {};  // the glyphs'
+};
+
+BoxPixels PixelsOf(const mVRect& box, const mVColor& colour)
+{
+    BoxPixels seen;
+    const mVScreenPoint middle = box.Center();
+    for (int y = std::max(0, box.TopLeft().Y() + 1); y < std::min(Height, box.BottomRight().Y());
+         ++y)
+        for (int x = std::max(0, box.TopLeft().X() + 1); x < std::min(Width, box.BottomRight().X());
+             ++x)
+        {
+            const std::array<int, 4> c = ReadColor(x, Height - 1 - y);
+            const int row = y > middle.Y() ? 1 : 0;
+            const int side = x > middle.X() ? 1 : 0;
+            ++seen.all[row][side];
+            seen.colour[row][side] += ColorNear(c, colour.GetR(), colour.GetG(), colour.GetB(), 2);
+            seen.value[row][side] += GlyphGrey(c);
+        }
+    return seen;
+}
+
+// Every quarter of the box in the note's colour, every half with some of its value: the
+// note is whole.
+void ExpectWhole(const BoxPixels& seen)
+{
+    for (int row = 0; row < 2; ++row)
+        for (int side = 0; side < 2; ++side)
+            EXPECT_GT(seen.colour[row][side], seen.all[row][side] / 4)
+                << "quarter " << row << side << ": " << seen.colour[row][side] << " of "
+                << seen.all[row][side] << " in its colour";
+    for (int half = 0; half < 2; ++half)
+    {
+        EXPECT_GT(seen.value[half][0] + seen.value[half][1], 2)
+            << (half == 0 ? "upper" : "lower") << " half: the value's pixels";
+        EXPECT_GT(seen.value[0][half] + seen.value[1][half], 2)
+            << (half == 0 ? "left" : "right") << " half: the value's pixels";
+    }
+}
+
+bool Touch(const mVRect& a, const mVRect& b)
+{
+    return a.TopLeft().X() <= b.BottomRight().X() && b.TopLeft().X() <= a.BottomRight().X() &&
+           a.TopLeft().Y() <= b.BottomRight().Y() && b.TopLeft().Y() <= a.BottomRight().Y();
+}
+
+// What stands between a note and its reader.
+enum class Obstacle
+{
+    MeshInFront,     // a mesh between the note and the eye
+    ClipPlaneAcross, // the view's clip plane through the box, the anchor kept
+    ControlOver,     // a control of the program covering the note's place
+    ViewEdgeAcross,  // the view's edge through the box, the anchor inside
+};
+
+struct ObstacleCase
+{
+    const char* name;
+    Obstacle obstacle;
+};
+
+void PrintTo(const ObstacleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The gap note of 11 and 12, its box 15 below its anchor on the screen, at half the fitted
+// zoom and in the middle of the view, where nothing is in its way.
+class NoteReadTest : public OverlayTest
+{
+protected:
+    const mVAstNote& ShowGapNote()
+    {
+        gap = std::make_unique<mVGapInfo>(Tooth(11), Tooth(12), 0.3, mVPoint(8.25, 0, 3));
+        overlays->ShowAdjacentGap({gap.get()}, true);
+        SingleView();
+        render->GetViewMgr().ScaleView(view, 0.5);
+        render->RenderScene();
+        const mVAstNote& note = *overlays->GetAdjacentGapNotes().front();
+        double depth = 0.0;
+        Pan(mVScreenPoint(Width / 2, Height / 2) -
+            view->MapModelPointToScreen(note.GetNotePoint(), depth));
+        return note;
+    }
+    // Moves what the view shows by a screen offset (pixels, y down).
+    void Pan(const mVScreenPoint& by)
+    {
+        const mVScreenPoint from(Width / 2, Height / 2);
+        render->GetViewMgr().TranslateView(view, view->MapScreenPointToModel(from + by, 0.5) -
+                                                     view->MapScreenPointToModel(from, 0.5));
+        render->RenderScene();
+    }
+    std::unique_ptr<mVGapInfo> gap;
+};
+
+class NoteReadWholeTest : public NoteReadTest, public testing::WithParamInterface<ObstacleCase>
+{
+};
+
+// Whatever the view draws or covers where a note falls, the note is drawn whole: its box in
+// its colour with its value on it, inside the view and clear of the controls.
+TEST_P(NoteReadWholeTest, TheBoxShowsItsValue)
+{
+    if (GetParam().obstacle == Obstacle::MeshInFront)
+        teeth->model.AddEntity(MakeBox<mVMesh>(mVPoint(8.25, -15, 6), 4).release());
+    const mVAstNote& note = ShowGapNote();
+    const mVRect natural = note.ScreenBox(view);
+    switch (GetParam().obstacle)
+    {
+    case Obstacle::ClipPlaneAcross:
+        // Keeps y >= -15: the anchor and the upper half of the box.
+        view->GetDrawInfos().SetClipPlane(mVPlane(note.GetNotePoint(), mVVector(0, 1, 0)));
+        break;
+    case Obstacle::ControlOver:
+        view->SetCoveredRects({natural});
+        break;
+    case Obstacle::ViewEdgeAcross:
+        Pan(mVScreenPoint(0, Height - natural.Center().Y()));
+        break;
+    case Obstacle::MeshInFront:
+        break;
+    }
+    render->RenderScene();
+
+    ASSERT_FALSE(note.IsLeftOut());
+    const mVRect box = note.ScreenBox(view);
+    EXPECT_TRUE(box.TopLeft().X() >= 0 && box.TopLeft().Y() >= 0 &&
+                box.BottomRight().X() <= Width && box.BottomRight().Y() <= Height)
+        << "inside the view";
+    for (const mVRect& covered : view->GetCoveredRects())
+        EXPECT_FALSE(Touch(box, covered)) << "clear of the control";
+    ExpectWhole(PixelsOf(box, note.GetColor()));
+
+    if (GetParam().obstacle == Obstacle::ControlOver)
+    {
+        // The control gone, the note is back where nothing was in its way: the place
+        // depends on what the view shows, not on what it showed before.
+        view->SetCoveredRects({});
+        render->RenderScene();
+        const mVRect back = note.ScreenBox(view);
+        EXPECT_EQ(natural.TopLeft(), back.TopLeft());
+        EXPECT_EQ(natural.BottomRight(), back.BottomRight());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, NoteReadWholeTest,
+                         testing::Values(ObstacleCase{"MeshInFront", Obstacle::MeshInFront},
+                                         ObstacleCase{"ClipPlaneAcross", Obstacle::ClipPlaneAcross},
+                                         ObstacleCase{"ControlOver", Obstacle::ControlOver},
+                                         ObstacleCase{"ViewEdgeAcross", Obstacle::ViewEdgeAcross}),
+                         test_common::ByName());
+
+// Why a note cannot be read.
+enum class Unreadable
+{
+    NoRoom,        // controls cover the whole view
+    NoValue,       // its text could not be rasterised
+    AnchorCutAway, // the view's clip plane cuts its teeth away
+    AnchorOffView, // its teeth lie outside the view
+};
+
+struct UnreadableCase
+{
+    const char* name;
+    Unreadable why;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NoteLeftOutTest : public NoteReadTest, public testing::WithParamInterface<UnreadableCase>
+{
+};
+
+// A note that cannot be read is not drawn at all: neither a blank box nor a leader to nothing.
+TEST_P(NoteLeftOutTest, NothingOfItIsDrawn)
+{
+    if (GetParam().why == Unreadable::NoValue)
+        mVRenderStatus::GetInstance()->SetFontPath("/no/such/font.ttf");
+    const mVAstNote& note = ShowGapNote();
+    double depth = 0.0;
+    const mVScreenPoint anchor = view->MapModelPointToScreen(note.GetAnchorPoint(), depth);
+    switch (GetParam().why)
+    {
+    case Unreadable::NoRoom:
+        view->SetCoveredRects({mVRect(0, 0, Width, Height)});
+        break;
+    case Unreadable::AnchorCutAway:
+        // Keeps y <= -1: the box, not the anchor at y = 0.
+        view->GetDrawInfos().SetClipPlane(mVPlane(mVPoint(0, -1, 0), mVVector(0, -1, 0)));
+        break;
+    case Unreadable::AnchorOffView:
+        // The anchor just above the view, the box still inside it.
+        Pan(mVScreenPoint(0, -anchor.Y() - 10));
+        break;
+    case Unreadable::NoValue:
+        // A diamond is drawn whatever its text; a box would shrink to nothing.
+        overlays->GetAdjacentGapNotes().front()->SetShape(mVAstNote::NoteDiamond);
+        break;
+    }
+    render->RenderScene();
+
+    EXPECT_TRUE(note.IsLeftOut());
+    int inColour = 0;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            inColour += ColorNear(ReadColor(x, y), note.GetColor().GetR(), note.GetColor().GetG(),
+                                  note.GetColor().GetB(), 2);
+    EXPECT_EQ(0, inColour) << "pixels of the note's colour";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, NoteLeftOutTest,
+                         testing::Values(UnreadableCase{"NoRoom", Unreadable::NoRoom},
+                                         UnreadableCase{"NoValue", Unreadable::NoValue},
+                                         UnreadableCase{"AnchorCutAway", Unreadable::AnchorCutAway},
+                                         UnreadableCase{"AnchorOffView",
+                                                        Unreadable::AnchorOffView}),
+                         test_common::ByName());
 
 TEST_F(OverlayTest, OcclusalContactMakesANoteAndTwoColourFaces)
 {
