@@ -285,11 +285,7 @@ bool ClippedAway(const mVViewDrawInfo& info, const mVPoint& p)
 {
     const std::vector<mVPlane>& planes = info.GetClipPlane();
     return std::any_of(planes.begin(), planes.end(),
-                       [&p](const mVPlane& plane) {
-                           return plane.Get(0) * p[0] + plane.Get(1) * p[1] + plane.Get(2) * p[2] +
-                                      plane.Get(3) <
-                                  0.0;
-                       });
+                       [&p](const mVPlane& plane) { return plane.DistanceToPoint(p, true) < 0.0; });
 }
 
 // A note shown in the view, measured where its note point puts it.
