@@ -2,6 +2,7 @@
 
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
+#include "common/GlyphGrey.h"
 #include "common/ScratchDir.h"
 #include "core/mesh/mVOBBTreeMgr.h"
 #include "core/model/mVAttachGeoKit.h"
@@ -261,28 +262,20 @@ std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view)
     return {nullptr, QPoint()};
 }
 
-std::vector<QRect> ControlsOver(const QWidget& view)
-{
-    std::vector<QRect> covered;
-    for (const QObject* child : view.children())
-    {
-        const auto* widget = qobject_cast<const QWidget*>(child);
-        if (widget && !widget->isWindow() && !widget->isHidden() &&
-            !qobject_cast<const mVToolbar*>(widget))
-            covered.push_back(widget->geometry());
-    }
-    return covered;
-}
-
 namespace
 {
-// The glyphs' dark grey (64, 64, 64), a little blended at their edges; the backgrounds, the
-// teeth, the gums and the note colours are none of it.
-bool GlyphGrey(const QColor& c)
+// The widget that Qt finds over the view at some point of the box, or null: what covers the
+// note. A bar's own ground is no cover (it paints nothing; its buttons are widgets of their own).
+const QWidget* CoverOver(const QWidget& view, const QRect& box)
 {
-    const int low = std::min({c.red(), c.green(), c.blue()});
-    const int high = std::max({c.red(), c.green(), c.blue()});
-    return high - low < 16 && low >= 40 && high <= 110;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+        {
+            const QWidget* over = view.childAt(x, y);
+            if (over && !qobject_cast<const mVToolbar*>(over))
+                return over;
+        }
+    return nullptr;
 }
 
 // The logical box in the picture's device pixels.
@@ -303,11 +296,6 @@ bool ClippedAway(const std::vector<mVPlane>& planes, const mVPoint& p)
                        { return plane.Normal() % (p - mVPoint()) + plane.Get(3) < 0.0; });
 }
 
-bool Touch(const QRect& a, const QRect& b)
-{
-    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
-           b.top() <= a.bottom();
-}
 } // namespace
 
 int ExpectNotesReadWhole(ModelView& view, const QImage& picture)
@@ -328,14 +316,15 @@ int ExpectNotesReadWhole(ModelView& view, const QImage& picture)
                 !ClippedAway(shown.GetDrawInfos().GetClipPlane(), note->GetAnchorPoint()))
                 notes.push_back(note.get());
         }
+    std::vector<mVRect> screenBoxes;
     std::vector<QRect> boxes;
     for (const mVAstNote* note : notes)
     {
-        const mVRect box = note->ScreenBox(&shown);
+        screenBoxes.push_back(note->ScreenBox(&shown));
+        const mVRect& box = screenBoxes.back();
         boxes.emplace_back(QPoint(box.TopLeft().X(), box.TopLeft().Y()),
                            QPoint(box.BottomRight().X(), box.BottomRight().Y()));
     }
-    const std::vector<QRect> controls = ControlsOver(view);
     for (size_t i = 0; i < notes.size(); ++i)
     {
         const mVAstNote& note = *notes[i];
@@ -343,16 +332,17 @@ int ExpectNotesReadWhole(ModelView& view, const QImage& picture)
         const std::string text = note.GetText()->GetInfo();
         SCOPED_TRACE(text + " at " + std::to_string(box.left()) + "," + std::to_string(box.top()));
         EXPECT_TRUE(view.rect().contains(box)) << "inside the view";
-        for (const QRect& control : controls)
-            EXPECT_FALSE(Touch(box, control))
-                << "under the control at " << control.left() << "," << control.top();
+        if (const QWidget* cover = CoverOver(view, box))
+            ADD_FAILURE() << "under " << cover->metaObject()->className() << " \""
+                          << cover->objectName().toStdString() << "\" at "
+                          << cover->mapTo(&view, QPoint()).x() << ","
+                          << cover->mapTo(&view, QPoint()).y();
         for (size_t j = i + 1; j < notes.size(); ++j)
-            EXPECT_FALSE(Touch(box, boxes[j])) << "on " << notes[j]->GetText()->GetInfo();
+            EXPECT_FALSE(box.intersects(boxes[j])) << "on " << notes[j]->GetText()->GetInfo();
         // Each quarter of the box shows the note's colour, each half some of its value:
         // nothing drawn over the note or cut away from it.
         const mVColor& colour = note.GetColor();
-        const QRect pixels =
-            DevicePixels(picture, mVRect(box.left(), box.top(), box.right(), box.bottom()));
+        const QRect pixels = DevicePixels(picture, screenBoxes[i]);
         const QPoint middle = pixels.center();
         int own[2][2] = {{0, 0}, {0, 0}};
         int glyphs[2] = {0, 0};
@@ -364,7 +354,7 @@ int ExpectNotesReadWhole(ModelView& view, const QImage& picture)
                 own[y > middle.y() ? 1 : 0][right] += c.red() == colour.GetR() &&
                                                       c.green() == colour.GetG() &&
                                                       c.blue() == colour.GetB();
-                glyphs[right] += GlyphGrey(c);
+                glyphs[right] += test_common::GlyphGrey(c.red(), c.green(), c.blue());
             }
         const int quarter = std::max(1, pixels.width() * pixels.height() / 4);
         for (int row = 0; row < 2; ++row)

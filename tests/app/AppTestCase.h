@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QPoint>
 #include <QPointF>
-#include <QRect>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -14,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 class ModelTabView;
 class ModelView;
@@ -77,9 +75,6 @@ std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth);
 // when none of them can be picked.
 std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view);
 
-// What a view's own controls cover of it: every child widget shown over it (a bar counts by
-// its buttons, which are children of the view too), in widget points.
-std::vector<QRect> ControlsOver(const QWidget& view);
 // Checks, in a picture just grabbed from the view, every note its active view shows (gaps,
 // reductions, contacts): its box inside the view, clear of the controls over it and of the
 // other notes, mostly in the note's colour and with its value's glyphs on it. Answers the

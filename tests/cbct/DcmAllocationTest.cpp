@@ -6,7 +6,7 @@
 #include "common/AllocationWatch.h"
 #include "common/ParamNames.h"
 #include "common/ScratchDir.h"
-#include "core/model/mVCbct.h"
+#include "core/model/mVCbct.h" // the command's result is destroyed here
 
 #include <gtest/gtest.h>
 #include <string>
@@ -73,7 +73,7 @@ TEST_P(DicomShortFile, IsRefusedWithoutAllocatingWhatItDeclares)
         });
     EXPECT_FALSE(loaded);
     EXPECT_LT(largest, 256 * kMiB);
-    EXPECT_LT(test_common::LiveBytes() - liveBefore, int64_t{1} << 20);
+    EXPECT_LT(test_common::LiveBytes() - liveBefore, static_cast<int64_t>(kMiB));
 }
 
 INSTANTIATE_TEST_SUITE_P(

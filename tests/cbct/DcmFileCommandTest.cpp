@@ -7,8 +7,6 @@
 #include "common/ScratchDir.h"
 #include "core/model/mVCbct.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 
 #include "GLTestContext.h"
 #include "RenderTestScene.h"
+#include "common/GlyphGrey.h"
 #include "common/ParamNames.h"
 #include "core/mesh/mVGapInfo.h"
 #include "core/model/PlanTestUtil.h"
@@ -129,6 +130,15 @@ protected:
         render->GetViewMgr().ZoomFit();
         render->RenderScene();
         view = render->GetViewMgr().GetActiveView();
+    }
+
+    // Moves what the view shows by a screen offset (pixels, y down).
+    void Pan(const mVScreenPoint& by)
+    {
+        const mVScreenPoint from(Width / 2, Height / 2);
+        render->GetViewMgr().TranslateView(view, view->MapScreenPointToModel(from + by, 0.5) -
+                                                     view->MapScreenPointToModel(from, 0.5));
+        render->RenderScene();
     }
 
     std::array<int, 4> At(const mVPoint& p) const
@@ -297,6 +307,13 @@ TEST_F(OverlayTest, NotesLieOnTheScannedGumWhateverTheGumShows)
     EXPECT_NEAR(6.5, overlays->GetIPRNotes()[0]->GetNotePoint()[2], 1e-9);
 }
 
+// Whether two boxes share a pixel (screen points, edges included).
+bool Touch(const mVRect& a, const mVRect& b)
+{
+    return a.TopLeft().X() <= b.BottomRight().X() && b.TopLeft().X() <= a.BottomRight().X() &&
+           a.TopLeft().Y() <= b.BottomRight().Y() && b.TopLeft().Y() <= a.BottomRight().Y();
+}
+
 // Notes whose boxes fall on one another, in any turn of the view: the scene pass keeps every
 // box apart on the screen, the one nearest its anchor in place, each leader on its anchor; a
 // note clear of the others stays where it was placed.
@@ -325,12 +342,8 @@ TEST_P(NoteLayoutTest, BoxesShownInAViewKeepApart)
     render->RenderScene();
     // The stacked notes' place in the middle of the view, with room for the stack either way.
     double depth = 0.0;
-    const mVScreenPoint placed =
-        view->MapModelPointToScreen(overlays->GetAdjacentGapNotes()[0]->GetNotePoint(), depth);
-    render->GetViewMgr().TranslateView(
-        view, view->MapScreenPointToModel(mVScreenPoint(Width / 2, Height / 2), depth) -
-                  view->MapScreenPointToModel(placed, depth));
-    render->RenderScene();
+    Pan(mVScreenPoint(Width / 2, Height / 2) -
+        view->MapModelPointToScreen(overlays->GetAdjacentGapNotes()[0]->GetNotePoint(), depth));
 
     const auto& notes = overlays->GetAdjacentGapNotes();
     ASSERT_EQ(records.size(), notes.size());
@@ -344,11 +357,8 @@ TEST_P(NoteLayoutTest, BoxesShownInAViewKeepApart)
         ExpectPointNear(records[i]->GetAnchorPos(), notes[i]->GetAnchorPoint());
         for (size_t j = i + 1; j < boxes.size(); ++j)
         {
-            const bool apart = boxes[i].BottomRight().X() < boxes[j].TopLeft().X() ||
-                               boxes[j].BottomRight().X() < boxes[i].TopLeft().X() ||
-                               boxes[i].BottomRight().Y() < boxes[j].TopLeft().Y() ||
-                               boxes[j].BottomRight().Y() < boxes[i].TopLeft().Y();
-            EXPECT_TRUE(apart) << TextOf(*notes[i]) << " and " << TextOf(*notes[j]);
+            EXPECT_FALSE(Touch(boxes[i], boxes[j]))
+                << TextOf(*notes[i]) << " and " << TextOf(*notes[j]);
         }
     }
     // Every leader lies under every box: none crosses a value. The stacked boxes stand in
@@ -385,15 +395,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- every note read whole, or left out ------------------------------------------------------
 
-// The glyphs' dark grey (64, 64, 64), blended a little at their edges; the background's
-// darkest blue and the lit teeth are not grey enough or too bright.
-bool GlyphGrey(const std::array<int, 4>& c)
-{
-    const int low = std::min({c[0], c[1], c[2]});
-    const int high = std::max({c[0], c[1], c[2]});
-    return high - low < 16 && low >= 40 && high <= 110;
-}
-
 // What each quarter of a box of the view (screen points, y down) shows in the frame just
 // drawn: [row][side], row 0 the upper, side 0 the left.
 struct BoxPixels
@@ -417,7 +418,7 @@ BoxPixels PixelsOf(const mVRect& box, const mVColor& colour)
             const int side = x > middle.X() ? 1 : 0;
             ++seen.all[row][side];
             seen.colour[row][side] += ColorNear(c, colour.GetR(), colour.GetG(), colour.GetB(), 2);
-            seen.value[row][side] += GlyphGrey(c);
+            seen.value[row][side] += test_common::GlyphGrey(c[0], c[1], c[2]);
         }
     return seen;
 }
@@ -438,12 +439,6 @@ void ExpectWhole(const BoxPixels& seen)
         EXPECT_GT(seen.value[0][half] + seen.value[1][half], 2)
             << (half == 0 ? "left" : "right") << " half: the value's pixels";
     }
-}
-
-bool Touch(const mVRect& a, const mVRect& b)
-{
-    return a.TopLeft().X() <= b.BottomRight().X() && b.TopLeft().X() <= a.BottomRight().X() &&
-           a.TopLeft().Y() <= b.BottomRight().Y() && b.TopLeft().Y() <= a.BottomRight().Y();
 }
 
 // What stands between a note and its reader.
@@ -483,14 +478,6 @@ protected:
         Pan(mVScreenPoint(Width / 2, Height / 2) -
             view->MapModelPointToScreen(note.GetNotePoint(), depth));
         return note;
-    }
-    // Moves what the view shows by a screen offset (pixels, y down).
-    void Pan(const mVScreenPoint& by)
-    {
-        const mVScreenPoint from(Width / 2, Height / 2);
-        render->GetViewMgr().TranslateView(view, view->MapScreenPointToModel(from + by, 0.5) -
-                                                     view->MapScreenPointToModel(from, 0.5));
-        render->RenderScene();
     }
     std::unique_ptr<mVGapInfo> gap;
 };
