@@ -914,7 +914,10 @@ TEST_F(PlanModifyTest, SaveToASilentStoreLeavesTheWindowAnsweringAndACloseEndsIt
                              sinceBusy.start();
                          }
                          longestGapMs = std::max(longestGapMs, sinceTick.restart());
-                         if (!sinceClose.isValid() && sinceBusy.elapsed() > 1000)
+                         // The close follows the refusal, however late a loaded machine
+                         // delivers the page's message.
+                         if (!sinceClose.isValid() && sinceBusy.elapsed() > 1000 &&
+                             answers.Answered() >= 1)
                          {
                              uploading = WaitNoteText(*window);
                              sinceClose.start();
