@@ -23,7 +23,7 @@ public:
     DcmFileCommand& operator=(const DcmFileCommand&) = delete;
 
     // The most voxels a series may have: mVCbct::MaxVoxelCount unless narrowed here (a fuzz
-    // run works under a budget of its own); a larger count is taken as that.
+    // run works under a budget of its own); taken between 0 and mVCbct::MaxVoxelCount.
     void SetMaxVoxelCount(int64_t count);
 
     // True when at least one slice loaded and at most half of them (integer half) failed to

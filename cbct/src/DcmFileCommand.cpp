@@ -21,7 +21,7 @@ DcmFileCommand::~DcmFileCommand() = default;
 
 void DcmFileCommand::SetMaxVoxelCount(int64_t count)
 {
-    m_maxVoxels = std::min(count, mVCbct::MaxVoxelCount);
+    m_maxVoxels = std::clamp<int64_t>(count, 0, mVCbct::MaxVoxelCount);
 }
 
 bool DcmFileCommand::Execute()

@@ -502,6 +502,20 @@ TEST_F(DicomSynthetic, SeriesAboveTheVoxelLimitIsRefused)
     EXPECT_FALSE(Load(dir.File("")));
 }
 
+// A caller (a fuzz run) may narrow the most voxels: three slices of 6 x 4 need 72.
+TEST_F(DicomSynthetic, SeriesAboveANarrowedVoxelCountIsRefused)
+{
+    test_common::ScratchDir dir;
+    for (int z = 0; z < 3; ++z)
+        WriteSlice(dir.File("s" + std::to_string(z) + ".dcm"), At(z, z));
+    for (const int64_t most : {71, 72})
+    {
+        DcmFileCommand command(dir.File(""));
+        command.SetMaxVoxelCount(most);
+        EXPECT_EQ(command.Execute(), most == 72) << most;
+    }
+}
+
 TEST(DcmFileCommand, FoldersWithoutSlicesFail)
 {
     test_common::ScratchDir dir;
