@@ -49,7 +49,9 @@ public:
     bool ReadPixels(uint8_t* destination, int64_t& size) const;
     // One uncompressed frame in the machine's byte order; false, with bytes emptied and
     // released, when HoldsFrames is false or the frame cannot be decoded, among them an RLE
-    // frame one of whose segments decodes short of the frame (DCMTK's codec would fill it).
+    // frame one of whose segments decodes short of the frame (DCMTK's codec would fill it) and
+    // a JPEG frame of more than 100 scans (each costs a pass over the frame, and DCMTK's
+    // codecs bound none).
     bool ReadFrame(int frame, std::vector<uint8_t>& bytes) const;
 
     // Image Position (Patient): exactly three numbers.

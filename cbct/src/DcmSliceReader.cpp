@@ -153,6 +153,10 @@ constexpr uint64_t kRleMostBytesPerPair = 128;
 // JPEG-LS codes a run of at most 2^15 samples in one bit (ITU T.87, A.7.1: J[RUNindex] is at
 // most 15), and a run ends with its line.
 constexpr uint64_t kJpegLsMostSamplesPerBit = 32768;
+// libjpeg decodes every scan of a progressive stream over every block of the frame, and
+// DCMTK's codecs set it no limit: a frame may have this many scans (libjpeg writes six for a
+// progressive grey image; a sequential one has one).
+constexpr int kMostScans = 100;
 
 // The fewest bytes whose bits can decode to a frame of columns x rows grey samples in a JPEG
 // transfer syntax, at its codec's highest ratio; 0 for a syntax the loader has no decoder for.
@@ -248,6 +252,39 @@ bool RleSegmentsWhole(DcmPixelItem& fragment, const std::vector<RleSegment>& seg
             return false;
     }
     return true;
+}
+
+// The start-of-scan markers (FF DA) a JPEG decoder may read for the frame that opens with
+// items[first]: in its fragments and on up to the next that opens a JPEG stream (FF D8, the
+// next frame's), where a decoder that read on would fail. Coded data never holds the pair (an
+// FF there is followed by 00, in JPEG-LS by a byte below 80), so what a segment's contents
+// hold only adds to the count. Counts past most are not made; a fragment that cannot be read
+// counts as too many. The fragments past the frame's own are given back to the file.
+int JpegScans(const std::vector<DcmPixelItem*>& items, size_t first, size_t end, int most)
+{
+    int scans = 0;
+    bool afterFF = false;
+    for (size_t i = first; i < items.size() && scans <= most; ++i)
+    {
+        DcmPixelItem& fragment = *items[i];
+        const Uint32 length = fragment.getLength();
+        Uint8 opening[2] = {};
+        if (i > first && length >= 2 && fragment.getPartialValue(opening, 0, 2).good() &&
+            opening[0] == 0xFF && opening[1] == 0xD8)
+            break;
+        Uint8* bytes = nullptr;
+        if (length > 0 && (fragment.getUint8Array(bytes).bad() || bytes == nullptr))
+            return most + 1;
+        for (Uint32 k = 0; k < length && scans <= most; ++k)
+        {
+            if (afterFF && bytes[k] == 0xDA)
+                ++scans;
+            afterFF = bytes[k] == 0xFF;
+        }
+        if (i >= end)
+            fragment.compact();
+    }
+    return scans;
 }
 
 uint32_t LittleEndianWord(const Uint8* bytes)
@@ -437,7 +474,7 @@ bool DcmSliceReader::ReadFrame(int frame, const Frames& frames, std::vector<uint
         {
             // The codecs take the frame's first fragment as given (0 has them look for it).
             Uint32 startFragment = 0;
-            bool whole = true;
+            bool decodable = true;
             std::unique_ptr<DecoderScope> decoders;
             if (frames.encapsulated)
             {
@@ -448,15 +485,21 @@ bool DcmSliceReader::ReadFrame(int frame, const Frames& frames, std::vector<uint
                     const size_t stripe = static_cast<size_t>(m_columns) * m_rows;
                     std::vector<RleSegment> segments;
                     DcmPixelItem& fragment = *frames.items[first];
-                    whole = RleSegments(fragment, static_cast<uint32_t>(frames.sampleBytes), stripe,
-                                        segments) &&
-                            RleSegmentsWhole(fragment, segments, stripe);
-                    if (!whole)
-                        fragment.compact();
+                    decodable = RleSegments(fragment, static_cast<uint32_t>(frames.sampleBytes),
+                                            stripe, segments) &&
+                                RleSegmentsWhole(fragment, segments, stripe);
                 }
+                else
+                {
+                    const size_t end = frames.first[static_cast<size_t>(frame) + 1];
+                    decodable = JpegScans(frames.items, first, end, kMostScans) <= kMostScans;
+                }
+                if (!decodable)
+                    for (size_t i = first; i < frames.first[static_cast<size_t>(frame) + 1]; ++i)
+                        frames.items[i]->compact();
                 decoders = std::make_unique<DecoderScope>();
             }
-            if (whole)
+            if (decodable)
             {
                 // Cleared for every frame: a decoder may write less than the frame.
                 bytes.assign(frameBytes, 0);

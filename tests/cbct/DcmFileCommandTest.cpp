@@ -516,6 +516,23 @@ TEST_F(DicomSynthetic, SeriesAboveANarrowedVoxelCountIsRefused)
     }
 }
 
+// A JPEG frame may have 100 scans: each is a pass over the whole frame, and DCMTK's codecs
+// bound none.
+TEST(DcmFileCommand, JpegFrameOfMoreThanAHundredScansFails)
+{
+    for (const int scans : {100, 101})
+    {
+        test_common::ScratchDir dir;
+        Slice s;
+        s.bits = 8;
+        s.representation = 0;
+        s.transferSyntax = kJpegProgressive;
+        s.fragments = {ProgressiveJpeg(s.columns, s.rows, scans)};
+        WriteSlice(dir.File("slice.dcm"), s);
+        EXPECT_EQ(Load(dir.File("")) != nullptr, scans == 100) << scans;
+    }
+}
+
 TEST(DcmFileCommand, FoldersWithoutSlicesFail)
 {
     test_common::ScratchDir dir;

@@ -123,6 +123,7 @@ inline std::vector<int32_t> Ramp(int count, int start, int step)
 constexpr const char* kRleLossless = "1.2.840.10008.1.2.5";
 constexpr const char* kJpegLosslessSv1 = "1.2.840.10008.1.2.4.70";
 constexpr const char* kJpeg2000Lossless = "1.2.840.10008.1.2.4.90";
+constexpr const char* kJpegProgressive = "1.2.840.10008.1.2.4.55";
 
 // One RLE frame as DICOM part 5, annex G lays it out: a header of 16 little-endian words (the
 // segment count, then each segment's offset from the frame's start), then the segments.
@@ -145,6 +146,34 @@ inline std::string RleFrame(const std::vector<std::string>& segments)
     if (frame.size() % 2 != 0)
         frame += '\0';
     return frame;
+}
+
+// A progressive JPEG (ITU T.81, annex G) of columns x rows 8-bit grey samples, all of one
+// value: a DC scan, then scans - 1 refinements of the AC band that end every block's band at
+// once. Huffman tables of one code, "0": the DC difference 0, the end of a band.
+inline std::string ProgressiveJpeg(int columns, int rows, int scans)
+{
+    const auto word = [](int value) {
+        return std::string{static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
+    };
+    std::string jpeg("\xFF\xD8\xFF\xDB", 4);
+    jpeg += word(67) + std::string(1, '\0') + std::string(64, '\1');
+    jpeg += std::string("\xFF\xC2", 2) + word(11) + '\x08' + word(rows) + word(columns) +
+            std::string("\x01\x01\x11\x00", 4);
+    for (const char tableClass : {'\x00', '\x10'})
+        jpeg += std::string("\xFF\xC4", 2) + word(20) + tableClass + '\x01' +
+                std::string(15, '\0') + std::string(1, '\0');
+    const int blocks = ((columns + 7) / 8) * ((rows + 7) / 8);
+    const std::string data((blocks + 7) / 8, '\0');
+    jpeg +=
+        std::string("\xFF\xDA", 2) + word(8) + std::string("\x01\x01\x00\x00\x00\x00", 6) + data;
+    for (int s = 1; s < scans; ++s)
+        jpeg += std::string("\xFF\xDA", 2) + word(8) + std::string("\x01\x01\x00\x01\x3F\x10", 6) +
+                data;
+    jpeg += std::string("\xFF\xD9", 2);
+    if (jpeg.size() % 2 != 0)
+        jpeg += '\0';
+    return jpeg;
 }
 
 // Sets (or adds) one attribute of a file in place with DCMTK's dcmodify, e.g. "(0028,0008)=16384".
