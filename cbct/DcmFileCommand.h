@@ -22,12 +22,16 @@ public:
     DcmFileCommand(const DcmFileCommand&) = delete;
     DcmFileCommand& operator=(const DcmFileCommand&) = delete;
 
+    // The most voxels a series may have: mVCbct::MaxVoxelCount unless narrowed here (a fuzz
+    // run works under a budget of its own); taken between 0 and mVCbct::MaxVoxelCount.
+    void SetMaxVoxelCount(int64_t count);
+
     // True when at least one slice loaded and at most half of them (integer half) failed to
     // decode (their places stay zero). A slice whose pixel data cannot hold the frames it
-    // declares counts as failed before the volume is allocated, which happens only when at
-    // most half of them do. A slice whose size differs from the first one's is left out; a
-    // series above mVCbct::MaxVoxelCount voxels is refused. The readers are released before
-    // it returns; on false there is no result.
+    // declares (DcmSliceReader::HoldsFrames) counts as failed before the volume is allocated,
+    // which happens only when at most half of them do. A slice whose size differs from the
+    // first one's is left out; a series above the most voxels is refused. The readers are
+    // released before it returns; on false there is no result.
     bool Execute() override;
     // The volume of the last successful Execute, lent; null before or after a failure.
     mVCbct* GetResult() const { return m_result.get(); }
@@ -44,6 +48,7 @@ private:
     bool ReadVoxels();
 
     std::string m_folder;
+    int64_t m_maxVoxels;
     std::vector<std::unique_ptr<DcmSliceReader>> m_readers;
     std::unique_ptr<mVCbct> m_result;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 class DcmFileFormat;
+class DcmPixelSequence;
 
 class MV_CBCT_EXPORT DcmSliceReader
 {
@@ -32,9 +33,12 @@ public:
 
     // True when the frames can be read: Bits Allocated 8 or 16, one sample a pixel, and pixel
     // data that can hold every frame the file declares. Uncompressed data (a deflated file's
-    // too, which DCMTK holds inflated once the file loaded) must be as long as its frames;
-    // encapsulated data needs a fragment with data for every frame, as what a fragment decodes
-    // to cannot be told from its length. Nothing is allocated for the frames.
+    // too, which DCMTK holds inflated once the file loaded) must be as long as its frames.
+    // Encapsulated data must be in a syntax the reader decodes, its frames placed among the
+    // fragments (one each, or by the offset table), and each frame's fragments able to decode
+    // to the frame at the codec's highest ratio: an RLE segment 128 bytes a byte pair, lossless
+    // JPEG a bit a sample, sequential DCT two bits and progressive one a block of 8 x 8,
+    // JPEG-LS a bit a line for every 32,768 samples. Nothing is allocated for the frames.
     bool HoldsFrames() const;
     // Maps every frame into destination, which must hold GetVoxelCount() bytes (written to
     // size): each frame flipped top to bottom, each sample (8 or 16 bits, signed or not by
@@ -44,7 +48,10 @@ public:
     // destination is left as it was. Holds one frame's samples while it runs, none after.
     bool ReadPixels(uint8_t* destination, int64_t& size) const;
     // One uncompressed frame in the machine's byte order; false, with bytes emptied and
-    // released, when it cannot be decoded.
+    // released, when HoldsFrames is false or the frame cannot be decoded, among them an RLE
+    // frame one of whose segments decodes short of the frame (DCMTK's codec would fill it) and
+    // a JPEG frame of more than 100 scans (each costs a pass over the frame, and DCMTK's
+    // codecs bound none).
     bool ReadFrame(int frame, std::vector<uint8_t>& bytes) const;
 
     // Image Position (Patient): exactly three numbers.
@@ -66,6 +73,15 @@ public:
     void Close();
 
 private:
+    struct Frames;
+    bool HoldsFrames(Frames& frames) const;
+    // Each frame's first fragment: one frame takes them all, as many fragments as frames are
+    // one a frame, otherwise the offset table gives each frame's byte offset, which must fall
+    // on a fragment after the previous frame's (DICOM part 5, A.4). False when it cannot.
+    bool PlaceFrames(DcmPixelSequence& fragments, Frames& frames) const;
+    // Whether the frame's fragments can decode to it at the codec's highest ratio.
+    bool CanDecode(const Frames& frames, int frame) const;
+    bool ReadFrame(int frame, const Frames& frames, std::vector<uint8_t>& bytes) const;
     std::string GetText(uint16_t group, uint16_t element) const;
     // The uncompressed size of one frame in bytes; 0 when it cannot be told.
     uint32_t FrameBytes() const;

@@ -1,5 +1,6 @@
 #include "PhotoSeeds.h"
 
+#include "FuzzSupport.h"
 #include "framework/PhotoFixtures.h"
 #include "framework/src/mVPhotoReader.h"
 
@@ -49,18 +50,20 @@ namespace
 {
 constexpr int kMaxInputBytes = 4 * 1024 * 1024;
 
-// The most scans of `blocksPerScan` blocks (each weighing `weight`) the work bound admits.
+// The most scans of `blocksPerScan` blocks (each weighing `weight`) the fuzz budget admits.
 int ScansAdmitted(qint64 blocksPerScan, qint64 weight)
 {
-    return int(mVPhotoReader::kMaxBlockScans / (blocksPerScan * weight));
+    return int(fuzz_budget::kPhotoBlockScans / (blocksPerScan * weight));
 }
 
 // The side of a square photo whose blocks (each weighing `weight`, blockSide pixels a side)
-// the work bound admits in one go.
+// the fuzz budget admits in one go, within its side.
 int SideAdmitted(qint64 weight, int blockSide)
 {
     int blocksAcross = 1;
-    while (qint64(blocksAcross + 1) * (blocksAcross + 1) * weight <= mVPhotoReader::kMaxBlockScans)
+    while (qint64(blocksAcross + 1) * (blocksAcross + 1) * weight <=
+               fuzz_budget::kPhotoBlockScans &&
+           (blocksAcross + 1) * blockSide <= fuzz_budget::kPhotoSide)
         ++blocksAcross;
     return blocksAcross * blockSide;
 }
@@ -70,34 +73,41 @@ std::vector<std::pair<std::string, std::string>> DearestPhotoSeeds()
 {
     using mVPhotoReader::kEmptyBlockWeight;
     // A progressive CMYK photo at the coefficient budget (128 bytes a block of each of its
-    // four components), its DC scan repeated as often as the work bound admits.
+    // four components) and within the side, decoded at half, its DC scan repeated as often as
+    // the work budget admits.
     int cmykSide = 8;
     while (qint64(cmykSide / 8 + 1) * (cmykSide / 8 + 1) * 4 * 128 <=
-           qint64(mVPhotoReader::kCoefficientMiB) * 1024 * 1024)
+               qint64(fuzz_budget::kPhotoCoefficientMiB) * 1024 * 1024 &&
+           cmykSide + 8 <= fuzz_budget::kPhotoSide)
         cmykSide += 8;
-    cmykSide -= 8;
     const qint64 cmykBlocks = qint64(cmykSide / 8) * (cmykSide / 8) * 4;
+    // Refinement scans of the whole AC band at the side: the DC scan weighs a block each, a
+    // refinement 1 more for every 16 positions of its band, 4.
+    const qint64 refinedBlocks =
+        qint64(fuzz_budget::kPhotoSide / 8) * (fuzz_budget::kPhotoSide / 8);
+    const int refinements =
+        int((fuzz_budget::kPhotoBlockScans - refinedBlocks) / (refinedBlocks * 4));
     // A one-scan photo restarted after every MCU whose intervals hold nothing: every block
     // weighs kEmptyBlockWeight, then once more in the output pass, and each restart one.
     const int emptyGreySide = SideAdmitted(kEmptyBlockWeight + 2, 8);
     // In colour, the luma sampled 2 x 2: six blocks and a restart an MCU of 16 x 16.
     const int emptyColourSide = SideAdmitted(6 * (kEmptyBlockWeight + 1) + 1, 16);
-    // Empty deflate blocks before the rows, up to the input length.
+    // Empty deflate blocks before the rows, up to the input length: room left for the chunk
+    // of 12 bytes that frames every 32 KiB of the stream.
     const int perEight =
         PngOfEmptyDeflateBlocks(64, 8).size() - PngOfEmptyDeflateBlocks(64, 0).size();
     const int emptyBlocks =
-        8 * ((kMaxInputBytes - PngOfEmptyDeflateBlocks(64, 0).size() - 1024) / perEight);
-    // A 16-bit photo of the pixel budget, one colour: 320 MB of samples from a few hundred KB.
-    QImage deep(8000, 5000, QImage::Format_RGBA64);
+        8 * ((kMaxInputBytes - PngOfEmptyDeflateBlocks(64, 0).size() - 2048) / perEight);
+    // A 16-bit photo of the pixel budget, one colour.
+    QImage deep(1024, int(fuzz_budget::kPhotoPixels / 1024), QImage::Format_RGBA64);
     deep.fill(QColor(200, 40, 90));
 
     const std::pair<std::string, QByteArray> seeds[] = {
-        {"progressive_cmyk_full_budget.jpg",
+        {"progressive_cmyk_budget.jpg",
          ForgedJpeg(cmykSide, cmykSide, 4, true, ScansAdmitted(cmykBlocks, 1))},
-        {"refinement_scans_full_budget.jpg", RefinementScansJpeg(10000, kAdmittedRefinementScans)},
-        {"empty_intervals_grey_full_budget.jpg", EmptyIntervalsJpeg(emptyGreySide, 1, false, 0)},
-        {"empty_intervals_colour_full_budget.jpg",
-         EmptyIntervalsJpeg(emptyColourSide, 3, false, 0, 2)},
+        {"refinement_scans_budget.jpg", RefinementScansJpeg(fuzz_budget::kPhotoSide, refinements)},
+        {"empty_intervals_grey_budget.jpg", EmptyIntervalsJpeg(emptyGreySide, 1, false, 0)},
+        {"empty_intervals_colour_budget.jpg", EmptyIntervalsJpeg(emptyColourSide, 3, false, 0, 2)},
         {"deep_pixel_budget.png", PngOf(deep)},
         {"empty_deflate_blocks_4mib.png", PngOfEmptyDeflateBlocks(64, emptyBlocks)},
     };

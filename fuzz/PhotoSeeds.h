@@ -8,8 +8,8 @@
 // Name and bytes of each; files that inflate or decode to gigabytes, each under a megabyte.
 std::vector<std::pair<std::string, std::string>> HostilePhotoSeeds();
 
-// The photos that cost the reader the most of what its bounds admit, each within the target's
-// input length (4 MiB): the work bound reached by each costly kind of JPEG, the pixel bound by
-// a 16-bit PNG, the input length by empty deflate blocks. For the long runs and the
-// measurement of the target's limits only: each takes seconds.
+// The photos that cost the reader the most of what the fuzz budget admits, each within the
+// target's input length (4 MiB): the work budget reached by each costly kind of JPEG, the
+// pixel budget by a 16-bit PNG, the input length by empty deflate blocks. For the long runs
+// and the measurement of the target's limits.
 std::vector<std::pair<std::string, std::string>> DearestPhotoSeeds();

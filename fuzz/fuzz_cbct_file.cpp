@@ -1,6 +1,6 @@
 // The CBCT file: an even first byte puts the rest into a real guard frame (length word,
 // header with a valid verify code) for the opener; an odd one hands the rest to the reader
-// of a whole image held in memory, header and all.
+// of a whole image held in memory, header and all. Both under the fuzz budget of voxels.
 #include "FuzzSupport.h"
 #include "core/model/mVCbct.h"
 #include "core/model/mVFileGuard.h"
@@ -27,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!guard.Finish())
                 std::abort();
         }
-        read = model.OpenCbctFile(path.Get());
+        read = model.OpenCbctFile(path.Get(), fuzz_budget::kVoxels);
     }
     else
     {
-        read = model.ReadMvtString(FuzzBytes(data + 1, size - 1));
+        read = model.ReadMvtString(FuzzBytes(data + 1, size - 1), fuzz_budget::kVoxels);
     }
     if (!read)
         return 0;

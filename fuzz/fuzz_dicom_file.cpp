@@ -1,4 +1,5 @@
-// One DICOM file as a series of one slice: the loader's attribute, size and pixel checks.
+// One DICOM file as a series of one slice: the loader's attribute, size and pixel checks, under
+// the fuzz budget of voxels.
 #include "FuzzSupport.h"
 #include "cbct/DcmFileCommand.h"
 
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ofstream(folder / "slice.dcm", std::ios::binary | std::ios::trunc)
         << FuzzBytes(data, size);
     DcmFileCommand command(folder.string());
+    command.SetMaxVoxelCount(fuzz_budget::kVoxels);
     command.Execute();
     return 0;
 }

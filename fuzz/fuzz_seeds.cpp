@@ -2,9 +2,10 @@
 // the libraries, and the files found under the folders given (the sample case, other
 // programs' STL and PLY files, the archives of the unzip tests), each put where its reader's
 // target looks. With --dearest, it also writes the inputs that cost their readers the most
-// of what their bounds admit, one folder a target, for the long runs and for measuring the
-// targets' limits: they take seconds each and gigabytes.
+// of what the fuzz budgets (FuzzSupport.h) and the targets' input lengths admit, one folder a
+// target, for the long runs and for measuring the targets' limits.
 //   molvex_fuzz_seeds [--dearest DEAREST_FOLDER] CORPUS_FOLDER [SOURCE_FOLDER...]
+#include "FuzzSupport.h"
 #include "PhotoSeeds.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVReadWriteFile.h"
@@ -270,21 +271,23 @@ void AddDesTexts(Corpus& corpus)
     corpus.Add("fuzz_des_text", "cipher", key + worker.Encrypt(text.c_str(), key.c_str()).get());
 }
 
-// The CBCT volume of mVCbct::MaxVoxelCount voxels in the fewest runs of 65,535 voxels, as one
-// slice and as a cube: read, allocated and written whole.
+// The CBCT volume of the fuzz budget's voxels in the fewest runs of 65,535 voxels, as one slice
+// and as a block of 64 slices: read, allocated and written whole.
 void AddDearestCbct(Corpus& corpus)
 {
+    static_assert(fuzz_budget::kVoxels == 1024 * 1024, "each volume below fills the budget");
     const struct
     {
         const char* name;
         int32_t x, y, z;
-    } volumes[] = {{"full_slice", 32768, 32768, 1}, {"full_cube", 1024, 1024, 1024}};
+    } volumes[] = {{"budget_slice", 1024, 1024, 1}, {"budget_block", 128, 128, 64}};
     for (const auto& v : volumes)
     {
         const int64_t sliceVoxels = int64_t{v.x} * v.y;
         constexpr int64_t kLongestRun = 65535;
         const int32_t runs = static_cast<int32_t>((sliceVoxels + kLongestRun - 1) / kLongestRun);
-        std::string slice = cbct_fixture::SliceStart(runs, kLongestRun, 100);
+        std::string slice = cbct_fixture::SliceStart(
+            runs, static_cast<uint16_t>(std::min(sliceVoxels, kLongestRun)), 100);
         std::ostringstream rest;
         for (int64_t left = sliceVoxels - kLongestRun; left > 0; left -= kLongestRun)
         {
@@ -306,20 +309,66 @@ std::string BigEndianWord(int word)
     return {static_cast<char>(word >> 8), static_cast<char>(word & 0xFF)};
 }
 
-// A lossless JPEG (process 14, first-order prediction) of side x side grey samples of the
-// given precision whose few coded bytes run out at once: the decoder fills in the rest, so
-// the whole frame decodes from some hundred bytes.
-std::string StarvedLosslessJpeg(int side, int precision)
+// A lossless JPEG (process 14, first-order prediction) of columns x rows grey samples of the
+// given precision whose few coded bytes run out at once, padded after its end to `bytes`: the
+// decoder fills in the rest, so the whole frame decodes from the fewest bytes the loader lets
+// decode to it.
+std::string StarvedLosslessJpeg(int columns, int rows, int precision, size_t bytes)
 {
     std::string jpeg("\xFF\xD8\xFF\xC3", 4);
-    jpeg += BigEndianWord(11) + static_cast<char>(precision) + BigEndianWord(side) +
-            BigEndianWord(side) + std::string("\x01\x01\x11\x00", 4);
+    jpeg += BigEndianWord(11) + static_cast<char>(precision) + BigEndianWord(rows) +
+            BigEndianWord(columns) + std::string("\x01\x01\x11\x00", 4);
     // Huffman table 0: one code, "0", for a difference of zero.
     jpeg += std::string("\xFF\xC4", 2) + BigEndianWord(2 + 1 + 16 + 1) + std::string(1, '\0') +
             '\1' + std::string(15, '\0') + std::string(1, '\0');
     jpeg +=
         std::string("\xFF\xDA", 2) + BigEndianWord(8) + std::string("\x01\x01\x00\x01\x00\x00", 6);
-    return jpeg + std::string(16, '\0') + std::string("\xFF\xD9", 2);
+    jpeg += std::string(16, '\0') + std::string("\xFF\xD9", 2);
+    return jpeg + std::string(bytes > jpeg.size() ? bytes - jpeg.size() : 0, '\0');
+}
+
+// A progressive JPEG of side x side 8-bit grey samples with `scans` scans: the DC scan, coded a
+// bit a block (the fewest bytes the loader lets decode to the frame), then refinements of the
+// whole AC band, each an end-of-band run of 2^14 blocks a symbol, which libjpeg walks over
+// every position of every block.
+std::string RefinementScansJpeg(int side, int scans)
+{
+    std::string jpeg("\xFF\xD8\xFF\xDB", 4);
+    jpeg += BigEndianWord(67) + std::string(1, '\0') + std::string(64, '\1');
+    jpeg += std::string("\xFF\xC2", 2) + BigEndianWord(11) + '\x08' + BigEndianWord(side) +
+            BigEndianWord(side) + std::string("\x01\x01\x11\x00", 4);
+    // DC: one code, "0", for the difference 0; AC: one code, "0", for EOB14.
+    for (const auto& [tableClass, symbol] : {std::pair{'\x00', '\x00'}, std::pair{'\x10', '\xE0'}})
+        jpeg += std::string("\xFF\xC4", 2) + BigEndianWord(20) + tableClass + '\x01' +
+                std::string(15, '\0') + symbol;
+    const int blocks = ((side + 7) / 8) * ((side + 7) / 8);
+    jpeg += std::string("\xFF\xDA", 2) + BigEndianWord(8) +
+            std::string("\x01\x01\x00\x00\x00\x00", 6) + std::string((blocks + 7) / 8, '\0');
+    // EOB14 and 14 bits of zeros: 2^14 blocks; a run a symbol, the bits' bytes rounded up.
+    const int runs = (blocks + (1 << 14) - 1) >> 14;
+    for (int s = 1; s < scans; ++s)
+        jpeg += std::string("\xFF\xDA", 2) + BigEndianWord(8) +
+                std::string("\x01\x01\x00\x01\x3F\x10", 6) + std::string((15 * runs + 7) / 8, '\0');
+    return jpeg + std::string("\xFF\xD9", 2);
+}
+
+// An RLE frame of side x side 16-bit samples of one value: two segments (high bytes, low
+// bytes) of replicate runs of 128, the fewest bytes the loader lets decode to the frame.
+std::string FlatRleFrame(int side)
+{
+    const auto word = [](uint32_t value)
+    {
+        std::string out;
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    std::string segment;
+    for (int64_t left = int64_t{side} * side; left > 0; left -= 128)
+        segment += std::string{static_cast<char>(257 - std::min<int64_t>(left, 128)), '\x10'};
+    std::string header = word(2) + word(64) + word(static_cast<uint32_t>(64 + segment.size()));
+    header.resize(64, '\0');
+    return header + segment + segment;
 }
 
 // A one-slice CT file of columns x rows grey samples (8 or 16 bits) written by DCMTK: encapsulated
@@ -370,20 +419,52 @@ bool WriteDicom(const fs::path& path, int columns, int rows, int bits, E_Transfe
     return file.saveFile(path.c_str(), xfer).good();
 }
 
-// DICOM files that decode to a volume of mVCbct::MaxVoxelCount voxels: one lossless JPEG frame
-// of 32,768 x 32,768 16-bit samples in a few hundred bytes (the frame's samples, 2 GiB, and the
-// volume), and a deflated file of 8-bit samples within the fuzz target's input length of
-// 1 MiB, which DCMTK inflates whole as it loads (the element, the frame and the volume).
+// The DICOM target's input length (scripts/fuzz).
+constexpr std::uintmax_t kMaxDicomInput = 64 * 1024;
+
+// DICOM files that cost the loader the most of what the fuzz budget and the target's input
+// length admit, frames of 1,024 samples a row: a progressive JPEG of the most scans (100) and
+// RLE segments of the fewest bytes (one a 128 samples) over the budget's 1,024 x 1,024; a
+// lossless JPEG of 16-bit samples starved at the fewest bytes it may have, a bit a sample, as
+// many rows as the input holds; and a deflated file of 8-bit samples within the input length,
+// which DCMTK inflates whole (about 64 MiB) as it loads, before the loader looks at its size.
 void AddDearestDicom(Corpus& corpus, const fs::path& scratch)
 {
-    const fs::path lossless = scratch / "lossless_full_frame.dcm";
-    if (WriteDicom(lossless, 32768, 32768, 16, EXS_JPEGProcess14SV1,
-                   StarvedLosslessJpeg(32768, 16)))
-        corpus.Add("fuzz_dicom_file", lossless.filename().string(), ReadAll(lossless));
-    const fs::path deflated = scratch / "deflated_full_frame.dcm";
-    if (WriteDicom(deflated, 32768, 31744, 8, EXS_DeflatedLittleEndianExplicit, std::string()) &&
-        fs::file_size(deflated) <= kLargestSeed)
-        corpus.Add("fuzz_dicom_file", deflated.filename().string(), ReadAll(deflated));
+    constexpr int kSide = 1024;
+    static_assert(int64_t{kSide} * kSide == fuzz_budget::kVoxels);
+    // What the file holds besides the fragment.
+    constexpr int kHeaderBytes = 1024;
+    constexpr int kLosslessRows = (kMaxDicomInput - kHeaderBytes) * 8 / kSide;
+    const struct
+    {
+        const char* name;
+        int rows, bits;
+        E_TransferSyntax xfer;
+        std::string fragment;
+    } frames[] = {
+        {"progressive_budget_frame.dcm", kSide, 8, EXS_JPEGProcess10_12,
+         RefinementScansJpeg(kSide, 100)},
+        {"rle_budget_frame.dcm", kSide, 16, EXS_RLELossless, FlatRleFrame(kSide)},
+        {"lossless_input_length.dcm", kLosslessRows, 16, EXS_JPEGProcess14SV1,
+         StarvedLosslessJpeg(kSide, kLosslessRows, 16, size_t{kSide} * kLosslessRows / 8)},
+    };
+    for (const auto& f : frames)
+    {
+        const fs::path path = scratch / f.name;
+        if (WriteDicom(path, kSide, f.rows, f.bits, f.xfer, f.fragment) &&
+            fs::file_size(path) <= kMaxDicomInput)
+            corpus.Add("fuzz_dicom_file", f.name, ReadAll(path));
+    }
+    // Samples of one value deflate about a thousand times: rows of 32,768 bytes, as many as
+    // the length holds.
+    const fs::path deflated = scratch / "deflated_input_length.dcm";
+    for (int rows = 2048; rows > 0; rows -= 64)
+        if (WriteDicom(deflated, 32768, rows, 8, EXS_DeflatedLittleEndianExplicit, std::string()) &&
+            fs::file_size(deflated) <= kMaxDicomInput)
+        {
+            corpus.Add("fuzz_dicom_file", deflated.filename().string(), ReadAll(deflated));
+            break;
+        }
 }
 
 // A zip archive of one entry of `size` zeros, deflated (raw, as zip stores it): local header,

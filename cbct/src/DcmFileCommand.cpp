@@ -4,6 +4,7 @@
 #include "core/model/mVCbct.h"
 #include "kit/mVUtility.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -11,9 +12,17 @@
 #include <map>
 #include <new>
 
-DcmFileCommand::DcmFileCommand(const std::string& folder) : m_folder(folder) {}
+DcmFileCommand::DcmFileCommand(const std::string& folder)
+    : m_folder(folder), m_maxVoxels(mVCbct::MaxVoxelCount)
+{
+}
 
 DcmFileCommand::~DcmFileCommand() = default;
+
+void DcmFileCommand::SetMaxVoxelCount(int64_t count)
+{
+    m_maxVoxels = std::clamp<int64_t>(count, 0, mVCbct::MaxVoxelCount);
+}
 
 bool DcmFileCommand::Execute()
 {
@@ -93,8 +102,7 @@ bool DcmFileCommand::ReadVoxels()
 
     const int64_t sliceVoxels = first.GetVoxelCount();
     const int64_t depth = int64_t{frames} * static_cast<int64_t>(m_readers.size());
-    if (depth > INT32_MAX ||
-        sliceVoxels * static_cast<int64_t>(m_readers.size()) > mVCbct::MaxVoxelCount)
+    if (depth > INT32_MAX || sliceVoxels * static_cast<int64_t>(m_readers.size()) > m_maxVoxels)
     {
         std::cerr << "DcmFileCommand: the series in " << m_folder << " is too large\n";
         return false;

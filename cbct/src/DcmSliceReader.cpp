@@ -10,6 +10,7 @@
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcrledec.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
@@ -141,7 +142,170 @@ void MapFrame(const uint8_t* frame, int columns, int rows, const uint8_t* table,
         }
     }
 }
+
+// --- What encapsulated pixel data can decode to -------------------------------------------
+
+// DICOM part 5, annex G: an RLE frame is one fragment that opens with 16 little-endian words,
+// the number of segments and each segment's offset from the fragment's start.
+constexpr uint32_t kRleHeaderBytes = 64;
+// A replicate run, a byte pair, decodes to at most 128 bytes: RLE's highest ratio.
+constexpr uint64_t kRleMostBytesPerPair = 128;
+// JPEG-LS codes a run of at most 2^15 samples in one bit (ITU T.87, A.7.1: J[RUNindex] is at
+// most 15), and a run ends with its line.
+constexpr uint64_t kJpegLsMostSamplesPerBit = 32768;
+// libjpeg decodes every scan of a progressive stream over every block of the frame, and
+// DCMTK's codecs set it no limit: a frame may have this many scans (libjpeg writes six for a
+// progressive grey image; a sequential one has one).
+constexpr int kMostScans = 100;
+
+// The fewest bytes whose bits can decode to a frame of columns x rows grey samples in a JPEG
+// transfer syntax, at its codec's highest ratio; 0 for a syntax the loader has no decoder for.
+uint64_t LeastCodedBytes(E_TransferSyntax xfer, uint64_t columns, uint64_t rows)
+{
+    const uint64_t blocks = ((columns + 7) / 8) * ((rows + 7) / 8);
+    uint64_t bits = 0;
+    switch (xfer)
+    {
+    // Lossless (ITU T.81, annex H): every sample's difference is one Huffman code of 1 to 16
+    // bits and nothing codes a run, so a bit a sample, whatever the sample's size.
+    case EXS_JPEGProcess14:
+    case EXS_JPEGProcess14SV1:
+        bits = columns * rows;
+        break;
+    // Sequential DCT (annex F): every 8 x 8 block codes its DC difference, then its AC
+    // coefficients or an end of block, each a Huffman code of a bit at least.
+    case EXS_JPEGProcess1:
+    case EXS_JPEGProcess2_4:
+        bits = 2 * blocks;
+        break;
+    // Progressive DCT (annex G): a component's first scan codes every block's DC difference;
+    // the AC scans may pass over runs of blocks in one symbol.
+    case EXS_JPEGProcess6_8:
+    case EXS_JPEGProcess10_12:
+        bits = blocks;
+        break;
+    case EXS_JPEGLSLossless:
+    case EXS_JPEGLSLossy:
+        bits = rows * ((columns + kJpegLsMostSamplesPerBit - 1) / kJpegLsMostSamplesPerBit);
+        break;
+    default:
+        return 0;
+    }
+    return (bits + 7) / 8;
+}
+
+// One segment of an RLE frame: where its bytes lie in the frame's fragment.
+struct RleSegment
+{
+    uint32_t begin = 0;
+    uint32_t end = 0;
+};
+
+// The segments of an RLE frame, from its header: as many as given, each after the header and
+// the one before and inside the fragment (the last runs to its end, as DCMTK's codec reads it),
+// and each long enough to decode to stripeBytes at 128 bytes a byte pair. False otherwise.
+bool RleSegments(DcmPixelItem& fragment, uint32_t count, uint64_t stripeBytes,
+                 std::vector<RleSegment>& segments)
+{
+    const uint32_t length = fragment.getLength();
+    Uint8 header[kRleHeaderBytes] = {};
+    if (length < kRleHeaderBytes || fragment.getPartialValue(header, 0, kRleHeaderBytes).bad())
+        return false;
+    const auto word = [&header](uint32_t i)
+    {
+        return uint32_t{header[4 * i]} | uint32_t{header[4 * i + 1]} << 8 |
+               uint32_t{header[4 * i + 2]} << 16 | uint32_t{header[4 * i + 3]} << 24;
+    };
+    if (word(0) != count)
+        return false;
+    segments.assign(count, RleSegment());
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        RleSegment& segment = segments[i];
+        segment.begin = word(1 + i);
+        segment.end = i + 1 < count ? word(2 + i) : length;
+        if (segment.begin < kRleHeaderBytes || segment.end < segment.begin ||
+            segment.end > length ||
+            (segment.end - segment.begin) / 2 * kRleMostBytesPerPair < stripeBytes)
+            return false;
+    }
+    return true;
+}
+
+// Whether every segment decodes to exactly stripeBytes through DCMTK's RLE decoder, the one its
+// codec runs over the same bytes: the codec would fill a last segment's shortfall with its last
+// byte instead of failing.
+bool RleSegmentsWhole(DcmPixelItem& fragment, const std::vector<RleSegment>& segments,
+                      size_t stripeBytes)
+{
+    Uint8* bytes = nullptr;
+    if (fragment.getUint8Array(bytes).bad() || bytes == nullptr)
+        return false;
+    DcmRLEDecoder decoder(stripeBytes);
+    if (decoder.fail())
+        return false;
+    for (const RleSegment& segment : segments)
+    {
+        decoder.clear();
+        decoder.decompress(bytes + segment.begin, segment.end - segment.begin);
+        if (decoder.size() != stripeBytes)
+            return false;
+    }
+    return true;
+}
+
+// The start-of-scan markers (FF DA) a JPEG decoder may read for the frame that opens with
+// items[first]: in its fragments and on up to the next that opens a JPEG stream (FF D8, the
+// next frame's), where a decoder that read on would fail. Coded data never holds the pair (an
+// FF there is followed by 00, in JPEG-LS by a byte below 80), so what a segment's contents
+// hold only adds to the count. Counts past most are not made; a fragment that cannot be read
+// counts as too many. The fragments past the frame's own are given back to the file.
+int JpegScans(const std::vector<DcmPixelItem*>& items, size_t first, size_t end, int most)
+{
+    int scans = 0;
+    bool afterFF = false;
+    for (size_t i = first; i < items.size() && scans <= most; ++i)
+    {
+        DcmPixelItem& fragment = *items[i];
+        const Uint32 length = fragment.getLength();
+        Uint8 opening[2] = {};
+        if (i > first && length >= 2 && fragment.getPartialValue(opening, 0, 2).good() &&
+            opening[0] == 0xFF && opening[1] == 0xD8)
+            break;
+        Uint8* bytes = nullptr;
+        if (length > 0 && (fragment.getUint8Array(bytes).bad() || bytes == nullptr))
+            return most + 1;
+        for (Uint32 k = 0; k < length && scans <= most; ++k)
+        {
+            if (afterFF && bytes[k] == 0xDA)
+                ++scans;
+            afterFF = bytes[k] == 0xFF;
+        }
+        if (i >= end)
+            fragment.compact();
+    }
+    return scans;
+}
+
+uint32_t LittleEndianWord(const Uint8* bytes)
+{
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+           uint32_t{bytes[3]} << 24;
+}
 } // namespace
+
+// The pixel data as the reader decodes it: its transfer syntax and, when encapsulated, where
+// each frame lies among the fragments.
+struct DcmSliceReader::Frames
+{
+    E_TransferSyntax xfer = EXS_Unknown;
+    bool encapsulated = false;
+    int sampleBytes = 0;
+    // The fragments in order, the offset table left out: frame i takes items[first[i]] up to
+    // items[first[i + 1]].
+    std::vector<DcmPixelItem*> items;
+    std::vector<size_t> first;
+};
 
 DcmSliceReader::DcmSliceReader() = default;
 
@@ -184,6 +348,12 @@ uint32_t DcmSliceReader::FrameBytes() const
 
 bool DcmSliceReader::HoldsFrames() const
 {
+    Frames frames;
+    return HoldsFrames(frames);
+}
+
+bool DcmSliceReader::HoldsFrames(Frames& frames) const
+{
     if (!m_file)
         return false;
     DcmDataset* data = m_file->getDataset();
@@ -201,46 +371,144 @@ bool DcmSliceReader::HoldsFrames() const
         element->ident() != EVR_PixelData)
         return false;
     auto* pixels = static_cast<DcmPixelData*>(element);
-    const E_TransferSyntax xfer = data->getOriginalXfer();
-    if (!DcmXfer(xfer).isEncapsulated())
+    frames.xfer = data->getOriginalXfer();
+    frames.sampleBytes = bitsAllocated / 8;
+    frames.encapsulated = DcmXfer(frames.xfer).isEncapsulated();
+    if (!frames.encapsulated)
         return pixels->getLengthField() != DCM_UndefinedLength &&
                pixels->getLengthField() / frameBytes >= static_cast<uint64_t>(m_frames);
-    // Item 0 is the offset table; a frame takes one fragment or more.
     DcmPixelSequence* fragments = nullptr;
-    if (pixels->getEncapsulatedRepresentation(xfer, nullptr, fragments).bad() || !fragments)
+    if (pixels->getEncapsulatedRepresentation(frames.xfer, nullptr, fragments).bad() ||
+        !fragments || !PlaceFrames(*fragments, frames))
         return false;
-    int64_t withData = 0;
-    for (unsigned long i = 1; i < fragments->card(); ++i)
+    for (int i = 0; i < m_frames; ++i)
+        if (!CanDecode(frames, i))
+            return false;
+    return true;
+}
+
+bool DcmSliceReader::PlaceFrames(DcmPixelSequence& fragments, Frames& frames) const
+{
+    // Walked once: DCMTK finds an item by its index from the first.
+    DcmPixelItem* table = nullptr;
+    for (DcmObject* item = fragments.nextInContainer(nullptr); item != nullptr;
+         item = fragments.nextInContainer(item))
     {
-        DcmPixelItem* fragment = nullptr;
-        if (fragments->getItem(fragment, i).good() && fragment && fragment->getLengthField() > 0)
-            ++withData;
+        auto* fragment = static_cast<DcmPixelItem*>(item);
+        if (table == nullptr)
+            table = fragment;
+        else
+            frames.items.push_back(fragment);
     }
-    return withData >= m_frames;
+    const size_t count = frames.items.size();
+    const auto frameCount = static_cast<size_t>(m_frames);
+    if (count == 0 || count < frameCount)
+        return false;
+    frames.first.assign(1, 0);
+    if (frameCount > 1 && count == frameCount)
+    {
+        for (size_t i = 1; i < frameCount; ++i)
+            frames.first.push_back(i);
+    }
+    else if (frameCount > 1)
+    {
+        // Each frame's offset from the first fragment's start, counting 8 bytes of every
+        // fragment's tag and length.
+        Uint8* offsets = nullptr;
+        if (table->getLength() != 4 * static_cast<uint64_t>(frameCount) ||
+            table->getUint8Array(offsets).bad() || offsets == nullptr)
+            return false;
+        uint64_t position = 0;
+        size_t next = 0;
+        for (size_t i = 1; i < frameCount; ++i)
+        {
+            const uint64_t offset = LittleEndianWord(offsets + 4 * i);
+            while (next < count && position < offset)
+                position += uint64_t{frames.items[next++]->getLength()} + 8;
+            if (position != offset || next <= frames.first.back() || next >= count)
+                return false;
+            frames.first.push_back(next);
+        }
+    }
+    frames.first.push_back(count);
+    return true;
+}
+
+bool DcmSliceReader::CanDecode(const Frames& frames, int frame) const
+{
+    const size_t begin = frames.first[static_cast<size_t>(frame)];
+    const size_t end = frames.first[static_cast<size_t>(frame) + 1];
+    // An RLE frame is its first fragment, a segment for each byte of a sample.
+    if (frames.xfer == EXS_RLELossless)
+    {
+        std::vector<RleSegment> segments;
+        return RleSegments(*frames.items[begin], static_cast<uint32_t>(frames.sampleBytes),
+                           static_cast<uint64_t>(m_columns) * m_rows, segments);
+    }
+    uint64_t coded = 0;
+    for (size_t i = begin; i < end; ++i)
+        coded += frames.items[i]->getLength();
+    const uint64_t least = LeastCodedBytes(frames.xfer, m_columns, m_rows);
+    return least > 0 && coded >= least;
 }
 
 bool DcmSliceReader::ReadFrame(int frame, std::vector<uint8_t>& bytes) const
 {
+    Frames frames;
+    if (HoldsFrames(frames))
+        return ReadFrame(frame, frames, bytes);
+    std::vector<uint8_t>().swap(bytes);
+    return false;
+}
+
+bool DcmSliceReader::ReadFrame(int frame, const Frames& frames, std::vector<uint8_t>& bytes) const
+{
     const uint32_t frameBytes = FrameBytes();
     bool read = false;
-    if (frameBytes > 0)
+    if (frameBytes > 0 && frame >= 0 && frame < m_frames)
     {
         DcmDataset* data = m_file->getDataset();
         DcmElement* pixels = nullptr;
         data->findAndGetElement(DCM_PixelData, pixels);
-        std::unique_ptr<DecoderScope> decoders;
-        if (DcmXfer(data->getOriginalXfer()).isEncapsulated())
-            decoders = std::make_unique<DecoderScope>();
-        Uint32 startFragment = 0;
-        OFString colorModel;
         try
         {
-            // Cleared for every frame: a decoder may write less than the frame.
-            bytes.assign(frameBytes, 0);
-            read = pixels
-                       ->getUncompressedFrame(data, static_cast<Uint32>(frame), startFragment,
-                                              bytes.data(), frameBytes, colorModel)
-                       .good();
+            // The codecs take the frame's first fragment as given (0 has them look for it).
+            Uint32 startFragment = 0;
+            bool decodable = true;
+            std::unique_ptr<DecoderScope> decoders;
+            if (frames.encapsulated)
+            {
+                const size_t first = frames.first[static_cast<size_t>(frame)];
+                startFragment = static_cast<Uint32>(first + 1);
+                if (frames.xfer == EXS_RLELossless)
+                {
+                    const size_t stripe = static_cast<size_t>(m_columns) * m_rows;
+                    std::vector<RleSegment> segments;
+                    DcmPixelItem& fragment = *frames.items[first];
+                    decodable = RleSegments(fragment, static_cast<uint32_t>(frames.sampleBytes),
+                                            stripe, segments) &&
+                                RleSegmentsWhole(fragment, segments, stripe);
+                }
+                else
+                {
+                    const size_t end = frames.first[static_cast<size_t>(frame) + 1];
+                    decodable = JpegScans(frames.items, first, end, kMostScans) <= kMostScans;
+                }
+                if (!decodable)
+                    for (size_t i = first; i < frames.first[static_cast<size_t>(frame) + 1]; ++i)
+                        frames.items[i]->compact();
+                decoders = std::make_unique<DecoderScope>();
+            }
+            if (decodable)
+            {
+                // Cleared for every frame: a decoder may write less than the frame.
+                bytes.assign(frameBytes, 0);
+                OFString colorModel;
+                read = pixels
+                           ->getUncompressedFrame(data, static_cast<Uint32>(frame), startFragment,
+                                                  bytes.data(), frameBytes, colorModel)
+                           .good();
+            }
         }
         catch (const std::bad_alloc&)
         {
@@ -254,7 +522,8 @@ bool DcmSliceReader::ReadFrame(int frame, std::vector<uint8_t>& bytes) const
 bool DcmSliceReader::ReadPixels(uint8_t* destination, int64_t& size) const
 {
     size = GetVoxelCount();
-    if (!HoldsFrames())
+    Frames frames;
+    if (!HoldsFrames(frames))
         return false;
     DcmDataset* data = m_file->getDataset();
     Uint16 bitsAllocated = 0, representation = 0;
@@ -273,7 +542,7 @@ bool DcmSliceReader::ReadPixels(uint8_t* destination, int64_t& size) const
     std::vector<uint8_t> frame;
     for (int i = 0; i < m_frames; ++i)
     {
-        if (!ReadFrame(i, frame))
+        if (!ReadFrame(i, frames, frame))
         {
             std::memset(destination, 0, i * frameVoxels);
             return false;

@@ -59,9 +59,12 @@ public:
     // Entity record, case number, patient name, birthday, sex, spacing, dimensions, both
     // transforms, then every slice run-length coded (clamped first when compress is on).
     void Write(std::ostream& out, int32_t version) const override;
+    // The most voxels Read admits: MaxVoxelCount unless narrowed here (a fuzz run works under a
+    // budget of its own); taken between 0 and MaxVoxelCount.
+    void SetMaxVoxelCount(int64_t count);
     // Reads that record; compress becomes off. False (stream failed, volume unchanged) when
     // a field is cut short, a dimension is negative, a transform is not a finite 4x4 matrix,
-    // the voxel count exceeds MaxVoxelCount, the stream is too short for the run counts and the
+    // the voxel count exceeds the most voxels, the stream is too short for the run counts and the
     // fewest runs its slices need (checked before the voxels are allocated), a run count does
     // not fit the stream, the runs of a slice do not cover it exactly, or the voxels cannot be
     // allocated.
@@ -124,4 +127,5 @@ private:
     mVMatrix m_transform1;
     mVMatrix m_transform2;
     bool m_bNeedCompress = true;
+    int64_t m_maxVoxels = MaxVoxelCount;
 };

@@ -198,6 +198,8 @@ public:
     // recomputed. False for another extension or a refused frame (the model unchanged), or a
     // failed volume record (the model is then left without a volume).
     bool OpenCbctFile(const std::string& path);
+    // The same with a volume of at most maxVoxels (see mVCbct::SetMaxVoxelCount).
+    bool OpenCbctFile(const std::string& path, int64_t maxVoxels);
     // Writes the model's volume (record written with versionTag) under version "1.0" through a
     // temporary file that replaces path only when complete. False without a volume, for another
     // extension or when the file cannot be written.
@@ -207,6 +209,8 @@ public:
     // model's; on failure (a cut frame or record, a version number beyond int32) the model is
     // left without a volume. The box is recomputed either way.
     bool ReadMvtString(const std::string& bytes);
+    // The same with a volume of at most maxVoxels (see mVCbct::SetMaxVoxelCount).
+    bool ReadMvtString(const std::string& bytes, int64_t maxVoxels);
     // Deletes the jaw-motion record, then reads the plain (unframed) jaw-motion file into a new
     // one. False, the model then without a record, when the file cannot be opened or the record
     // is refused (see mVTrackJaw::Read).

@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QSemaphore>
 #include <QtGlobal>
+#include <algorithm>
 #include <chrono>
 #include <csetjmp>
 #include <cstdarg>
@@ -40,6 +41,18 @@ QSemaphore& CoefficientBudget()
 {
     static QSemaphore budget(kCoefficientMiB);
     return budget;
+}
+
+// Each limit between none and the program's: the shared coefficient budget is the program's,
+// and a photo may never wait for more of it than there is.
+Limits Narrowed(const Limits& limits)
+{
+    Limits narrowed;
+    narrowed.maxPixels = std::clamp(limits.maxPixels, qint64(0), kMaxPixels);
+    narrowed.maxSide = std::clamp(limits.maxSide, 0, kMaxSide);
+    narrowed.coefficientMiB = std::clamp(limits.coefficientMiB, 0, kCoefficientMiB);
+    narrowed.maxBlockScans = std::clamp(limits.maxBlockScans, qint64(0), kMaxBlockScans);
+    return narrowed;
 }
 
 int DeadlineMs()
@@ -99,7 +112,7 @@ struct Refusal
 // before the first setjmp and destroyed with this object.
 struct JpegDecode
 {
-    explicit JpegDecode(QIODevice& from) : device(from)
+    JpegDecode(QIODevice& from, const Limits& bounds) : device(from), limits(bounds)
     {
         cinfo.err = jpeg_std_error(&errors);
         errors.error_exit = &ErrorExit;
@@ -180,10 +193,10 @@ struct JpegDecode
     }
     void CheckWork()
     {
-        if (blockScans <= kMaxBlockScans)
+        if (blockScans <= limits.maxBlockScans)
             return;
         refusal.Format("decoding it takes more than %lld block scans",
-                       static_cast<long long>(kMaxBlockScans));
+                       static_cast<long long>(limits.maxBlockScans));
         ErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
     }
     // While libjpeg reads the scans of a buffered image it reports before each step, and a
@@ -245,6 +258,7 @@ struct JpegDecode
     }
 
     QIODevice& device;
+    const Limits limits;
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
     jpeg_source_mgr source{};
@@ -285,28 +299,37 @@ qint64 CoefficientBytes(const jpeg_decompress_struct& cinfo)
 bool ChooseJpegOutput(JpegDecode& decode)
 {
     jpeg_decompress_struct& cinfo = decode.cinfo;
+    const Limits& limits = decode.limits;
     if (cinfo.arith_code)
     {
         decode.refusal.Format("a JPEG coding photos do not use");
         return false;
     }
-    if (cinfo.image_width > unsigned(kMaxSide) || cinfo.image_height > unsigned(kMaxSide))
+    if (cinfo.image_width > unsigned(limits.maxSide) ||
+        cinfo.image_height > unsigned(limits.maxSide))
     {
-        decode.refusal.Format("more than %d pixels on a side", kMaxSide);
+        decode.refusal.Format("more than %d pixels on a side", limits.maxSide);
         return false;
     }
     const qint64 coefficients = CoefficientBytes(cinfo);
-    if (coefficients > kCoefficientMiB * kMiB)
+    if (coefficients > limits.coefficientMiB * kMiB)
     {
         decode.refusal.Format("decoding it takes %lld bytes of coefficients, more than %lld",
                               static_cast<long long>(coefficients),
-                              static_cast<long long>(kCoefficientMiB * kMiB));
+                              static_cast<long long>(limits.coefficientMiB * kMiB));
         return false;
     }
-    // A quarter of the pixels is within the budget whenever each side is within kMaxSide.
+    // Under the program's bounds a quarter of the pixels is always within them.
     static_assert(qint64(kMaxSide / 2 + 1) * (kMaxSide / 2 + 1) <= kMaxPixels);
-    if (qint64(cinfo.image_width) * cinfo.image_height > kMaxPixels)
+    const auto halved = [](JDIMENSION side) { return qint64(side / 2 + side % 2); };
+    if (qint64(cinfo.image_width) * cinfo.image_height > limits.maxPixels)
     {
+        if (halved(cinfo.image_width) * halved(cinfo.image_height) > limits.maxPixels)
+        {
+            decode.refusal.Format("more than %lld pixels at half its size",
+                                  static_cast<long long>(limits.maxPixels));
+            return false;
+        }
         cinfo.scale_num = 1;
         cinfo.scale_denom = 2;
     }
@@ -318,7 +341,7 @@ bool ChooseJpegOutput(JpegDecode& decode)
         cinfo.out_color_space = JCS_CMYK;
     else
         cinfo.out_color_space = JCS_EXT_BGRX;
-    cinfo.mem->max_memory_to_use = long(kCoefficientMiB * kMiB + kJpegWorkingBytes);
+    cinfo.mem->max_memory_to_use = long(limits.coefficientMiB * kMiB + kJpegWorkingBytes);
     decode.neededMiB = int((coefficients + kMiB - 1) / kMiB);
     return true;
 }
@@ -379,10 +402,10 @@ bool DecodeJpeg(JpegDecode& decode)
 }
 
 QImage ReadJpeg(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon,
-                qint64& blockScans)
+                const Limits& limits, qint64& blockScans)
 {
     // Large: the read buffer lives in it.
-    const auto decode = std::make_unique<JpegDecode>(device);
+    const auto decode = std::make_unique<JpegDecode>(device, limits);
     decode->refusal.abandon = abandon;
     const bool decoded = DecodeJpeg(*decode);
     blockScans = decode->blockScans;
@@ -404,7 +427,7 @@ constexpr png_byte kDroppedChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\
 // One PNG decoding: libpng's state and what its callbacks write.
 struct PngDecode
 {
-    explicit PngDecode(QIODevice& from) : device(from)
+    PngDecode(QIODevice& from, const Limits& bounds) : device(from), limits(bounds)
     {
         png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, &Error, &Warning);
         if (png != nullptr)
@@ -454,6 +477,7 @@ struct PngDecode
     }
 
     QIODevice& device;
+    const Limits limits;
     png_structp png = nullptr;
     png_infop info = nullptr;
     Refusal refusal;
@@ -464,9 +488,9 @@ struct PngDecode
 };
 
 // Sets the limits before libpng reads a byte.
-void LimitPng(png_structp png)
+void LimitPng(png_structp png, const Limits& limits)
 {
-    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_user_limits(png, png_uint_32(limits.maxSide), png_uint_32(limits.maxSide));
     png_set_chunk_cache_max(png, kPngChunkCacheMax);
     png_set_chunk_malloc_max(png, kPngChunkMallocMax);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
@@ -506,13 +530,14 @@ bool DecodePng(PngDecode& decode)
     if (setjmp(png_jmpbuf(png)) != 0)
         return decode.complete;
     png_set_read_fn(png, &decode, &PngDecode::ReadBytes);
-    LimitPng(png);
+    LimitPng(png, decode.limits);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (qint64(width) * height > kMaxPixels)
+    if (qint64(width) * height > decode.limits.maxPixels)
     {
-        decode.refusal.Format("more than %lld pixels", static_cast<long long>(kMaxPixels));
+        decode.refusal.Format("more than %lld pixels",
+                              static_cast<long long>(decode.limits.maxPixels));
         return false;
     }
     const QImage::Format format = ChoosePngOutput(png, info);
@@ -534,9 +559,10 @@ bool DecodePng(PngDecode& decode)
     return true;
 }
 
-QImage ReadPng(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon)
+QImage ReadPng(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon,
+               const Limits& limits)
 {
-    PngDecode decode(device);
+    PngDecode decode(device, limits);
     decode.refusal.abandon = abandon;
     if (decode.info == nullptr)
     {
@@ -552,8 +578,10 @@ QImage ReadPng(QIODevice& device, QString& refusal, const std::atomic<bool>* aba
 }
 } // namespace
 
-QImage Read(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon, Cost* cost)
+QImage Read(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon, Cost* cost,
+            const Limits& limits)
 {
+    const Limits narrowed = Narrowed(limits);
     const std::chrono::nanoseconds start = ThreadCpuTime();
     qint64 blockScans = 0;
     const auto costing = [&](QImage image)
@@ -571,9 +599,9 @@ QImage Read(QIODevice& device, QString& refusal, const std::atomic<bool>* abando
         // Photos come as JPEG or PNG; any other reader would be one more decoder to bound.
         const QByteArray magic = device.peek(8);
         if (magic.startsWith("\xFF\xD8\xFF"))
-            return costing(ReadJpeg(device, refusal, abandon, blockScans));
+            return costing(ReadJpeg(device, refusal, abandon, narrowed, blockScans));
         if (magic == QByteArray("\x89PNG\r\n\x1A\n", 8))
-            return costing(ReadPng(device, refusal, abandon));
+            return costing(ReadPng(device, refusal, abandon, narrowed));
         refusal = QStringLiteral("neither a JPEG nor a PNG");
     }
     catch (const std::bad_alloc&)

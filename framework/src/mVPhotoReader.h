@@ -39,6 +39,16 @@ constexpr int kEmptyBlockWeight = 64;
 // environment variable MOLVEX_PHOTO_DEADLINE_CAP_MS (tests) can only shorten it.
 constexpr int kDeadlineMs = 20'000;
 
+// The bounds one photo is decoded under: the program's unless a caller narrows them (a fuzz
+// run works under a budget of its own, far below); each is taken between 0 and the program's.
+struct Limits
+{
+    qint64 maxPixels = kMaxPixels;
+    int maxSide = kMaxSide;
+    int coefficientMiB = kCoefficientMiB;
+    qint64 maxBlockScans = kMaxBlockScans;
+};
+
 // What one photo's decoding cost, decoded or refused: the work the bound counted and the
 // processor time of the decoding thread.
 struct Cost
@@ -47,11 +57,12 @@ struct Cost
     double processorMs = 0;
 };
 
-// Decodes the device's bytes from its current position (thread-safe). A JPEG whose pixels
-// pass kMaxPixels is decoded at half its width and height (rounded up). A null image when the
-// photo is refused; refusal then says why in a line. Never throws. Once *abandon (lent, when
-// given) turns true the decoding stops at its next progress check, as a refused photo. What
-// the decoding cost is written to *cost when given.
+// Decodes the device's bytes from its current position (thread-safe) within limits. A JPEG
+// whose pixels pass the most pixels is decoded at half its width and height (rounded up), and
+// refused when even those pass it. A null image when the photo is refused; refusal then says
+// why in a line. Never throws. Once *abandon (lent, when given) turns true the decoding stops
+// at its next progress check, as a refused photo. What the decoding cost is written to *cost
+// when given.
 QImage Read(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon = nullptr,
-            Cost* cost = nullptr);
+            Cost* cost = nullptr, const Limits& limits = Limits());
 } // namespace mVPhotoReader

@@ -7,6 +7,7 @@
 #include "common/ScratchDir.h"
 #include "core/model/mVCbct.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -213,21 +214,49 @@ INSTANTIATE_TEST_SUITE_P(Tools, DicomCompressed,
                          [](const ::testing::TestParamInfo<const char*>& info)
                          { return std::string(info.param); });
 
-TEST_F(DicomSynthetic, MultiFrameFileFillsOneSlicePerFrame)
+struct Encoder
+{
+    const char* name;
+    const char* tool; // empty: left uncompressed
+};
+
+void PrintTo(const Encoder& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DicomMultiFrame : public DicomSynthetic, public ::testing::WithParamInterface<Encoder>
+{
+};
+
+// Compressed, a frame is one fragment or, cut into fragments of 1 KiB, several that the offset
+// table places.
+TEST_P(DicomMultiFrame, FileFillsOneSlicePerFrame)
 {
     test_common::ScratchDir dir;
     Slice s = At(0, 4);
+    s.columns = s.rows = 64;
     s.frames = 3;
     s.framesText = "3";
     s.values = Ramp(s.columns * s.rows * 3, -900, 211);
     WriteSlice(dir.File("multi.dcm"), s);
+    if (*GetParam().tool != '\0')
+        Compress(GetParam().tool, dir.File("multi.dcm"));
     auto volume = Load(dir.File(""));
     ASSERT_TRUE(volume);
     int x, y, z;
     volume->GetDimension(x, y, z);
     ASSERT_EQ(z, 3);
-    EXPECT_EQ(std::vector<uint8_t>(volume->GetData(), volume->GetData() + 72), Expected(s));
+    EXPECT_EQ(std::vector<uint8_t>(volume->GetData(), volume->GetData() + 3 * 64 * 64),
+              Expected(s));
 }
+
+INSTANTIATE_TEST_SUITE_P(Encodings, DicomMultiFrame,
+                         ::testing::Values(Encoder{"raw", ""}, Encoder{"rle", "dcmcrle"},
+                                           Encoder{"jpegFragmentPerFrame", "dcmcjpeg"},
+                                           Encoder{"jpegFragmentsPlacedByTheTable",
+                                                   "dcmcjpeg +fs 1"}),
+                         test_common::ByName());
 
 TEST_F(DicomSynthetic, SliceOfAnotherSizeIsLeftOut)
 {
@@ -397,6 +426,24 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DicomFailingSlices,
                                                             s.values.resize(s.values.size() - 1);
                                                             WriteSlice(path, s);
                                                         }},
+                                           // An RLE frame whose low bytes (the last segment)
+                                           // end four samples early: DCMTK's codec would
+                                           // fill them in with the last byte.
+                                           FailingSlice{
+                                               "rleLastSegmentShort",
+                                               [](const std::string& path, Slice s)
+                                               {
+                                                   std::string high(1, '\x17'), low(1, '\x13');
+                                                   for (size_t i = 0; i < 24; ++i)
+                                                   {
+                                                       high += static_cast<char>(s.values[i] >> 8);
+                                                       if (i < 20)
+                                                           low += static_cast<char>(s.values[i]);
+                                                   }
+                                                   s.transferSyntax = kRleLossless;
+                                                   s.fragments = {RleFrame({high, low})};
+                                                   WriteSlice(path, s);
+                                               }},
                                            // A JPEG-LS stream of 4 x 6 under a header of 6 x 4:
                                            // found while decoding, after the volume is allocated.
                                            FailingSlice{"streamOfAnotherShape",
@@ -410,6 +457,40 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DicomFailingSlices,
                                                         }}),
                          test_common::ByName());
 
+class DicomFlatSlice : public ::testing::TestWithParam<Encoder>
+{
+};
+
+// A slice of one value is the most a codec compresses: DCMTK's encoders write it at or just
+// above the codec's highest ratio the loader allows for (RLE 4,096 bytes a segment where
+// 4,096 are needed, lossless JPEG 32,838 where 32,768 are, sequential DCT 1,186 where
+// 1,024 are), and it loads to the voxel.
+TEST_P(DicomFlatSlice, LoadsAtItsCodecsHighestRatio)
+{
+    test_common::ScratchDir dir;
+    Slice s;
+    s.columns = s.rows = 512;
+    s.bits = 8;
+    s.representation = 0;
+    s.values.assign(512 * 512, 100);
+    WriteSlice(dir.File("flat.dcm"), s);
+    Compress(GetParam().tool, dir.File("flat.dcm"));
+    auto volume = Load(dir.File(""));
+    ASSERT_TRUE(volume);
+    ASSERT_EQ(volume->GetDataSize(), 512 * 512);
+    const uint8_t voxel = Window(100, 1, -1024);
+    EXPECT_EQ(std::count(volume->GetData(), volume->GetData() + 512 * 512, voxel), 512 * 512);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, DicomFlatSlice,
+    ::testing::Values(Encoder{"rle", "dcmcrle"}, Encoder{"losslessSv1", "dcmcjpeg"},
+                      Encoder{"lossless", "dcmcjpeg +el"}, Encoder{"baseline", "dcmcjpeg +eb"},
+                      Encoder{"extended", "dcmcjpeg +ee"},
+                      Encoder{"spectralSelection", "dcmcjpeg +es"},
+                      Encoder{"progressive", "dcmcjpeg +ep"}, Encoder{"jpegLs", "dcmcjpls"}),
+    test_common::ByName());
+
 TEST_F(DicomSynthetic, SeriesAboveTheVoxelLimitIsRefused)
 {
     test_common::ScratchDir dir;
@@ -419,6 +500,37 @@ TEST_F(DicomSynthetic, SeriesAboveTheVoxelLimitIsRefused)
     s.values.clear(); // the size is refused before the pixels are looked at
     WriteSlice(dir.File("huge.dcm"), s);
     EXPECT_FALSE(Load(dir.File("")));
+}
+
+// A caller (a fuzz run) may narrow the most voxels: three slices of 6 x 4 need 72.
+TEST_F(DicomSynthetic, SeriesAboveANarrowedVoxelCountIsRefused)
+{
+    test_common::ScratchDir dir;
+    for (int z = 0; z < 3; ++z)
+        WriteSlice(dir.File("s" + std::to_string(z) + ".dcm"), At(z, z));
+    for (const int64_t most : {71, 72})
+    {
+        DcmFileCommand command(dir.File(""));
+        command.SetMaxVoxelCount(most);
+        EXPECT_EQ(command.Execute(), most == 72) << most;
+    }
+}
+
+// A JPEG frame may have 100 scans: each is a pass over the whole frame, and DCMTK's codecs
+// bound none.
+TEST(DcmFileCommand, JpegFrameOfMoreThanAHundredScansFails)
+{
+    for (const int scans : {100, 101})
+    {
+        test_common::ScratchDir dir;
+        Slice s;
+        s.bits = 8;
+        s.representation = 0;
+        s.transferSyntax = kJpegProgressive;
+        s.fragments = {ProgressiveJpeg(s.columns, s.rows, scans)};
+        WriteSlice(dir.File("slice.dcm"), s);
+        EXPECT_EQ(Load(dir.File("")) != nullptr, scans == 100) << scans;
+    }
 }
 
 TEST(DcmFileCommand, FoldersWithoutSlicesFail)

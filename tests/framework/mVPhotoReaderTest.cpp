@@ -18,11 +18,12 @@ using namespace test_framework;
 
 constexpr int kMaxPhotoBytes = 32 * 1024 * 1024;
 
-QImage ReadBytes(QByteArray bytes, QString& refusal, mVPhotoReader::Cost& cost)
+QImage ReadBytes(QByteArray bytes, QString& refusal, mVPhotoReader::Cost& cost,
+                 const mVPhotoReader::Limits& limits = mVPhotoReader::Limits())
 {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    return mVPhotoReader::Read(buffer, refusal, nullptr, &cost);
+    return mVPhotoReader::Read(buffer, refusal, nullptr, &cost, limits);
 }
 
 struct CostlyPhoto
@@ -161,4 +162,85 @@ TEST(mVPhotoReaderTest, StreamBeforeTheFirstRowIsWatched)
         EXPECT_LT(cost.processorMs, 100 + kLatestMs);
     }
 }
+
+mVPhotoReader::Limits Narrowed(qint64 pixels, int side, int coefficientMiB, qint64 blockScans)
+{
+    mVPhotoReader::Limits limits;
+    limits.maxPixels = pixels;
+    limits.maxSide = side;
+    limits.coefficientMiB = coefficientMiB;
+    limits.maxBlockScans = blockScans;
+    return limits;
+}
+
+struct NarrowedPhoto
+{
+    const char* name;
+    QByteArray (*make)();
+    mVPhotoReader::Limits limits;
+    const char* refusal;
+    bool decodedUnderTheProgramsBounds;
+};
+
+void PrintTo(const NarrowedPhoto& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NarrowedLimitsTest : public ::testing::TestWithParam<NarrowedPhoto>
+{
+};
+
+// A caller (a fuzz run) can narrow each bound and the photo is refused by it, saying so; a
+// wider bound is the program's.
+TEST_P(NarrowedLimitsTest, RefuseWhatTheProgramsBoundsAdmit)
+{
+    const QByteArray photo = GetParam().make();
+    QString refusal;
+    mVPhotoReader::Cost cost;
+    EXPECT_TRUE(ReadBytes(photo, refusal, cost, GetParam().limits).isNull());
+    EXPECT_TRUE(refusal.contains(QLatin1String(GetParam().refusal))) << qPrintable(refusal);
+    EXPECT_EQ(!ReadBytes(photo, refusal, cost).isNull(), GetParam().decodedUnderTheProgramsBounds)
+        << qPrintable(refusal);
+}
+
+using mVPhotoReader::kCoefficientMiB;
+using mVPhotoReader::kMaxBlockScans;
+using mVPhotoReader::kMaxPixels;
+using mVPhotoReader::kMaxSide;
+constexpr qint64 kMegapixel = 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, NarrowedLimitsTest,
+    ::testing::Values(
+        NarrowedPhoto{"pixelsOfAPng",
+                      []
+                      {
+                          QImage image(1100, 1000, QImage::Format_RGB32);
+                          image.fill(qRgb(10, 200, 30));
+                          return PngOf(image);
+                      },
+                      Narrowed(kMegapixel, kMaxSide, kCoefficientMiB, kMaxBlockScans),
+                      "more than 1048576 pixels", true},
+        NarrowedPhoto{"side", [] { return ForgedJpeg(3000, 8, 1, false, 1); },
+                      Narrowed(kMaxPixels, 2048, kCoefficientMiB, kMaxBlockScans),
+                      "more than 2048 pixels on a side", true},
+        // Decoded at half its size, 1,050 x 1,050 is still more.
+        NarrowedPhoto{"pixelsOfAJpegAtHalfItsSize",
+                      [] { return ForgedJpeg(2100, 2100, 1, false, 1); },
+                      Narrowed(kMegapixel, kMaxSide, kCoefficientMiB, kMaxBlockScans),
+                      "more than 1048576 pixels at half its size", true},
+        // Progressive CMYK of 1,024 x 1,024: 8 MiB of coefficients.
+        NarrowedPhoto{"coefficients", [] { return ForgedJpeg(1024, 1024, 4, true, 1); },
+                      Narrowed(kMaxPixels, kMaxSide, 1, kMaxBlockScans), "bytes of coefficients",
+                      true},
+        // Ten DC scans of 16,384 blocks.
+        NarrowedPhoto{"blockScans", [] { return ForgedJpeg(1024, 1024, 1, true, 10); },
+                      Narrowed(kMaxPixels, kMaxSide, kCoefficientMiB, 100'000), "block scans",
+                      true},
+        NarrowedPhoto{"widerIsTheProgramsBound", [] { return ForgedJpeg(10001, 8, 1, false, 1); },
+                      Narrowed(kMaxPixels, 2 * kMaxSide, kCoefficientMiB, kMaxBlockScans),
+                      "more than 10000 pixels on a side", false}),
+    [](const ::testing::TestParamInfo<NarrowedPhoto>& info)
+    { return std::string(info.param.name); });
 } // namespace

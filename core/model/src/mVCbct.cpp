@@ -30,6 +30,11 @@ void mVCbct::GetDimension(int& x, int& y, int& z) const
     z = m_dimZ;
 }
 
+void mVCbct::SetMaxVoxelCount(int64_t count)
+{
+    m_maxVoxels = std::clamp<int64_t>(count, 0, MaxVoxelCount);
+}
+
 void mVCbct::SetDimension(int x, int y, int z)
 {
     m_dimX = x;
@@ -180,7 +185,7 @@ bool mVCbct::ReadV10(std::istream& in)
         return false;
     // Run-length coding lets a small file promise a huge volume, so the bound is absolute.
     const int64_t sliceSize = int64_t{dims[0]} * dims[1];
-    if (sliceSize > MaxVoxelCount || (dims[2] != 0 && sliceSize > MaxVoxelCount / dims[2]))
+    if (sliceSize > m_maxVoxels || (dims[2] != 0 && sliceSize > m_maxVoxels / dims[2]))
         return false;
     // Run coding lets 50 KB hold the gigabyte of voxels the bound admits, but no less: every
     // slice needs its run count and runs enough to cover it. A stream too short for those is

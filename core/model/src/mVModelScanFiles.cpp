@@ -36,12 +36,18 @@ bool LeadingNumber(const std::string& text, int32_t& value)
 
 bool mVModel::OpenCbctFile(const std::string& path)
 {
+    return OpenCbctFile(path, mVCbct::MaxVoxelCount);
+}
+
+bool mVModel::OpenCbctFile(const std::string& path, int64_t maxVoxels)
+{
     if (!mVFileGuard::CheckExtension(path, mV::CbctFile))
         return false;
     mVFileGuard guard(path, false, mV::CbctFile, std::string());
     if (guard.Refused())
         return false;
     auto volume = std::make_unique<mVCbct>();
+    volume->SetMaxVoxelCount(maxVoxels);
     const bool ok = volume->Read(guard.GetInStream(), guard.GetVersion(), this);
     if (ok)
         AddEntity(volume.release());
@@ -65,6 +71,11 @@ bool mVModel::SaveCbctFile(const std::string& path, int32_t versionTag) const
 
 bool mVModel::ReadMvtString(const std::string& bytes)
 {
+    return ReadMvtString(bytes, mVCbct::MaxVoxelCount);
+}
+
+bool mVModel::ReadMvtString(const std::string& bytes, int64_t maxVoxels)
+{
     std::istringstream in(bytes);
     int32_t length = 0;
     mVStreamIO::Read(in, length);
@@ -78,6 +89,7 @@ bool mVModel::ReadMvtString(const std::string& bytes)
         ok = mVStreamIO::Refuse(in, "CBCT image header", "a version number within int32");
 
     auto volume = std::make_unique<mVCbct>();
+    volume->SetMaxVoxelCount(maxVoxels);
     ok = ok && volume->Read(in, version, this);
     if (ok)
         AddEntity(volume.release());

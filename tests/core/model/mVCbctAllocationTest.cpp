@@ -75,4 +75,31 @@ TEST(mVCbctAllocation, FileOfTheFewestRunsReads)
     EXPECT_EQ(std::count(voxels, voxels + model.GetCbct()->GetDataSize(), 7),
               model.GetCbct()->GetDataSize());
 }
+
+// A caller (a fuzz run) may narrow the most voxels: a volume above it is refused before it is
+// allocated, one of exactly as many reads, from a file and from memory.
+TEST(mVCbctAllocation, NarrowedVoxelCountRefusesLargerVolumesUnallocated)
+{
+    constexpr int32_t kSide = 300;
+    constexpr int64_t kVoxels = int64_t{kSide} * kSide * 2;
+    std::string body = cbct_fixture::RecordHead(kSide, kSide, 2, "C1");
+    for (int z = 0; z < 2; ++z)
+        body += cbct_fixture::SliceStart(2, 65535, 7) + model_test::Le<uint16_t>(24465) +
+                model_test::Le<uint8_t>(7);
+    const model_test::ScratchDir dir;
+    const std::string path = dir.File("volume.mvt");
+    ASSERT_TRUE(cbct_fixture::WriteFile(path, body));
+    const std::string image = cbct_fixture::Image(body);
+    for (const int64_t most : {kVoxels - 1, kVoxels})
+    {
+        mVModel model;
+        bool fromFile = false, fromMemory = false;
+        const size_t largest =
+            std::max(LargestRequestOf([&] { fromFile = model.OpenCbctFile(path, most); }),
+                     LargestRequestOf([&] { fromMemory = model.ReadMvtString(image, most); }));
+        EXPECT_EQ(fromFile, most == kVoxels) << most;
+        EXPECT_EQ(fromMemory, most == kVoxels) << most;
+        EXPECT_EQ(largest >= size_t{kVoxels}, most == kVoxels) << most;
+    }
+}
 } // namespace
