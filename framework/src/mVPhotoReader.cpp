@@ -203,7 +203,7 @@ struct JpegDecode
     // step decodes one row of MCUs of the current scan (or the markers before the next): the
     // blocks of that row, and the restarts among its MCUs. A refinement of AC coefficients
     // walks every position of its band in every block, whatever its data: such a block weighs
-    // one more for every 8 positions.
+    // one more for every 16 positions.
     static qint64 RowWork(const jpeg_decompress_struct& cinfo)
     {
         const qint64 rows = cinfo.comps_in_scan == 1 ? cinfo.cur_comp_info[0]->v_samp_factor : 1;
