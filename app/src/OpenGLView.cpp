@@ -695,7 +695,8 @@ void OpenGLView::PlacePlanButtons()
     // two, the lower right one of five.
     const mVView* corner = m_render->GetViewMgr().GetView(mVScreenPoint(width() - 1, height() - 1));
     const QRect area = corner ? ScreenRectOf(*corner) : rect();
-    // Right-aligned with a margin and gaps of kPlanButtonGap, narrowed alike in a narrow view.
+    // Right-aligned with a margin and gaps of kPlanButtonGap, the gaps narrowed alike in a
+    // narrow view.
     const int buttonWidth = m_modifyBtn->width();
     const int gap = qBound(0, (area.width() - 3 * buttonWidth) / 4, kPlanButtonGap);
     const int top = area.bottom() + 1 - kPlanButtonGap - m_modifyBtn->height();

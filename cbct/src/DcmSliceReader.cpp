@@ -194,6 +194,12 @@ uint64_t LeastCodedBytes(E_TransferSyntax xfer, uint64_t columns, uint64_t rows)
     return (bits + 7) / 8;
 }
 
+uint32_t LittleEndianWord(const Uint8* bytes)
+{
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+           uint32_t{bytes[3]} << 24;
+}
+
 // One segment of an RLE frame: where its bytes lie in the frame's fragment.
 struct RleSegment
 {
@@ -211,11 +217,7 @@ bool RleSegments(DcmPixelItem& fragment, uint32_t count, uint64_t stripeBytes,
     Uint8 header[kRleHeaderBytes] = {};
     if (length < kRleHeaderBytes || fragment.getPartialValue(header, 0, kRleHeaderBytes).bad())
         return false;
-    const auto word = [&header](uint32_t i)
-    {
-        return uint32_t{header[4 * i]} | uint32_t{header[4 * i + 1]} << 8 |
-               uint32_t{header[4 * i + 2]} << 16 | uint32_t{header[4 * i + 3]} << 24;
-    };
+    const auto word = [&header](uint32_t i) { return LittleEndianWord(header + 4 * i); };
     if (word(0) != count)
         return false;
     segments.assign(count, RleSegment());
@@ -285,12 +287,6 @@ int JpegScans(const std::vector<DcmPixelItem*>& items, size_t first, size_t end,
             fragment.compact();
     }
     return scans;
-}
-
-uint32_t LittleEndianWord(const Uint8* bytes)
-{
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-           uint32_t{bytes[3]} << 24;
 }
 } // namespace
 
