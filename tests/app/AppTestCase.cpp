@@ -3,6 +3,7 @@
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
 #include "common/GlyphGrey.h"
+#include "common/SampleCase.h"
 #include "common/ScratchDir.h"
 #include "core/mesh/mVOBBTreeMgr.h"
 #include "core/model/mVAttachGeoKit.h"
@@ -50,24 +51,24 @@ namespace app_test
 {
 namespace
 {
+// A copy of the shared sample case (a test may change it) with its appliance libraries loaded.
 struct SampleFiles
 {
     SampleFiles()
     {
-        const std::string root = scratch.File("sample");
-        const std::string command =
-            std::string(MOLVEX_TEST_SAMPLECASE) + " --out '" + root + "' > /dev/null";
-        if (std::system(command.c_str()) != 0)
+        const std::string root = test_common::SampleRoot().toStdString();
+        const QString copy =
+            test_common::CopySampleCase(QString::fromStdString(scratch.File("sample")));
+        if (root.empty() || copy.isEmpty())
             return;
         mVAttachGeoKit::GetInstance()->Load(root + "/mva");
         const std::string zip = root + "/mvb/" + mVSampleAppliances::SystemName;
-        const std::string unpacked = root + "/mvb-unpacked";
+        const std::string unpacked = scratch.File("mvb-unpacked");
         if (std::system(("unzip -q '" + zip + "' -d '" + unpacked + "'").c_str()) != 0)
             return;
         mVBracketKit::GetInstance()->LoadBracket(mVSampleAppliances::SystemName,
                                                  unpacked + "/" + mVSampleAppliances::SystemName);
-        folder = root + "/" + mVSampleCase::PatientNo + "-" + mVSampleCase::PatientName + "/" +
-                 mVSampleCase::CaseNo;
+        folder = copy.toStdString();
     }
     test_common::ScratchDir scratch;
     std::string folder;

@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
+#include "common/SampleCase.h"
 #include "common/ScratchDir.h"
 #include "common/fwTestHelpers.h"
 #include "core/model/mVModel.h"
@@ -152,7 +153,7 @@ protected:
         // Saved plans are uploaded to the stand-in's object store.
         qputenv("MOLVEX_OBJECT_STORE_ENDPOINT",
                 s_server->Url(QStringLiteral("/store/{bucket}")).toUtf8());
-        const QString sampleRoot = QString::fromStdString(s_scratch->File("served"));
+        const QString sampleRoot = test_common::SampleRoot();
         const QString program = QCoreApplication::applicationDirPath();
         CopyFolder(sampleRoot + QStringLiteral("/mva"), program);
         CopyFolder(sampleRoot + QStringLiteral("/mvb"), program);

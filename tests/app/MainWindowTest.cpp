@@ -1737,7 +1737,8 @@ TEST_F(MainWindowTest, ASecondRecordWhileOneDownloadsIsRefused)
     EXPECT_EQ(FileBytes(target), RecordPdf());
     EXPECT_EQ(saveDir.EntryCount(), 1u);
     EXPECT_TRUE(window->GetCaseTabs().isEmpty());
-    EXPECT_EQ(s_server->Requests().size(), 1);
+    const QJsonArray requests = s_server->Requests();
+    EXPECT_EQ(requests.size(), 1) << QJsonDocument(requests).toJson().toStdString();
     EXPECT_FALSE(window->IsBusy());
 }
 

@@ -1,9 +1,11 @@
 // Test entry for the program's widget tests: one QApplication for the whole run, on the
 // virtual X server the runner starts (Mesa's llvmpipe gives the 3D views their GL context).
 #include "common/ConnectWarningGuard.h"
+#include "common/FreshState.h"
 #include "common/ProgramScale.h"
 #include "common/Relocation.h"
 #include "common/TestDeadline.h"
+#include "render/mVRenderStatus.h"
 
 #include <QApplication>
 #include <dlfcn.h>
@@ -28,5 +30,9 @@ int main(int argc, char** argv)
     test_common::InstallConnectWarningGuard();
     ::testing::InitGoogleTest(&argc, argv);
     test_common::InstallTestDeadline();
+    test_common::InstallFreshState([] { mVRenderStatus::GetInstance()->Reset(); });
+#ifdef MOLVEX_APP_TEST_RELOCATED
+    test_common::InstallKeepBesideTheProgram();
+#endif
     return RUN_ALL_TESTS();
 }

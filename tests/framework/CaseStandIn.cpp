@@ -1,9 +1,12 @@
 #include "CaseStandIn.h"
 
+#include "common/SampleCase.h"
 #include "common/StandInProcess.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -34,25 +37,31 @@ bool Run(const QString& program, const QStringList& arguments, const QString& fo
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
 }
+// Every file under folder with its size and time of change, in a fixed order.
+QStringList Files(const QString& folder)
+{
+    QStringList files;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (entries.hasNext())
+    {
+        entries.next();
+        const QFileInfo file = entries.fileInfo();
+        files << QStringLiteral("%1 %2 %3")
+                     .arg(file.filePath())
+                     .arg(file.size())
+                     .arg(file.lastModified().toMSecsSinceEpoch());
+    }
+    files.sort();
+    return files;
+}
 } // namespace
 
-QString WriteSampleCase(const QString& root, bool heavy)
-{
-    QStringList arguments{QStringLiteral("--out"), root};
-    if (heavy)
-        arguments << QStringLiteral("--heavy");
-    QProcess process;
-    process.start(QStringLiteral(MOLVEX_TEST_SAMPLECASE), arguments);
-    if (!process.waitForFinished(300000) || process.exitCode() != 0)
-        return {};
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-CaseStandIn::CaseStandIn(const QString& sampleRoot, const StandInOptions& options)
+CaseStandIn::CaseStandIn(const QString& copyRoot, const StandInOptions& options)
     : m_process(std::make_unique<QProcess>()),
-      m_scheme(options.certificate.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"))
+      m_scheme(options.certificate.isEmpty() ? QStringLiteral("http") : QStringLiteral("https")),
+      m_copyRoot(copyRoot), m_caseFolder(test_common::CopySampleCase(copyRoot)),
+      m_served(Files(m_caseFolder))
 {
-    m_caseFolder = WriteSampleCase(sampleRoot, options.heavy);
     if (m_caseFolder.isEmpty())
         return;
     QStringList arguments{QStringLiteral(MOLVEX_TEST_STANDIN),
@@ -120,9 +129,15 @@ QJsonArray CaseStandIn::Requests() const
         .array();
 }
 
-void CaseStandIn::Reset() const
+void CaseStandIn::Reset()
 {
     Control(QStringLiteral("/__control/reset"), "{}", true);
+    if (m_caseFolder.isEmpty() || Files(m_caseFolder) == m_served)
+        return;
+    QDir(m_caseFolder).removeRecursively();
+    const QString copy = test_common::CopySampleCase(m_copyRoot);
+    EXPECT_EQ(copy, m_caseFolder) << "the served case folder could not be copied again";
+    m_served = Files(m_caseFolder);
 }
 
 void CaseStandIn::Release() const

@@ -1,6 +1,7 @@
 #pragma once
 // The local stand-in of the case server (tools/casestandin) for the client tests: started on
-// a free port of 127.0.0.1 with the sample case under case id 42, stopped with the object.
+// a free port of 127.0.0.1 with a copy of the sample case under case id 42, stopped with the
+// object. Between tests it is reset through its control paths.
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -25,14 +26,13 @@ struct StandInOptions
     bool tls11Only = false;
     QList<int> moreCaseIds;    // the sample case again under these case ids
     QStringList moreArguments; // passed on as they are ("--stage", "4202=2")
-    bool heavy = false;        // the heavy sample case (mvsamplecase --heavy)
 };
 
 class CaseStandIn
 {
 public:
-    // caseFolder: a folder written by mvsamplecase (its case folder is looked up inside).
-    CaseStandIn(const QString& sampleRoot, const StandInOptions& options = {});
+    // Serves a copy of the sample case made under copyRoot, which a test may change.
+    CaseStandIn(const QString& copyRoot, const StandInOptions& options = {});
     ~CaseStandIn();
     CaseStandIn(const CaseStandIn&) = delete;
     CaseStandIn& operator=(const CaseStandIn&) = delete;
@@ -45,7 +45,10 @@ public:
 
     // Every request seen since the last Reset (control requests aside).
     QJsonArray Requests() const;
-    void Reset() const;
+    // The stand-in as it started: no requests, canned replies or held requests, the first
+    // credential life, and the served case folder as it was copied (a test that changed it
+    // does not hand the change on).
+    void Reset();
     // The requests held under "/mode/held" go on, and so do later ones until Reset.
     void Release() const;
     // From now on path answers body with status (until Reset).
@@ -61,12 +64,12 @@ private:
 
     std::unique_ptr<QProcess> m_process;
     QString m_scheme;
+    QString m_copyRoot;
     QString m_caseFolder;
+    QStringList m_served; // the case folder's files as copied: name, size, time
     int m_port = 0;
 };
 
-// Writes the sample case under root (mvsamplecase); returns the case folder, empty on failure.
-QString WriteSampleCase(const QString& root, bool heavy = false);
 // "http://127.0.0.1:PORT" of a port of this machine that was just let go: a server that has
 // stopped. Empty when no port could be had.
 QString StoppedServerUrl();

@@ -60,11 +60,6 @@ void StandInSuite::SetUpTestSuite()
 {
     s_scratch = std::make_unique<test_common::ScratchDir>();
     s_server = std::make_unique<CaseStandIn>(QString::fromStdString(s_scratch->File("sample")));
-    // Only the profile photo stays, so the photo lookups see a partial answer.
-    QDir folder(s_server->CaseFolder());
-    for (const QString& photo : folder.entryList({QStringLiteral("*.jpg")}, QDir::Files))
-        if (photo != QLatin1String("Profile.jpg"))
-            folder.remove(photo);
 }
 
 void StandInSuite::TearDownTestSuite()
@@ -77,6 +72,11 @@ void StandInSuite::SetUp()
 {
     ASSERT_TRUE(s_server->IsRunning());
     s_server->Reset();
+    // Only the profile photo stays, so the photo lookups see a partial answer.
+    QDir folder(s_server->CaseFolder());
+    for (const QString& photo : folder.entryList({QStringLiteral("*.jpg")}, QDir::Files))
+        if (photo != QLatin1String("Profile.jpg"))
+            folder.remove(photo);
     SetApiRoot(s_server->Url());
     mVRestfulApi::GetInstance()->SetLoginToken(QString::fromLatin1(kValidToken));
     DebugOutputGuard::Take();

@@ -2,6 +2,7 @@
 // copies itself into a fresh temporary folder and runs from there, so parallel runs and
 // the build folder stay untouched.
 #include "common/ConnectWarningGuard.h"
+#include "common/FreshState.h"
 #include "common/ProgramScale.h"
 #include "common/Relocation.h"
 #include "common/TestDeadline.h"
@@ -24,5 +25,7 @@ int main(int argc, char** argv)
     test_common::InstallConnectWarningGuard();
     ::testing::InitGoogleTest(&argc, argv);
     test_common::InstallTestDeadline();
+    test_common::InstallFreshState();
+    test_common::InstallKeepBesideTheProgram();
     return RUN_ALL_TESTS();
 }

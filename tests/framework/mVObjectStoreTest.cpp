@@ -790,7 +790,7 @@ TEST_F(ObjectStoreTest, HttpsPeerOutsideTheSystemAuthoritiesIsRejected)
 }
 
 // With the tests' CA among the system's authorities (OpenSSL's SSL_CERT_FILE, read once, when
-// the client's context is made: each test runs as a program of its own), a store whose certificate
+// the client's context is made: this test runs as a program of its own), a store whose certificate
 // names the URL's host takes the plan over https, by its address or by a name looked up to it (the
 // request under that name); the same store under a name its certificate lacks is refused before
 // the request.

@@ -435,6 +435,9 @@ TEST_P(FailureTest, EveryCallFailsAndKeepsWhatItHad)
     QString modelUrl;
     ASSERT_TRUE(Api().QueryModelFileUrl(QString::number(kSampleCaseId), modelUrl, "1"));
     SetApiRoot(Server().Url(QStringLiteral("/mode/") + mode));
+    // Each call below waits out its limit when the server never ends its reply.
+    if (GetParam().cause == mVRestFailure::TimedOut)
+        qputenv("MOLVEX_HTTP_TIMEOUT_CAP_MS", "200");
 
     EXPECT_FALSE(Api().DoctorSubmitPlan("c", kAlignerTreatmentId, "p"));
     EXPECT_EQ(Api().LastFailure().kind, GetParam().cause);

@@ -53,7 +53,7 @@ an optional "contentType" (the reply to P from then on, until reset; the switche
 cut and stall deliver it as they deliver any body), or {"path": P,
 "silent": true} (P reads the request and never answers, until reset), or {"path": P,
 "mode": NAME} (P is answered as under /mode/NAME, until reset), POST /__control/credential-life {"seconds": N} (the
-life of the upload credentials issued from then on; 1800 at start), POST /__control/release
+life of the upload credentials issued from then on; 1800 at start and after a reset), POST /__control/release
 (every held request goes on, and so does every later one until reset).
 
 The update server: with --update, GET /client/MolvexCheckUpdate/<path> serves the file at
@@ -119,6 +119,8 @@ BURST_BYTES = 1024 * 1024
 # that moment far more than a real link brings.
 ENDLESS_CHUNK_SECONDS = 65536 / (32 * 1024 * 1024)
 TRICKLE_SECONDS = 20
+# The life of the upload credentials issued, in seconds, at start and after a reset.
+CREDENTIAL_LIFE = 1800
 GZIP_MEGABYTES = 1024
 # CRC-32 of GZIP_MEGABYTES MiB of zeros, so the stream needs no pass over a gibibyte.
 GZIP_ZEROS_CRC = 0x5B64C2B0
@@ -181,7 +183,7 @@ class State:
         self.stop = threading.Event()
         self.released = threading.Event()  # the held requests may go on
         self.credentials = {}  # secret id -> (secret key, session token, expiry time)
-        self.credential_life = 1800
+        self.credential_life = CREDENTIAL_LIFE
         self.objects = {}  # object key -> bytes
 
 
@@ -596,6 +598,7 @@ class Handler(BaseHTTPRequestHandler):
                 self.state.requests.clear()
                 self.state.canned.clear()
                 self.state.released.clear()
+                self.state.credential_life = CREDENTIAL_LIFE
             return self.send(200, b"{}", "application/json")
         if path == "/__control/release":
             self.state.released.set()
