@@ -25,7 +25,7 @@ function(molvex_use_standin target)
 endfunction()
 
 # molvex_add_test(test_<folder>_<topic> SOURCES ... LINKS ... [BATCH_CASES N] [ALONE REGEX...])
-# One GoogleTest executable whose cases run in batches of at most N (default 40) cases to a
+# One GoogleTest executable whose cases run in batches of at most N (default 20) cases to a
 # process, so that what they share (an X server, the QApplication, the web engine, a stand-in,
 # a suite's set-up) is paid once a batch. ctest still lists, runs and reports each case under
 # its own name (tests/common/gtest_batches.py). Cases matching an ALONE pattern run in a
@@ -39,7 +39,7 @@ function(molvex_add_test name)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/SanitizerDefaults.cpp)
   endif()
   if(NOT ARG_BATCH_CASES)
-    set(ARG_BATCH_CASES 40)
+    set(ARG_BATCH_CASES 20)
   endif()
   molvex_batch_tests(${name} ${ARG_BATCH_CASES} "${ARG_ALONE}")
 endfunction()

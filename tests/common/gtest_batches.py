@@ -48,11 +48,14 @@ RESULT_SCRIPT = Path(__file__).with_name("gtest-case-result")
 def list_cases(command, workdir, timeout):
     """The program's cases in its own order, as (gtest's name, ctest's name, disabled). ctest's
     names are gtest_discover_tests' ones: a typed suite's case "Suite/1.Case" is "Suite.Case<1>"."""
+    # The list is on standard output; what else the program says (the leak checker's summary
+    # at exit, say) goes to its error output.
     listing = subprocess.run(command + ["--gtest_list_tests"], cwd=workdir, timeout=timeout,
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     text = listing.stdout.decode("utf-8", "replace")
     if listing.returncode != 0:
-        raise RuntimeError("listing the cases ended with %d:\n%s" % (listing.returncode, text))
+        raise RuntimeError("listing the cases ended with %d:\n%s%s" % (
+            listing.returncode, text, listing.stderr.decode("utf-8", "replace")))
     cases, suite, typed = [], None, None
     for line in text.splitlines():
         if not line.strip() or line.startswith("Running main()"):
@@ -113,6 +116,10 @@ def discover(args):
     enabled = [name for name, _, disabled in cases if not disabled]
     shown = {name: ctest_name for name, ctest_name, _ in cases}
     batches = make_batches(enabled, args.batch_cases, alone)
+    # ctest starts the costliest first when it has no times of its own yet: a case of a program
+    # under an X server costs far more than one of a library's, and the web engine's more still.
+    weight = 1 + 9 * any("test-run" in word for word in args.command) + \
+        10 * ("--webengine" in args.command)
     needed = [fixture for fixture in args.fixtures.split(";") if fixture]
     needs = " FIXTURES_REQUIRED " + cmake_quote(";".join(needed)) if needed else ""
     results.mkdir(parents=True, exist_ok=True)
@@ -130,7 +137,7 @@ def discover(args):
                      "TIMEOUT %d COST %s LABELS batch%s)" % (
                          cmake_quote(batch_name), cmake_quote(fixture),
                          cmake_quote(args.workdir),
-                         args.case_limit * len(batch) + 120, args.cost * len(batch), needs))
+                         args.case_limit * len(batch) + 120, weight * len(batch), needs))
         for position, name in enumerate(batch):
             lines.append("add_test(%s /bin/sh %s %s %d %s)" % (
                 cmake_quote(shown[name]), cmake_quote(str(RESULT_SCRIPT)),
@@ -347,7 +354,6 @@ def main():
     d.add_argument("--alone", action="append", default=[])
     d.add_argument("--case-limit", type=int, default=300)
     d.add_argument("--discovery-timeout", type=int, default=120)
-    d.add_argument("--cost", type=float, default=1.0)
     d.add_argument("--fixtures", default="", help="fixtures every batch needs, ';'-separated")
     d.add_argument("command", nargs="*")
     r = sub.add_parser("run")
