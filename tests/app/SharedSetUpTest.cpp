@@ -42,6 +42,10 @@ protected:
     {
         return QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini");
     }
+    static QString LeftBehind()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/left-behind.txt");
+    }
     static QString ServedModel()
     {
         return QString::fromStdString(
@@ -58,7 +62,7 @@ TEST_F(SharedSetUpTest, FirstLeavesItsMarks)
         config.setValue(QStringLiteral("webUrl"), s_server->Url(QStringLiteral("/workbench")));
         config.setValue(QStringLiteral("supportOffline"), QStringLiteral("#1"));
     }
-    QFile beside(QCoreApplication::applicationDirPath() + QStringLiteral("/left-behind.txt"));
+    QFile beside(LeftBehind());
     ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
     qputenv(kLimitVariable, "1");
     mVCurrentCase::GetInstance()->SetPlanId(kAligner);
@@ -71,14 +75,13 @@ TEST_F(SharedSetUpTest, FirstLeavesItsMarks)
 TEST_F(SharedSetUpTest, NextFindsNoneOfThem)
 {
     // The stand-in answers as it does from the start.
-    EXPECT_NE(Answer(kRecordPath), QByteArray("no answer"));
-    EXPECT_NE(Answer(kTreePath), QByteArray(kCannedTree));
+    EXPECT_NE(Answer(kRecordPath).toStdString(), "no answer");
+    EXPECT_NE(Answer(kTreePath).toStdString(), kCannedTree);
     // Beside the program only what the suite put there.
-    EXPECT_FALSE(QFileInfo::exists(QCoreApplication::applicationDirPath() +
-                                   QStringLiteral("/left-behind.txt")));
+    EXPECT_FALSE(QFileInfo::exists(LeftBehind()));
     EXPECT_TRUE(mVSystemConfig::GetInstance()->GetWebUrl().isEmpty());
     EXPECT_FALSE(mVSystemConfig::GetInstance()->SupportOffline());
-    EXPECT_NE(qgetenv(kLimitVariable), QByteArray("1"));
+    EXPECT_NE(qgetenv(kLimitVariable).toStdString(), "1");
     EXPECT_TRUE(mVCurrentCase::GetInstance()->GetPlanId().isEmpty());
     EXPECT_TRUE(mVCurrentCase::GetInstance()->GetPatientNo().isEmpty());
     EXPECT_TRUE(mVRestfulApi::GetInstance()->GetLoginToken().isEmpty());
