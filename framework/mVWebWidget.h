@@ -6,6 +6,9 @@
 // reaches the bridge.
 // "webUrl" must be https, or http to a loopback host; otherwise nothing is loaded. A page that
 // does not load is replaced by the program's own page saying what to do.
+// The page's alert(), confirm() and prompt() and its question on leaving open no box: each is
+// written to the debug output and answered at once, confirm() and prompt() as cancelled, the
+// question on leaving as agreed.
 
 #include "framework/mVAssemblyExport.h"
 

@@ -4,6 +4,7 @@
 #include "framework/mVSystemConfig.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QHostAddress>
@@ -58,7 +59,50 @@ protected:
 
     bool certificateError(const QWebEngineCertificateError&) override { return false; }
 
+    // A page's dialogs are the page's own business: none opens a box over the window, whose
+    // own event loop would hold the window for as long as the page repeats it. Each is written
+    // to the debug output and answered at once, confirm() and prompt() as cancelled: the
+    // engine wants the answer before the page goes on, so a box that left the window free could
+    // not give it.
+    void javaScriptAlert(const QUrl&, const QString& message) override
+    {
+        qDebug().noquote() << "workbench: the page's alert, not shown:" << Excerpt(message);
+    }
+    bool javaScriptConfirm(const QUrl&, const QString& message) override
+    {
+        // The page may not keep the user on it: it leaves as if it had not asked.
+        if (message == LeavePageQuestion())
+        {
+            qDebug() << "workbench: the page's question on leaving it, answered leave";
+            return true;
+        }
+        qDebug().noquote() << "workbench: the page's confirm, answered cancel:" << Excerpt(message);
+        return false;
+    }
+    bool javaScriptPrompt(const QUrl&, const QString& message, const QString&, QString*) override
+    {
+        qDebug().noquote() << "workbench: the page's prompt, answered cancel:" << Excerpt(message);
+        return false;
+    }
+
 private:
+    // The engine asks the leave-page question (beforeunload) through javaScriptConfirm, with
+    // this text of its own in place of the page's, translated in its own context (the text is
+    // the engine's, not one for this library's catalogue).
+    static QString LeavePageQuestion()
+    {
+        static constexpr char kContext[] = "QWebEnginePage";
+        static constexpr char kQuestion[] =
+            "Are you sure you want to leave this page? Changes that you made may not be saved.";
+        return QCoreApplication::translate(kContext, kQuestion);
+    }
+    // A page's text as logged: its first kLogged characters, however long the page made it.
+    static QString Excerpt(const QString& message)
+    {
+        constexpr int kLogged = 200;
+        return message.size() <= kLogged ? message : message.left(kLogged) + QStringLiteral("...");
+    }
+
     QUrl m_origin;
     bool m_ownPage = false; // the next main-frame navigation is ShowOwnPage's
     bool m_refused = false;

@@ -7,6 +7,7 @@
 #include "app/ImageMeasurePage.h"
 #include "app/MultiPlanPage.h"
 #include "common/FifoWatchdog.h"
+#include "common/ModalWatch.h"
 #include "common/SmallDisk.h"
 #include "common/TemporaryFolderAt.h"
 #include "core/model/mVAlignerStage.h"
@@ -17,6 +18,7 @@
 #include "framework/PhotoFixtures.h"
 #include "framework/mVCaseImageGallery.h"
 #include "framework/mVImageButton.h"
+#include "framework/mVJsContext.h"
 #include "framework/mVPage.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVRestfulRecords.h"
@@ -59,6 +61,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <qpa/qwindowsysteminterface.h>
 #include <utility>
 
 using namespace test_framework;
@@ -1926,6 +1929,66 @@ TEST_F(MainWindowTest, WorkbenchRepeatingAnOpeningGetsOneRefusal)
     EXPECT_FALSE(window->IsBusy());
     EXPECT_EQ(CaseTabsShown(), 0);
 }
+
+// The workbench page asks again as soon as it is answered, by alert(), confirm() or prompt().
+// No box comes over the window: an opening that comes through the bridge while the page asks
+// opens the case, and back on the workbench the title bar's close closes the window within a
+// few seconds. Both come from whatever event loop runs then, as they would under a box.
+class WorkbenchDialogLoopTest : public MainWindowTest,
+                                public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(WorkbenchDialogLoopTest, HoldsNeitherTheWindowNorItsMessages)
+{
+    // A box is left up a while, as a user reads it, so that it holds what it would hold.
+    const test_common::ModalWatch boxes(3000);
+    window = WindowWithWorkbench(*s_server,
+                                 QStringLiteral("document.title = 'asking';\n"
+                                                "(function ask() { %1; setTimeout(ask, 0); })();")
+                                     .arg(QLatin1String(GetParam())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* bridge = window->findChild<mVJsContext*>();
+    ASSERT_NE(bridge, nullptr);
+    const QString opening = QStringLiteral("{\"patientId\": \"p1\", \"caseId\": \"%1\","
+                                           " \"patientName\": \"Sample\", \"treatmentId\": \"%2\"}")
+                                .arg(kCase, kAligner);
+    const Watch asking(
+        [&] { return window->GetWebView()->title() == QLatin1String("asking"); },
+        [&]
+        {
+            QTimer::singleShot(
+                500, bridge,
+                [&] { bridge->onRecvMsg(QStringLiteral("viewTreatmentPlan"), opening); });
+        });
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CaseTabsShown() == 1 && !window->IsBusy(); }, 60000))
+        << "the opening sent while the page asked did not open the case; "
+        << boxes.Told().toStdString();
+    EXPECT_EQ(WebChecks(*s_server).join(' ').toStdString(), kAligner.toStdString());
+    // Shown again, the page asks as fast as it is answered.
+    window->GetTabWidget()->setCurrentIndex(0);
+    QTimer::singleShot(
+        1000, window.get(),
+        [this]
+        {
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                window->windowHandle());
+        });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 11000))
+        << "the window was still up 10 s after the title bar's close; "
+        << boxes.Told().toStdString();
+    EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Told().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, WorkbenchDialogLoopTest,
+                         ::testing::Values("alert('again')", "confirm('again?')",
+                                           "prompt('again?', 'yes')"),
+                         [](const ::testing::TestParamInfo<const char*>& info)
+                         {
+                             const std::string call = info.param;
+                             return call.substr(0, call.find('('));
+                         });
 
 // The window closes from the event loop once the called-off opening has unwound: an opening
 // asked for before then is refused without a word, so that nothing starts again under the

@@ -2,11 +2,14 @@
 // script from Qt's resources and sends its login token and a plan to open; it then tries to
 // go to a page on another port, which would send another token. A workbench page embedding
 // frames: only the frame of its own origin loads. The engine runs under the test's Xvfb; its
-// sandbox switch comes from the test's environment only.
+// sandbox switch comes from the test's environment only. The page's dialogs open no box
+// over the window.
 #include "framework/mVWebWidget.h"
 
 #include "CaseStandIn.h"
 #include "RecordingMainWnd.h"
+#include "common/DebugLines.h"
+#include "common/ModalWatch.h"
 #include "common/ScratchDir.h"
 #include "framework/mVJsContext.h"
 #include "framework/mVRestfulApi.h"
@@ -18,6 +21,7 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
@@ -252,6 +256,72 @@ TEST_F(WorkbenchTest, MessageArrivesWhileAnEarlierOneWaits)
         << window.calls.join(' ').toStdString();
     EXPECT_EQ(window.calls, (QStringList{"ViewPlan(1001|Li|42|4201|-1)",
                                          "ViewPlan(1001|Li|42|4202|-1)", "returned(4201)"}));
+}
+
+// The page's alert(), confirm() and prompt() open no box over the window: they are answered at
+// once, confirm() and prompt() as cancelled, and the page's message that follows them comes.
+TEST_F(WorkbenchTest, PageDialogsOpenNoBoxAndAreAnsweredAsCancelled)
+{
+    s_home->CannedBytes("/workbench",
+                        BridgePage(QString(), QStringLiteral("viewTreatmentPlan"),
+                                   QStringLiteral("{patientId: String(alert('told')),"
+                                                  " caseId: String(confirm('go on?')),"
+                                                  " patientName: String(prompt('name?', 'Li')),"
+                                                  " treatmentId: '4201'}")),
+                        200, QStringLiteral("text/html"));
+    SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+    const test_common::ModalWatch boxes;
+
+    RecordingMainWnd window;
+    ShowWorkbench(window);
+
+    ASSERT_TRUE(WaitFor([&] { return !window.calls.isEmpty(); }, 60000))
+        << "the page never called the bridge; " << boxes.Told().toStdString();
+    EXPECT_EQ(window.calls, QStringList{"ViewPlan(undefined|null|false|4201|-1)"});
+    EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Told().toStdString();
+}
+
+// A page that asks before it is left, once the user has used it: the question opens no box and
+// does not keep the page, so the workbench's reload (its refresh button) loads it again.
+TEST_F(WorkbenchTest, PageAskingBeforeItIsLeftIsReloaded)
+{
+    // The page says when it has loaded and when it has been clicked.
+    const QByteArray page =
+        "<!DOCTYPE html><html><head>"
+        "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script></head><body><script>\n"
+        "window.onbeforeunload = function (event) {\n"
+        "  event.preventDefault(); event.returnValue = 'stay'; return 'stay'; };\n"
+        "new QWebChannel(qt.webChannelTransport, function (channel) {\n"
+        "  var say = function (token) { channel.objects.qtContext.onRecvMsg('sendLoginToken',"
+        " JSON.stringify({token: token, userType: '2'})); };\n"
+        "  say('loaded');\n"
+        "  document.onclick = function () { say('clicked'); };\n"
+        "});</script></body></html>";
+    s_home->CannedBytes("/workbench", page, 200, QStringLiteral("text/html"));
+    SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+    test_common::DebugLines lines;
+    const test_common::ModalWatch boxes;
+    const auto saidToken = [](const char* token)
+    { return mVRestfulApi::GetInstance()->GetLoginToken() == QLatin1String(token); };
+
+    RecordingMainWnd window;
+    auto* web = ShowWorkbench(window);
+    ASSERT_TRUE(WaitFor([&] { return saidToken("loaded"); }, 60000))
+        << "the page never called the bridge";
+    // The engine asks only on leaving a page the user has clicked in.
+    ASSERT_NE(web->focusProxy(), nullptr);
+    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(WaitFor([&] { return saidToken("clicked"); }, 60000))
+        << "the page never saw the click";
+    web->Reload();
+
+    const bool reloaded =
+        WaitFor([] { return RequestsFor(*s_home, QStringLiteral("/workbench")) >= 2; }, 60000);
+    EXPECT_TRUE(reloaded) << "the page was not loaded again; " << boxes.Told().toStdString();
+    const bool asked = lines.Saw(QStringLiteral("question on leaving"));
+    EXPECT_TRUE(asked) << "the engine never asked on leaving the page: "
+                       << lines.All().toStdString();
+    EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Told().toStdString();
 }
 
 TEST_F(WorkbenchTest, WorkbenchAddressMustBeHttpsOrLoopbackHttp)
