@@ -34,11 +34,12 @@ public:
     void SetPosition() override;
 
     // The case's plans as the server lists them; false after a warning over parent that says
-    // why they did not come (an empty list is no failure). The page opens only once they came.
+    // why they did not come (an empty list is no failure; one of more versions and plans than
+    // mVRestfulApi::kMaxListEntries is refused). The page opens only once they came.
     static bool FetchPlanList(const QString& caseId, QWidget* parent,
                               std::vector<STTreatmentEntityListResults>& plans);
-    // Builds the plan menu from the case's plans, shows the current plan's name and asks for
-    // the first plan of the list.
+    // Builds the plan menu from the case's plans, in time and memory in proportion to their
+    // number, shows the current plan's name and asks for the first plan of the list.
     void FillPlanMenus(const std::vector<STTreatmentEntityListResults>& plans,
                        QString currentPlanName);
 

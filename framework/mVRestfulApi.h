@@ -32,6 +32,14 @@ class MV_ASSEMBLY_EXPORT mVRestfulApi : public QObject
 public:
     static mVRestfulApi* GetInstance();
 
+    // The most entries the lists of one reply may hold together: the versions and plans of a
+    // case's treatment tree, the treatments of a version with their advice, a case's orders,
+    // the items of a common-item list. A case has tens of plan versions and orders, and a menu
+    // of a thousand entries still opens at once. A longer reply is no real case's: it is
+    // refused whole (mVRestFailure::TooLong) before a record is built for it, since an entry
+    // of three bytes ("{}") becomes a record of hundreds.
+    static constexpr int kMaxListEntries = 1000;
+
     ~mVRestfulApi() override;
     mVRestfulApi(const mVRestfulApi&) = delete;
     mVRestfulApi& operator=(const mVRestfulApi&) = delete;
@@ -77,8 +85,11 @@ public:
     stCaseRawData ParseCaseRawData(const QByteArray& reply);
     // The four addresses of object, each only when it is a JSON string.
     void ParseTrackJaw(stTrackJawEntity& entity, QJsonObject& object);
-    // The case's plans by main version; empty on failure (see LastFailure) or when it has none.
+    // The case's plans by main version; empty on failure (see LastFailure), when it has none,
+    // or when its versions and plans number more than kMaxListEntries.
     std::vector<STTreatmentEntityListResults> GetPlanListInfo(QString caseId);
+    // Empty on failure, or when the treatments and their advice number more than
+    // kMaxListEntries.
     std::vector<stTreatment> LoadHistoryPlanData(QString caseId, QString caseCurrentStage,
                                                  QString treatmentVersionMain);
 
@@ -109,9 +120,11 @@ public:
                                 QMap<QString, QString>& patient);
 
     // Production orders and common items (style A).
-    // One single-pair map per item: the value in decimal to the name (UTF-8); empty on failure.
+    // One single-pair map per item: the value in decimal to the name (UTF-8); empty on failure
+    // or for more than kMaxListEntries items.
     std::vector<std::map<std::string, std::string>> GetCommonItem(QString itemType);
-    // The orders of a case; result code -1 and no orders unless the server answers 200.
+    // The orders of a case; result code -1 and no orders unless the server answers 200 with at
+    // most kMaxListEntries orders.
     STOrderInfoResults GetOrderListInfo(QString caseId);
     bool ModifyOrder(QJsonObject order);
     // The envelope of the reply; result code -1 on a network error.
@@ -169,11 +182,14 @@ private:
 // Decodes a style-A envelope into result; a body that is not a JSON object writes
 // "parse error" and leaves result unchanged.
 MV_ASSEMBLY_EXPORT void ParseResult(const QByteArray& reply, STResBase& result);
-// The treatment tree of a case; empty unless the reply has resultCode 200 and a "data" array.
+// The treatment tree of a case; empty unless the reply has resultCode 200 and a "data" array
+// whose versions and plans number at most mVRestfulApi::kMaxListEntries.
 MV_ASSEMBLY_EXPORT std::vector<STTreatmentEntityListResults>
 ParseTreatmentEntityListResult(const QByteArray& reply);
-// The items of a common-item reply; empty unless resultCode 200 and a "data" array.
+// The items of a common-item reply; empty unless resultCode 200 and a "data" array of at most
+// mVRestfulApi::kMaxListEntries items.
 MV_ASSEMBLY_EXPORT std::vector<std::map<std::string, std::string>>
 ParseCommonItem(const QByteArray& reply);
-// The orders of an order-list reply (resultCode and message whatever they are).
+// The orders of an order-list reply (resultCode and message whatever they are); a record at its
+// defaults when it lists more than mVRestfulApi::kMaxListEntries orders.
 MV_ASSEMBLY_EXPORT STOrderInfoResults ParseOrderListResult(const QByteArray& reply);

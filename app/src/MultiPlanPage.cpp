@@ -64,22 +64,22 @@ bool MultiPlanPage::FetchPlanList(const QString& caseId, QWidget* parent,
 void MultiPlanPage::FillPlanMenus(const std::vector<STTreatmentEntityListResults>& plans,
                                   QString currentPlanName)
 {
-    for (size_t g = 0; g < plans.size(); ++g)
+    for (const STTreatmentEntityListResults& group : plans)
     {
         QMenu* submenu =
-            m_planMenu->addMenu(tr("Plan") + QString::number(plans[g].treatmentVersionMain));
-        for (size_t e = 0; e < plans[g].treatmentEntityList.size(); ++e)
+            m_planMenu->addMenu(tr("Plan") + QString::number(group.treatmentVersionMain));
+        for (const STTreatmentEntity& entity : group.treatmentEntityList)
         {
-            QAction* action = submenu->addAction(QStringLiteral("V") +
-                                                 plans[g].treatmentEntityList[e].treatmentVersion);
+            QAction* action = submenu->addAction(QStringLiteral("V") + entity.treatmentVersion);
+            // Each action keeps only its own title and address, so that the menus cost what
+            // the list does.
             connect(action, &QAction::triggered, this,
-                    [this, plans, g, e]
+                    [this, title = PlanTitle(group, entity), path = entity.treatmentPath]
                     {
                         // Titled first: the plan's loading waits, and the page is not
                         // touched after it.
-                        const STTreatmentEntity& entity = plans[g].treatmentEntityList[e];
-                        m_planMenu->setTitle(PlanTitle(plans[g], entity));
-                        emit signLoadMultiPlan(entity.treatmentPath);
+                        m_planMenu->setTitle(title);
+                        emit signLoadMultiPlan(path);
                     });
         }
     }

@@ -184,6 +184,9 @@ QString mVRestfulApi::FailureCause(const mVRestFailure& failure)
     case mVRestFailure::BadReply:
         cause = QStringLiteral("服务器的回复无法识别");
         break;
+    case mVRestFailure::TooLong:
+        cause = QStringLiteral("服务器发来的列表过长（超过 %1 项）").arg(failure.code);
+        break;
     }
     return cause;
 }

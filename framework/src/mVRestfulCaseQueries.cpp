@@ -210,6 +210,37 @@ stTreatment ReadHistoryTreatment(const QJsonObject& object)
                      treatment.treatmentVersionMinor);
     return treatment;
 }
+
+// The versions of a tree reply (see ParseTreatmentEntityListResult); false, with versions
+// left empty, when its versions and plans number more than
+// mVRestfulApi::kMaxListEntries.
+bool ReadTree(const QByteArray& reply, std::vector<STTreatmentEntityListResults>& versions)
+{
+    QJsonObject object;
+    if (!ParseObject(reply, object) || IntOrZero(object.value(QStringLiteral("resultCode"))) != 200)
+        return true;
+    const QJsonValue data = object.value(QStringLiteral("data"));
+    if (!data.isArray())
+        return true;
+    const QJsonArray list = data.toArray();
+    const QString entitiesKey = QStringLiteral("treatmentEntityList");
+    if (!FitsListBound(list, entitiesKey))
+        return false;
+    for (const QJsonValue& element : list)
+    {
+        const QJsonObject versionObject = ObjectOf(element);
+        STTreatmentEntityListResults version;
+        version.confirmTag = IntOrZero(versionObject.value(QStringLiteral("confirmTag")));
+        version.treatmentVersionMain =
+            IntOrZero(versionObject.value(QStringLiteral("treatmentVersionMain")));
+        const QJsonValue entities = versionObject.value(entitiesKey);
+        if (entities.isArray())
+            for (const QJsonValue& entity : entities.toArray())
+                version.treatmentEntityList.push_back(ReadTreatmentEntity(ObjectOf(entity)));
+        versions.push_back(std::move(version));
+    }
+    return true;
+}
 } // namespace
 
 stCaseWebCheckData mVRestfulApi::QueryCaseWebCheckData(const QString& treatmentId,
@@ -338,7 +369,10 @@ std::vector<STTreatmentEntityListResults> mVRestfulApi::GetPlanListInfo(QString 
     ParseResult(reply, envelope);
     if (!NoteResultCode(envelope))
         return {};
-    return ParseTreatmentEntityListResult(reply);
+    std::vector<STTreatmentEntityListResults> versions;
+    if (!ReadTree(reply, versions))
+        m_lastFailure = ListTooLong();
+    return versions;
 }
 
 std::vector<stTreatment> mVRestfulApi::LoadHistoryPlanData(QString caseId, QString caseCurrentStage,
@@ -365,7 +399,13 @@ std::vector<stTreatment> mVRestfulApi::LoadHistoryPlanData(QString caseId, QStri
     std::vector<stTreatment> treatments;
     if (!list.isArray())
         return treatments;
-    for (const QJsonValue& entry : list.toArray())
+    const QJsonArray entries = list.toArray();
+    if (!FitsListBound(entries, QStringLiteral("adviceList")))
+    {
+        m_lastFailure = ListTooLong();
+        return treatments;
+    }
+    for (const QJsonValue& entry : entries)
         treatments.push_back(ReadHistoryTreatment(ObjectOf(entry)));
     return treatments;
 }
@@ -373,24 +413,6 @@ std::vector<stTreatment> mVRestfulApi::LoadHistoryPlanData(QString caseId, QStri
 std::vector<STTreatmentEntityListResults> ParseTreatmentEntityListResult(const QByteArray& reply)
 {
     std::vector<STTreatmentEntityListResults> versions;
-    QJsonObject object;
-    if (!ParseObject(reply, object) || IntOrZero(object.value(QStringLiteral("resultCode"))) != 200)
-        return versions;
-    const QJsonValue data = object.value(QStringLiteral("data"));
-    if (!data.isArray())
-        return versions;
-    for (const QJsonValue& element : data.toArray())
-    {
-        const QJsonObject versionObject = ObjectOf(element);
-        STTreatmentEntityListResults version;
-        version.confirmTag = IntOrZero(versionObject.value(QStringLiteral("confirmTag")));
-        version.treatmentVersionMain =
-            IntOrZero(versionObject.value(QStringLiteral("treatmentVersionMain")));
-        const QJsonValue entities = versionObject.value(QStringLiteral("treatmentEntityList"));
-        if (entities.isArray())
-            for (const QJsonValue& entity : entities.toArray())
-                version.treatmentEntityList.push_back(ReadTreatmentEntity(ObjectOf(entity)));
-        versions.push_back(std::move(version));
-    }
+    ReadTree(reply, versions);
     return versions;
 }

@@ -1,5 +1,8 @@
 #include "framework/src/mVRestfulJson.h"
 
+#include "framework/mVRestfulApi.h"
+
+#include <QDebug>
 #include <QJsonDocument>
 #include <cmath>
 #include <limits>
@@ -48,6 +51,24 @@ bool ParseObject(const QByteArray& bytes, QJsonObject& object)
         return false;
     object = document.object();
     return true;
+}
+
+bool FitsListBound(const QJsonArray& list, const QString& nestedKey)
+{
+    constexpr qint64 bound = mVRestfulApi::kMaxListEntries;
+    qint64 entries = list.size();
+    if (!nestedKey.isEmpty())
+        for (auto element = list.begin(); element != list.end() && entries <= bound; ++element)
+            entries += (*element).toObject().value(nestedKey).toArray().size();
+    if (entries <= bound)
+        return true;
+    qDebug() << "list refused: more than" << bound << "entries";
+    return false;
+}
+
+mVRestFailure ListTooLong()
+{
+    return {mVRestFailure::TooLong, mVRestfulApi::kMaxListEntries};
 }
 } // namespace mVRestfulJson
 

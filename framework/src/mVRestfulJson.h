@@ -1,6 +1,9 @@
 #pragma once
 // The field readers of the case server's reply records.
 
+#include "framework/mVRestfulRecords.h"
+
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -21,6 +24,12 @@ QString PlainText(const QJsonValue& json);
 QJsonObject ObjectOf(const QJsonValue& json);
 // The document's object; false when bytes are not one.
 bool ParseObject(const QByteArray& bytes, QJsonObject& object);
+// Whether list, with the arrays under nestedKey in its elements (when given), holds at most
+// mVRestfulApi::kMaxListEntries entries. Counted from the arrays' lengths before any record is
+// built, and no further than the bound; a refusal writes a debug line.
+bool FitsListBound(const QJsonArray& list, const QString& nestedKey = QString());
+// The failure of a reply whose lists FitsListBound refused.
+mVRestFailure ListTooLong();
 } // namespace mVRestfulJson
 
 // destination keeps its value unless object[key] is an integral number / a string.

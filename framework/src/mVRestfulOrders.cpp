@@ -129,51 +129,78 @@ bool SaveOrderFile(const QString& patientId, const QString& patientName,
     QSaveFile file(mVUtilityTool::GetExportDir(id) + QLatin1Char('/') + fileName);
     return file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit();
 }
-} // namespace
 
-std::vector<std::map<std::string, std::string>> ParseCommonItem(const QByteArray& reply)
+using CommonItems = std::vector<std::map<std::string, std::string>>;
+
+// The items of a common-item reply (see ParseCommonItem); false, with items left empty, when
+// it lists more than mVRestfulApi::kMaxListEntries items.
+bool ReadCommonItems(const QByteArray& reply, CommonItems& items)
 {
-    std::vector<std::map<std::string, std::string>> items;
     QJsonObject object;
     if (!ParseObject(reply, object))
     {
         qDebug() << "parse error";
-        return items;
+        return true;
     }
     const QJsonValue data = object.value(QStringLiteral("data"));
     if (IntOrZero(object.value(QStringLiteral("resultCode"))) != 200 || !data.isArray())
-        return items;
-    for (const QJsonValue& element : data.toArray())
+        return true;
+    const QJsonArray list = data.toArray();
+    if (!FitsListBound(list))
+        return false;
+    for (const QJsonValue& element : list)
     {
         const QJsonObject item = ObjectOf(element);
         items.push_back({{std::to_string(IntOrZero(item.value(QStringLiteral("itemValue")))),
                           PlainText(item.value(QStringLiteral("itemName"))).toStdString()}});
     }
+    return true;
+}
+
+// The orders of an order-list reply (see ParseOrderListResult); false, with result left at its
+// defaults, when it lists more than mVRestfulApi::kMaxListEntries orders.
+bool ReadOrderList(const QByteArray& reply, STOrderInfoResults& result)
+{
+    QJsonObject object;
+    if (!ParseObject(reply, object))
+        return true;
+    const int32_t resultCode = IntOrZero(object.value(QStringLiteral("resultCode")));
+    const QJsonValue data = object.value(QStringLiteral("data"));
+    const QJsonArray list = resultCode == 200 ? data.toArray() : QJsonArray();
+    if (!FitsListBound(list))
+        return false;
+    result.resultCode = resultCode;
+    result.message = PlainText(object.value(QStringLiteral("message"))).toStdString();
+    for (const QJsonValue& element : list)
+        result.orders.push_back(ReadOrder(ObjectOf(element)));
+    return true;
+}
+} // namespace
+
+CommonItems ParseCommonItem(const QByteArray& reply)
+{
+    CommonItems items;
+    ReadCommonItems(reply, items);
     return items;
 }
 
 STOrderInfoResults ParseOrderListResult(const QByteArray& reply)
 {
     STOrderInfoResults result;
-    QJsonObject object;
-    if (!ParseObject(reply, object))
-        return result;
-    result.resultCode = IntOrZero(object.value(QStringLiteral("resultCode")));
-    result.message = PlainText(object.value(QStringLiteral("message"))).toStdString();
-    const QJsonValue data = object.value(QStringLiteral("data"));
-    if (result.resultCode == 200 && data.isArray())
-        for (const QJsonValue& element : data.toArray())
-            result.orders.push_back(ReadOrder(ObjectOf(element)));
+    ReadOrderList(reply, result);
     return result;
 }
 
-std::vector<std::map<std::string, std::string>> mVRestfulApi::GetCommonItem(QString itemType)
+CommonItems mVRestfulApi::GetCommonItem(QString itemType)
 {
     QByteArray reply;
     if (!PostEndpoint(QStringLiteral("/CommonItem/queryCommonItem"),
                       {{QStringLiteral("itemType"), itemType}}, reply))
         return {};
-    return ParseCommonItem(reply);
+    CommonItems items;
+    if (!ReadCommonItems(reply, items))
+        m_lastFailure = ListTooLong();
+    return items;
 }
 
 STOrderInfoResults mVRestfulApi::GetOrderListInfo(QString caseId)
@@ -184,7 +211,12 @@ STOrderInfoResults mVRestfulApi::GetOrderListInfo(QString caseId)
         return {};
     STResBase envelope;
     ParseResult(reply, envelope);
-    return envelope.resultCode == 200 ? ParseOrderListResult(reply) : STOrderInfoResults();
+    if (envelope.resultCode != 200)
+        return {};
+    STOrderInfoResults result;
+    if (!ReadOrderList(reply, result))
+        m_lastFailure = ListTooLong();
+    return result;
 }
 
 bool mVRestfulApi::PostAccepted(const QString& path, const QJsonObject& request,

@@ -1531,7 +1531,7 @@ struct PlanListCase
 {
     const char* name;
     int status; // 0: the server has stopped
-    const char* body;
+    QByteArray body;
     QStringList tree;
     const char* warning; // null: nothing is shown
 };
@@ -1546,9 +1546,24 @@ class MainWindowPlanListTest : public MainWindowTest,
 {
 };
 
+// A tree of one version holding plans empty entries, three bytes each, as a hostile server
+// would send them.
+QByteArray OneVersionOfEmptyPlans(int plans)
+{
+    QByteArray list;
+    for (int i = 0; i < plans; ++i)
+        list += i == 0 ? "{}" : ",{}";
+    return R"({"resultCode":200,"message":"ok","data":[{"treatmentVersionMain":1,)"
+           R"("treatmentEntityList":[)" +
+           list + "]}]}";
+}
+
+const char* const kListTooLong =
+    "The plan list could not be fetched\n服务器发来的列表过长（超过 1000 项）";
+
 // Without a first plan in the first group the menu keeps its title and nothing is loaded; a
-// list that did not come says why, as opening a plan does, and the page does not open: its
-// button is off again and the view stays as it was.
+// list that did not come, or one longer than any case's, says why, as opening a plan does, and
+// the page does not open: its button is off again and the view stays as it was.
 TEST_P(MainWindowPlanListTest, NoFirstPlanLoadsNothing)
 {
     window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
@@ -1599,6 +1614,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "The plan list could not be fetched\n服务器拒绝了请求（状态码 500）"},
         PlanListCase{
             "ServerStopped", 0, nullptr, {}, "The plan list could not be fetched\n无法连接服务器"},
+        // The version and its plans are one entry more than the bound allows.
+        PlanListCase{"OneEntryTooMany",
+                     200,
+                     OneVersionOfEmptyPlans(mVRestfulApi::kMaxListEntries),
+                     {},
+                     kListTooLong},
+        PlanListCase{"TenThousandPlans", 200, OneVersionOfEmptyPlans(10000), {}, kListTooLong},
         PlanListCase{"FirstGroupWithoutPlans",
                      200,
                      R"({"resultCode":200,"message":"ok","data":[)"

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -256,6 +257,122 @@ TEST_F(RecordsTest, HistoryReadsTreatmentsWithTheirAdvice)
     EXPECT_TRUE(list[1].adviceList.empty()) << "an advice list that is an object";
     EXPECT_EQ(list[1].treatmentVersion, 2404);
 }
+
+// A JSON array of entries entries in all: with a nested key, elements holding up to ten empty
+// entries each under it (each element and each nested entry counts one); without, empty
+// elements. Three bytes an entry, as a hostile server would send them.
+QByteArray EmptyEntries(int entries, const char* nestedKey)
+{
+    QByteArray list = "[";
+    for (int left = entries; left > 0;)
+    {
+        if (list.size() > 1)
+            list += ',';
+        if (nestedKey == nullptr)
+        {
+            list += "{}";
+            --left;
+            continue;
+        }
+        const int nested = std::min(10, left - 1);
+        QByteArray element = QByteArray("{\"") + nestedKey + "\":[";
+        for (int i = 0; i < nested; ++i)
+            element += i == 0 ? "{}" : ",{}";
+        list += element + "]}";
+        left -= 1 + nested;
+    }
+    return list + "]";
+}
+
+size_t TreeEntries(const std::vector<STTreatmentEntityListResults>& versions)
+{
+    size_t entries = versions.size();
+    for (const STTreatmentEntityListResults& version : versions)
+        entries += version.treatmentEntityList.size();
+    return entries;
+}
+
+struct ListBoundCase
+{
+    const char* name;
+    const char* path;
+    QByteArray (*body)(int entries);
+    // The entries the client's call gives, and those of the reply parser (null: none).
+    size_t (*call)();
+    size_t (*parse)(const QByteArray& reply);
+};
+
+void PrintTo(const ListBoundCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ListBoundCase kListBoundCases[] = {
+    {"PlanTree", "/Case/queryCaseTreatmentTreeData",
+     [](int entries) {
+         return R"({"resultCode":200,"data":)" + EmptyEntries(entries, "treatmentEntityList") + "}";
+     },
+     [] { return TreeEntries(Api().GetPlanListInfo("1")); },
+     [](const QByteArray& reply) { return TreeEntries(ParseTreatmentEntityListResult(reply)); }},
+    {"History", "/Case/queryCaseTreatmentListByVersion",
+     [](int entries)
+     {
+         return R"({"resultCode":200,"data":{"treatmentEntityList":)" +
+                EmptyEntries(entries, "adviceList") + "}}";
+     },
+     []
+     {
+         const std::vector<stTreatment> treatments = Api().LoadHistoryPlanData("1", "1", "1");
+         size_t entries = treatments.size();
+         for (const stTreatment& treatment : treatments)
+             entries += treatment.adviceList.size();
+         return entries;
+     },
+     nullptr},
+    {"Orders", "/Order/getOrderListByCaseId",
+     [](int entries)
+     { return R"({"resultCode":200,"data":)" + EmptyEntries(entries, nullptr) + "}"; },
+     [] { return Api().GetOrderListInfo("1").orders.size(); },
+     [](const QByteArray& reply) { return ParseOrderListResult(reply).orders.size(); }},
+    {"CommonItems", "/CommonItem/queryCommonItem",
+     [](int entries)
+     { return R"({"resultCode":200,"data":)" + EmptyEntries(entries, nullptr) + "}"; },
+     [] { return Api().GetCommonItem("bracketSeries").size(); },
+     [](const QByteArray& reply) { return ParseCommonItem(reply).size(); }},
+};
+
+class ListBoundTest : public StandInSuite, public ::testing::WithParamInterface<ListBoundCase>
+{
+};
+
+// A list of the bound's length, counted over both levels, is read whole; one entry more and the
+// reply is refused whole, with a cause the warning words, before its records are built.
+TEST_P(ListBoundTest, ListsBeyondTheBoundAreRefusedWhole)
+{
+    constexpr int bound = mVRestfulApi::kMaxListEntries;
+    const ListBoundCase& c = GetParam();
+    const QByteArray longest = c.body(bound);
+    Server().Canned(c.path, longest);
+    EXPECT_EQ(c.call(), size_t(bound));
+    EXPECT_EQ(Api().LastFailure().kind, mVRestFailure::None);
+
+    const QByteArray tooLong = c.body(bound + 1);
+    Server().Canned(c.path, tooLong);
+    EXPECT_EQ(c.call(), 0u);
+    EXPECT_EQ(Api().LastFailure().kind, mVRestFailure::TooLong);
+    EXPECT_EQ(mVRestfulApi::FailureCause(Api().LastFailure()).toStdString(),
+              "服务器发来的列表过长（超过 1000 项）");
+    EXPECT_TRUE(DebugOutputGuard::Take().contains("list refused: more than 1000 entries"));
+    if (c.parse)
+    {
+        EXPECT_EQ(c.parse(longest), size_t(bound));
+        EXPECT_EQ(c.parse(tooLong), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListBoundTest, ::testing::ValuesIn(kListBoundCases),
+                         [](const ::testing::TestParamInfo<ListBoundCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(RecordsTest, RevisitRecordFillsItsSixMaps)
 {
