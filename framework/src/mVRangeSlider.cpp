@@ -54,9 +54,6 @@ void mVRangeSlider::mousePressEvent(QMouseEvent* event)
 
 void mVRangeSlider::mouseMoveEvent(QMouseEvent* event)
 {
-    // A handle moves only while a button is down: a release that went elsewhere let it go.
-    if (event->buttons() == Qt::NoButton)
-        m_dragged = 0;
     if (m_dragged == 0 || !HasTrack())
         return;
     const int64_t track = width() - 2 * kMargin;
