@@ -20,6 +20,7 @@
 #include <memory>
 #include <qpa/qwindowsysteminterface.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
