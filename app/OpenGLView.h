@@ -189,6 +189,8 @@ protected:
     void ModificationPick(const mVScreenPoint& point);
     void DragAdjust(const mVScreenPoint& last, const mVScreenPoint& point, bool constrain);
     void EndDragAdjust();
+    // Ends a drag of the manipulator, when one is under way, as a left release does.
+    void EndManipulatorDrag();
     void NudgeBracket(int key);
     void PlaceBracketsAutomatically();
     // The saved copy with the FDI number; null when none.

@@ -1,9 +1,10 @@
 #pragma once
 // The waits of the server client that run the event loop on the GUI thread: a reply, a
 // download, the upload, the case photos. While one is under way, the windows that were open
-// when it began take no user input and their widgets no timer events, though they paint and
-// can be closed; a dialog opened meanwhile takes input. Whoever starts a wait checks what it
-// returns to alive afterwards, and the window refuses what a page asks meanwhile.
+// when it began take no user input and the playback holds still, though they paint and can be
+// closed; what the user was doing in them when it began (a menu, a drag, a hover) ends; a
+// dialog opened meanwhile takes input, in the later waits too. Whoever starts a wait checks
+// what it returns to alive afterwards, and the window refuses what a page asks meanwhile.
 
 #include "framework/mVAssemblyExport.h"
 

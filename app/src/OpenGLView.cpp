@@ -413,9 +413,16 @@ void OpenGLView::mouseMoveEvent(QMouseEvent* event)
     if (m_activePage)
         m_activePage->MouseMoveCallback(point, buttons, event->modifiers() == Qt::ShiftModifier);
     if (m_manipulator && m_manipulator->IsDragging())
-        DragAdjust(last, point,
-                   event->modifiers() == Qt::ShiftModifier ||
-                       event->modifiers() == Qt::ControlModifier);
+    {
+        // A drag moves only while its button is down: a release that went elsewhere ends it
+        // where it stood, as the release would have.
+        if (buttons & Qt::LeftButton)
+            DragAdjust(last, point,
+                       event->modifiers() == Qt::ShiftModifier ||
+                           event->modifiers() == Qt::ControlModifier);
+        else
+            EndManipulatorDrag();
+    }
     mVRenderStatus::GetInstance()->SetLastCursorPoint(point);
     update();
 }
@@ -426,12 +433,15 @@ void OpenGLView::mouseReleaseEvent(QMouseEvent* event)
     if (m_activePage)
         m_activePage->MouseReleaseCallback(PointOf(event), event->button());
     if (event->button() == Qt::LeftButton && m_manipulator)
-    {
-        if (m_manipulator->IsDragging())
-            EndDragAdjust();
-        m_manipulator->ExitDrag();
-    }
+        EndManipulatorDrag();
     update();
+}
+
+void OpenGLView::EndManipulatorDrag()
+{
+    if (m_manipulator->IsDragging())
+        EndDragAdjust();
+    m_manipulator->ExitDrag();
 }
 
 void OpenGLView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -125,6 +125,9 @@ void mVImageLabel::mousePressEvent(QMouseEvent* event)
 
 void mVImageLabel::mouseMoveEvent(QMouseEvent* event)
 {
+    // A drag moves only while its button is down: a release that went elsewhere ended it.
+    if (!(event->buttons() & Qt::RightButton))
+        m_dragging = false;
     if (!m_dragging)
     {
         QLabel::mouseMoveEvent(event);

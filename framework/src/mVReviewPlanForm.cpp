@@ -3,6 +3,7 @@
 #include "framework/mVImageButton.h"
 #include "framework/mVTabView.h"
 #include "framework/mVUtilityTool.h"
+#include "framework/src/mVWaitGate.h"
 #include "kit/mVImage.h"
 #include "kit/mVMp4Worker.h"
 #include "ui_mVReviewPlanForm.h"
@@ -103,6 +104,8 @@ mVReviewPlanForm::mVReviewPlanForm(QWidget* parent)
     }
 
     setMouseTracking(true);
+    // The playback, and the video it records, hold still while the window waits.
+    mVWaitGate::PauseTimersOf(this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_ui->horizontalLayoutWidget);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
@@ -59,11 +61,58 @@ bool IsUserInput(QEvent::Type type)
 
 using Windows = std::vector<QPointer<QWidget>>;
 
+bool Contains(const Windows& windows, const QObject* object)
+{
+    return std::any_of(windows.begin(), windows.end(),
+                       [object](const QPointer<QWidget>& window) { return window == object; });
+}
+
+void Remove(Windows& windows, const QObject* object)
+{
+    windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                 [object](const QPointer<QWidget>& window)
+                                 { return !window || window == object; }),
+                  windows.end());
+}
+
+// The windows shown while a gate was up: a wait's own (a refusal, a question). Each takes input
+// in the later waits too, until the program hides it.
+class ShownInWait : public QObject
+{
+public:
+    void Add(QWidget* window)
+    {
+        if (Contains(m_windows, window))
+            return;
+        Remove(m_windows, nullptr);
+        m_windows.emplace_back(window);
+        window->installEventFilter(this);
+    }
+    bool Has(const QWidget* window) const { return Contains(m_windows, window); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Minimising hides a window too, spontaneously: it is still the same one when restored.
+        if (event->type() == QEvent::Hide && !event->spontaneous())
+        {
+            Remove(m_windows, watched);
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    Windows m_windows;
+};
+
 struct Gates
 {
-    std::vector<Windows> held; // per gate up, the windows that were there when it went up
+    std::vector<Windows> held; // per gate up, the windows that were shown when it went up
     std::unique_ptr<QObject> filter;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> onLastEnded;
+    ShownInWait shownInWait;
+    Windows pausedTimers; // widgets whose own timers pause while their window is held
 };
 
 Gates& State()
@@ -74,11 +123,9 @@ Gates& State()
 
 bool IsHeld(const QWidget* window)
 {
-    for (const Windows& windows : State().held)
-        for (const QPointer<QWidget>& held : windows)
-            if (held == window)
-                return true;
-    return false;
+    const std::vector<Windows>& held = State().held;
+    return std::any_of(held.begin(), held.end(),
+                       [window](const Windows& windows) { return Contains(windows, window); });
 }
 
 // The held window an input event is meant for: a widget's window, or the window whose
@@ -108,12 +155,27 @@ QWidget* OwnerWidget(QObject* receiver)
     return nullptr;
 }
 
+bool PausesTimers(QObject* receiver)
+{
+    if (!receiver->isWidgetType() || !Contains(State().pausedTimers, receiver))
+        return false;
+    return IsHeld(static_cast<QWidget*>(receiver)->window());
+}
+
 class InputFilter : public QObject
 {
 public:
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Show)
+        {
+            // Shown by the program while it waits, not restored by the user.
+            if (!event->spontaneous() && receiver->isWidgetType() &&
+                static_cast<QWidget*>(receiver)->isWindow())
+                State().shownInWait.Add(static_cast<QWidget*>(receiver));
+            return false;
+        }
         if (type == QEvent::ShortcutOverride)
         {
             // Taken by the focus widget of a held window, so that no shortcut fires from it.
@@ -127,13 +189,66 @@ public:
             const QWidget* owner = OwnerWidget(receiver);
             return owner && IsHeld(owner->window());
         }
-        // Only the widgets' own timers: the event loop's timers (the wait's own, the web
-        // bridge's, the network's) go on.
         if (type == QEvent::Timer)
-            return receiver->isWidgetType() && IsHeld(static_cast<QWidget*>(receiver)->window());
+            return PausesTimers(receiver);
         return IsUserInput(type) && HeldWindowOf(receiver);
     }
 };
+
+// What the user was doing in the windows a wait holds ends as it begins, or it would go on
+// after the wait over whatever the wait returned to: an open menu would take its click, a drag
+// would follow the bare mouse once the button's release had been held back, a hover tint
+// would stay.
+void ClosePopups()
+{
+    while (QWidget* popup = QApplication::activePopupWidget())
+    {
+        popup->close();
+        // One that will not close stays open rather than holding the wait here.
+        if (QApplication::activePopupWidget() == popup)
+            return;
+    }
+}
+
+// Far off every widget of every window.
+constexpr qreal kOffEveryWidget = -1.0e6;
+
+// Lets go the buttons held down, as when the pointer leaves the window before they are let go:
+// through a held window, which hands the release to the widget that took the press.
+void LetGoButtons(const Windows& held)
+{
+    int down = static_cast<int>(QGuiApplication::mouseButtons());
+    const auto shown = std::find_if(held.begin(), held.end(),
+                                    [](const QPointer<QWidget>& window)
+                                    { return window && window->windowHandle(); });
+    if (down == 0 || shown == held.end())
+        return;
+    QWindow* window = (*shown)->windowHandle();
+    const QPointF off(kOffEveryWidget, kOffEveryWidget);
+    const QPointF global = window->mapToGlobal(off.toPoint());
+    while (down != 0)
+    {
+        const int button = down & -down;
+        down &= ~button;
+        QMouseEvent release(QEvent::MouseButtonRelease, off, off, global,
+                            static_cast<Qt::MouseButton>(button), Qt::MouseButtons(down),
+                            QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(window, &release);
+    }
+}
+
+// Clears hover states as a modal window coming over them does: the window under the pointer
+// is told the pointer has left. The next move after the wait enters again.
+void LeaveHover(const Windows& held)
+{
+    for (const QPointer<QWidget>& window : held)
+    {
+        if (!window || !window->underMouse() || !window->windowHandle())
+            continue;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(window->windowHandle(), &leave);
+    }
+}
 } // namespace
 
 mVWaitGate::mVWaitGate() : m_up(OnGuiThread())
@@ -144,8 +259,19 @@ mVWaitGate::mVWaitGate() : m_up(OnGuiThread())
     Windows windows;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
     {
+        // A gate inside another holds no window the outer one did not: what was under way in
+        // them ended when the outer one went up.
+        const bool first = gates.held.empty();
+        if (first)
+            ClosePopups();
         for (QWidget* window : QApplication::topLevelWidgets())
-            windows.emplace_back(window);
+            if (window->isVisible() && !gates.shownInWait.Has(window))
+                windows.emplace_back(window);
+        if (first)
+        {
+            LetGoButtons(windows);
+            LeaveHover(windows);
+        }
         if (!gates.filter)
         {
             gates.filter = std::make_unique<InputFilter>();
@@ -184,4 +310,12 @@ void mVWaitGate::OnLastEnded(QObject* context, std::function<void()> call)
         std::remove_if(calls.begin(), calls.end(), [](const auto& entry) { return !entry.first; }),
         calls.end());
     calls.emplace_back(context, std::move(call));
+}
+
+void mVWaitGate::PauseTimersOf(QWidget* widget)
+{
+    Windows& paused = State().pausedTimers;
+    Remove(paused, nullptr);
+    if (!Contains(paused, widget))
+        paused.emplace_back(widget);
 }

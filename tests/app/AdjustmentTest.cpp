@@ -699,6 +699,35 @@ TEST_F(AdjustViewTest, DragToothHandleMovesTheTarget)
     EXPECT_TRUE(ShowsAnOffset(*View().GetToothForm()));
 }
 
+// A drag moves only while its button is down. When the left release went elsewhere, the next
+// move, with no button held, ends the drag where it stood as the release would have (the
+// offset shown), instead of moving the tooth with the bare mouse.
+TEST_F(AdjustViewTest, AMoveWithoutTheButtonEndsTheToothDrag)
+{
+    View().GetRender()->GetRenderProp().SetSelectType(TOOTH_TYPE);
+    View().SaveTargetStepBackup();
+    const auto [tooth, at] = PickableTooth();
+    ASSERT_NE(tooth, nullptr);
+    Click(at);
+    ASSERT_EQ(View().GetSelectedTooth(), tooth);
+    const Handle handle = HitableArrow();
+    ASSERT_GE(handle.arrow, 0);
+    mVAstTransform& manipulator = *View().GetManipulator();
+    const QPoint end = PressAndDrag(handle, 3);
+    ASSERT_TRUE(manipulator.IsDragging());
+    const mVMatrix dragged = Stage().GetTargetStep(tooth)->GetTransform();
+
+    for (int i = 1; i <= 3; ++i)
+        Mouse(View(), QEvent::MouseMove, end + (12.0 * i * handle.along).toPoint(), Qt::NoButton,
+              Qt::NoButton);
+    EXPECT_FALSE(manipulator.IsDragging());
+    const mVMatrix after = Stage().GetTargetStep(tooth)->GetTransform();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(after[i][j], dragged[i][j]) << i << "," << j;
+    EXPECT_TRUE(ShowsAnOffset(*View().GetToothForm()));
+}
+
 // While an arrow is held, S steps the bracket 0.1 back along the arrow and W 0.1 forward;
 // other keys, and keys after the release, move nothing.
 TEST_F(AdjustViewTest, KeysNudgeTheDraggedBracket)

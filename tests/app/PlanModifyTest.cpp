@@ -24,6 +24,7 @@
 #include "kit/mVRect.h"
 #include "kit/mVScreenPoint.h"
 #include "math/mVFrame.h"
+#include "render/mVAstTransform.h"
 #include "render/mVCacheStuff.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVRenderProp.h"
@@ -53,6 +54,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -1099,6 +1101,69 @@ TEST_F(PlanModifyTest, AFailedRereadKeepsTheChangedBrackets)
     EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("取消修改"));
     EXPECT_EQ(PickType(view), BRACKET_TYPE);
     EXPECT_TRUE(view.IsBracketMode());
+}
+
+// --- a drag cut by a wait ------------------------------------------------------------------
+
+// A tooth dragged with the manipulator when the page's opening of the other plan begins to
+// wait: the wait ends the drag where it stood, the release that comes during it is held back
+// with the rest of the input, and afterwards, back on the plan, the mouse moving with no button
+// moves no tooth.
+TEST_F(PlanModifyTest, ADragCutByAWaitEndsThereAndTheBareMouseMovesNoTooth)
+{
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    const QPointer<ModelTabView> alive(tab);
+    ModelView& view = *tab->GetFirstView();
+    mVTooth* tooth = MovePickedTooth(view, 0);
+    ASSERT_NE(tooth, nullptr);
+    const int fdi = tooth->GetFDI();
+    const mVMatrix picked = ActiveStage(view)->GetTargetStep(tooth)->GetTransform();
+    const ManipulatorHandle handle = HitableArrow(view);
+    ASSERT_GE(handle.arrow, 0);
+    mVAstTransform& manipulator = *view.GetManipulator();
+
+    // Through the window, as a user's input arrives: the press goes to the view under it and
+    // the moves and the release to the view that took it. About 10 pixels along the arrow.
+    QWindow* input = window->windowHandle();
+    const QPoint pressed = view.mapTo(window.get(), handle.at);
+    QTest::mousePress(input, Qt::LeftButton, {}, pressed);
+    QPoint at = pressed;
+    for (int i = 1; i <= 3; ++i)
+    {
+        at = pressed + (3.5 * i * handle.along).toPoint();
+        QTest::mouseMove(input, at);
+    }
+    ASSERT_TRUE(manipulator.IsDragging());
+    const mVMatrix dragged = ActiveStage(view)->GetTargetStep(tooth)->GetTransform();
+    ASSERT_GT(std::abs(dragged[0][3] - picked[0][3]) + std::abs(dragged[1][3] - picked[1][3]) +
+                  std::abs(dragged[2][3] - picked[2][3]),
+              0.01);
+
+    s_server->Reset();
+    const QString record = QStringLiteral("/Case/queryCaseWebCheckData");
+    s_server->Hold(record);
+    bool endedByTheWait = false;
+    const Watch held([&] { return !RequestsTo(record).isEmpty(); },
+                     [&]
+                     {
+                         endedByTheWait = !manipulator.IsDragging();
+                         QTest::mouseRelease(input, Qt::LeftButton, {}, at);
+                         s_server->Release();
+                     });
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kBracket,
+                     QStringLiteral("0"));
+    ASSERT_TRUE(held.Done()) << "the opening was never held at " << record.toStdString();
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(endedByTheWait) << "the drag went on through the wait";
+
+    window->GetTabWidget()->setCurrentWidget(tab);
+    WaitForPaint(*tab);
+    EXPECT_FALSE(manipulator.IsDragging());
+    for (int i = 1; i <= 3; ++i)
+        QTest::mouseMove(input, at + (12.0 * i * handle.along).toPoint());
+    EXPECT_FALSE(manipulator.IsDragging());
+    ExpectSameMatrix(ActiveStage(view)->GetTargetStep(tooth)->GetTransform(), dragged, fdi);
 }
 
 // --- edits not yet saved ----------------------------------------------------------------

@@ -14,29 +14,41 @@
 #include "app/TrackJawPage.h"
 #include "common/ScratchDir.h"
 #include "framework/mVCaseImageType.h"
+#include "framework/mVEventWait.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVJsContext.h"
+#include "framework/mVPage.h"
 #include "framework/mVRestfulApi.h"
+#include "framework/mVTabView.h"
+#include "framework/mVTabWidget.h"
 #include "tools/samplecase/mVSampleCase.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <qpa/qwindowsysteminterface.h>
 #include <string>
@@ -69,11 +81,16 @@ enum class Road
     Keys,        // Delete, Ctrl+Z, Escape, Enter and Space
     PageMessage, // the workbench asks to open another plan
     Close,       // the window's close, as the window manager delivers it
+    // What was open when the wait began (WhatWasOpenTest):
+    MenuOpen,       // the tool row's "»" menu, open as the wait begins
+    LastWaitsBox,   // a box that the wait before opened, clicked during this one
+    WebViewResized, // the window resized during the wait, the workbench shown
 };
 
 const char* const kWaitNames[] = {"Opening",    "CaseFile", "Photos",     "JawMotion", "PlanList",
                                   "SecondPlan", "Upload",   "Submission", "Reload",    "Record"};
-const char* const kRoadNames[] = {"SameControl", "EveryButton", "Keys", "PageMessage", "Close"};
+const char* const kRoadNames[] = {"SameControl", "EveryButton", "Keys",         "PageMessage",
+                                  "Close",       "MenuOpen",    "LastWaitsBox", "WebViewResized"};
 
 const QString kOpeningRefusal =
     QStringLiteral("Another case is being opened. Please wait until it is shown.");
@@ -279,6 +296,10 @@ protected:
                 (shown ? shown : window.get())->windowHandle());
             return;
         }
+        case Road::MenuOpen:
+        case Road::LastWaitsBox:
+        case Road::WebViewResized:
+            return; // taken by WhatWasOpenTest
         }
     }
 
@@ -486,4 +507,278 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(kWaitNames[static_cast<int>(std::get<0>(info.param))]) +
                kRoadNames[static_cast<int>(std::get<1>(info.param))];
     });
+
+// --- what was open when the wait began -------------------------------------------------------
+// A wait leaves nothing stuck: the tool row's "»" menu open as it begins is closed by it, and
+// no page button is left checked without its page; a box that a wait before it opened takes a
+// click during it; the workbench page shown follows a resize of the window during it, drawn
+// anew.
+
+constexpr QRgb kPageBefore = qRgb(0, 160, 0);
+constexpr QRgb kPageDuring = qRgb(0, 0, 200);
+// Both on the virtual screen whole, at the test's scale: what is off it shows nothing.
+constexpr QSize kNarrowWindow(800, 560);
+constexpr QSize kWideWindow(950, 700);
+
+class WhatWasOpenTest : public WaitRoadsTest
+{
+protected:
+    // The waits whose preparation opens a case tab of its own.
+    bool PrepareOpensATab() const
+    {
+        const Wait wait = TheWait();
+        return wait != Wait::Opening && wait != Wait::CaseFile && wait != Wait::Photos &&
+               wait != Wait::Record;
+    }
+
+    // The window at 1000 x 650, where the case tab's tool row overflows into its "»" menu.
+    bool Narrowed()
+    {
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(1000, 650);
+        const bool resized = QTest::qWaitFor([this] { return window->size() == QSize(1000, 650); });
+        QApplication::processEvents();
+        return resized && Overflow()->isVisible();
+    }
+    QToolButton* Overflow() const { return window->GetTabWidget()->GetOverflowButton(); }
+
+    // The page buttons of every case tab that are checked with no page of theirs open, by
+    // title; empty when each is checked exactly while its page is open.
+    QStringList PageButtonsAstray() const
+    {
+        QStringList astray;
+        for (const ModelTabView* tab : window->GetCaseTabs())
+        {
+            const mVPage* page = tab->GetFirstView()->GetActivePage();
+            for (const mVImageButton* button : tab->GetTabButtons())
+            {
+                const int id = button->GetId();
+                const bool open = page && page->GetTabBtnId() == id;
+                if (OpensPage(id) && (button->GetState() == mV::Checked) != open)
+                    astray << button->GetTitle();
+            }
+        }
+        return astray;
+    }
+
+    // Starts the action from inside the "»" menu's own loop, as a page's message comes while
+    // the menu is open; false when the menu did not open.
+    bool StartInTheMenu()
+    {
+        QMenu* menu = Overflow()->menu();
+        bool started = false;
+        const QObject context; // no start after this returns, the menu not shown
+        QTimer::singleShot(0, &context,
+                           [&]
+                           {
+                               if (!menu->isVisible())
+                                   return;
+                               started = true;
+                               Start();
+                               // Not left open for ever where the wait did not close it.
+                               menu->close();
+                           });
+        QTest::mouseClick(Overflow(), Qt::LeftButton);
+        return started;
+    }
+
+    // A wait of the program's before the action, during which the program opens a message box
+    // over the window (as it does a refusal) and leaves it up.
+    void LeaveABoxFromAWaitBefore()
+    {
+        QTimer::singleShot(0, window.get(),
+                           [this]
+                           {
+                               if (!mVEventWait::IsWaiting())
+                                   return;
+                               auto* box =
+                                   new QMessageBox(QMessageBox::Information, QString(),
+                                                   QStringLiteral("Opened during the wait before."),
+                                                   QMessageBox::Ok, window.get());
+                               box->setAttribute(Qt::WA_DeleteOnClose);
+                               // Not modal: a modal one would make the window refuse the action.
+                               box->setModal(false);
+                               box->show();
+                               m_box = box;
+                           });
+        mVRestfulApi::GetInstance()->QueryCaseWebCheckData(kAligner, kCase);
+    }
+
+    // A main window whose workbench shows a page of one colour from the stand-in, at the narrow
+    // size; false when it does not show.
+    bool ColouredWorkbench()
+    {
+        const QString page = QStringLiteral("/workbench-colour");
+        s_server->CannedBytes(page,
+                              "<html><body style=\"margin:0;background:#00a000\"></body></html>",
+                              200, QStringLiteral("text/html"));
+        QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"),
+                           QSettings::IniFormat);
+        const QVariant webUrl = settings.value(QStringLiteral("webUrl"));
+        settings.setValue(QStringLiteral("webUrl"), s_server->Url(page));
+        settings.sync();
+        // The window asks for its page as it is made.
+        window = std::make_unique<MainWindow>();
+        if (webUrl.isValid())
+            settings.setValue(QStringLiteral("webUrl"), webUrl);
+        else
+            settings.remove(QStringLiteral("webUrl"));
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(kNarrowWindow);
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get()) &&
+               QTest::qWaitFor([this] { return WorkbenchShows(kPageBefore, kNarrowWindow); },
+                               60000);
+    }
+    // Whether the screen shows the workbench page in colour all over, wherever nothing of the
+    // window covers it, with the window at size.
+    bool WorkbenchShows(QRgb colour, QSize size) const
+    {
+        QWidget* web = window->GetWebView();
+        if (window->size() != size || !web->isVisible())
+            return false;
+        const QPoint origin = web->mapTo(window.get(), QPoint(0, 0));
+        const QImage shot =
+            window->screen()
+                ->grabWindow(window->winId(), origin.x(), origin.y(), web->width(), web->height())
+                .toImage();
+        if (shot.isNull())
+            return false;
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 16; };
+        for (int i = 1; i < 10; ++i)
+            for (int j = 1; j < 10; ++j)
+            {
+                const QPoint at(web->width() * i / 10, web->height() * j / 10);
+                const QWidget* over = window->childAt(origin + at);
+                if (over != web && !web->isAncestorOf(over))
+                    continue;
+                const QRgb pixel = shot.pixel(shot.width() * i / 10, shot.height() * j / 10);
+                if (!near(qRed(pixel), qRed(colour)) || !near(qGreen(pixel), qGreen(colour)) ||
+                    !near(qBlue(pixel), qBlue(colour)))
+                    return false;
+            }
+        return true;
+    }
+
+    // The road, during the wait.
+    void TakeItDuringTheWait()
+    {
+        switch (TheRoad())
+        {
+        case Road::MenuOpen:
+            m_closedByTheWait =
+                !Overflow()->menu()->isVisible() && !QApplication::activePopupWidget();
+            return;
+        case Road::LastWaitsBox:
+            if (!m_box)
+                return;
+            QTest::mouseClick(m_box->button(QMessageBox::Ok), Qt::LeftButton);
+            m_boxTookTheClick = m_box.isNull() || !m_box->isVisible();
+            return;
+        case Road::WebViewResized:
+            window->GetWebView()->page()->runJavaScript(
+                QStringLiteral("document.body.style.background = '#0000c8'"));
+            window->resize(kWideWindow);
+            m_followed =
+                QTest::qWaitFor([this] { return WorkbenchShows(kPageDuring, kWideWindow); }, 10000);
+            return;
+        default:
+            return;
+        }
+    }
+
+    QPointer<QMessageBox> m_box;
+    bool m_closedByTheWait = false;
+    bool m_boxTookTheClick = false;
+    bool m_followed = false;
+};
+
+TEST_P(WhatWasOpenTest, NothingOpenWhenTheWaitBeganIsLeftStuck)
+{
+    mVRestfulApi::GetInstance()->SetLoginToken(QString::fromLatin1(kValidToken));
+    s_server->Reset();
+    const Road road = TheRoad();
+    if (road == Road::WebViewResized)
+    {
+        ASSERT_TRUE(ColouredWorkbench()) << "the workbench page was not shown";
+    }
+    if (road == Road::MenuOpen && !PrepareOpensATab())
+    {
+        ASSERT_NE(Review(kAligner), nullptr);
+    }
+    if (road == Road::LastWaitsBox)
+    {
+        LeaveABoxFromAWaitBefore();
+        ASSERT_TRUE(m_box) << "no box was opened during the wait before";
+    }
+    const QString held = Prepare();
+    ASSERT_FALSE(held.isEmpty()) << "the wait could not be prepared";
+    if (road == Road::MenuOpen)
+    {
+        ASSERT_TRUE(Narrowed()) << "the tool row has no \"»\" menu";
+    }
+    const int before = Sent(held);
+    const int webChecks = WebChecks();
+    Answers answers(m_target);
+    std::optional<Watch> watch;
+    watch.emplace([&] { return Sent(held) > before; },
+                  [&]
+                  {
+                      TakeItDuringTheWait();
+                      s_server->Release();
+                  });
+    if (road == Road::MenuOpen)
+    {
+        ASSERT_TRUE(StartInTheMenu()) << "the \"»\" menu did not open";
+    }
+    else
+    {
+        Start();
+    }
+    ASSERT_TRUE(watch->Done()) << "the wait was never held at " << held.toStdString();
+    watch.reset();
+    s_server->Release();
+
+    switch (road)
+    {
+    case Road::MenuOpen:
+        EXPECT_TRUE(m_closedByTheWait) << "the menu stayed open through the wait";
+        EXPECT_EQ(PageButtonsAstray(), QStringList());
+        break;
+    case Road::LastWaitsBox:
+        EXPECT_TRUE(m_boxTookTheClick) << "the box took no click during the wait";
+        break;
+    case Road::WebViewResized:
+        EXPECT_TRUE(m_followed) << "the workbench page did not follow the resize during the wait";
+        break;
+    default:
+        break;
+    }
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_LE(Sent(held), before + 1) << held.toStdString() << " was sent twice";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->IsBusy());
+    ExpectOneAction(webChecks);
+}
+
+std::string OpenCaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return std::string(kWaitNames[static_cast<int>(std::get<0>(info.param))]) +
+           kRoadNames[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(WhatWasOpen, WhatWasOpenTest,
+                         ::testing::Combine(::testing::Values(Wait::Opening, Wait::CaseFile,
+                                                              Wait::Photos, Wait::JawMotion,
+                                                              Wait::PlanList, Wait::SecondPlan,
+                                                              Wait::Upload, Wait::Submission,
+                                                              Wait::Reload, Wait::Record),
+                                            ::testing::Values(Road::MenuOpen, Road::LastWaitsBox)),
+                         OpenCaseName);
+// The workbench is shown in the waits that start from it.
+INSTANTIATE_TEST_SUITE_P(WorkbenchShown, WhatWasOpenTest,
+                         ::testing::Combine(::testing::Values(Wait::Opening, Wait::CaseFile,
+                                                              Wait::Photos, Wait::Record),
+                                            ::testing::Values(Road::WebViewResized)),
+                         OpenCaseName);
 } // namespace

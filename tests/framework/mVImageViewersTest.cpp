@@ -102,6 +102,22 @@ TEST_F(ImageLabelTest, RightDragOfASmallerPictureKeepsItCentred)
     EXPECT_EQ(label.GetOffset(), QPointF(0, 100));
 }
 
+// A pan moves only while the right button is down: when its release went elsewhere (a wait
+// began), a move without it ends the pan, and a later move with the button held, with no
+// press of its own, pans nothing.
+TEST_F(ImageLabelTest, APanEndsAtAMoveWithoutItsButton)
+{
+    for (int i = 0; i < 5; ++i)
+        Wheel(label, QPoint(200, 200), 120);
+    Mouse(label, QEvent::MouseButtonPress, QPoint(200, 200), Qt::RightButton, Qt::RightButton);
+    Mouse(label, QEvent::MouseMove, QPoint(170, 200), Qt::NoButton, Qt::RightButton);
+    const QPointF panned = label.GetOffset();
+    ASSERT_NE(panned, QPointF(0, 100));
+    Mouse(label, QEvent::MouseMove, QPoint(140, 200), Qt::NoButton, Qt::NoButton);
+    Mouse(label, QEvent::MouseMove, QPoint(110, 200), Qt::NoButton, Qt::RightButton);
+    EXPECT_EQ(label.GetOffset(), panned);
+}
+
 TEST_F(ImageLabelTest, WidgetToImageIncludesTheBottomRightCorner)
 {
     QPointF out;

@@ -2,11 +2,14 @@
 
 #include "common/fwTestHelpers.h"
 #include "framework/mVImageButton.h"
+#include "framework/mVRestfulApi.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -283,6 +286,36 @@ TEST_F(mVReviewPlanFormTest, PlaybackStepsOncePerTickAndStopsAtTheEnd)
     Tick();
     Button(2)->click();
     EXPECT_FALSE(form->IsPlaying());
+    EXPECT_EQ(form->m_currentIndex, 1);
+}
+
+// While the window waits on the server, the playback holds still: its ticks change no step (nor
+// add a frame to a video), and it goes on once the wait is over.
+TEST_F(mVReviewPlanFormTest, PlaybackHoldsStillWhileTheWindowWaits)
+{
+    form->Reset({Stage(3, 3, 0)});
+    Cell(0);
+    Button(2)->click();
+    ASSERT_TRUE(form->IsPlaying());
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int stepDuringTheWait = -1;
+    QObject::connect(&server, &QTcpServer::newConnection,
+                     [&]
+                     {
+                         Tick();
+                         stepDuringTheWait = form->m_currentIndex;
+                         QTcpSocket* socket = server.nextPendingConnection();
+                         socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
+                                       "Connection: close\r\n\r\n");
+                         socket->disconnectFromHost();
+                     });
+    const QTemporaryDir folder;
+    mVRestfulApi::GetInstance()->DownloadFile(
+        QStringLiteral("http://127.0.0.1:%1/case.mvd").arg(server.serverPort()),
+        folder.filePath(QStringLiteral("case.mvd")));
+    EXPECT_EQ(stepDuringTheWait, 0);
+    Tick();
     EXPECT_EQ(form->m_currentIndex, 1);
 }
 

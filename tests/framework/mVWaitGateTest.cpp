@@ -1,10 +1,15 @@
 // The gate held around every wait that runs the event loop: the windows there when it went up
-// take no input (clicks, keys, shortcuts) and their widgets no timer events, but paint and
-// close; a window opened meanwhile takes input; gates nest, and the end of the last is told.
+// take no input (clicks, keys, shortcuts), but paint and close, and only the timers that ask to
+// pause do; what was under way in them (a popup, a press, a hover) ends as it goes up; a window
+// opened meanwhile takes input, in the later waits too; gates nest, and the end of the last is
+// told.
 #include "framework/src/mVWaitGate.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
@@ -13,7 +18,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <qpa/qwindowsysteminterface.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -28,15 +35,32 @@ protected:
     void timerEvent(QTimerEvent*) override { ++ticks; }
 };
 
-// A shown window with a button, a line edit that has the focus and a Ctrl+S shortcut.
+// Counts its presses and keeps where its releases came.
+class Pressable : public QWidget
+{
+public:
+    Pressable() { setMinimumSize(60, 30); }
+    int presses = 0;
+    std::vector<QPoint> releases;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mouseReleaseEvent(QMouseEvent* event) override { releases.push_back(event->pos()); }
+};
+
+// A shown window with a button, a line edit that has the focus, a Ctrl+S shortcut, a widget
+// whose timers pause in a wait (the playback) and one whose timers do not (the web view's).
 struct Window
 {
     Window()
     {
+        mVWaitGate::PauseTimersOf(ticking);
         auto* layout = new QVBoxLayout(&widget);
         layout->addWidget(button);
         layout->addWidget(edit);
         layout->addWidget(ticking);
+        layout->addWidget(drawing);
+        layout->addWidget(pressable);
         QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
         QObject::connect(shortcut, &QShortcut::activated, [this] { ++shortcuts; });
         widget.show();
@@ -48,6 +72,8 @@ struct Window
     QPushButton* button = new QPushButton(QStringLiteral("go"), &widget);
     QLineEdit* edit = new QLineEdit(&widget);
     Ticking* ticking = new Ticking;
+    Ticking* drawing = new Ticking;
+    Pressable* pressable = new Pressable;
     QShortcut* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), &widget, nullptr,
                                         nullptr, Qt::ApplicationShortcut);
     int clicks = 0;
@@ -61,7 +87,13 @@ void Act(Window& window)
     QTest::keyClick(window.edit, Qt::Key_S, Qt::ControlModifier);
 }
 
-TEST(WaitGate, HeldWindowsTakeNoInputAndTheirWidgetsNoTimerButTheyClose)
+// The centre of a widget in its window, where a user's press comes through the window.
+QPoint InWindow(const QWidget& widget)
+{
+    return widget.mapTo(widget.window(), widget.rect().center());
+}
+
+TEST(WaitGate, HeldWindowsTakeNoInputAndOnlyTheTimersThatAskPauseButTheyClose)
 {
     Window window;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.widget));
@@ -74,11 +106,13 @@ TEST(WaitGate, HeldWindowsTakeNoInputAndTheirWidgetsNoTimerButTheyClose)
         EXPECT_TRUE(mVWaitGate::IsWaiting());
         Act(window);
         const int ticksBefore = window.ticking->ticks;
+        const int drawnBefore = window.drawing->ticks;
         QTest::qWait(100);
         EXPECT_EQ(window.clicks, 0);
         EXPECT_EQ(window.edit->text(), QString());
         EXPECT_EQ(window.shortcuts, 0);
         EXPECT_EQ(window.ticking->ticks, ticksBefore);
+        EXPECT_GT(window.drawing->ticks, drawnBefore);
         EXPECT_GT(loopTimers, 0);
     }
     EXPECT_FALSE(mVWaitGate::IsWaiting());
@@ -95,10 +129,13 @@ TEST(WaitGate, HeldWindowsTakeNoInputAndTheirWidgetsNoTimerButTheyClose)
     EXPECT_FALSE(window.widget.isVisible());
 }
 
-TEST(WaitGate, AWindowOpenedDuringTheWaitTakesInput)
+// A window a wait opens (a refusal, a question) takes input in that wait and in the waits after
+// it, one inside it or the next, until it is hidden; shown again outside a wait, it is held as
+// any other.
+TEST(WaitGate, AWindowOpenedDuringAWaitTakesInputInTheWaitsThatFollow)
 {
     Window held;
-    const mVWaitGate gate;
+    auto outer = std::make_unique<mVWaitGate>();
     Window opened;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened.widget));
     Act(opened);
@@ -106,14 +143,104 @@ TEST(WaitGate, AWindowOpenedDuringTheWaitTakesInput)
     EXPECT_EQ(opened.clicks, 1);
     EXPECT_EQ(opened.edit->text(), QStringLiteral("ab"));
     EXPECT_EQ(held.clicks, 0);
+    // A press on it goes on through a wait inside: nothing it was doing is ended.
+    QWindow* window = opened.widget.windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, InWindow(*opened.button));
     {
-        // A wait inside holds the window opened meanwhile too.
         const mVWaitGate inner;
-        Act(opened);
-        EXPECT_EQ(opened.clicks, 1);
+        EXPECT_TRUE(opened.button->isDown());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, InWindow(*opened.button));
+        EXPECT_EQ(opened.clicks, 2);
+        Act(held);
+        EXPECT_EQ(held.clicks, 0);
     }
+    outer.reset();
+    {
+        const mVWaitGate next;
+        Act(opened);
+        EXPECT_EQ(opened.clicks, 3);
+        Act(held);
+        EXPECT_EQ(held.clicks, 0);
+    }
+    opened.widget.hide();
+    opened.widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened.widget));
+    const mVWaitGate again;
     Act(opened);
-    EXPECT_EQ(opened.clicks, 2);
+    EXPECT_EQ(opened.clicks, 3);
+}
+
+// The buttons held down when a wait begins are let go off every widget: the widget that took
+// the press has its release (a drag ends where it stood) and a pressed button is not clicked,
+// nor is it by the user's release held back during the wait.
+TEST(WaitGate, ButtonsHeldDownAreLetGoOffEveryWidget)
+{
+    Window window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.widget));
+    QWindow* handle = window.widget.windowHandle();
+    struct Press
+    {
+        const char* name;
+        QWidget* widget;
+    };
+    for (const Press& press : {Press{"drag", window.pressable}, Press{"button", window.button}})
+    {
+        SCOPED_TRACE(press.name);
+        QTest::mousePress(handle, Qt::LeftButton, {}, InWindow(*press.widget));
+        {
+            const mVWaitGate gate;
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, InWindow(*press.widget));
+        }
+        EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
+    }
+    EXPECT_EQ(window.pressable->presses, 1);
+    ASSERT_EQ(window.pressable->releases.size(), 1U);
+    EXPECT_FALSE(window.pressable->rect().contains(window.pressable->releases.front()));
+    EXPECT_FALSE(window.button->isDown());
+    EXPECT_EQ(window.clicks, 0);
+}
+
+// Menus and popups open when a wait begins close, one whose own loop runs below the wait too:
+// it returns with no choice.
+TEST(WaitGate, PopupsOpenWhenAWaitBeginsClose)
+{
+    Window window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.widget));
+    QMenu menu(&window.widget);
+    menu.addAction(QStringLiteral("item"));
+    bool closedByTheWait = false;
+    QTimer::singleShot(0, &menu,
+                       [&]
+                       {
+                           {
+                               const mVWaitGate gate;
+                               closedByTheWait = !menu.isVisible();
+                           }
+                           // Not left open for ever when the wait did not close it.
+                           menu.close();
+                       });
+    EXPECT_EQ(menu.exec(window.widget.mapToGlobal(QPoint(10, 10))), nullptr);
+    EXPECT_TRUE(closedByTheWait);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// Hover states clear as a wait begins, and no new one starts during it.
+TEST(WaitGate, HoverStatesClear)
+{
+    Window window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.widget));
+    QWindow* handle = window.widget.windowHandle();
+    const QPoint at = InWindow(*window.button);
+    QWindowSystemInterface::handleEnterEvent<QWindowSystemInterface::SynchronousDelivery>(
+        handle, at, handle->mapToGlobal(at));
+    ASSERT_TRUE(window.button->underMouse());
+    const mVWaitGate gate;
+    EXPECT_FALSE(window.button->underMouse());
+    EXPECT_FALSE(window.widget.underMouse());
+    QTest::mouseMove(handle, InWindow(*window.edit));
+    QWindowSystemInterface::handleEnterEvent<QWindowSystemInterface::SynchronousDelivery>(
+        handle, at, handle->mapToGlobal(at));
+    EXPECT_FALSE(window.button->underMouse());
 }
 
 TEST(WaitGate, TheEndOfTheLastGateIsToldWhileItsContextLives)
