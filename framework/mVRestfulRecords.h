@@ -24,6 +24,7 @@ struct mVRestFailure
         Status,      // an HTTP status other than 2xx, in code
         Refused,     // the reply refused the request with its result code, in code
         BadReply,    // an answer that is not the reply asked for
+        CalledOff,   // given up by the user or by the window's close: no failure to tell
     };
     mVRestFailure(Kind failed = None, int failedCode = 0, QString words = QString())
         : kind(failed), code(failedCode), message(std::move(words))

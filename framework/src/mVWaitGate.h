@@ -11,6 +11,8 @@
 #include <QObject>
 #include <functional>
 
+class QAbstractButton;
+
 class mVWaitGate
 {
 public:
@@ -24,6 +26,10 @@ public:
     // Calls call on the GUI thread each time the last gate up has come down, for as long as
     // context lives.
     static void OnLastEnded(QObject* context, std::function<void()> call);
+    // The one control a held window keeps: the button that gives the wait under way up. Its
+    // own mouse input reaches it, and Escape pressed in a held window clicks it while it is
+    // shown and enabled. Null lets nothing through.
+    static void LetThrough(QAbstractButton* giveUp);
 
 private:
     const bool m_up; // made on the GUI thread

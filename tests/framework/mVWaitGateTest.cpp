@@ -1,6 +1,7 @@
 // The gate held around every wait that runs the event loop: the windows there when it went up
 // take no input (clicks, keys, shortcuts) and their widgets no timer events, but paint and
-// close; a window opened meanwhile takes input; gates nest, and the end of the last is told.
+// close; a window opened meanwhile takes input; gates nest, and the end of the last is told. The
+// button that gives the wait up is let through, and Escape in a held window clicks it.
 #include "framework/src/mVWaitGate.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -134,6 +136,43 @@ TEST(WaitGate, TheEndOfTheLastGateIsToldWhileItsContextLives)
         const mVWaitGate again;
     }
     EXPECT_EQ(told, 1);
+}
+
+TEST(WaitGate, TheGiveUpButtonTakesItsClicksAndEscapeButNothingElse)
+{
+    Window window;
+    auto* giveUp = new QPushButton(QStringLiteral("cancel"), &window.widget);
+    window.widget.layout()->addWidget(giveUp);
+    int givenUp = 0;
+    QObject::connect(giveUp, &QPushButton::clicked, [&givenUp] { ++givenUp; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.widget));
+    QWindow* handle = window.widget.windowHandle();
+    const QPoint onButton = giveUp->mapTo(&window.widget, giveUp->rect().center());
+    const QPoint offButton = window.button->mapTo(&window.widget, window.button->rect().center());
+    mVWaitGate::LetThrough(giveUp);
+    {
+        const mVWaitGate gate;
+        Act(window);
+        QTest::keyClick(window.edit, Qt::Key_Escape);
+        EXPECT_EQ(givenUp, 1);
+        // As the window system delivers it, through the platform window.
+        QTest::mouseClick(handle, Qt::LeftButton, {}, onButton);
+        QTest::keyClick(handle, Qt::Key_Escape);
+        EXPECT_EQ(givenUp, 3);
+        // A press on it released elsewhere leaves it up, unclicked; a click elsewhere is held.
+        QTest::mousePress(handle, Qt::LeftButton, {}, onButton);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, offButton);
+        QTest::mouseClick(handle, Qt::LeftButton, {}, offButton);
+        EXPECT_FALSE(giveUp->isDown());
+        EXPECT_EQ(givenUp, 3);
+        // Hidden, it is not clicked.
+        giveUp->hide();
+        QTest::keyClick(window.edit, Qt::Key_Escape);
+        EXPECT_EQ(givenUp, 3);
+        EXPECT_EQ(window.clicks, 0);
+        EXPECT_EQ(window.edit->text(), QString());
+    }
+    mVWaitGate::LetThrough(nullptr);
 }
 
 TEST(WaitGate, AGateOffTheGuiThreadHoldsNothing)
