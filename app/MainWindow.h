@@ -5,15 +5,14 @@
 #include "framework/mVWebWidget.h"
 
 #include <QMap>
-#include <QPointer>
 #include <QString>
-#include <QStringList>
 
 class MainWindow;
 class ModelTabView;
 class ModelView;
+class QAbstractButton;
 class QLabel;
-class QMessageBox;
+class WaitNote;
 class mVCaseInfo;
 class mVPlan;
 
@@ -66,13 +65,14 @@ public:
     bool IsBusy() const;
     // While the window is busy or a dialog waits for an answer, says so and answers true:
     // every road to an opening and every page message asks this first, so a second one is
-    // refused at once. The refusal is one box within the window that returns at once; while
-    // it is up, further refusals reuse it, and it closes with what it speaks of. True without
-    // a word once the window is closing.
+    // refused at once. The refusal is one box within the window that returns at once, saying
+    // what is under way; while it is up, further refusals reuse it, and it closes with what it
+    // speaks of. True without a word once the window is closing.
     bool RefuseWhenBusy() override;
-    // The note over the window that says what a long wait waits for (or that the window is
-    // closing); hidden while nothing is waited for.
-    const QLabel* GetWaitNote() const { return m_waitNote; }
+    // The note at the window's foot that says what the wait under way waits for (or that the
+    // window is closing); hidden while nothing is waited for. Its button gives the wait up.
+    const QLabel* GetWaitNote() const;
+    QAbstractButton* GetWaitGiveUp() const;
 
 public slots:
     // Loads the plan at planFileUrl into the second view of the tab that asked, with its
@@ -90,9 +90,6 @@ protected:
 
 private:
     class BusyScope;
-    class WaitScope;
-    // Shows what the latest wait under way waits for, or that the window is closing.
-    void UpdateWaitNote();
     // Once nothing is busy any more: the refusal goes, and a close agreed to meanwhile is
     // carried out.
     void OnBusyEnded();
@@ -125,10 +122,7 @@ private:
     ModelTabView* m_currentTab = nullptr; // owned (in the map or a local tab)
     QMap<int, ModelTabView*> m_caseTabs;  // owned
     bool m_busy = false;
-    QString m_busyRefusal;         // what a refusal says while m_busy
-    bool m_closeRequested = false; // agreed while busy: closes when the work has unwound
-    // The refusal of a busy window while it is up (a child, deleted when closed).
-    QPointer<QMessageBox> m_refusal;
-    QLabel* m_waitNote = nullptr; // child
-    QStringList m_waits;          // what the waits under way wait for, the latest last
+    QString m_busyRefusal;          // what a refusal says while m_busy
+    bool m_closeRequested = false;  // agreed while busy: closes when the work has unwound
+    WaitNote* m_waitNote = nullptr; // child: the note of the wait under way and the refusal
 };

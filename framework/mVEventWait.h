@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QObject;
 
 namespace mVEventWait
@@ -18,4 +19,8 @@ namespace mVEventWait
 MV_ASSEMBLY_EXPORT bool IsWaiting();
 // Calls call each time the last wait under way has ended, for as long as context lives.
 MV_ASSEMBLY_EXPORT void OnLastEnded(QObject* context, std::function<void()> call);
+// The one control the held windows keep: the button that gives the wait under way up takes
+// its own clicks, and Escape pressed in a held window clicks it while it is shown and
+// enabled. Null lets nothing through.
+MV_ASSEMBLY_EXPORT void LetGiveUpThrough(QAbstractButton* giveUp);
 } // namespace mVEventWait

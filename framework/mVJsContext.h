@@ -9,6 +9,7 @@
 
 #include "framework/mVAssemblyExport.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,10 @@ public:
     // before: the second is a message handled while the first waits (a second opening,
     // refused at once). While both wait, the queue waits.
     static constexpr int kMaxNested = 2;
+    // A message identical to the page's last one, sent less than this after it, is the same
+    // request again and is dropped: a page that repeats an opening, however long and in
+    // whatever bursts, opens it once (until it pauses this long).
+    static constexpr int kRepeatPauseMs = 2000;
 
     // Reads the values of keys, in order, from the JSON object text. Every key must be
     // present with a string or a number (a whole number within 32 bits after rounding,
@@ -45,9 +50,13 @@ public slots:
 
 private:
     void HandleNext();
+    // Notes the message as the page's last; true when it repeats the one before.
+    bool IsRepeat(const QString& type, const QString& json);
 
     std::deque<std::function<void()>> m_pending; // the messages waiting, oldest first
     QTimer* m_turn = nullptr;                    // child: hands the next one to the event loop
     int m_running = 0;                           // hooks running now, one inside another
     bool m_dropping = false;                     // the queue is full and the drop was told
+    QString m_last;                              // the page's last message, type and text
+    QElapsedTimer m_sinceLast;
 };

@@ -25,6 +25,7 @@ struct mVRestFailure
         Refused,     // the reply refused the request with its result code, in code
         BadReply,    // an answer that is not the reply asked for
         TooLong,     // a list longer than any real case's, refused whole; the bound in code
+        CalledOff,   // given up by the user or by the window's close: no failure to tell
     };
     mVRestFailure(Kind failed = None, int failedCode = 0, QString words = QString())
         : kind(failed), code(failedCode), message(std::move(words))

@@ -4,6 +4,7 @@
 #include "app/ModelView.h"
 #include "app/src/CaseFileOpening.h"
 #include "app/src/MainWindowShared.h"
+#include "app/src/WaitNote.h"
 #include "core/mesh/mVOBBTreeMgr.h"
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVAttachGeoKit.h"
@@ -32,8 +33,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -73,12 +74,6 @@ bool Ask(QWidget* parent, const QString& text)
 const char* const kCloseLocalCase = "当前病例将被关闭，是否继续？";
 const char* const kDropModification = "方案修改尚未保存，关闭后修改将丢失，是否继续？";
 const char* const kCutExportShort = "视频正在导出，关闭后视频将不会保存，是否继续？";
-
-// The note of a long wait: light text on a dark ground, apart from the window's edges.
-const char* const kWaitNoteStyle = "QLabel { background: rgba(40, 40, 40, 215); color: white; "
-                                   "border-radius: 6px; padding: 8px 18px; font-family: "
-                                   "\"Microsoft YaHei\"; font-size: 15px; }";
-constexpr int kWaitNoteMargin = 16;
 
 // A local case folder's names, read without adopting the folder: the current-case record
 // turns to it only once its case has opened.
@@ -175,18 +170,6 @@ MainWindow::BusyScope::~BusyScope()
     m_window.OnBusyEnded();
 }
 
-MainWindow::WaitScope::WaitScope(MainWindow& window, const QString& what) : m_window(window)
-{
-    m_window.m_waits.append(what);
-    m_window.UpdateWaitNote();
-}
-
-MainWindow::WaitScope::~WaitScope()
-{
-    m_window.m_waits.removeLast();
-    m_window.UpdateWaitNote();
-}
-
 QString MainWindowShared::FolderFailure(const QString& failed, const QTemporaryDir& folder)
 {
     const QString error = folder.errorString();
@@ -197,7 +180,8 @@ QString MainWindowShared::FolderFailure(const QString& failed, const QTemporaryD
 
 void MainWindowShared::Warn(QWidget* parent, const QString& text, const QString& title)
 {
-    // What fails because the window is closing is no failure to tell.
+    // What fails because the window is closing, or because the user gave it up, is no failure
+    // to tell.
     if (mVCallOff::IsCalledOff())
         return;
     QMessageBox::warning(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
@@ -272,13 +256,7 @@ MainWindow::MainWindow(QWidget* parent) : mVMainWnd(parent)
     GetTabWidget()->addTab(m_webView, QStringLiteral("我的工作台"));
     GetTabWidget()->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
     mVAttachGeoKit::GetInstance()->Load(mVUtilityTool::GetAttachGeoDir().toStdString());
-    // Over whatever the window shows, without taking its clicks.
-    m_waitNote = new QLabel(this);
-    m_waitNote->setObjectName(QStringLiteral("waitNote"));
-    m_waitNote->setStyleSheet(QString::fromLatin1(kWaitNoteStyle));
-    m_waitNote->setAlignment(Qt::AlignCenter);
-    m_waitNote->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_waitNote->hide();
+    m_waitNote = new WaitNote(*this);
     mVEventWait::OnLastEnded(this, [this] { OnBusyEnded(); });
     // After the base's own handler, which gives the tab widget the shown tab's title.
     connect(GetTabWidget(), &QTabWidget::currentChanged, this, &MainWindow::UpdateWindowTitle);
@@ -304,6 +282,16 @@ bool MainWindow::IsBusy() const
     return m_busy || mVEventWait::IsWaiting();
 }
 
+const QLabel* MainWindow::GetWaitNote() const
+{
+    return m_waitNote->GetText();
+}
+
+QAbstractButton* MainWindow::GetWaitGiveUp() const
+{
+    return m_waitNote->GetGiveUpButton();
+}
+
 bool MainWindow::RefuseWhenBusy()
 {
     // A window that is closing starts nothing more, and says nothing of it.
@@ -312,24 +300,19 @@ bool MainWindow::RefuseWhenBusy()
     // A dialog that waits for its answer runs an event loop too: what it returns to must
     // still be there when it is answered.
     QWidget* dialog = QApplication::activeModalWidget();
-    if (dialog == m_refusal)
+    if (m_waitNote->IsRefusal(dialog))
         dialog = nullptr;
-    const bool refusing = m_refusal && m_refusal->isVisible();
-    if (!IsBusy() && !dialog && !refusing)
+    if (!IsBusy() && !dialog && !m_waitNote->IsRefusing())
         return false;
-    const QString text = m_busy ? m_busyRefusal : tr("Please finish the current task first.");
+    // The refusal says what is under way: the busy work, else the wait the note names.
+    const QString waited = mVCallOff::LatestWait();
+    const QString text = m_busy             ? m_busyRefusal
+                         : waited.isEmpty() ? tr("Please finish the current task first.")
+                                            : tr("%1 Please wait until it is done.").arg(waited);
     // One box, shown without a local event loop: a page that repeats its message while the
     // box is up finds it up and is answered by it, instead of opening a box inside the last.
-    if (!m_refusal)
-    {
-        m_refusal = new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::Ok, this);
-        m_refusal->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    m_refusal->setText(text);
     // The refusal speaks of the busy work, or of the dialog: it goes when they end.
-    if (!IsBusy() && dialog)
-        connect(dialog, &QObject::destroyed, m_refusal, &QWidget::close, Qt::UniqueConnection);
-    m_refusal->open();
+    m_waitNote->Refuse(text, !IsBusy() ? dialog : nullptr);
     return true;
 }
 
@@ -337,8 +320,7 @@ void MainWindow::OnBusyEnded()
 {
     if (IsBusy())
         return;
-    if (m_refusal)
-        m_refusal->close();
+    m_waitNote->CloseRefusal();
     if (!m_closeRequested)
         return;
     // Nothing waits any more. The window closes from the event loop, once the called-off work
@@ -353,36 +335,12 @@ void MainWindow::OnBusyEnded()
         Qt::QueuedConnection);
 }
 
-void MainWindow::UpdateWaitNote()
-{
-    // A resize may come before the note exists.
-    if (!m_waitNote)
-        return;
-    const QString text = m_closeRequested    ? tr("Closing the window...")
-                         : m_waits.isEmpty() ? QString()
-                                             : m_waits.last();
-    if (text.isEmpty())
-        return m_waitNote->hide();
-    m_waitNote->setText(text);
-    m_waitNote->ensurePolished();
-    // One line when it fits the window, else as many as it needs; centred at the window's foot.
-    const int room = std::max(1, width() - 2 * kWaitNoteMargin);
-    m_waitNote->setWordWrap(false);
-    const QSize line = m_waitNote->sizeHint();
-    const bool fits = line.width() <= room;
-    m_waitNote->setWordWrap(!fits);
-    const QSize size = fits ? line : QSize(room, m_waitNote->heightForWidth(room));
-    m_waitNote->setGeometry((width() - size.width()) / 2,
-                            height() - kWaitNoteMargin - size.height(), size.width(),
-                            size.height());
-    m_waitNote->raise();
-    m_waitNote->show();
-}
-
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     mVMainWnd::resizeEvent(event);
-    UpdateWaitNote();
+    // A resize may come before the note exists.
+    if (m_waitNote)
+        m_waitNote->Update();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -395,7 +353,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         // The work that waits runs below this event's loop and still uses its tabs: it is
         // called off and unwinds as a failure, and its end closes the window (OnBusyEnded).
         m_closeRequested = true;
-        UpdateWaitNote();
+        m_waitNote->SetClosing();
         mVCallOff::CallOff();
         return event->ignore();
     }
@@ -413,8 +371,10 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     mVRestfulApi* api = mVRestfulApi::GetInstance();
     stCaseWebCheckData data;
     {
-        const WaitScope waiting(*this, tr("Downloading the case files..."));
+        const mVCallOff::UserWait waiting(tr("Downloading the case files..."));
         data = api->QueryCaseWebCheckData(treatmentId, caseId);
+        if (waiting.IsGivenUp())
+            return;
     }
     if (data.resultCode != 200)
         return Warn(this, mVRestfulApi::FailureWarning(QStringLiteral("病例信息获取失败"),
@@ -431,7 +391,8 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
         same && !MayClose({same}, QString()))
         return;
     const mVWaitCursor wait;
-    const WaitScope waiting(*this, tr("Downloading the case files..."));
+    // Given up at any of its waits, the opening stops there, says nothing and shows no tab.
+    const mVCallOff::UserWait waiting(tr("Downloading the case files..."));
     const QPointer<ModelTabView> previous = m_currentTab;
     auto* tab = new ModelTabView(this);
     m_currentTab = tab;
@@ -440,7 +401,7 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     if (!DownloadModelFile(data.dentalSegmentationEntity.dentalPath))
         return DropFailedTab(tab, previous);
     DownloadMeasureFile(data.diagnosisEntity.diagnosisFile);
-    if (m_closeRequested)
+    if (m_closeRequested || waiting.IsGivenUp())
         return DropFailedTab(tab, previous);
     mVPlanMgr& plans = tab->GetFirstView()->GetModel()->GetPlanMgr();
     if (mVPlan* known = plans.FindPlan(treatmentId.toStdString()))
@@ -476,12 +437,18 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     record->SetPlanId(treatmentId);
     const QPointer<ModelTabView> opened = tab;
     {
-        const WaitScope photos(*this, tr("Downloading the case photos..."));
+        const mVCallOff::UserWait photos(tr("Downloading the case photos..."));
         record->LoadCasePhoto();
     }
     // A called-off opening stops here: its tab is not shown and goes with the window.
     if (m_closeRequested || !opened)
         return;
+    // One given up goes now; the tabs it replaced went with the user's consent.
+    if (waiting.IsGivenUp())
+    {
+        m_caseTabs.remove(key);
+        return DropFailedTab(tab, previous);
+    }
     record->SetJawLowerTrackUrl(data.trackJawEntity.jawLowerTrackUrl);
     record->SetJawUpperUrl(data.trackJawEntity.jawUpperUrl);
     record->SetRecipeType(QString::number(data.recipeEntity.recipeType));
@@ -586,12 +553,17 @@ void MainWindow::OpenLocalCase(const QString& folder)
     mVCaseInfo info = model.GetCaseInfo();
     FillCaseInfo(true, &info);
     const QPointer<ModelTabView> opened = m_currentTab;
+    bool givenUp = false;
     {
-        const WaitScope photos(*this, tr("Reading the case photos..."));
+        const mVCallOff::UserWait photos(tr("Reading the case photos..."));
         record->LoadCasePhoto();
+        givenUp = photos.IsGivenUp();
     }
     if (m_closeRequested || !opened)
         return;
+    // Given up, the case is not shown; the one it replaced went with the user's consent.
+    if (givenUp)
+        return CloseCaseTabs();
     m_currentTab->RefreshReviewForm();
     m_currentTab->BuildSidePanes();
     GetTabWidget()->addTab(m_currentTab, QStringLiteral("方案查看"));
@@ -605,8 +577,10 @@ void MainWindow::viewMultiPlan(QString planFileUrl)
     const QPointer<ModelTabView> tab = SendingTab();
     if (RefuseWhenBusy() || !tab)
         return;
-    const BusyScope busy(*this, tr("Another case is being opened. Please wait until it is shown."));
-    const WaitScope waiting(*this, tr("Downloading the second plan..."));
+    const BusyScope busy(*this,
+                         tr("The second plan is being loaded. Please wait until it is shown."));
+    // Given up at any of its waits, the loading stops there and says nothing.
+    const mVCallOff::UserWait waiting(tr("Downloading the second plan..."));
     ModelView* view = tab->GetSecondView();
     mVModel& model = *view->GetModel();
     mVRestfulApi* api = mVRestfulApi::GetInstance();
@@ -655,13 +629,19 @@ void MainWindow::DownloadRecordRevisit(const QMap<QString, QString>& values)
     const QString url = values.value(QStringLiteral("diagnosisRecordUrl"));
     const QString path = QFileDialog::getSaveFileName(this, tr("File save path"), QString(),
                                                       QStringLiteral("pdf files(*.pdf)"));
+    // A dialog cancelled asks for no record.
+    if (path.isEmpty())
+        return;
     bool diskFull = false;
     bool downloaded = false;
+    bool givenUp = false;
     {
-        const WaitScope waiting(*this, tr("Downloading the diagnosis record..."));
+        const mVCallOff::UserWait waiting(tr("Downloading the diagnosis record..."));
         downloaded = mVRestfulApi::GetInstance()->DownloadFile(url, path, &diskFull);
+        givenUp = waiting.IsGivenUp();
     }
-    if (!downloaded)
+    // Given up, the file is not written and nothing is told.
+    if (!downloaded && !givenUp)
         Warn(this, mVRestfulApi::DownloadWarning(QStringLiteral("pdf文件下载失败"), diskFull));
 }
 

@@ -11,6 +11,7 @@
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanMgr.h"
+#include "framework/mVCallOff.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVReviewPlanForm.h"
 #include "render/mVOpenGLRender.h"
@@ -210,7 +211,8 @@ void MainWindow::CancelModification(ModelTabView& tab)
     {
         const QPointer<ModelTabView> alive(&tab);
         const BusyScope busy(*this, tr("Please finish the current task first."));
-        const WaitScope waiting(*this, tr("Downloading the plan from the server..."));
+        // Given up, the reload changes nothing and says nothing: the modification goes on.
+        const mVCallOff::UserWait waiting(tr("Downloading the plan from the server..."));
         const bool reloaded = ReloadServerPlan(tab);
         if (!alive)
             return;
@@ -240,7 +242,7 @@ bool MainWindow::ReloadServerPlan(ModelTabView& tab)
     const QPointer<ModelTabView> alive(&tab);
     const stCaseWebCheckData data =
         mVRestfulApi::GetInstance()->QueryCaseWebCheckData(record.planId, record.caseNo);
-    if (!alive)
+    if (!alive || mVCallOff::IsCalledOff())
         return false;
     mVPlan* plan = OpenServerPlan(view, record.planId, data.treatmentEntity.treatmentPath);
     if (!alive || !plan)

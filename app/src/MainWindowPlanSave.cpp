@@ -12,6 +12,7 @@
 #include "core/model/mVPlanStage.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
+#include "framework/mVCallOff.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVWaitCursor.h"
 
@@ -44,41 +45,47 @@ void CarryTargetsIntoJump(const mVModel& model, mVPlanStage& stage)
     }
 }
 
-// Submits the uploaded plan file with the reviewer's comment, under the plan id of the tab
-// that saved it; refused is set when the submission failed.
-struct PlanSubmission
+enum class Submission
 {
-    QString url;
-    QString planId;
-    QWidget* window;
-    bool* refused;
-
-    // Why the upload failed, as the credentials request or the upload left it.
-    mVRestFailure uploadFailure;
-
-    void operator()(const QString& comment) const
-    {
-        if (url.isEmpty())
-            return Warn(window, mVRestfulApi::FailureWarning(QStringLiteral("上传腾讯云失败"),
-                                                             uploadFailure));
-        bool numeric = false;
-        const int treatmentId = planId.toInt(&numeric);
-        // A plan id that is no number names no treatment: nothing is sent under it.
-        if (!numeric)
-        {
-            *refused = true;
-            return Warn(window, QStringLiteral("提交失败\n方案编号无效"));
-        }
-        mVRestfulApi* api = mVRestfulApi::GetInstance();
-        if (api->DoctorSubmitPlan(comment, treatmentId, url))
-        {
-            QMessageBox::information(window, QString(), QStringLiteral("提交成功！"));
-            return;
-        }
-        *refused = true;
-        Warn(window, mVRestfulApi::FailureWarning(QStringLiteral("提交失败"), api->LastFailure()));
-    }
+    Taken,
+    Failed, // told
+    GivenUp // by the user: nothing told
 };
+
+// Submits the uploaded plan file (at url, empty when the upload failed for uploadFailure)
+// with the reviewer's comment, under the plan id of the tab that saved it.
+Submission Submit(QWidget* window, const QString& url, const mVRestFailure& uploadFailure,
+                  const QString& planId, const QString& comment)
+{
+    if (url.isEmpty())
+    {
+        Warn(window, mVRestfulApi::FailureWarning(QStringLiteral("上传腾讯云失败"), uploadFailure));
+        return Submission::Failed;
+    }
+    bool numeric = false;
+    const int treatmentId = planId.toInt(&numeric);
+    // A plan id that is no number names no treatment: nothing is sent under it.
+    if (!numeric)
+    {
+        Warn(window, QStringLiteral("提交失败\n方案编号无效"));
+        return Submission::Failed;
+    }
+    mVRestfulApi* api = mVRestfulApi::GetInstance();
+    bool taken = false;
+    {
+        const mVCallOff::UserWait waiting(MainWindow::tr("Submitting the plan..."));
+        taken = api->DoctorSubmitPlan(comment, treatmentId, url);
+        if (waiting.IsGivenUp())
+            return Submission::GivenUp;
+    }
+    if (taken)
+    {
+        QMessageBox::information(window, QString(), QStringLiteral("提交成功！"));
+        return Submission::Taken;
+    }
+    Warn(window, mVRestfulApi::FailureWarning(QStringLiteral("提交失败"), api->LastFailure()));
+    return Submission::Failed;
+}
 } // namespace
 
 void MainWindow::on_savePlanSlot()
@@ -107,32 +114,37 @@ void MainWindow::on_savePlanSlot()
     QString url;
     mVRestFailure uploadFailure;
     {
-        const WaitScope waiting(*this, tr("Uploading the plan..."));
+        const mVCallOff::UserWait waiting(tr("Uploading the plan..."));
         const mVWaitCursor wait;
         url = api->GetTencentCloudToken(record.patientNo, path);
         uploadFailure = api->LastFailure();
+        // Given up, the upload asks for no comment and sends nothing: the modification goes on.
+        if (waiting.IsGivenUp())
+            return;
     }
     // A close agreed to during the upload called it off: nothing is asked or submitted, and
     // the window closes once the save has unwound.
     if (m_closeRequested || !tab)
         return;
-    bool refused = false;
+    // The dialog only takes the comment: the submission waits over the window, where it can
+    // be given up.
+    QString comment;
     bool commented = false;
     {
         MultiLineInputDialog dialog(this);
-        connect(&dialog, &MultiLineInputDialog::submitText, &dialog,
-                PlanSubmission{url, record.planId, this, &refused, uploadFailure},
-                Qt::DirectConnection);
+        connect(
+            &dialog, &MultiLineInputDialog::submitText, &dialog,
+            [&comment](const QString& text) { comment = text; }, Qt::DirectConnection);
         commented = dialog.exec() == QDialog::Accepted;
     }
     if (!tab)
         return;
     // A closed comment dialog is a submission called off: the uploaded file reached no one.
     if (!commented)
-        Warn(this, tr("The plan was not submitted. The changes are kept: save the plan again to "
-                      "submit it."));
+        return Warn(this, tr("The plan was not submitted. The changes are kept: save the plan "
+                             "again to submit it."));
     // Edits the server never got stay in modification, so that another save sends them.
-    if (!commented || url.isEmpty() || refused)
+    if (Submit(this, url, uploadFailure, record.planId, comment) != Submission::Taken || !tab)
         return;
     // The plan the server got is the new starting point of later changes.
     view.KeepAsSaved(written);

@@ -25,19 +25,6 @@ private:
     MainWindow& m_window;
 };
 
-// Says in the window what is waited for, from its start until it ends or is called off.
-class MainWindow::WaitScope
-{
-public:
-    WaitScope(MainWindow& window, const QString& what);
-    ~WaitScope();
-    WaitScope(const WaitScope&) = delete;
-    WaitScope& operator=(const WaitScope&) = delete;
-
-private:
-    MainWindow& m_window;
-};
-
 namespace MainWindowShared
 {
 void Warn(QWidget* parent, const QString& text, const QString& title = QString());

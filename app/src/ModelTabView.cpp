@@ -14,6 +14,7 @@
 #include "app/TrackJawPage.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
+#include "framework/mVCallOff.h"
 #include "framework/mVCaseImageGallery.h"
 #include "framework/mVCurrentCase.h"
 #include "framework/mVImageButton.h"
@@ -530,10 +531,16 @@ mVPage* ModelTabView::OpenMultiPlanPage(int tabBtnId,
     connect(page, &MultiPlanPage::signCloseMultiPlanView, this,
             &ModelTabView::OnCloseMultiPlanView);
     const mVPlan* plan = m_firstView->GetModel()->GetPlanMgr().GetActivePlan();
-    // The first plan loads at once, which waits on the server.
+    // The first plan loads at once, which waits on the server; given up, the page does not
+    // open.
     const QPointer<MultiPlanPage> opened(page);
+    const mVCallOff::UserWait loading(tr("Downloading the second plan..."));
     page->FillPlanMenus(plans, plan ? QString::fromLocal8Bit(plan->GetName().c_str()) : QString());
-    return opened;
+    if (!loading.IsGivenUp())
+        return opened;
+    delete opened;
+    OnCloseMultiPlanView();
+    return nullptr;
 }
 
 void ModelTabView::OnCloseMultiPlanView()

@@ -1,6 +1,7 @@
 #include "app/MultiPlanPage.h"
 
 #include "app/src/MainWindowShared.h"
+#include "framework/mVCallOff.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVRestfulRecords.h"
 #include "framework/mVUtilityTool.h"
@@ -49,8 +50,12 @@ bool MultiPlanPage::FetchPlanList(const QString& caseId, QWidget* parent,
 {
     mVRestfulApi* api = mVRestfulApi::GetInstance();
     {
+        const mVCallOff::UserWait waiting(tr("Fetching the plan list..."));
         const mVWaitCursor wait;
         plans = api->GetPlanListInfo(caseId);
+        // Given up, the page does not open and nothing is told.
+        if (waiting.IsGivenUp())
+            return false;
     }
     // A list that did not come says why, as opening a plan does.
     if (!plans.empty() || api->LastFailure().kind == mVRestFailure::None)

@@ -11,6 +11,7 @@
 #include "core/model/mVJaw.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVTrackJaw.h"
+#include "framework/mVCallOff.h"
 #include "framework/mVCurrentCase.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVWaitCursor.h"
@@ -186,9 +187,17 @@ bool TrackJawPage::FetchRecord(ModelView& view)
         warning = downloadFailed;
     else if (!folder.isValid())
         warning = MainWindowShared::FolderFailure(downloadFailed, folder);
-    else if (const mVWaitCursor wait; !api->DownloadFile(url, path, &diskFull))
-        warning = mVRestfulApi::FailureWarning(
-            mVRestfulApi::DownloadWarning(downloadFailed, diskFull), api->LastFailure());
+    else
+    {
+        const mVCallOff::UserWait waiting(tr("Downloading the jaw motion record..."));
+        const mVWaitCursor wait;
+        if (!api->DownloadFile(url, path, &diskFull))
+            warning = mVRestfulApi::FailureWarning(
+                mVRestfulApi::DownloadWarning(downloadFailed, diskFull), api->LastFailure());
+        // Given up, the page does not open and nothing is told.
+        if (waiting.IsGivenUp())
+            return false;
+    }
     if (!alive)
         return false;
     if (!warning.isEmpty())

@@ -17,4 +17,9 @@ void OnLastEnded(QObject* context, std::function<void()> call)
 {
     mVWaitGate::OnLastEnded(context, std::move(call));
 }
+
+void LetGiveUpThrough(QAbstractButton* giveUp)
+{
+    mVWaitGate::LetThrough(giveUp);
+}
 } // namespace mVEventWait

@@ -79,6 +79,8 @@ struct Waits
     std::mutex mutex;
     std::set<QNetworkReply*> replies;
     std::set<const std::function<void()>*> ends;
+    bool closing = false; // CallOff to ResumeCalls
+    bool byUser = false;  // CallOffByUser to ResumeAfterUser
     std::atomic<bool> calledOff{false};
 };
 
@@ -355,11 +357,17 @@ QString RunDownload(QNetworkReply& reply, int idleMs, const RateFloor& floor,
     return stop;
 }
 
-void CallOff()
+namespace
+{
+// Turns one switch; turning one on aborts every wait under way.
+void Switch(bool Waits::*which, bool on)
 {
     Waits& waits = CurrentWaits();
     const std::lock_guard<std::mutex> lock(waits.mutex);
-    waits.calledOff = true;
+    waits.*which = on;
+    waits.calledOff = waits.closing || waits.byUser;
+    if (!on)
+        return;
     // Each reply is aborted on its own thread; a reply deleted before that takes the call
     // with it, and none is deleted while it is registered here.
     for (QNetworkReply* reply : waits.replies)
@@ -367,10 +375,26 @@ void CallOff()
     for (const std::function<void()>* end : waits.ends)
         (*end)();
 }
+} // namespace
+
+void CallOff()
+{
+    Switch(&Waits::closing, true);
+}
 
 void ResumeCalls()
 {
-    CurrentWaits().calledOff = false;
+    Switch(&Waits::closing, false);
+}
+
+void CallOffByUser()
+{
+    Switch(&Waits::byUser, true);
+}
+
+void ResumeAfterUser()
+{
+    Switch(&Waits::byUser, false);
 }
 
 const std::atomic<bool>& CalledOff()
@@ -427,8 +451,8 @@ mVRestFailure FailureOf(const QNetworkReply& reply)
     {
     case QNetworkReply::TimeoutError:
     case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::OperationCanceledError: // aborted by a limit of ours
-        return {mVRestFailure::TimedOut, 0};
+    case QNetworkReply::OperationCanceledError: // aborted by a limit of ours, or called off
+        return {CalledOff() ? mVRestFailure::CalledOff : mVRestFailure::TimedOut, 0};
     case QNetworkReply::SslHandshakeFailedError:
         return {mVRestFailure::Secure, 0};
     case QNetworkReply::NoError:

@@ -87,11 +87,15 @@ QString HeaderRefusal(const QNetworkReply& reply, qint64 largest);
 // own.
 void CallOff();
 void ResumeCalls();
-// True from CallOff to ResumeCalls; read from any thread, for as long as the program runs.
+// The user's giving up of the wait under way: the same, with a switch of its own, so that
+// ResumeAfterUser (once that wait has ended) leaves a close's call-off in force.
+void CallOffByUser();
+void ResumeAfterUser();
+// True while either switch is on; read from any thread, for as long as the program runs.
 const std::atomic<bool>& CalledOff();
-// A transfer outside Qt's network layer (the object store's socket), ended by CallOff while
-// the guard exists: end runs on the calling-off thread, or at once when the calls are off
-// already. end must neither block nor call back into this switch.
+// A transfer outside Qt's network layer (the object store's socket), ended by either call-off
+// while the guard exists: end runs on the calling-off thread, or at once when the calls are
+// off already. end must neither block nor call back into this switch.
 class CallOffGuard
 {
 public:

@@ -284,7 +284,8 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
         if (type != QLatin1String(message.type))
             continue;
         QStringList values;
-        if (!ParseJsMessageFields(json, message.keys, values, message.optionalTail))
+        if (!ParseJsMessageFields(json, message.keys, values, message.optionalTail) ||
+            IsRepeat(type, json))
             return;
         // A page that sends faster than its messages are handled loses the surplus, not the
         // program its memory.
@@ -316,6 +317,16 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
             m_turn->start();
         return;
     }
+}
+
+bool mVJsContext::IsRepeat(const QString& type, const QString& json)
+{
+    const QString message = type + QLatin1Char('\n') + json;
+    const bool repeat =
+        message == m_last && m_sinceLast.isValid() && m_sinceLast.elapsed() < kRepeatPauseMs;
+    m_last = message;
+    m_sinceLast.restart();
+    return repeat;
 }
 
 void mVJsContext::HandleNext()

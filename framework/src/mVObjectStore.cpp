@@ -290,7 +290,7 @@ public:
     {
         None,
         Late,      // the deadline passed
-        CalledOff, // the window is closing
+        CalledOff, // the window is closing, or the user gave the upload up
     };
 
     explicit Deadline(int ms) : m_watch([this, ms] { Watch(ms); }) {}
@@ -582,7 +582,7 @@ bool Put(const SignedRequest& request, const QByteArray& body, QString& error,
             return true;
         case Deadline::Ending::CalledOff:
             error = QStringLiteral("the upload was called off");
-            note(mVRestFailure::Unreachable);
+            note(mVRestFailure::CalledOff);
             return true;
         }
         return false;

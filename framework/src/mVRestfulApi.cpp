@@ -159,6 +159,7 @@ QString mVRestfulApi::FailureCause(const mVRestFailure& failure)
     switch (failure.kind)
     {
     case mVRestFailure::None:
+    case mVRestFailure::CalledOff:
         break;
     case mVRestFailure::Unreachable:
         cause = QStringLiteral("无法连接服务器");

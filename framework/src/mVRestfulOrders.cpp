@@ -1,9 +1,9 @@
 // Production orders, common items and the upload of a plan file to the object store.
+#include "framework/mVCallOff.h"
 #include "framework/mVMainWnd.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVUtilityTool.h"
-#include "framework/src/mVHttpPolicy.h"
 #include "framework/src/mVObjectStore.h"
 #include "framework/src/mVRestfulJson.h"
 #include "framework/stHttpRequest.h"
@@ -263,10 +263,14 @@ void mVRestfulApi::DownloadProductionOrder(QString patientId, QString patientNam
                           QStringLiteral("/Order/exportProduceOrder"));
     request.SetRequestToken(m_loginToken);
     request.AddRequestParam(QStringLiteral("orderProduceId"), orderProduceId);
-    const QByteArray body = request.SendPostRequest();
-    // What fails because the window is closing is no failure to tell.
-    if (mVHttpPolicy::CalledOff())
-        return;
+    QByteArray body;
+    {
+        const mVCallOff::UserWait waiting(tr("Exporting the production order..."));
+        body = request.SendPostRequest();
+        // An export given up, or called off by the window's close, is no failure to tell.
+        if (mVCallOff::IsCalledOff())
+            return;
+    }
     // The boxes belong to the window that asked, and stay over it.
     QWidget* window = mVUtilityTool::GetMainWnd();
     if (SaveOrderFile(patientId, patientName, orderProduceId, body))

@@ -1,8 +1,10 @@
 #include "framework/src/mVWaitGate.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
@@ -10,6 +12,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -162,11 +165,57 @@ bool PausesTimers(QObject* receiver)
     return IsHeld(static_cast<QWidget*>(receiver)->window());
 }
 
+QPointer<QAbstractButton>& GiveUpButton()
+{
+    static QPointer<QAbstractButton> button;
+    return button;
+}
+
+bool IsMouse(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+}
+
+// The give-up button's own input goes through (false), and Escape pressed in a held window
+// clicks it (true: taken); nothing for any other event, which the gate judges as it does.
+std::optional<bool> GiveUpInput(QObject* receiver, QEvent* event)
+{
+    QAbstractButton* button = GiveUpButton();
+    if (!button)
+        return std::nullopt;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress)
+    {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || !HeldWindowOf(receiver) || !button->isVisible() ||
+            !button->isEnabled())
+            return std::nullopt;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+    if (receiver == button && (IsMouse(type) || type == QEvent::Enter ||
+                               type == QEvent::HoverEnter || type == QEvent::HoverMove))
+        return false;
+    // A platform window gets the mouse before its widgets: through when the event falls on
+    // the button, or ends a press on it.
+    QWidget* window = button->window();
+    if (!IsMouse(type) || receiver != window->windowHandle())
+        return std::nullopt;
+    const QWidget* under = window->childAt(static_cast<const QMouseEvent*>(event)->pos());
+    if (button->isDown() || under == button || (under && button->isAncestorOf(under)))
+        return false;
+    return std::nullopt;
+}
+
 class InputFilter : public QObject
 {
 public:
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
+        if (const std::optional<bool> giveUp = GiveUpInput(receiver, event))
+            return *giveUp;
         const QEvent::Type type = event->type();
         if (type == QEvent::Show)
         {
@@ -318,4 +367,9 @@ void mVWaitGate::PauseTimersOf(QWidget* widget)
     Remove(paused, nullptr);
     if (!Contains(paused, widget))
         paused.emplace_back(widget);
+}
+
+void mVWaitGate::LetThrough(QAbstractButton* giveUp)
+{
+    GiveUpButton() = giveUp;
 }

@@ -15,6 +15,7 @@
 #include <functional>
 
 class QWidget;
+class QAbstractButton;
 
 class mVWaitGate
 {
@@ -33,6 +34,10 @@ public:
     // for the program's timers that change what is shown (the playback, and the video it
     // records). Other widgets' timers run on: the web view draws through its own.
     static void PauseTimersOf(QWidget* widget);
+    // The one control a held window keeps: the button that gives the wait under way up. Its
+    // own mouse input reaches it, and Escape pressed in a held window clicks it while it is
+    // shown and enabled. Null lets nothing through.
+    static void LetThrough(QAbstractButton* giveUp);
 
 private:
     const bool m_up; // made on the GUI thread

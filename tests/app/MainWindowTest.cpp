@@ -25,6 +25,7 @@
 #include "framework/mVReviewPlanForm.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabWidget.h"
+#include "framework/mVUtilityTool.h"
 #include "framework/mVZipWorker.h"
 #include "kit/mVImage.h"
 #include "render/mVOpenGLRender.h"
@@ -1691,7 +1692,6 @@ struct RecordFailure
     const char* name;
     // The record address: a path on the stand-in, or (starting with a scheme) as it is.
     const char* url;
-    bool choosesFile; // false: the save dialog is cancelled
 };
 
 class MainWindowRecordFailureTest : public MainWindowTest,
@@ -1706,8 +1706,7 @@ TEST_P(MainWindowRecordFailureTest, WarnsAndWritesNothing)
     const QString url = QString::fromLatin1(GetParam().url);
     const test_common::ScratchDir saveDir;
     const QString target = QString::fromStdString(saveDir.File("record.pdf"));
-    const ModalAnswerer answers(
-        {ChooseFile(GetParam().choosesFile ? target : QString()), PressButton(QMessageBox::Ok)});
+    const ModalAnswerer answers({ChooseFile(target), PressButton(QMessageBox::Ok)});
     window->DownloadRecordRevisit(RecordMessage(
         url.isEmpty() || url.contains(QLatin1String("://")) ? url : s_server->Url(url)));
 
@@ -1719,14 +1718,26 @@ TEST_P(MainWindowRecordFailureTest, WarnsAndWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Records, MainWindowRecordFailureTest,
-    ::testing::Values(RecordFailure{"ServerError", "/mode/http500/record/diagnosis.pdf", true},
-                      RecordFailure{"NoSuchRecord", "/record/other.pdf", true},
-                      RecordFailure{"CutOff", "/mode/cut/record/diagnosis.pdf", true},
-                      RecordFailure{"NotHttp", "file:///etc/hostname", true},
-                      RecordFailure{"NoAddress", "", true},
-                      RecordFailure{"DialogCancelled", "/record/diagnosis.pdf", false}),
+    ::testing::Values(RecordFailure{"ServerError", "/mode/http500/record/diagnosis.pdf"},
+                      RecordFailure{"NoSuchRecord", "/record/other.pdf"},
+                      RecordFailure{"CutOff", "/mode/cut/record/diagnosis.pdf"},
+                      RecordFailure{"NotHttp", "file:///etc/hostname"},
+                      RecordFailure{"NoAddress", ""}),
     [](const ::testing::TestParamInfo<RecordFailure>& info)
     { return std::string(info.param.name); });
+
+// A save dialog cancelled asks the server for nothing and says nothing.
+TEST_F(MainWindowTest, DiagnosisRecordDialogCancelledDownloadsNothing)
+{
+    s_server->Reset();
+    const ModalAnswerer answers({ChooseFile(QString()), PressButton(QMessageBox::Ok)});
+    window->DownloadRecordRevisit(RecordMessage(s_server->Url(kRecordPath)));
+
+    EXPECT_EQ(answers.Answered(), 1);
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+    EXPECT_TRUE(s_server->Requests().isEmpty());
+    EXPECT_FALSE(window->IsBusy());
+}
 
 TEST_F(MainWindowTest, ASecondRecordWhileOneDownloadsIsRefused)
 {
@@ -1830,6 +1841,15 @@ QStringList WebChecks(const CaseStandIn& server)
                               .value(QStringLiteral("treatmentId"))
                               .toString();
     return treatments;
+}
+
+// The paths of the requests the server saw.
+QStringList RequestedPaths(const CaseStandIn& server)
+{
+    QStringList paths;
+    for (const QJsonValue request : server.Requests())
+        paths << request.toObject().value(QStringLiteral("path")).toString();
+    return paths;
 }
 
 // The workbench page asks for a second plan while the first still opens (its photos never
@@ -2012,6 +2032,121 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, WorkbenchDialogLoopTest,
                              return call.substr(0, call.find('('));
                          });
 
+// The workbench page floods one opening, 300 times, against a server that never answers: the
+// case is asked for once and its failure told once, however long the flood goes on after the
+// opening failed.
+TEST_F(MainWindowTest, AFloodOfOneOpeningOpensItOnce)
+{
+    SetApiRoot(s_server->Url(QStringLiteral("/mode/silent")));
+    const ScopedVariable timeouts("MOLVEX_HTTP_TIMEOUT_CAP_MS", "200");
+    mVRestfulApi* api = mVRestfulApi::GetInstance();
+    const QString token = api->GetLoginToken();
+    const QString userType = api->GetUserType();
+    window = WindowWithWorkbench(
+        *s_server, QStringLiteral("var sent = 0;\n"
+                                  "var repeat = setInterval(function () {\n"
+                                  "  bridge.onRecvMsg('viewTreatmentPlan', view('%1'));\n"
+                                  "  if (++sent < 300) return;\n"
+                                  "  clearInterval(repeat);\n"
+                                  "  bridge.onRecvMsg('sendLoginToken',"
+                                  " JSON.stringify({token: 'flooded', userType: '3'}));\n"
+                                  "}, 5);")
+                       .arg(kAligner));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const ModalAnswerer answers(Ok(20));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return api->GetLoginToken() == "flooded"; }, 120000));
+    // Whatever was held back would run now.
+    QTest::qWait(mVJsContext::kRepeatPauseMs + 1000);
+    api->SetLoginToken(token);
+    api->SetUserType(userType);
+
+    EXPECT_EQ(WebChecks(*s_server), QStringList{kAligner});
+    EXPECT_EQ(answers.Texts().join('|').toStdString(), "病例信息获取失败\n服务器响应超时");
+    EXPECT_FALSE(window->IsBusy());
+    EXPECT_EQ(CaseTabsShown(), 0);
+}
+
+// While the second plan loads, a page's opening is refused with a word on the second plan,
+// not on a case being opened.
+TEST_F(MainWindowTest, AnOpeningWhileTheSecondPlanLoadsIsRefusedWithAWordOnIt)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    const QString held = QStringLiteral("/Case/queryCasePrepareModelLatest");
+    s_server->Hold(held);
+    const ModalAnswerer answers(Ok(2));
+    const Watch asked([&] { return RequestedPaths(*s_server).contains(held); },
+                      [&]
+                      {
+                          window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase,
+                                           kBracket, QStringLiteral("-1"));
+                          s_server->Release();
+                      });
+    ASSERT_TRUE(ClickToolButton(*tab, BtnMultiPlan));
+    ASSERT_TRUE(asked.Done()) << "the second plan was never asked for";
+
+    EXPECT_EQ(answers.Texts().join('|').toStdString(),
+              "The second plan is being loaded. Please wait until it is shown.");
+    EXPECT_FALSE(tab->GetSecondView()->GetModel()->GetTeeth().empty());
+    EXPECT_FALSE(WebChecks(*s_server).contains(kBracket));
+}
+
+// The production order's export says what it waits for; given up with Escape, it writes no
+// file and says nothing.
+TEST_F(MainWindowTest, AProductionOrderExportIsNamedAndCanBeGivenUp)
+{
+    const QString held = QStringLiteral("/Order/exportProduceOrder");
+    s_server->Hold(held);
+    const ModalAnswerer answers(Ok(2));
+    QString said;
+    const Watch asked([&] { return RequestedPaths(*s_server).contains(held); },
+                      [&]
+                      {
+                          said = WaitNoteText(*window);
+                          QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+                      });
+    auto* bridge = window->findChild<mVJsContext*>();
+    ASSERT_NE(bridge, nullptr);
+    bridge->onRecvMsg(QStringLiteral("downloadProductionOrder"),
+                      QStringLiteral(R"({"patientId":"p1","patientName":"Sample",)"
+                                     R"("orderProduceId":"77"})"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked.Done() && !window->IsBusy(); }, 20000))
+        << "the export was never asked for, or never ended";
+    s_server->Release();
+
+    EXPECT_EQ(said.toStdString(), "Exporting the production order...");
+    EXPECT_TRUE(WaitNoteText(*window).isEmpty());
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(mVUtilityTool::GetExportDir(QStringLiteral("p1")) +
+                                   QStringLiteral("/p1_Sample_77_ProduceOrder.xlsx")));
+}
+
+// Giving an opening up ends that opening only: the next one goes through.
+TEST_F(MainWindowTest, AnOpeningGivenUpLeavesTheNextOneFree)
+{
+    const QString model = QUrl(mVRestfulApi::GetInstance()
+                                   ->QueryCaseWebCheckData(kAligner, kCase)
+                                   .dentalSegmentationEntity.dentalPath)
+                              .path(QUrl::FullyEncoded);
+    s_server->Hold(model);
+    const ModalAnswerer answers(Ok(2));
+    const Watch asked([&] { return RequestedPaths(*s_server).contains(model); },
+                      [&] { window->GetWaitGiveUp()->click(); });
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ASSERT_TRUE(asked.Done()) << "the model was never asked for";
+    EXPECT_EQ(CaseTabsShown(), 0);
+    s_server->Release();
+    s_server->Reset();
+
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    EXPECT_EQ(CaseTabsShown(), 1);
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+}
+
 // The window closes from the event loop once the called-off opening has unwound: an opening
 // asked for before then is refused without a word, so that nothing starts again under the
 // close.
@@ -2127,7 +2262,10 @@ bool ReadsWhole(const MainWindow& window)
     const QLabel& note = *window.GetWaitNote();
     const QSize needed =
         note.wordWrap() ? QSize(0, note.heightForWidth(note.width())) : note.sizeHint();
-    return window.rect().contains(note.geometry()) && note.width() >= needed.width() &&
+    const QRect giveUp(window.GetWaitGiveUp()->mapTo(&window, QPoint()),
+                       window.GetWaitGiveUp()->size());
+    return window.rect().contains(QRect(note.mapTo(&window, QPoint()), note.size())) &&
+           window.rect().contains(giveUp) && note.width() >= needed.width() &&
            note.height() >= needed.height();
 }
 

@@ -3,9 +3,10 @@
 // download or list, the second plan, the upload, the submission, the server plan reloaded on
 // cancelling, the diagnosis record) is held at the stand-in, and meanwhile a user or the page
 // takes one road: the control that started it again, every button and tab of every window, the
-// keys, the page's opening message, the close. After the release the program lives, nothing was
-// sent twice, no refusal is left up, and the state is what the one action gives (or, after the
-// close, the window has closed).
+// keys, the page's opening message, the close, or gives the wait up (the note's 取消, Escape).
+// After the release the program lives, nothing was sent twice, no refusal is left up, and the
+// state is what the one action gives (or, after the close, the window has closed; after giving
+// up, the state is as before the action, no box was shown and nothing was sent after).
 #include "AppTestCase.h"
 #include "MainWindowFixture.h"
 #include "PlanModifyFixture.h"
@@ -45,6 +46,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -53,6 +55,7 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -77,32 +80,52 @@ enum class Wait
 enum class Road
 {
     SameControl, // a click and a double click on what started the wait, or its message again
-    EveryButton, // a click on every button and tab of every window shown
-    Keys,        // Delete, Ctrl+Z, Escape, Enter and Space
+    EveryButton, // a click on every button and tab of every window shown, but 取消
+    Keys,        // Delete, Ctrl+Z, Enter and Space
     PageMessage, // the workbench asks to open another plan
     Close,       // the window's close, as the window manager delivers it
     // What was open when the wait began (WhatWasOpenTest):
     MenuOpen,       // the tool row's "»" menu, open as the wait begins
     LastWaitsBox,   // a box that the wait before opened, clicked during this one
     WebViewResized, // the window resized during the wait, the workbench shown
+    // Giving the wait up, through the window system as a user does.
+    GiveUp, // a click on the note's 取消
+    Escape, // Escape pressed in the window
 };
 
 const char* const kWaitNames[] = {"Opening",    "CaseFile", "Photos",     "JawMotion", "PlanList",
                                   "SecondPlan", "Upload",   "Submission", "Reload",    "Record"};
+// What the window's note says during each wait.
+const char* const kNoteTexts[] = {"Downloading the case files...",
+                                  "Downloading the case files...",
+                                  "Downloading the case photos...",
+                                  "Downloading the jaw motion record...",
+                                  "Fetching the plan list...",
+                                  "Downloading the second plan...",
+                                  "Uploading the plan...",
+                                  "Submitting the plan...",
+                                  "Downloading the plan from the server...",
+                                  "Downloading the diagnosis record..."};
 const char* const kRoadNames[] = {"SameControl", "EveryButton", "Keys",         "PageMessage",
-                                  "Close",       "MenuOpen",    "LastWaitsBox", "WebViewResized"};
+                                  "Close",       "MenuOpen",    "LastWaitsBox", "WebViewResized",
+                                  "GiveUp",      "Escape"};
 
 const QString kOpeningRefusal =
     QStringLiteral("Another case is being opened. Please wait until it is shown.");
 const QString kSaveRefusal =
     QStringLiteral("The plan is being saved. Please wait until it is uploaded.");
 const QString kTaskRefusal = QStringLiteral("Please finish the current task first.");
+const QString kSecondPlanRefusal =
+    QStringLiteral("The second plan is being loaded. Please wait until it is shown.");
+// A wait outside the window's own work (a page's data) is named in its refusal.
+const QString kWaitRefusalEnd = QStringLiteral(" Please wait until it is done.");
 
 using Case = std::tuple<Wait, Road>;
 
 bool IsRefusal(const QString& text)
 {
-    return text == kOpeningRefusal || text == kSaveRefusal || text == kTaskRefusal;
+    return text == kOpeningRefusal || text == kSaveRefusal || text == kTaskRefusal ||
+           text == kSecondPlanRefusal || text.endsWith(kWaitRefusalEnd);
 }
 
 // A refusal of the window is shown.
@@ -134,6 +157,10 @@ public:
         m_poll.start(10);
     }
 
+    // The texts of the message boxes answered, and whether the comment dialog was.
+    const QStringList& Boxes() const { return m_boxes; }
+    bool Commented() const { return m_commented; }
+
 private:
     void Poll()
     {
@@ -143,6 +170,7 @@ private:
         if (auto* dialog = qobject_cast<MultiLineInputDialog*>(modal))
         {
             m_answered = modal;
+            m_commented = true;
             dialog->GetTextEdit()->setPlainText(QStringLiteral("ok"));
             QTimer::singleShot(0, dialog, [dialog] { dialog->GetSubmitButton()->click(); });
             return;
@@ -158,12 +186,15 @@ private:
         if (IsRefusal(box->text()))
             return;
         m_answered = modal;
+        m_boxes << box->text();
         const bool question = box->button(QMessageBox::Yes) != nullptr;
         box->button(question ? QMessageBox::Yes : QMessageBox::Ok)->click();
     }
 
     QString m_target;
     QPointer<QWidget> m_answered;
+    QStringList m_boxes;
+    bool m_commented = false;
     QTimer m_poll;
 };
 
@@ -253,12 +284,8 @@ protected:
         case Wait::SecondPlan:
             return ToolButtonOf(*m_tab, BtnMultiPlan);
         case Wait::Upload:
-            return m_tab->GetFirstView()->GetSavePlanButton();
         case Wait::Submission:
-        {
-            auto* dialog = qobject_cast<MultiLineInputDialog*>(QApplication::activeModalWidget());
-            return dialog ? dialog->GetSubmitButton() : nullptr;
-        }
+            return m_tab->GetFirstView()->GetSavePlanButton();
         case Wait::Reload:
             return m_tab->GetFirstView()->GetModifyButton();
         default:
@@ -300,6 +327,64 @@ protected:
         case Road::LastWaitsBox:
         case Road::WebViewResized:
             return; // taken by WhatWasOpenTest
+        case Road::GiveUp:
+        case Road::Escape:
+            return GiveUp();
+        }
+    }
+
+    bool GivesUp() const { return TheRoad() == Road::GiveUp || TheRoad() == Road::Escape; }
+
+    // The state before the action, without a box and with nothing sent after the wait was
+    // given up; webChecks: the case records asked for before it.
+    void ExpectAsBefore(int webChecks, const Answers& answers)
+    {
+        EXPECT_EQ(m_noteText.toStdString(), kNoteTexts[static_cast<int>(TheWait())]);
+        EXPECT_TRUE(m_giveUpShown) << "the wait's note had no 取消";
+        EXPECT_EQ(answers.Boxes().join('|').toStdString(), "");
+        EXPECT_EQ(s_server->Requests().size(), m_sentWhenGivenUp) << "sent after giving up";
+        switch (TheWait())
+        {
+        case Wait::Opening:
+        case Wait::CaseFile:
+        case Wait::Photos:
+            EXPECT_TRUE(window->GetCaseTabs().isEmpty());
+            EXPECT_EQ(window->GetCurrentCaseTab(), nullptr);
+            EXPECT_EQ(CaseTabsShown(), 0);
+            EXPECT_EQ(WebChecks(), webChecks + 1);
+            return;
+        case Wait::Record:
+            EXPECT_FALSE(QFileInfo::exists(m_target));
+            return;
+        default:
+            break;
+        }
+        ModelView& view = *m_tab->GetFirstView();
+        switch (TheWait())
+        {
+        case Wait::JawMotion:
+            EXPECT_EQ(view.GetActivePage(), nullptr);
+            EXPECT_FALSE(window->IsShow(BtnTrackJaw));
+            return;
+        case Wait::PlanList:
+        case Wait::SecondPlan:
+            EXPECT_EQ(view.GetActivePage(), nullptr);
+            EXPECT_FALSE(window->IsShow(BtnMultiPlan));
+            EXPECT_FALSE(m_tab->GetSecondView()->isVisible());
+            return;
+        case Wait::Upload:
+        case Wait::Submission:
+            EXPECT_EQ(answers.Commented(), TheWait() == Wait::Submission);
+            EXPECT_TRUE(m_tab->HasUnsavedModification());
+            EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("取消修改"));
+            EXPECT_TRUE(view.GetSavePlanButton()->isVisible());
+            return;
+        case Wait::Reload:
+            EXPECT_TRUE(view.GetModifyButton()->isChecked());
+            EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("取消修改"));
+            return;
+        default:
+            return;
         }
     }
 
@@ -365,6 +450,9 @@ protected:
     test_common::ScratchDir m_scratch;
     const QString m_target = QString::fromStdString(m_scratch.File("record.pdf"));
     ModelTabView* m_tab = nullptr;
+    QString m_noteText;          // what the note said when the wait was given up
+    bool m_giveUpShown = false;  // and whether 取消 was beside it
+    int m_sentWhenGivenUp = -1;  // the requests the stand-in had seen then
     bool m_messaged = false;     // the road sent the page's message
     bool m_refused = false;      // and the window refused it
     bool m_windowClosed = false; // the road closed the main window
@@ -422,8 +510,9 @@ private:
         {
             if (!shown->isVisible())
                 continue;
+            // All but the note's 取消, which gives the wait up (a road of its own).
             for (QAbstractButton* button : shown->findChildren<QAbstractButton*>())
-                if (button->isVisible() && button->isEnabled())
+                if (button->isVisible() && button->isEnabled() && button != window->GetWaitGiveUp())
                     QTest::mouseClick(button, Qt::LeftButton);
             for (QTabBar* tabs : shown->findChildren<QTabBar*>())
                 for (int i = 0; i < tabs->count(); ++i)
@@ -440,10 +529,34 @@ private:
                 continue;
             QTest::keyClick(target, Qt::Key_Delete);
             QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
-            QTest::keyClick(target, Qt::Key_Escape);
             QTest::keyClick(target, Qt::Key_Return);
             QTest::keyClick(target, Qt::Key_Space);
         }
+    }
+
+    // Clicks the note's 取消, or presses Escape, through the window system.
+    void GiveUp()
+    {
+        QAbstractButton* giveUp = window->GetWaitGiveUp();
+        m_noteText = WaitNoteText(*window);
+        m_giveUpShown = giveUp->isVisible();
+        // The photos download side by side: the others than the held one are let end first
+        // (until the stand-in has seen nothing new for a while), so that what it saw by the
+        // give-up is all that was sent before it.
+        if (TheWait() == Wait::Photos)
+            for (int seen = -1, quiet = 0, polls = 0; quiet < 3 && polls < 100; ++polls)
+            {
+                QTest::qWait(100);
+                const int now = s_server->Requests().size();
+                quiet = now == std::exchange(seen, now) ? quiet + 1 : 0;
+            }
+        m_sentWhenGivenUp = s_server->Requests().size();
+        QWindow* handle = window->windowHandle();
+        if (TheRoad() == Road::Escape)
+            QTest::keyClick(handle, Qt::Key_Escape);
+        else
+            QTest::mouseClick(handle, Qt::LeftButton, {},
+                              giveUp->mapTo(window.get(), giveUp->rect().center()));
     }
 
     QString m_recordUrl;
@@ -466,8 +579,9 @@ TEST_P(WaitRoadsTest, NothingThatArrivesActsOnWhatTheWaitReturnsTo)
                   {
                       TakeRoad();
                       refused = m_refused;
-                      // A closing window calls its wait off: nothing is released to it.
-                      if (!m_windowClosed)
+                      // A closing window calls its wait off, and a wait given up ends
+                      // without it: nothing is released to them.
+                      if (!m_windowClosed && !GivesUp())
                           s_server->Release();
                   });
     Start();
@@ -491,6 +605,9 @@ TEST_P(WaitRoadsTest, NothingThatArrivesActsOnWhatTheWaitReturnsTo)
     }
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->IsBusy());
+    EXPECT_TRUE(WaitNoteText(*window).isEmpty()) << "the note outlived its wait";
+    if (GivesUp())
+        return ExpectAsBefore(webChecks, answers);
     ExpectOneAction(webChecks);
 }
 
@@ -501,7 +618,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          Wait::Upload, Wait::Submission, Wait::Reload,
                                          Wait::Record),
                        ::testing::Values(Road::SameControl, Road::EveryButton, Road::Keys,
-                                         Road::PageMessage, Road::Close)),
+                                         Road::PageMessage, Road::Close, Road::GiveUp,
+                                         Road::Escape)),
     [](const ::testing::TestParamInfo<Case>& info)
     {
         return std::string(kWaitNames[static_cast<int>(std::get<0>(info.param))]) +

@@ -303,6 +303,21 @@ TEST_F(BridgeTest, MessagesAreHandledFromTheEventLoopInTheirOrder)
               (QStringList{"ViewPlan(1|Li|42|4201|-1)", "ViewPlan(1|Li|42|4202|-1)"}));
 }
 
+// The page sending one message again before it pauses asks once; another message between
+// two of them makes the second a request of its own.
+TEST_F(BridgeTest, AMessageRepeatedAtOnceIsOneRequest)
+{
+    const QString first =
+        R"({"patientId":"1","caseId":"42","patientName":"Li","treatmentId":"4201"})";
+    const QString second =
+        R"({"patientId":"1","caseId":"42","patientName":"Li","treatmentId":"4202"})";
+    for (const QString& json : {first, first, first, second, first, first})
+        context.onRecvMsg("viewTreatmentPlan", json);
+    HandlePending();
+    EXPECT_EQ(window.calls, (QStringList{"ViewPlan(1|Li|42|4201|-1)", "ViewPlan(1|Li|42|4202|-1)",
+                                         "ViewPlan(1|Li|42|4201|-1)"}));
+}
+
 struct RefusedMessage
 {
     const char* name;

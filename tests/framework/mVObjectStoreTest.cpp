@@ -380,7 +380,7 @@ TEST_F(ObjectStoreTest, CallOffDuringAHangingNameLookupEndsTheUploadAtOnce)
     ASSERT_GE(endedMs, 0) << "the upload ended before it was called off: " << error.toStdString();
     EXPECT_LT(endedMs, 2000);
     EXPECT_EQ(error, QStringLiteral("the upload was called off"));
-    EXPECT_EQ(failure.kind, mVRestFailure::Unreachable);
+    EXPECT_EQ(failure.kind, mVRestFailure::CalledOff);
     EXPECT_TRUE(HeldLookup::ReleaseAndAwaitTheEnd(lookup));
     EXPECT_TRUE(Server().Requests().isEmpty());
 }

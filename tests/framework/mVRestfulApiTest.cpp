@@ -4,6 +4,7 @@
 
 #include "RestTestSupport.h"
 #include "common/fwTestHelpers.h"
+#include "framework/mVCallOff.h"
 #include "framework/mVUtilityTool.h"
 #include "framework/mVZipWorker.h"
 
@@ -503,6 +504,37 @@ TEST_F(DownloadTest, RefusesBadTargetsAndAddresses)
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("f")));
     EXPECT_FALSE(Api().DownloadFile(Server().Url("/dl/unknown/42/x.mvd"), folder.filePath("g")));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("g")));
+}
+
+// The user's giving up ends the wait under way as called off, not as a failure of the server,
+// and what the given-up work asks for next fails at once; the switch goes with that work, so
+// the next download goes through.
+TEST_F(DownloadTest, AWaitGivenUpFailsAsCalledOffAndLeavesTheNextFree)
+{
+    QString url;
+    ASSERT_TRUE(Api().QueryModelFileUrl(QString::number(kSampleCaseId), url, "1"));
+    QTemporaryDir folder;
+    {
+        const mVCallOff::UserWait outer(QStringLiteral("the case"));
+        const mVCallOff::UserWait waiting(QStringLiteral("the model"));
+        EXPECT_EQ(mVCallOff::LatestWait(), QStringLiteral("the model"));
+        QTimer::singleShot(100, [] { mVCallOff::GiveUp(); });
+        EXPECT_FALSE(Api().DownloadFile(WithMode(url, "silent"), folder.filePath("m.mvd")));
+        EXPECT_EQ(Api().LastFailure().kind, mVRestFailure::CalledOff);
+        EXPECT_TRUE(waiting.IsGivenUp());
+        EXPECT_TRUE(outer.IsGivenUp());
+        EXPECT_TRUE(mVCallOff::IsCalledOff());
+        EXPECT_FALSE(Api().DownloadFile(url, folder.filePath("m.mvd")));
+        EXPECT_EQ(Api().LastFailure().kind, mVRestFailure::CalledOff);
+    }
+    EXPECT_FALSE(mVCallOff::IsCalledOff());
+    EXPECT_TRUE(mVCallOff::LatestWait().isEmpty());
+    {
+        const mVCallOff::UserWait next(QStringLiteral("the model again"));
+        EXPECT_TRUE(Api().DownloadFile(url, folder.filePath("m.mvd")));
+        EXPECT_FALSE(next.IsGivenUp());
+    }
+    EXPECT_EQ(ReadFile(folder.filePath("m.mvd")), CaseFile(CaseFileName("mvd")));
 }
 
 // --- the token rules --------------------------------------------------------------------

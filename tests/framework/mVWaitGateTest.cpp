@@ -2,7 +2,7 @@
 // take no input (clicks, keys, shortcuts), but paint and close, and only the timers that ask to
 // pause do; what was under way in them (a popup, a press, a hover) ends as it goes up; a window
 // opened meanwhile takes input, in the later waits too; gates nest, and the end of the last is
-// told.
+// told. The button that gives the wait up is let through, and Escape in a held window clicks it.
 #include "framework/src/mVWaitGate.h"
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 #include <qpa/qwindowsysteminterface.h>
@@ -261,6 +262,43 @@ TEST(WaitGate, TheEndOfTheLastGateIsToldWhileItsContextLives)
         const mVWaitGate again;
     }
     EXPECT_EQ(told, 1);
+}
+
+TEST(WaitGate, TheGiveUpButtonTakesItsClicksAndEscapeButNothingElse)
+{
+    Window window;
+    auto* giveUp = new QPushButton(QStringLiteral("cancel"), &window.widget);
+    window.widget.layout()->addWidget(giveUp);
+    int givenUp = 0;
+    QObject::connect(giveUp, &QPushButton::clicked, [&givenUp] { ++givenUp; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.widget));
+    QWindow* handle = window.widget.windowHandle();
+    const QPoint onButton = giveUp->mapTo(&window.widget, giveUp->rect().center());
+    const QPoint offButton = window.button->mapTo(&window.widget, window.button->rect().center());
+    mVWaitGate::LetThrough(giveUp);
+    {
+        const mVWaitGate gate;
+        Act(window);
+        QTest::keyClick(window.edit, Qt::Key_Escape);
+        EXPECT_EQ(givenUp, 1);
+        // As the window system delivers it, through the platform window.
+        QTest::mouseClick(handle, Qt::LeftButton, {}, onButton);
+        QTest::keyClick(handle, Qt::Key_Escape);
+        EXPECT_EQ(givenUp, 3);
+        // A press on it released elsewhere leaves it up, unclicked; a click elsewhere is held.
+        QTest::mousePress(handle, Qt::LeftButton, {}, onButton);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, offButton);
+        QTest::mouseClick(handle, Qt::LeftButton, {}, offButton);
+        EXPECT_FALSE(giveUp->isDown());
+        EXPECT_EQ(givenUp, 3);
+        // Hidden, it is not clicked.
+        giveUp->hide();
+        QTest::keyClick(window.edit, Qt::Key_Escape);
+        EXPECT_EQ(givenUp, 3);
+        EXPECT_EQ(window.clicks, 0);
+        EXPECT_EQ(window.edit->text(), QString());
+    }
+    mVWaitGate::LetThrough(nullptr);
 }
 
 TEST(WaitGate, AGateOffTheGuiThreadHoldsNothing)

@@ -141,10 +141,6 @@
         <translation>正在上传方案…</translation>
     </message>
     <message>
-        <source>Closing the window...</source>
-        <translation>正在关闭窗口…</translation>
-    </message>
-    <message>
         <source>Downloading the case files...</source>
         <translation>正在下载病例文件…</translation>
     </message>
@@ -171,6 +167,36 @@
     <message>
         <source>Please finish the current task first.</source>
         <translation>请先完成当前操作。</translation>
+    </message>
+    <message>
+        <source>The second plan is being loaded. Please wait until it is shown.</source>
+        <translation>第二个方案正在加载，请等待其显示。</translation>
+    </message>
+    <message>
+        <source>%1 Please wait until it is done.</source>
+        <translation>%1请等待其完成。</translation>
+    </message>
+    <message>
+        <source>Submitting the plan...</source>
+        <translation>正在提交方案…</translation>
+    </message>
+</context>
+<context>
+    <name>WaitNote</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Closing the window...</source>
+        <translation>正在关闭窗口…</translation>
+    </message>
+</context>
+<context>
+    <name>ModelTabView</name>
+    <message>
+        <source>Downloading the second plan...</source>
+        <translation>正在下载第二个方案…</translation>
     </message>
 </context>
 <context>
@@ -292,6 +318,10 @@
         <source>The plan list could not be fetched</source>
         <translation>方案列表获取失败</translation>
     </message>
+    <message>
+        <source>Fetching the plan list...</source>
+        <translation>正在获取方案列表…</translation>
+    </message>
 </context>
 <context>
     <name>SectionViewPage</name>
@@ -364,6 +394,10 @@
     <message>
         <source>Failed to read the Mvj file</source>
         <translation>Mvj文件读取失败</translation>
+    </message>
+    <message>
+        <source>Downloading the jaw motion record...</source>
+        <translation>正在下载颌运动记录…</translation>
     </message>
 </context>
 <context>

@@ -56,6 +56,10 @@
         <source>Download Order Failed</source>
         <translation>订单下载失败</translation>
     </message>
+    <message>
+        <source>Exporting the production order...</source>
+        <translation>正在导出生产订单…</translation>
+    </message>
 </context>
 <context>
     <name>mVWebWidget</name>
