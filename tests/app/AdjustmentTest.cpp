@@ -567,6 +567,20 @@ protected:
     {
         return app_test::PressAndDrag(View(), handle, moves);
     }
+    // A tooth picked for a drag of its final position (the saved target kept first) and an
+    // arrow of the manipulator to drag it by; a null tooth when none could be picked.
+    std::pair<mVTooth*, Handle> PickToothToDrag()
+    {
+        View().GetRender()->GetRenderProp().SetSelectType(TOOTH_TYPE);
+        View().SaveTargetStepBackup();
+        const auto [tooth, at] = PickableTooth();
+        if (!tooth)
+            return {nullptr, Handle()};
+        Click(at);
+        if (View().GetSelectedTooth() != tooth)
+            return {nullptr, Handle()};
+        return {tooth, HitableArrow()};
+    }
 
     app_test::CaseTab tab;
 };
@@ -674,15 +688,10 @@ TEST_F(AdjustViewTest, DragBracketHandleMovesAndSeats)
 // step with the manipulator; the release shows the offset from the saved target.
 TEST_F(AdjustViewTest, DragToothHandleMovesTheTarget)
 {
-    View().GetRender()->GetRenderProp().SetSelectType(TOOTH_TYPE);
-    View().SaveTargetStepBackup();
-    const auto [tooth, at] = PickableTooth();
+    const auto [tooth, handle] = PickToothToDrag();
     ASSERT_NE(tooth, nullptr);
-    Click(at);
-    ASSERT_EQ(View().GetSelectedTooth(), tooth);
-    EXPECT_FALSE(ShowsAnOffset(*View().GetToothForm()));
-    const Handle handle = HitableArrow();
     ASSERT_GE(handle.arrow, 0);
+    EXPECT_FALSE(ShowsAnOffset(*View().GetToothForm()));
     mVAstTransform& manipulator = *View().GetManipulator();
     const mVToothStep& target = *Stage().GetTargetStep(tooth);
     const mVPoint before = target.GetTransform() * tooth->GetFrame().GetOrigin();
@@ -704,13 +713,8 @@ TEST_F(AdjustViewTest, DragToothHandleMovesTheTarget)
 // offset shown), instead of moving the tooth with the bare mouse.
 TEST_F(AdjustViewTest, AMoveWithoutTheButtonEndsTheToothDrag)
 {
-    View().GetRender()->GetRenderProp().SetSelectType(TOOTH_TYPE);
-    View().SaveTargetStepBackup();
-    const auto [tooth, at] = PickableTooth();
+    const auto [tooth, handle] = PickToothToDrag();
     ASSERT_NE(tooth, nullptr);
-    Click(at);
-    ASSERT_EQ(View().GetSelectedTooth(), tooth);
-    const Handle handle = HitableArrow();
     ASSERT_GE(handle.arrow, 0);
     mVAstTransform& manipulator = *View().GetManipulator();
     const QPoint end = PressAndDrag(handle, 3);
