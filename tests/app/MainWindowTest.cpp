@@ -1827,6 +1827,21 @@ std::unique_ptr<MainWindow> WindowWithWorkbench(const CaseStandIn& server, const
     return window;
 }
 
+// A workbench script that sends the opening of plan every 5 ms, 300 times, then the login
+// token doneToken: the test's sign that the repeats are over.
+QString RepeatedOpening(const QString& plan, const QString& doneToken)
+{
+    return QStringLiteral("var sent = 0;\n"
+                          "var repeat = setInterval(function () {\n"
+                          "  bridge.onRecvMsg('viewTreatmentPlan', view('%1'));\n"
+                          "  if (++sent < 300) return;\n"
+                          "  clearInterval(repeat);\n"
+                          "  bridge.onRecvMsg('sendLoginToken',"
+                          " JSON.stringify({token: '%2', userType: '3'}));\n"
+                          "}, 5);")
+        .arg(plan, doneToken);
+}
+
 // The web-check requests the server saw, by treatment id.
 QStringList WebChecks(const CaseStandIn& server)
 {
@@ -1911,16 +1926,9 @@ TEST_F(MainWindowTest, WorkbenchRepeatingAnOpeningGetsOneRefusal)
     const QString token = api->GetLoginToken();
     const QString userType = api->GetUserType();
     window = WindowWithWorkbench(
-        *s_server, QStringLiteral("bridge.onRecvMsg('viewTreatmentPlan', view('%1'));\n"
-                                  "var sent = 0;\n"
-                                  "var repeat = setInterval(function () {\n"
-                                  "  bridge.onRecvMsg('viewTreatmentPlan', view('%2'));\n"
-                                  "  if (++sent < 300) return;\n"
-                                  "  clearInterval(repeat);\n"
-                                  "  bridge.onRecvMsg('sendLoginToken',"
-                                  " JSON.stringify({token: 'repeated', userType: '3'}));\n"
-                                  "}, 5);")
-                       .arg(kAligner, kBracket));
+        *s_server,
+        QStringLiteral("bridge.onRecvMsg('viewTreatmentPlan', view('%1'));\n").arg(kAligner) +
+            RepeatedOpening(kBracket, QStringLiteral("repeated")));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
     const QString refusal =
@@ -2042,16 +2050,7 @@ TEST_F(MainWindowTest, AFloodOfOneOpeningOpensItOnce)
     mVRestfulApi* api = mVRestfulApi::GetInstance();
     const QString token = api->GetLoginToken();
     const QString userType = api->GetUserType();
-    window = WindowWithWorkbench(
-        *s_server, QStringLiteral("var sent = 0;\n"
-                                  "var repeat = setInterval(function () {\n"
-                                  "  bridge.onRecvMsg('viewTreatmentPlan', view('%1'));\n"
-                                  "  if (++sent < 300) return;\n"
-                                  "  clearInterval(repeat);\n"
-                                  "  bridge.onRecvMsg('sendLoginToken',"
-                                  " JSON.stringify({token: 'flooded', userType: '3'}));\n"
-                                  "}, 5);")
-                       .arg(kAligner));
+    window = WindowWithWorkbench(*s_server, RepeatedOpening(kAligner, QStringLiteral("flooded")));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     const ModalAnswerer answers(Ok(20));
     EXPECT_TRUE(QTest::qWaitFor([&] { return api->GetLoginToken() == "flooded"; }, 120000));
