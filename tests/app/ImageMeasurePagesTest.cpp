@@ -1,13 +1,15 @@
 // The photo pages of a case tab on the sample case's photos: landmarks placed, dragged and
 // stored, the cephalometric table and its highlight, the face proportion ratios against hand
 // geometry (fixtures/face_proportion_ratios.py), the model kept off the photo and given back
-// as it was, and pages whose photo did not load.
+// as it was, pages whose photo did not load, and a landmark's drag or the photo's pan cut by a
+// wait.
 #include "AppTestCase.h"
 #include "app/CephMeasurePage.h"
 #include "app/FaceProfileMeasurePage.h"
 #include "app/FaceProportionMeasurePage.h"
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
+#include "common/HeldWait.h"
 #include "common/fwTestHelpers.h"
 #include "core/mesh/mVEntity.h"
 #include "core/model/mVDescriptor.h"
@@ -44,7 +46,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace
 {
@@ -859,4 +863,120 @@ TEST_F(PhotoPageTest, APhotoThatFailsToLoadLeavesASafePage)
         EXPECT_TRUE(Data().GetMeasures().empty());
     }
 }
+
+// --- a drag cut by a wait ------------------------------------------------------------------
+
+// A drag over a photo page: the photo, the landmark dragged (0 for the photo itself, panned
+// with the right button; -1 for the first landmark of the cephalometric analysis), where the
+// press comes on the photo when it is not a landmark, and which way the mouse goes.
+struct PhotoDrag
+{
+    const char* name;
+    mV::CaseImageType photo;
+    int tag;
+    std::pair<double, double> at;
+    QPoint step;
+    Qt::MouseButton button;
+};
+
+void PrintTo(const PhotoDrag& drag, std::ostream* os)
+{
+    *os << drag.name;
+}
+
+const PhotoDrag kPhotoDrags[] = {
+    // A face-edge landmark of the frontal photo, inwards: the fifths shown change.
+    {"FrontalFaceEdge", mV::FrontalRepose, 7, {}, QPoint(5, 0), Qt::LeftButton},
+    {"ProfileNoseTip", mV::Profile, 15, {}, QPoint(0, 5), Qt::LeftButton},
+    {"CephLandmark", mV::Cephalometric, -1, {}, QPoint(5, 5), Qt::LeftButton},
+    {"FrontalPhotoPan", mV::FrontalRepose, 0, {0.30, 0.70}, QPoint(5, 0), Qt::RightButton},
+};
+
+class PhotoDragCutTest
+    : public PhotoPageTest,
+      public ::testing::WithParamInterface<std::tuple<PhotoDrag, test_common::LetGo>>
+{
+protected:
+    // What the drag moves: the landmark's ratio point on the photo, or the photo's centre on
+    // the screen.
+    std::vector<double> Moved(const ImageMeasurePage& page, int index) const
+    {
+        if (index < 0)
+        {
+            const mVScreenPoint centre = page.GetImageShape()->GetScreenRect().Center();
+            return {double(centre.X()), double(centre.Y())};
+        }
+        const mVImagePoint& landmark = page.GetImageShape()->GetAttachedPoint(index);
+        return {landmark.X(), landmark.Y()};
+    }
+    // The measures the page shows; with refill, as it computes them now from its landmarks.
+    static std::string Shown(ImageMeasurePage& page, bool refill)
+    {
+        if (auto* proportion = dynamic_cast<FaceProportionMeasurePage*>(&page))
+        {
+            if (refill)
+                proportion->FillProportionTable();
+            return (Column(*proportion->GetTableModel(), 0) +
+                    Column(*proportion->GetTableModel(), 1))
+                .join('|')
+                .toStdString();
+        }
+        if (auto* ceph = dynamic_cast<CephMeasurePage*>(&page))
+        {
+            if (refill)
+                ceph->FillResultTable();
+            return Column(*ceph->GetResultModel(), 1).join('|').toStdString();
+        }
+        return {};
+    }
+};
+
+// Pressed on a landmark (or on the photo with the right button), dragged, then a wait begins;
+// the mouse goes on and the button is let go during the wait or after it, and the mouse moves
+// on with no button: the landmark (or the photo) stays where the wait found it, and the page
+// shows the measures of that point.
+TEST_P(PhotoDragCutTest, EndsWhereItStood)
+{
+    const auto& [kind, letGo] = GetParam();
+    Data().AddImageMeasure(MakeMeasure<mVFaceProportion>(kProportion));
+    Data().AddImageMeasure(MakeMeasure<mVFaceProfile>(kProfile));
+    Tab().OnImageSelected(kind.photo);
+    auto* page = dynamic_cast<ImageMeasurePage*>(View().GetActivePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetImageShape(), nullptr);
+    if (auto* ceph = dynamic_cast<CephMeasurePage*>(page))
+        CompleteAnalysis(*ceph);
+    const std::vector<mVImagePoint>& landmarks = page->GetImageShape()->GetAttachedPoint();
+    int index = kind.tag == -1 ? 0 : -1;
+    for (int i = 0; i < static_cast<int>(landmarks.size()) && kind.tag > 0; ++i)
+        if (landmarks[i].GetTag() == kind.tag)
+            index = i;
+    ASSERT_TRUE(kind.tag == 0 || (index >= 0 && index < static_cast<int>(landmarks.size())));
+    const std::pair<double, double> at =
+        index < 0 ? kind.at : std::make_pair(landmarks[index].X(), landmarks[index].Y());
+
+    QWidget& window = *tab.mainWnd;
+    const QPoint on = View().mapTo(&window, At(*page, at.first, at.second));
+    // Hovered first: the view finds what lies under the cursor.
+    QTest::mouseMove(window.windowHandle(), on);
+    const std::vector<double> before = Moved(*page, index);
+    const test_common::Drag drag{window.windowHandle(), on, kind.step, kind.button};
+    const QPoint dragged = test_common::PressAndDrag(drag);
+    const std::vector<double> cut = Moved(*page, index);
+    ASSERT_NE(cut, before) << "the drag moved nothing before the wait";
+    ASSERT_TRUE(test_common::CutByAWait(drag, dragged, letGo)) << "the download never waited";
+    EXPECT_EQ(Moved(*page, index), cut);
+    const std::string shown = Shown(*page, false);
+    EXPECT_EQ(shown, Shown(*page, true)) << "the page shows the measures of another point";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, PhotoDragCutTest,
+                         ::testing::Combine(::testing::ValuesIn(kPhotoDrags),
+                                            ::testing::Values(test_common::LetGo::InTheWait,
+                                                              test_common::LetGo::AfterTheWait)),
+                         [](const auto& info)
+                         {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    test_common::NameOf(std::get<1>(info.param));
+                         });
 } // namespace

@@ -1,13 +1,15 @@
 // Plan modification of a server plan under review, through the buttons of its case view:
 // the modes by recipe type, cancelling, saving, the upload to the object store and the
-// submission, against the stand-in. Message boxes and the comment dialog are answered as
-// they appear.
+// submission, against the stand-in; the drags of the tab cut by a wait. Message boxes and the
+// comment dialog are answered as they appear.
 #include "AppTestCase.h"
 #include "MainWindowFixture.h"
 #include "PlanModifyFixture.h"
+#include "app/FaceProportionMeasurePage.h"
 #include "app/OperationForms.h"
 #include "app/PlanDialogs.h"
 #include "app/StepInfoPane.h"
+#include "common/HeldWait.h"
 #include "common/ParamNames.h"
 #include "common/SmallDisk.h"
 #include "common/TemporaryFolderAt.h"
@@ -16,7 +18,9 @@
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
+#include "framework/mVEventWait.h"
 #include "framework/mVImageButton.h"
+#include "framework/mVJsContext.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVReviewPlanForm.h"
 #include "framework/mVTabWidget.h"
@@ -24,6 +28,7 @@
 #include "kit/mVRect.h"
 #include "kit/mVScreenPoint.h"
 #include "math/mVFrame.h"
+#include "render/mVAstImage.h"
 #include "render/mVAstTransform.h"
 #include "render/mVCacheStuff.h"
 #include "render/mVOpenGLRender.h"
@@ -49,6 +54,7 @@
 #include <QPushButton>
 #include <QRect>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -60,9 +66,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace
@@ -1165,6 +1173,137 @@ TEST_F(PlanModifyTest, ADragCutByAWaitEndsThereAndTheBareMouseMovesNoTooth)
     EXPECT_FALSE(manipulator.IsDragging());
     ExpectSameMatrix(ActiveStage(view)->GetTargetStep(tooth)->GetTransform(), dragged, fdi);
 }
+
+// The two drags of the case tab that a user makes over the plan under review: a face-edge
+// landmark of the frontal photo, and the step strip along its cells.
+enum class TabDrag
+{
+    FrontalFaceEdge,
+    StepStrip,
+};
+const char* const kTabDragNames[] = {"FrontalFaceEdge", "StepStrip"};
+void PrintTo(TabDrag drag, std::ostream* os)
+{
+    *os << kTabDragNames[static_cast<int>(drag)];
+}
+
+class DragCutByTheOrderExportTest
+    : public PlanModifyTest,
+      public ::testing::WithParamInterface<std::tuple<TabDrag, test_common::LetGo>>
+{
+protected:
+    // The page's production-order export, held at the stand-in until `during` has run; its
+    // failure box, once the stand-in answers, is answered.
+    bool HeldOrderExport(const std::function<void()>& during)
+    {
+        const QString held = QStringLiteral("/Order/exportProduceOrder");
+        s_server->Reset();
+        s_server->Hold(held);
+        const ModalAnswerer answers(Ok(1));
+        bool ranInTheWait = false;
+        const Watch asked([&] { return !RequestsTo(held).isEmpty(); },
+                          [&]
+                          {
+                              ranInTheWait = mVEventWait::IsWaiting();
+                              during();
+                              s_server->Release();
+                          });
+        auto* bridge = window->findChild<mVJsContext*>();
+        if (!bridge)
+            return false;
+        bridge->onRecvMsg(QStringLiteral("downloadProductionOrder"),
+                          QStringLiteral(R"({"patientId":"p1","patientName":"Sample",)"
+                                         R"("orderProduceId":"77"})"));
+        const bool ended = QTest::qWaitFor(
+            [&] { return asked.Done() && !window->IsBusy() && answers.Answered() == 1; }, 30000);
+        return ended && ranInTheWait;
+    }
+};
+
+// Pressed, dragged, then the page's order export begins to wait; the mouse goes on and the
+// button is let go during the wait or after it: the landmark stays where the wait found it and
+// the fifths shown are those of that point, or the strip stays on its cell.
+TEST_P(DragCutByTheOrderExportTest, EndsWhereItStood)
+{
+    const auto& [kind, letGo] = GetParam();
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    mVReviewPlanForm& strip = *tab->GetFirstStrip();
+    FaceProportionMeasurePage* page = nullptr;
+    int landmark = -1;
+    QPoint at;
+    QPoint step;
+    if (kind == TabDrag::FrontalFaceEdge)
+    {
+        tab->OnImageSelected(mV::FrontalRepose);
+        page = dynamic_cast<FaceProportionMeasurePage*>(view.GetActivePage());
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page->GetImageShape(), nullptr);
+        const std::vector<mVImagePoint>& points = page->GetImageShape()->GetAttachedPoint();
+        for (int i = 0; i < static_cast<int>(points.size()); ++i)
+            if (points[i].GetTag() == 7)
+                landmark = i;
+        ASSERT_GE(landmark, 0) << "the sample's frontal measure has no right side hairline";
+        const mVScreenPoint on = page->GetImageShape()->GetScreenRect().MapToScreenPoint(
+            points[landmark].X(), points[landmark].Y());
+        at = view.mapTo(window.get(), QPoint(on.X(), on.Y()));
+        step = QPoint(5, 0);
+    }
+    else
+    {
+        // From the middle of cell 1, half a cell a step: cell 3 when the wait begins.
+        strip.SetCurrentStrip(2, 1);
+        const QRect second = strip.GetCurrentStrip().rect;
+        strip.SetCurrentStrip(1, 1);
+        const QRect first = strip.GetCurrentStrip().rect;
+        at = strip.mapTo(window.get(), first.center());
+        step = QPoint((second.left() - first.left()) / 2, 0);
+    }
+    WaitForPaint(*tab);
+    const auto moved = [&]() -> std::vector<double>
+    {
+        if (!page)
+            return {double(strip.m_currentIndex), double(strip.GetCurrentStrip().step)};
+        const mVImagePoint& point = page->GetImageShape()->GetAttachedPoint(landmark);
+        return {point.X(), point.Y()};
+    };
+    const auto fifths = [&]
+    {
+        QStringList texts;
+        for (int row = 0; page && row < page->GetTableModel()->rowCount(); ++row)
+            texts << page->GetTableModel()->index(row, 1).data().toString();
+        return texts.join('/').toStdString();
+    };
+
+    QWindow* input = window->windowHandle();
+    // Hovered first: the view finds the landmark under the cursor.
+    QTest::mouseMove(input, at);
+    const std::vector<double> before = moved();
+    const test_common::Drag drag{input, at, step, Qt::LeftButton};
+    const QPoint dragged = test_common::PressAndDrag(drag);
+    const std::vector<double> cut = moved();
+    ASSERT_NE(cut, before) << "the drag moved nothing before the wait";
+    ASSERT_TRUE(test_common::CutByAWait(
+        drag, dragged, letGo, [this](const auto& during) { return HeldOrderExport(during); }))
+        << "the export was never held, or never ended";
+    EXPECT_EQ(moved(), cut);
+    const std::string shown = fifths();
+    if (page)
+        page->FillProportionTable();
+    EXPECT_EQ(shown, fifths()) << "the fifths shown are those of another point";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, DragCutByTheOrderExportTest,
+    ::testing::Combine(::testing::Values(TabDrag::FrontalFaceEdge, TabDrag::StepStrip),
+                       ::testing::Values(test_common::LetGo::InTheWait,
+                                         test_common::LetGo::AfterTheWait)),
+    [](const auto& info)
+    {
+        return std::string(kTabDragNames[static_cast<int>(std::get<0>(info.param))]) + "_" +
+               test_common::NameOf(std::get<1>(info.param));
+    });
 
 // --- edits not yet saved ----------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // Image viewers and editing widgets: the image label's fit, zoom and pan, the image view's
 // fit and page hosting, hover highlighting of the graphics items, the layer form's tree and
-// the range slider's handles.
+// the range slider's handles; each drag (the pan, the picture, the handles) cut by a wait.
+#include "common/HeldWait.h"
 #include "common/fwTestHelpers.h"
 #include "framework/mVForm.h"
 #include "framework/mVGraphicItem.h"
@@ -18,9 +19,14 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -341,4 +347,104 @@ TEST(RangeSlider, WideRangeComputesWithoutOverflow)
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed.at(0).at(0).toInt(), 0);
 }
+
+// --- a drag cut by a wait -----------------------------------------------------------------
+
+// The dragging widgets side by side in one shown window; the label zoomed in, so that its
+// picture has room to pan.
+struct DragsWindow
+{
+    DragsWindow()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        label->setFixedSize(400, 200);
+        view->setFixedSize(400, 300);
+        slider->setFixedSize(400, 30);
+        layout->addWidget(label);
+        layout->addWidget(view);
+        layout->addWidget(slider);
+        window.show();
+        exposed = QTest::qWaitForWindowExposed(&window);
+        label->setImage(Picture(1000, 500));
+        for (int i = 0; i < 5; ++i)
+            Wheel(*label, QPoint(200, 100), 120);
+        view->SetImage(Picture(400, 400));
+    }
+    // A point of widget in the window, where a user's press comes through the window.
+    QPoint In(const QWidget* widget, QPoint at) const { return widget->mapTo(&window, at); }
+
+    QWidget window;
+    mVImageLabel* label = new mVImageLabel;
+    mVImageView* view = new mVImageView;
+    mVRangeSlider* slider = new mVRangeSlider;
+    bool exposed = false;
+};
+
+// One widget's drag: where its press comes, which way the mouse goes with which button, and
+// what the drag moves.
+struct DragKind
+{
+    const char* name;
+    QPoint (*pressAt)(const DragsWindow&);
+    QPoint step;
+    Qt::MouseButton button;
+    std::vector<double> (*moved)(const DragsWindow&);
+};
+
+const DragKind kDragKinds[] = {
+    {"ImagePan", [](const DragsWindow& w) { return w.In(w.label, QPoint(200, 100)); },
+     QPoint(-5, 0), Qt::RightButton,
+     [](const DragsWindow& w) -> std::vector<double> {
+         return {w.label->GetOffset().x(), w.label->GetOffset().y()};
+     }},
+    // The picture, fitted at three quarters and centred, under the middle of the view.
+    {"ImageViewPicture", [](const DragsWindow& w) { return w.In(w.view, QPoint(200, 150)); },
+     QPoint(5, 0), Qt::LeftButton,
+     [](const DragsWindow& w) -> std::vector<double> {
+         return {w.view->GetItem()->pos().x(), w.view->GetItem()->pos().y()};
+     }},
+    // The handles of the range 0..100 at the track's ends, 10 px in from the slider's edges.
+    {"RangeLowHandle", [](const DragsWindow& w) { return w.In(w.slider, QPoint(10, 15)); },
+     QPoint(5, 0), Qt::LeftButton,
+     [](const DragsWindow& w) -> std::vector<double> {
+         return {double(w.slider->GetLow()), double(w.slider->GetHigh())};
+     }},
+    {"RangeHighHandle", [](const DragsWindow& w) { return w.In(w.slider, QPoint(390, 15)); },
+     QPoint(-5, 0), Qt::LeftButton,
+     [](const DragsWindow& w) -> std::vector<double> {
+         return {double(w.slider->GetLow()), double(w.slider->GetHigh())};
+     }},
+};
+
+class DragCutByAWaitTest : public ::testing::TestWithParam<std::tuple<DragKind, test_common::LetGo>>
+{
+};
+
+// Pressed, dragged, then a wait begins; the mouse goes on and the button is let go during the
+// wait or after it, and the mouse moves on with no button: what the drag moved stays where the
+// wait found it.
+TEST_P(DragCutByAWaitTest, EndsWhereItStood)
+{
+    const auto& [kind, letGo] = GetParam();
+    DragsWindow widgets;
+    ASSERT_TRUE(widgets.exposed);
+    const std::vector<double> before = kind.moved(widgets);
+    const test_common::Drag drag{widgets.window.windowHandle(), kind.pressAt(widgets), kind.step,
+                                 kind.button};
+    const QPoint dragged = test_common::PressAndDrag(drag);
+    const std::vector<double> cut = kind.moved(widgets);
+    ASSERT_NE(cut, before) << "the drag moved nothing before the wait";
+    ASSERT_TRUE(test_common::CutByAWait(drag, dragged, letGo)) << "the download never waited";
+    EXPECT_EQ(kind.moved(widgets), cut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, DragCutByAWaitTest,
+                         ::testing::Combine(::testing::ValuesIn(kDragKinds),
+                                            ::testing::Values(test_common::LetGo::InTheWait,
+                                                              test_common::LetGo::AfterTheWait)),
+                         [](const auto& info)
+                         {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    test_common::NameOf(std::get<1>(info.param));
+                         });
 } // namespace

@@ -1,15 +1,13 @@
 #include "framework/mVReviewPlanForm.h"
 
+#include "common/HeldWait.h"
 #include "common/fwTestHelpers.h"
 #include "framework/mVImageButton.h"
-#include "framework/mVRestfulApi.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -297,27 +295,46 @@ TEST_F(mVReviewPlanFormTest, PlaybackHoldsStillWhileTheWindowWaits)
     Cell(0);
     Button(2)->click();
     ASSERT_TRUE(form->IsPlaying());
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     int stepDuringTheWait = -1;
-    QObject::connect(&server, &QTcpServer::newConnection,
-                     [&]
-                     {
-                         Tick();
-                         stepDuringTheWait = form->m_currentIndex;
-                         QTcpSocket* socket = server.nextPendingConnection();
-                         socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
-                                       "Connection: close\r\n\r\n");
-                         socket->disconnectFromHost();
-                     });
-    const QTemporaryDir folder;
-    mVRestfulApi::GetInstance()->DownloadFile(
-        QStringLiteral("http://127.0.0.1:%1/case.mvd").arg(server.serverPort()),
-        folder.filePath(QStringLiteral("case.mvd")));
+    ASSERT_TRUE(test_common::RunHeldWait(
+        [&]
+        {
+            Tick();
+            stepDuringTheWait = form->m_currentIndex;
+        }));
     EXPECT_EQ(stepDuringTheWait, 0);
     Tick();
     EXPECT_EQ(form->m_currentIndex, 1);
 }
+
+// A drag along the cells cut by a wait ends at the cell where the wait found it: the moves and
+// the release that come during the wait, or the moves of the button held through it, select no
+// other cell and tell the tab view no other step.
+class mVReviewPlanFormCutTest : public mVReviewPlanFormTest,
+                                public ::testing::WithParamInterface<test_common::LetGo>
+{
+};
+
+TEST_P(mVReviewPlanFormCutTest, ADragCutByAWaitEndsAtItsCell)
+{
+    form->Reset({Stage(9, 9, 0)});
+    const QRect first = Cell(1).rect;
+    const int pitch = Cell(2).rect.left() - first.left();
+    // From the middle of cell 1, half a cell a step: cell 3 when the wait begins.
+    const test_common::Drag drag{view.windowHandle(), form->mapTo(&view, first.center()),
+                                 QPoint(pitch / 2, 0), Qt::LeftButton};
+    const QPoint dragged = test_common::PressAndDrag(drag);
+    ASSERT_EQ(form->m_currentIndex, 3);
+    view.steps.clear();
+    ASSERT_TRUE(test_common::CutByAWait(drag, dragged, GetParam())) << "the download never waited";
+    EXPECT_EQ(form->m_currentIndex, 3);
+    EXPECT_TRUE(view.steps.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(LetGo, mVReviewPlanFormCutTest,
+                         ::testing::Values(test_common::LetGo::InTheWait,
+                                           test_common::LetGo::AfterTheWait),
+                         [](const auto& info) { return test_common::NameOf(info.param); });
 
 TEST_F(mVReviewPlanFormTest, ResetEndsPlayback)
 {
