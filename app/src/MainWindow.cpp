@@ -367,6 +367,12 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     if (RefuseWhenBusy())
         return;
     const BusyScope busy(*this, tr("Another case is being opened. Please wait until it is shown."));
+    mVCurrentCase* record = mVCurrentCase::GetInstance();
+    // Another case replaces every open tab: the user is asked before anything of it is fetched.
+    const bool otherCase = !record->GetCaseNo().isEmpty() && record->GetCaseNo() != caseId;
+    if (otherCase &&
+        !MayClose(OpenCaseTabs(), tr("The current case will be closed. Do you want to continue?")))
+        return;
     // Without the case's record there is nothing to open: the tabs shown stay.
     mVRestfulApi* api = mVRestfulApi::GetInstance();
     stCaseWebCheckData data;
@@ -379,13 +385,8 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     if (data.resultCode != 200)
         return Warn(this, mVRestfulApi::FailureWarning(QStringLiteral("病例信息获取失败"),
                                                        api->LastFailure()));
-    mVCurrentCase* record = mVCurrentCase::GetInstance();
-    // Another case replaces every open tab, the same case only the tab of the same stage;
-    // either goes only once the new tab has opened.
-    const bool otherCase = !record->GetCaseNo().isEmpty() && record->GetCaseNo() != caseId;
-    if (otherCase &&
-        !MayClose(OpenCaseTabs(), tr("The current case will be closed. Do you want to continue?")))
-        return;
+    // The same case replaces only the tab of the same stage; either goes only once the new tab
+    // has opened.
     const int key = data.treatmentEntity.caseCurrentStage;
     if (ModelTabView* same = otherCase ? nullptr : m_caseTabs.value(key);
         same && !MayClose({same}, QString()))
