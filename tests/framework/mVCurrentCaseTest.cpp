@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -255,6 +256,59 @@ TEST_F(CasePhotosTest, OnlineDownloadsEveryPhotoOfTheServerCase)
     ExpectEveryPhotoShowsItsKind(11);
     // A second load replaces every pixmap (the sanitizer build sees the old ones go).
     ASSERT_TRUE(Case().LoadCasePhoto());
+    ExpectEveryPhotoShowsItsKind(11);
+}
+
+// A snapshot gives the record back whole after it turned to another case: every field, the
+// folder, the online flag and every photo (the photos it held meanwhile are deleted).
+TEST_F(CasePhotosTest, RestoreGivesBackEverythingTheSnapshotHeld)
+{
+    using Field = std::pair<void (mVCurrentCase::*)(const QString&),
+                            const QString& (mVCurrentCase::*)() const>;
+    const Field fields[] = {
+        {&mVCurrentCase::SetPatientNo, &mVCurrentCase::GetPatientNo},
+        {&mVCurrentCase::SetCaseNo, &mVCurrentCase::GetCaseNo},
+        {&mVCurrentCase::SetPatientName, &mVCurrentCase::GetPatientName},
+        {&mVCurrentCase::SetApproval, &mVCurrentCase::GetApproval},
+        {&mVCurrentCase::SetPlanId, &mVCurrentCase::GetPlanId},
+        {&mVCurrentCase::SetRecipeType, &mVCurrentCase::GetRecipeType},
+        {&mVCurrentCase::SetUpperModelUrl, &mVCurrentCase::GetUpperModelUrl},
+        {&mVCurrentCase::SetLowerModelUrl, &mVCurrentCase::GetLowerModelUrl},
+        {&mVCurrentCase::SetJawLowerTrackUrl, &mVCurrentCase::GetJawLowerTrackUrl},
+        {&mVCurrentCase::SetJawUpperUrl, &mVCurrentCase::GetJawUpperUrl},
+        {&mVCurrentCase::SetDoctorName, &mVCurrentCase::GetDoctorName},
+        {&mVCurrentCase::SetCaseCurrentStage, &mVCurrentCase::GetCaseCurrentStage},
+        {&mVCurrentCase::SetCaseId, &mVCurrentCase::GetCaseId},
+        {&mVCurrentCase::SetTreatmentVersionMain, &mVCurrentCase::GetTreatmentVersionMain}};
+    const auto setAll = [&fields](const char* prefix)
+    {
+        for (size_t i = 0; i < std::size(fields); ++i)
+            (Case().*fields[i].first)(QStringLiteral("%1 %2").arg(QLatin1String(prefix)).arg(i));
+    };
+    Case().SetCaseRoot(s_server->CaseFolder());
+    ASSERT_TRUE(Case().LoadCasePhoto());
+    setAll("kept");
+    const QString root = Case().GetCaseRoot().path();
+    const mVCurrentCase::Snapshot snapshot = Case().MakeSnapshot();
+
+    // Another case, whose one photo shows another kind.
+    test_common::ScratchDir scratch;
+    const QString other = QString::fromStdString(scratch.File("P2-Other/C2"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(QFile::copy(s_server->CaseFolder() + QStringLiteral("/Left.jpg"),
+                            other + QStringLiteral("/FrontalRepose.jpg")));
+    Case().Reset();
+    Case().SetCaseRoot(other);
+    EXPECT_FALSE(Case().LoadCasePhoto());
+    ASSERT_EQ(Case().GetPhoto().size(), 1);
+    setAll("replaced");
+    Case().SetFromOnline(true);
+    Case().Restore(snapshot);
+
+    for (size_t i = 0; i < std::size(fields); ++i)
+        EXPECT_EQ((Case().*fields[i].second)(), QStringLiteral("kept %1").arg(i));
+    EXPECT_EQ(Case().GetCaseRoot().path(), root);
+    EXPECT_FALSE(Case().IsFromOnline());
     ExpectEveryPhotoShowsItsKind(11);
 }
 
