@@ -540,13 +540,6 @@ QByteArray WebCheckRecord(const QString& model, const QString& measure, const QS
                     {QStringLiteral("data"), record}});
 }
 
-bool Overwrite(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(content) == content.size();
-}
-
 class MainWindowOpeningFailureTest : public MainWindowTest,
                                      public ::testing::WithParamInterface<OpeningFailure>
 {
