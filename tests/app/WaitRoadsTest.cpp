@@ -14,6 +14,7 @@
 #include "app/MultiPlanPage.h"
 #include "app/PlanDialogs.h"
 #include "app/TrackJawPage.h"
+#include "common/CurrentCaseFields.h"
 #include "common/ScratchDir.h"
 #include "framework/PhotoFixtures.h"
 #include "framework/mVCaseImageType.h"
@@ -953,14 +954,8 @@ std::string RecordFields()
 {
     const mVCurrentCase& record = *mVCurrentCase::GetInstance();
     QStringList fields;
-    for (const QString& (mVCurrentCase::*get)() const :
-         {&mVCurrentCase::GetPatientNo, &mVCurrentCase::GetCaseNo, &mVCurrentCase::GetPatientName,
-          &mVCurrentCase::GetApproval, &mVCurrentCase::GetPlanId, &mVCurrentCase::GetRecipeType,
-          &mVCurrentCase::GetUpperModelUrl, &mVCurrentCase::GetLowerModelUrl,
-          &mVCurrentCase::GetJawLowerTrackUrl, &mVCurrentCase::GetJawUpperUrl,
-          &mVCurrentCase::GetDoctorName, &mVCurrentCase::GetCaseCurrentStage,
-          &mVCurrentCase::GetCaseId, &mVCurrentCase::GetTreatmentVersionMain})
-        fields << (record.*get)();
+    for (const test_common::CurrentCaseField& field : test_common::kCurrentCaseFields)
+        fields << (record.*field.get)();
     fields << record.GetCaseRoot().path()
            << (record.IsFromOnline() ? QStringLiteral("online") : QStringLiteral("offline"));
     return fields.join(QStringLiteral(" | ")).toStdString();

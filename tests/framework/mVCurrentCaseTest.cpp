@@ -6,6 +6,7 @@
 #include "CaseStandIn.h"
 #include "PhotoCodes.h"
 #include "PhotoFixtures.h"
+#include "common/CurrentCaseFields.h"
 #include "common/FifoWatchdog.h"
 #include "common/ScratchDir.h"
 #include "common/SmallDisk.h"
@@ -33,7 +34,6 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -263,27 +263,11 @@ TEST_F(CasePhotosTest, OnlineDownloadsEveryPhotoOfTheServerCase)
 // folder, the online flag and every photo (the photos it held meanwhile are deleted).
 TEST_F(CasePhotosTest, RestoreGivesBackEverythingTheSnapshotHeld)
 {
-    using Field = std::pair<void (mVCurrentCase::*)(const QString&),
-                            const QString& (mVCurrentCase::*)() const>;
-    const Field fields[] = {
-        {&mVCurrentCase::SetPatientNo, &mVCurrentCase::GetPatientNo},
-        {&mVCurrentCase::SetCaseNo, &mVCurrentCase::GetCaseNo},
-        {&mVCurrentCase::SetPatientName, &mVCurrentCase::GetPatientName},
-        {&mVCurrentCase::SetApproval, &mVCurrentCase::GetApproval},
-        {&mVCurrentCase::SetPlanId, &mVCurrentCase::GetPlanId},
-        {&mVCurrentCase::SetRecipeType, &mVCurrentCase::GetRecipeType},
-        {&mVCurrentCase::SetUpperModelUrl, &mVCurrentCase::GetUpperModelUrl},
-        {&mVCurrentCase::SetLowerModelUrl, &mVCurrentCase::GetLowerModelUrl},
-        {&mVCurrentCase::SetJawLowerTrackUrl, &mVCurrentCase::GetJawLowerTrackUrl},
-        {&mVCurrentCase::SetJawUpperUrl, &mVCurrentCase::GetJawUpperUrl},
-        {&mVCurrentCase::SetDoctorName, &mVCurrentCase::GetDoctorName},
-        {&mVCurrentCase::SetCaseCurrentStage, &mVCurrentCase::GetCaseCurrentStage},
-        {&mVCurrentCase::SetCaseId, &mVCurrentCase::GetCaseId},
-        {&mVCurrentCase::SetTreatmentVersionMain, &mVCurrentCase::GetTreatmentVersionMain}};
-    const auto setAll = [&fields](const char* prefix)
+    const auto setAll = [](const char* prefix)
     {
-        for (size_t i = 0; i < std::size(fields); ++i)
-            (Case().*fields[i].first)(QStringLiteral("%1 %2").arg(QLatin1String(prefix)).arg(i));
+        int i = 0;
+        for (const test_common::CurrentCaseField& field : test_common::kCurrentCaseFields)
+            (Case().*field.set)(QStringLiteral("%1 %2").arg(QLatin1String(prefix)).arg(i++));
     };
     Case().SetCaseRoot(s_server->CaseFolder());
     ASSERT_TRUE(Case().LoadCasePhoto());
@@ -305,8 +289,9 @@ TEST_F(CasePhotosTest, RestoreGivesBackEverythingTheSnapshotHeld)
     Case().SetFromOnline(true);
     Case().Restore(snapshot);
 
-    for (size_t i = 0; i < std::size(fields); ++i)
-        EXPECT_EQ((Case().*fields[i].second)(), QStringLiteral("kept %1").arg(i));
+    int i = 0;
+    for (const test_common::CurrentCaseField& field : test_common::kCurrentCaseFields)
+        EXPECT_EQ((Case().*field.get)(), QStringLiteral("kept %1").arg(i++));
     EXPECT_EQ(Case().GetCaseRoot().path(), root);
     EXPECT_FALSE(Case().IsFromOnline());
     ExpectEveryPhotoShowsItsKind(11);
