@@ -41,11 +41,16 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
+    // Opens a server case's plan. Another case is offered for closing before anything of it is
+    // fetched; the tabs the plan replaces, the current-case record and its photos stay as they
+    // are until everything the new tab shows has come, and stay so when the opening fails or
+    // is given up.
     void ViewPlan(const QString& patientId, const QString& patientName, const QString& caseId,
                   const QString& treatmentId, const QString& checkTag) override;
     void DownloadRecordRevisit(const QMap<QString, QString>& values) override;
     // Opens the case of a local case folder. The open case, its tabs and the current-case
-    // record stay as they are until the user agreed and the folder's case has opened.
+    // record with its photos stay as they are until the user agreed and the folder's case and
+    // its photos have come, and stay so when the opening fails or is given up.
     void OpenLocalCase(const QString& folder);
 
     bool DownloadModelFile(const QString& url);

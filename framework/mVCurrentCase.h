@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QPixmap>
 #include <QString>
+#include <vector>
 
 struct stCaseRawData;
 class mVImage;
@@ -19,6 +20,19 @@ class mVImage;
 class MV_ASSEMBLY_EXPORT mVCurrentCase
 {
 public:
+    // Everything the record holds at one moment, photos included (as values that share their
+    // pixels with the record's): what Restore puts back whole.
+    class Snapshot
+    {
+        friend class mVCurrentCase;
+        Snapshot() = default;
+
+        bool m_online = true;
+        QDir m_caseRoot;
+        std::vector<QString> m_texts;
+        QMap<mV::CaseImageType, QPixmap> m_photos;
+    };
+
     static mVCurrentCase* GetInstance();
 
     ~mVCurrentCase();
@@ -26,6 +40,7 @@ public:
     mVCurrentCase& operator=(const mVCurrentCase&) = delete;
 
     void SetFromOnline(bool online) { m_online = online; }
+    bool IsFromOnline() const { return m_online; }
     const QDir& GetCaseRoot() const { return m_caseRoot; }
     // Adopts a local case folder: clears the online flag, takes the folder's name as CaseNo
     // and splits the parent folder's name at its last '-' into PatientNo and PatientName
@@ -101,6 +116,10 @@ public:
     mVImage* LoadCaseImage(mV::CaseImageType type) const;
     // Sets the online flag and deletes every photo; the other fields stay.
     void Reset();
+    // What the record holds now; the record is left as it is.
+    Snapshot MakeSnapshot() const;
+    // Puts back every field and photo of snapshot; the photos held until then are deleted.
+    void Restore(const Snapshot& snapshot);
 
 private:
     mVCurrentCase();
@@ -111,6 +130,9 @@ private:
     void DownloadPhotos(const QMap<mV::CaseImageType, QString>& urls);
     // Takes ownership of photo.
     void StorePhoto(mV::CaseImageType type, QPixmap* photo);
+    // Every text field, in the record's order: what a snapshot keeps besides the flag, the
+    // folder and the photos.
+    static const std::vector<QString mVCurrentCase::*>& TextFields();
 
     bool m_online = true;
     QDir m_caseRoot;

@@ -367,6 +367,12 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     if (RefuseWhenBusy())
         return;
     const BusyScope busy(*this, tr("Another case is being opened. Please wait until it is shown."));
+    mVCurrentCase* record = mVCurrentCase::GetInstance();
+    // Another case replaces every open tab: the user is asked before anything of it is fetched.
+    const bool otherCase = !record->GetCaseNo().isEmpty() && record->GetCaseNo() != caseId;
+    if (otherCase &&
+        !MayClose(OpenCaseTabs(), tr("The current case will be closed. Do you want to continue?")))
+        return;
     // Without the case's record there is nothing to open: the tabs shown stay.
     mVRestfulApi* api = mVRestfulApi::GetInstance();
     stCaseWebCheckData data;
@@ -379,19 +385,14 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     if (data.resultCode != 200)
         return Warn(this, mVRestfulApi::FailureWarning(QStringLiteral("病例信息获取失败"),
                                                        api->LastFailure()));
-    mVCurrentCase* record = mVCurrentCase::GetInstance();
-    // Another case replaces every open tab, the same case only the tab of the same stage;
-    // either goes only once the new tab has opened.
-    const bool otherCase = !record->GetCaseNo().isEmpty() && record->GetCaseNo() != caseId;
-    if (otherCase &&
-        !MayClose(OpenCaseTabs(), tr("The current case will be closed. Do you want to continue?")))
-        return;
+    // The same case replaces only the tab of the same stage.
     const int key = data.treatmentEntity.caseCurrentStage;
     if (ModelTabView* same = otherCase ? nullptr : m_caseTabs.value(key);
         same && !MayClose({same}, QString()))
         return;
     const mVWaitCursor wait;
-    // Given up at any of its waits, the opening stops there, says nothing and shows no tab.
+    // Given up at any of its waits, the opening stops there and says nothing: what was open
+    // stays as it was, since what it replaces goes only once everything it shows has come.
     const mVCallOff::UserWait waiting(tr("Downloading the case files..."));
     const QPointer<ModelTabView> previous = m_currentTab;
     auto* tab = new ModelTabView(this);
@@ -418,16 +419,9 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     AttachBrackets(*plan, false);
     RegisterTeeth(*tab->GetFirstView()->GetModel());
 
-    // The new tab has opened: now the tabs it replaces go.
-    m_currentTab = previous;
-    if (otherCase)
-        CloseCaseTabs();
-    else if (ModelTabView* same = m_caseTabs.take(key))
-        delete same;
-    m_currentTab = tab;
-    m_caseTabs.insert(key, tab);
-
-    // Every opening starts without the photos of the previous case; a server case is online.
+    // The photos are fetched for the new case, which starts without those of the previous one
+    // and is online; given up, the record is given back whole.
+    const mVCurrentCase::Snapshot shown = record->MakeSnapshot();
     record->Reset();
     record->SetFromOnline(true);
     record->SetPatientNo(patientId);
@@ -435,20 +429,24 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     record->SetCaseNo(caseId);
     record->SetApproval(checkTag);
     record->SetPlanId(treatmentId);
-    const QPointer<ModelTabView> opened = tab;
     {
         const mVCallOff::UserWait photos(tr("Downloading the case photos..."));
         record->LoadCasePhoto();
     }
-    // A called-off opening stops here: its tab is not shown and goes with the window.
-    if (m_closeRequested || !opened)
-        return;
-    // One given up goes now; the tabs it replaced went with the user's consent.
-    if (waiting.IsGivenUp())
+    if (m_closeRequested || waiting.IsGivenUp())
     {
-        m_caseTabs.remove(key);
+        record->Restore(shown);
         return DropFailedTab(tab, previous);
     }
+
+    // Everything the new tab shows has come: now the tabs it replaces go.
+    m_currentTab = previous;
+    if (otherCase)
+        CloseCaseTabs();
+    else if (ModelTabView* same = m_caseTabs.take(key))
+        delete same;
+    m_currentTab = tab;
+    m_caseTabs.insert(key, tab);
     record->SetJawLowerTrackUrl(data.trackJawEntity.jawLowerTrackUrl);
     record->SetJawUpperUrl(data.trackJawEntity.jawUpperUrl);
     record->SetRecipeType(QString::number(data.recipeEntity.recipeType));
@@ -541,10 +539,10 @@ void MainWindow::OpenLocalCase(const QString& folder)
     else
         plans.CreatePlan(true);
 
-    // The folder's case has opened: the case it replaces goes, and the record turns to it.
-    CloseCaseTabs();
-    m_currentTab = tab.release();
-    // A local case is offline, starts without photos and has no jaw motion of a server case.
+    // The folder's case has opened: the record turns to it for its photos, and is given back
+    // whole when they are given up. A local case is offline, starts without photos and has no
+    // jaw motion of a server case.
+    const mVCurrentCase::Snapshot shown = record->MakeSnapshot();
     record->Reset();
     record->SetCaseRoot(folder);
     record->SetFromOnline(false);
@@ -552,18 +550,18 @@ void MainWindow::OpenLocalCase(const QString& folder)
     record->SetJawUpperUrl(QString());
     mVCaseInfo info = model.GetCaseInfo();
     FillCaseInfo(true, &info);
-    const QPointer<ModelTabView> opened = m_currentTab;
     bool givenUp = false;
     {
         const mVCallOff::UserWait photos(tr("Reading the case photos..."));
         record->LoadCasePhoto();
         givenUp = photos.IsGivenUp();
     }
-    if (m_closeRequested || !opened)
-        return;
-    // Given up, the case is not shown; the one it replaced went with the user's consent.
-    if (givenUp)
-        return CloseCaseTabs();
+    if (m_closeRequested || givenUp)
+        return record->Restore(shown);
+
+    // Everything the case shows has come: now the case it replaces goes.
+    CloseCaseTabs();
+    m_currentTab = tab.release();
     m_currentTab->RefreshReviewForm();
     m_currentTab->BuildSidePanes();
     GetTabWidget()->addTab(m_currentTab, QStringLiteral("方案查看"));

@@ -265,3 +265,41 @@ void mVCurrentCase::Reset()
     qDeleteAll(m_photos);
     m_photos.clear();
 }
+
+const std::vector<QString mVCurrentCase::*>& mVCurrentCase::TextFields()
+{
+    static const std::vector<QString mVCurrentCase::*> fields{
+        &mVCurrentCase::m_patientNo,        &mVCurrentCase::m_caseNo,
+        &mVCurrentCase::m_patientName,      &mVCurrentCase::m_approval,
+        &mVCurrentCase::m_planId,           &mVCurrentCase::m_recipeType,
+        &mVCurrentCase::m_upperModelUrl,    &mVCurrentCase::m_lowerModelUrl,
+        &mVCurrentCase::m_jawLowerTrackUrl, &mVCurrentCase::m_jawUpperUrl,
+        &mVCurrentCase::m_doctorName,       &mVCurrentCase::m_caseCurrentStage,
+        &mVCurrentCase::m_caseId,           &mVCurrentCase::m_treatmentVersionMain};
+    return fields;
+}
+
+mVCurrentCase::Snapshot mVCurrentCase::MakeSnapshot() const
+{
+    Snapshot snapshot;
+    snapshot.m_online = m_online;
+    snapshot.m_caseRoot = m_caseRoot;
+    for (QString mVCurrentCase::*field : TextFields())
+        snapshot.m_texts.push_back(this->*field);
+    for (auto it = m_photos.cbegin(); it != m_photos.cend(); ++it)
+        snapshot.m_photos.insert(it.key(), *it.value());
+    return snapshot;
+}
+
+void mVCurrentCase::Restore(const Snapshot& snapshot)
+{
+    m_online = snapshot.m_online;
+    m_caseRoot = snapshot.m_caseRoot;
+    const std::vector<QString mVCurrentCase::*>& fields = TextFields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        this->*fields[i] = snapshot.m_texts[i];
+    qDeleteAll(m_photos);
+    m_photos.clear();
+    for (auto it = snapshot.m_photos.cbegin(); it != snapshot.m_photos.cend(); ++it)
+        m_photos.insert(it.key(), new QPixmap(it.value()));
+}

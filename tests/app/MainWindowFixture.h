@@ -43,6 +43,14 @@ inline bool CopyFolder(const QString& from, const QString& to)
     return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), from, to}) == 0;
 }
 
+// Replaces the file at path by content.
+inline bool Overwrite(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
+}
+
 inline std::vector<ModalAnswerer::Handler> Ok(int count)
 {
     return std::vector<ModalAnswerer::Handler>(static_cast<size_t>(count),

@@ -540,13 +540,6 @@ QByteArray WebCheckRecord(const QString& model, const QString& measure, const QS
                     {QStringLiteral("data"), record}});
 }
 
-bool Overwrite(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(content) == content.size();
-}
-
 class MainWindowOpeningFailureTest : public MainWindowTest,
                                      public ::testing::WithParamInterface<OpeningFailure>
 {
@@ -1866,6 +1859,43 @@ QStringList RequestedPaths(const CaseStandIn& server)
         paths << request.toObject().value(QStringLiteral("path")).toString();
     return paths;
 }
+
+class OtherCaseQuestionTest : public MainWindowTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+// Opening another case asks whether the open one may close before anything of the other is
+// fetched: answered No, the server is asked nothing about it; answered Yes, it opens.
+TEST_P(OtherCaseQuestionTest, ComesBeforeTheOtherCaseIsFetched)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ASSERT_EQ(CaseTabsShown(), 1);
+    const bool agreed = GetParam();
+    const QString other = QString::number((kSampleCaseId + 1) * 100 + 1);
+    QStringList fetchedWhenAsked;
+    const ModalAnswerer answers({[&](QWidget* modal)
+                                 {
+                                     fetchedWhenAsked = WebChecks(*s_server);
+                                     PressButton(agreed ? QMessageBox::Yes
+                                                        : QMessageBox::No)(modal);
+                                 },
+                                 PressButton(QMessageBox::Ok)});
+    window->ViewPlan(QStringLiteral("p2"), QStringLiteral("Other"), kOtherCase, other,
+                     QStringLiteral("-1"));
+
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral(
+                                   "The current case will be closed. Do you want to continue?")});
+    EXPECT_FALSE(fetchedWhenAsked.contains(other))
+        << "the other case was fetched before it was asked";
+    EXPECT_EQ(WebChecks(*s_server).contains(other), agreed);
+    EXPECT_EQ(mVCurrentCase::GetInstance()->GetCaseNo(), agreed ? kOtherCase : kCase);
+    EXPECT_EQ(CaseTabsShown(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OtherCaseQuestionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return std::string(info.param ? "Yes" : "No"); });
 
 // The workbench page asks for a second plan while the first still opens (its photos never
 // come): the second is refused at once, while the first still waits, and never runs later by

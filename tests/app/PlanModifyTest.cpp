@@ -757,12 +757,15 @@ TEST_P(FailureReasonTest, WarningNamesTheCause)
         const QString closed = StoppedServerUrl();
         ASSERT_FALSE(closed.isEmpty());
         SetApiRoot(closed);
-        // Another case: a question about closing the open one would be answered yes, but
-        // nothing is asked before the new case's record came.
+        // Another case: the question about closing the open one comes first and is answered
+        // yes; the open one stays, since the new case's record never came.
         const ModalAnswerer answers({PressButton(QMessageBox::Yes), PressButton(QMessageBox::Ok)});
         window->ViewPlan(QStringLiteral("p2"), QStringLiteral("Other"), kOtherCase, kAligner,
                          QStringLiteral("0"));
         texts = answers.Texts();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_EQ(texts.takeFirst(),
+                  QStringLiteral("The current case will be closed. Do you want to continue?"));
         EXPECT_EQ(window->GetCurrentCaseTab(), tab);
         EXPECT_EQ(CaseTabsShown(), 1);
         break;

@@ -10,11 +10,15 @@
 #include "AppTestCase.h"
 #include "MainWindowFixture.h"
 #include "PlanModifyFixture.h"
+#include "app/ImageMeasurePage.h"
 #include "app/MultiPlanPage.h"
 #include "app/PlanDialogs.h"
 #include "app/TrackJawPage.h"
+#include "common/CurrentCaseFields.h"
 #include "common/ScratchDir.h"
+#include "framework/PhotoFixtures.h"
 #include "framework/mVCaseImageType.h"
+#include "framework/mVCurrentCase.h"
 #include "framework/mVEventWait.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVJsContext.h"
@@ -26,12 +30,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -121,6 +127,17 @@ const QString kSecondPlanRefusal =
 const QString kWaitRefusalEnd = QStringLiteral(" Please wait until it is done.");
 
 using Case = std::tuple<Wait, Road>;
+
+// Gives the window's wait up through the window system, as a user does: a click on the note's
+// 取消, or Escape (road).
+void GiveUpTheWait(MainWindow& window, Road road)
+{
+    QWindow* handle = window.windowHandle();
+    if (road == Road::Escape)
+        return QTest::keyClick(handle, Qt::Key_Escape);
+    const QAbstractButton* giveUp = window.GetWaitGiveUp();
+    QTest::mouseClick(handle, Qt::LeftButton, {}, giveUp->mapTo(&window, giveUp->rect().center()));
+}
 
 bool IsRefusal(const QString& text)
 {
@@ -551,12 +568,7 @@ private:
                 quiet = now == std::exchange(seen, now) ? quiet + 1 : 0;
             }
         m_sentWhenGivenUp = s_server->Requests().size();
-        QWindow* handle = window->windowHandle();
-        if (TheRoad() == Road::Escape)
-            QTest::keyClick(handle, Qt::Key_Escape);
-        else
-            QTest::mouseClick(handle, Qt::LeftButton, {},
-                              giveUp->mapTo(window.get(), giveUp->rect().center()));
+        GiveUpTheWait(*window, TheRoad());
     }
 
     QString m_recordUrl;
@@ -899,4 +911,250 @@ INSTANTIATE_TEST_SUITE_P(WorkbenchShown, WhatWasOpenTest,
                                                               Wait::Photos, Wait::Record),
                                             ::testing::Values(Road::WebViewResized)),
                          OpenCaseName);
+// --- an opening given up over a case already open ----------------------------------------------
+// With a case open (the aligner plan under review, shown), an opening given up at any of its
+// waits leaves what was open as it was: the tabs and the one shown, the current case's record
+// and its photos, and a modification not saved that the user agreed to drop; a photo of the
+// case shown then opens its page. While the opening could still be given up, it replaced none
+// of the tabs shown.
+
+enum class Over
+{
+    SamePlan,    // the plan shown, opened again
+    OtherStage,  // the bracket plan of the same case, a stage without a tab yet
+    OtherCase,   // another case; the open one's unsaved modification agreed away
+    LocalFolder, // a case folder (打开病例), whose photos decode slowly
+};
+
+const char* const kOverNames[] = {"SamePlan", "OtherStage", "OtherCase", "LocalFolder"};
+
+using GivenUpCase = std::tuple<Over, Wait, Road>;
+
+const QString kOtherTreatment = QString::number((test_framework::kSampleCaseId + 1) * 100 + 1);
+
+// The tabs of the window, in their order, and the one shown.
+struct TabsShown
+{
+    QList<QWidget*> tabs;
+    QWidget* shown = nullptr;
+};
+
+TabsShown TabsOf(const MainWindow& window)
+{
+    TabsShown tabs;
+    const QTabWidget& widget = *window.GetTabWidget();
+    for (int i = 0; i < widget.count(); ++i)
+        tabs.tabs << widget.widget(i);
+    tabs.shown = widget.currentWidget();
+    return tabs;
+}
+
+// Every field of the current case's record, its folder and its online flag.
+std::string RecordFields()
+{
+    const mVCurrentCase& record = *mVCurrentCase::GetInstance();
+    QStringList fields;
+    for (const test_common::CurrentCaseField& field : test_common::kCurrentCaseFields)
+        fields << (record.*field.get)();
+    fields << record.GetCaseRoot().path()
+           << (record.IsFromOnline() ? QStringLiteral("online") : QStringLiteral("offline"));
+    return fields.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The current case's photos: each kind with a digest of its pixels.
+std::string RecordPhotos()
+{
+    QStringList photos;
+    const auto& held = mVCurrentCase::GetInstance()->GetPhoto();
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+    {
+        const QImage image = it.value()->toImage();
+        photos << QStringLiteral("%1:%2").arg(it.key()).arg(
+            qHashBits(image.constBits(), static_cast<size_t>(image.sizeInBytes())));
+    }
+    return photos.join(QLatin1Char(' ')).toStdString();
+}
+
+class GivenUpOverACaseTest : public PlanModifyTest,
+                             public ::testing::WithParamInterface<GivenUpCase>
+{
+protected:
+    Over TheOpening() const { return std::get<0>(GetParam()); }
+    Wait TheWait() const { return std::get<1>(GetParam()); }
+    Road TheRoad() const { return std::get<2>(GetParam()); }
+
+    // Holds the wait at the stand-in; the path whose request shows it under way (empty for a
+    // case folder, whose photos are read from the disk).
+    QString Hold()
+    {
+        const bool other = TheOpening() == Over::OtherCase;
+        const QString caseId = other ? kOtherCase : kCase;
+        QString path;
+        switch (TheWait())
+        {
+        case Wait::Opening:
+            path = QStringLiteral("/Case/queryCaseWebCheckData");
+            break;
+        case Wait::CaseFile:
+            path = QUrl(mVRestfulApi::GetInstance()
+                            ->QueryCaseWebCheckData(other ? kOtherTreatment : kAligner, caseId)
+                            .dentalSegmentationEntity.dentalPath)
+                       .path(QUrl::FullyEncoded);
+            break;
+        case Wait::Photos:
+        {
+            if (TheOpening() == Over::LocalFolder)
+                return {};
+            QMap<mV::CaseImageType, QString> urls;
+            mVRestfulApi::GetInstance()->QueryPhotoUrl(caseId, urls);
+            path = QUrl(urls.value(mV::Profile)).path(QUrl::FullyEncoded);
+            break;
+        }
+        default:
+            return {};
+        }
+        s_server->Hold(path);
+        return path;
+    }
+
+    // A case folder whose photos are among the slowest to decode that the bounds admit; empty
+    // when it could not be made.
+    QString SlowFolder()
+    {
+        const QString folder =
+            LocalCopy(QStringLiteral("given-up-by-") + kRoadNames[static_cast<int>(TheRoad())]);
+        const QByteArray slow = RefinementScansJpeg(10000, kAdmittedRefinementScans);
+        for (const QFileInfo& photo :
+             QDir(folder).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files))
+            if (!Overwrite(photo.absoluteFilePath(), slow))
+                return {};
+        return folder;
+    }
+
+    void Start(const QString& folder)
+    {
+        switch (TheOpening())
+        {
+        case Over::SamePlan:
+            return window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                                    QStringLiteral("0"));
+        case Over::OtherStage:
+            return window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kBracket,
+                                    QStringLiteral("0"));
+        case Over::OtherCase:
+            return window->ViewPlan(QStringLiteral("p2"), QStringLiteral("Other"), kOtherCase,
+                                    kOtherTreatment, QStringLiteral("0"));
+        case Over::LocalFolder:
+            return window->OpenLocalCase(folder);
+        }
+    }
+
+    // The questions the opening asks before it fetches anything, each answered Yes.
+    QStringList Questions() const
+    {
+        switch (TheOpening())
+        {
+        case Over::OtherCase:
+            return {QStringLiteral("方案修改尚未保存，关闭后修改将丢失，是否继续？")};
+        case Over::LocalFolder:
+            return {QStringLiteral("当前病例将被关闭，是否继续？")};
+        default:
+            return {};
+        }
+    }
+};
+
+TEST_P(GivenUpOverACaseTest, LeavesWhatWasOpen)
+{
+    mVRestfulApi::GetInstance()->SetLoginToken(QString::fromLatin1(kValidToken));
+    s_server->Reset();
+    ModelTabView* open = Review(kAligner);
+    ASSERT_NE(open, nullptr);
+    const bool modified = TheOpening() == Over::OtherCase;
+    if (modified)
+    {
+        ASSERT_NE(MovePickedTooth(*open->GetFirstView(), 1), nullptr);
+    }
+    const QString folder = TheOpening() == Over::LocalFolder ? SlowFolder() : QString();
+    if (TheOpening() == Over::LocalFolder)
+    {
+        ASSERT_FALSE(folder.isEmpty()) << "the case folder could not be made";
+    }
+    const TabsShown tabs = TabsOf(*window);
+    const QMap<int, ModelTabView*> caseTabs = window->GetCaseTabs();
+    const std::string fields = RecordFields();
+    const std::string photos = RecordPhotos();
+    const std::string title = window->windowTitle().toStdString();
+    ASSERT_EQ(mVCurrentCase::GetInstance()->GetPhoto().size(), 11);
+    ASSERT_EQ(tabs.shown, open);
+
+    const QString held = Hold();
+    const int before = held.isEmpty() ? 0 : RequestsTo(held).size();
+    const auto underWay = [&]
+    {
+        return held.isEmpty()
+                   ? WaitNoteText(*window) == QStringLiteral("Reading the case photos...")
+                   : RequestsTo(held).size() > before;
+    };
+    Answers answers{QString()};
+    TabsShown during;
+    std::optional<Watch> watch;
+    watch.emplace(underWay,
+                  [&]
+                  {
+                      during = TabsOf(*window);
+                      GiveUpTheWait(*window, TheRoad());
+                  });
+    Start(folder);
+    ASSERT_TRUE(watch->Done()) << "the wait was never under way";
+    watch.reset();
+    s_server->Release();
+
+    EXPECT_EQ(during.tabs, tabs.tabs) << "the tabs changed while the opening could be given up";
+    EXPECT_EQ(during.shown, tabs.shown);
+    EXPECT_FALSE(window->IsBusy());
+    EXPECT_EQ(answers.Boxes().join('|').toStdString(), Questions().join('|').toStdString());
+    const TabsShown after = TabsOf(*window);
+    EXPECT_EQ(after.tabs, tabs.tabs);
+    EXPECT_EQ(after.shown, tabs.shown);
+    EXPECT_EQ(window->GetCaseTabs(), caseTabs);
+    EXPECT_EQ(window->GetCurrentCaseTab(), open);
+    EXPECT_EQ(window->windowTitle().toStdString(), title);
+    EXPECT_EQ(RecordFields(), fields);
+    EXPECT_EQ(RecordPhotos(), photos);
+    if (after.shown != open)
+        return;
+    EXPECT_EQ(open->HasUnsavedModification(), modified);
+
+    // The first photo of the case shown opens its page, with its picture.
+    QWidget* gallery = open->GetSideTabs()->widget(0);
+    auto* thumbnail = gallery->findChild<QLabel*>(QString::number(mV::FrontalRepose));
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_TRUE(thumbnail->isVisible());
+    Click(*thumbnail, thumbnail->rect().center());
+    const auto* page = dynamic_cast<ImageMeasurePage*>(open->GetFirstView()->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->GetImage(), nullptr);
+    EXPECT_EQ(answers.Boxes().join('|').toStdString(), Questions().join('|').toStdString());
+}
+
+std::string GivenUpName(const ::testing::TestParamInfo<GivenUpCase>& info)
+{
+    return std::string(kOverNames[static_cast<int>(std::get<0>(info.param))]) +
+           kWaitNames[static_cast<int>(std::get<1>(info.param))] +
+           kRoadNames[static_cast<int>(std::get<2>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, GivenUpOverACaseTest,
+    ::testing::Combine(::testing::Values(Over::SamePlan, Over::OtherStage, Over::OtherCase),
+                       ::testing::Values(Wait::Opening, Wait::CaseFile, Wait::Photos),
+                       ::testing::Values(Road::GiveUp, Road::Escape)),
+    GivenUpName);
+// A case folder's only wait is its photos.
+INSTANTIATE_TEST_SUITE_P(Local, GivenUpOverACaseTest,
+                         ::testing::Combine(::testing::Values(Over::LocalFolder),
+                                            ::testing::Values(Wait::Photos),
+                                            ::testing::Values(Road::GiveUp, Road::Escape)),
+                         GivenUpName);
 } // namespace

@@ -6,6 +6,7 @@
 #include "CaseStandIn.h"
 #include "PhotoCodes.h"
 #include "PhotoFixtures.h"
+#include "common/CurrentCaseFields.h"
 #include "common/FifoWatchdog.h"
 #include "common/ScratchDir.h"
 #include "common/SmallDisk.h"
@@ -255,6 +256,44 @@ TEST_F(CasePhotosTest, OnlineDownloadsEveryPhotoOfTheServerCase)
     ExpectEveryPhotoShowsItsKind(11);
     // A second load replaces every pixmap (the sanitizer build sees the old ones go).
     ASSERT_TRUE(Case().LoadCasePhoto());
+    ExpectEveryPhotoShowsItsKind(11);
+}
+
+// A snapshot gives the record back whole after it turned to another case: every field, the
+// folder, the online flag and every photo (the photos it held meanwhile are deleted).
+TEST_F(CasePhotosTest, RestoreGivesBackEverythingTheSnapshotHeld)
+{
+    const auto setAll = [](const char* prefix)
+    {
+        int i = 0;
+        for (const test_common::CurrentCaseField& field : test_common::kCurrentCaseFields)
+            (Case().*field.set)(QStringLiteral("%1 %2").arg(QLatin1String(prefix)).arg(i++));
+    };
+    Case().SetCaseRoot(s_server->CaseFolder());
+    ASSERT_TRUE(Case().LoadCasePhoto());
+    setAll("kept");
+    const QString root = Case().GetCaseRoot().path();
+    const mVCurrentCase::Snapshot snapshot = Case().MakeSnapshot();
+
+    // Another case, whose one photo shows another kind.
+    test_common::ScratchDir scratch;
+    const QString other = QString::fromStdString(scratch.File("P2-Other/C2"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(QFile::copy(s_server->CaseFolder() + QStringLiteral("/Left.jpg"),
+                            other + QStringLiteral("/FrontalRepose.jpg")));
+    Case().Reset();
+    Case().SetCaseRoot(other);
+    EXPECT_FALSE(Case().LoadCasePhoto());
+    ASSERT_EQ(Case().GetPhoto().size(), 1);
+    setAll("replaced");
+    Case().SetFromOnline(true);
+    Case().Restore(snapshot);
+
+    int i = 0;
+    for (const test_common::CurrentCaseField& field : test_common::kCurrentCaseFields)
+        EXPECT_EQ((Case().*field.get)(), QStringLiteral("kept %1").arg(i++));
+    EXPECT_EQ(Case().GetCaseRoot().path(), root);
+    EXPECT_FALSE(Case().IsFromOnline());
     ExpectEveryPhotoShowsItsKind(11);
 }
 
