@@ -5,6 +5,7 @@
 #include "framework/mVWebWidget.h"
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 class MainWindow;
@@ -130,4 +131,7 @@ private:
     QString m_busyRefusal;          // what a refusal says while m_busy
     bool m_closeRequested = false;  // agreed while busy: closes when the work has unwound
     WaitNote* m_waitNote = nullptr; // child: the note of the wait under way and the refusal
+    // The plan ids whose last submission went out with no answer saying whether the server
+    // took it: the next save of one asks before it submits again.
+    QSet<QString> m_unsettledPlans;
 };

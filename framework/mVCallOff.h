@@ -24,12 +24,20 @@ MV_ASSEMBLY_EXPORT void Resume();
 MV_ASSEMBLY_EXPORT bool IsCalledOff();
 
 // A wait the user sits through, from its start until its work has unwound: the window names
-// the latest one under way and offers to give it up. GUI thread only. They nest only within
-// one piece of work, since a wait holds the windows that could start another.
+// the latest one under way and offers to give it up, unless one under way is firm. GUI thread
+// only. They nest only within one piece of work, since a wait holds the windows that could
+// start another.
 class MV_ASSEMBLY_EXPORT UserWait
 {
 public:
-    explicit UserWait(const QString& what);
+    enum class Kind
+    {
+        MayBeGivenUp,
+        // For a request the server acts on (a submission): giving up the wait would not take
+        // back what was sent, so only CallOff (the window's close) ends it early.
+        Firm,
+    };
+    explicit UserWait(const QString& what, Kind kind = Kind::MayBeGivenUp);
     ~UserWait();
     UserWait(const UserWait&) = delete;
     UserWait& operator=(const UserWait&) = delete;
@@ -38,9 +46,11 @@ public:
     bool IsGivenUp() const;
 };
 
+// True while a UserWait is under way and none under way is firm: what GiveUp acts on.
+MV_ASSEMBLY_EXPORT bool MayGiveUp();
 // Gives up every UserWait under way: what they wait for is called off as by CallOff, and
 // every request or download they start fails at once, until the last of them has ended.
-// Nothing happens while none is under way.
+// Nothing happens unless MayGiveUp.
 MV_ASSEMBLY_EXPORT void GiveUp();
 // What the latest UserWait under way waits for; empty while none is.
 MV_ASSEMBLY_EXPORT QString LatestWait();

@@ -48,9 +48,19 @@ void CarryTargetsIntoJump(const mVModel& model, mVPlanStage& stage)
 enum class Submission
 {
     Taken,
-    Failed, // told
-    GivenUp // by the user: nothing told
+    Refused,   // by the server's answer: told
+    NotSent,   // nothing reached the server: told
+    Unsettled, // sent, and no answer says whether the server took it: told
 };
+
+// Failures after which the server may have the submission: it was sent, and what came back
+// (nothing in time, an answer that cannot be read, or nothing since the window's close
+// called the wait off) says neither yes nor no.
+bool MayHaveBeenTaken(const mVRestFailure& failure)
+{
+    return failure.kind == mVRestFailure::TimedOut || failure.kind == mVRestFailure::BadReply ||
+           failure.kind == mVRestFailure::CalledOff;
+}
 
 // Submits the uploaded plan file (at url, empty when the upload failed for uploadFailure)
 // with the reviewer's comment, under the plan id of the tab that saved it.
@@ -60,7 +70,7 @@ Submission Submit(QWidget* window, const QString& url, const mVRestFailure& uplo
     if (url.isEmpty())
     {
         Warn(window, mVRestfulApi::FailureWarning(QStringLiteral("上传腾讯云失败"), uploadFailure));
-        return Submission::Failed;
+        return Submission::NotSent;
     }
     bool numeric = false;
     const int treatmentId = planId.toInt(&numeric);
@@ -68,23 +78,47 @@ Submission Submit(QWidget* window, const QString& url, const mVRestFailure& uplo
     if (!numeric)
     {
         Warn(window, QStringLiteral("提交失败\n方案编号无效"));
-        return Submission::Failed;
+        return Submission::NotSent;
     }
     mVRestfulApi* api = mVRestfulApi::GetInstance();
     bool taken = false;
     {
-        const mVCallOff::UserWait waiting(MainWindow::tr("Submitting the plan..."));
+        // Giving up the wait would not take the submission back: only the close ends it.
+        const mVCallOff::UserWait waiting(
+            MainWindow::tr("Submitting the plan... (once sent, it cannot be called off)"),
+            mVCallOff::UserWait::Kind::Firm);
         taken = api->DoctorSubmitPlan(comment, treatmentId, url);
-        if (waiting.IsGivenUp())
-            return Submission::GivenUp;
     }
     if (taken)
     {
         QMessageBox::information(window, QString(), QStringLiteral("提交成功！"));
         return Submission::Taken;
     }
-    Warn(window, mVRestfulApi::FailureWarning(QStringLiteral("提交失败"), api->LastFailure()));
-    return Submission::Failed;
+    const mVRestFailure failure = api->LastFailure();
+    if (MayHaveBeenTaken(failure))
+    {
+        Warn(window, mVRestfulApi::FailureWarning(
+                         MainWindow::tr("The outcome of the submission is unknown"), failure) +
+                         QLatin1Char('\n') +
+                         MainWindow::tr("The server may already have the plan: check it on the "
+                                        "workbench. Saving the plan again asks before it is "
+                                        "submitted again."));
+        return Submission::Unsettled;
+    }
+    Warn(window, mVRestfulApi::FailureWarning(QStringLiteral("提交失败"), failure));
+    return Submission::Refused;
+}
+
+// Asks whether a plan whose last submission got no answer is submitted again; No is the
+// default, and Escape answers No.
+bool MaySubmitAgain(QWidget* window)
+{
+    return QMessageBox::question(window, QString(),
+                                 MainWindow::tr("The last submission of this plan got no answer: "
+                                                "the server may already have it. Submit the plan "
+                                                "again?"),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 } // namespace
 
@@ -96,6 +130,11 @@ void MainWindow::on_savePlanSlot()
     if (!tab)
         return;
     const BusyScope busy(*this, tr("The plan is being saved. Please wait until it is uploaded."));
+    // A submission of this plan that got no answer may have been taken: another goes out
+    // only when the reviewer says so.
+    if (m_unsettledPlans.contains(tab->GetPlanRecord().planId) &&
+        (!MaySubmitAgain(this) || m_closeRequested || !tab))
+        return;
     ModelView& view = *tab->GetFirstView();
     mVPlanStage* stage = ActiveStageOf(view);
     if (!stage)
@@ -143,8 +182,13 @@ void MainWindow::on_savePlanSlot()
     if (!commented)
         return Warn(this, tr("The plan was not submitted. The changes are kept: save the plan "
                              "again to submit it."));
-    // Edits the server never got stay in modification, so that another save sends them.
-    if (Submit(this, url, uploadFailure, record.planId, comment) != Submission::Taken || !tab)
+    const Submission submission = Submit(this, url, uploadFailure, record.planId, comment);
+    if (submission == Submission::Unsettled)
+        m_unsettledPlans.insert(record.planId);
+    else if (submission != Submission::NotSent)
+        m_unsettledPlans.remove(record.planId);
+    // Edits the server did not take stay in modification, so that another save sends them.
+    if (submission != Submission::Taken || !tab)
         return;
     // The plan the server got is the new starting point of later changes.
     view.KeepAsSaved(written);

@@ -61,7 +61,8 @@ void WaitNote::Update()
     if (text.isEmpty())
         return m_note->hide();
     m_text->setText(text);
-    m_giveUp->setVisible(!m_closing);
+    // A firm wait (a submission sent) offers nothing to give up; Escape then clicks nothing.
+    m_giveUp->setVisible(!m_closing && mVCallOff::MayGiveUp());
     m_note->ensurePolished();
     // One line when it fits the window, else as many as it needs; centred at the window's foot.
     const int room = std::max(1, m_window.width() - 2 * kMargin);

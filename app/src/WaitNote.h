@@ -1,7 +1,8 @@
 #pragma once
 // What the main window shows of the work it waits for. At its foot, a note names the latest
 // wait under way, with 取消 beside it to give that wait up (Escape does the same: the waits
-// let both through), or says that the window is closing. And the one box that refuses what is
+// let both through) unless a wait under way cannot be given up, or says that the window is
+// closing. And the one box that refuses what is
 // asked while the window is busy.
 
 #include <QObject>

@@ -18,6 +18,7 @@ struct Entry
 {
     const UserWait* wait;
     QString what;
+    bool firm;
     bool givenUp;
 };
 
@@ -64,11 +65,11 @@ bool IsCalledOff()
     return mVHttpPolicy::CalledOff();
 }
 
-UserWait::UserWait(const QString& what)
+UserWait::UserWait(const QString& what, Kind kind)
 {
     std::vector<Entry>& underWay = Registry().underWay;
     // A wait begun inside one given up is given up with it.
-    underWay.push_back({this, what, AnyGivenUp(underWay)});
+    underWay.push_back({this, what, kind == Kind::Firm, AnyGivenUp(underWay)});
     Tell();
 }
 
@@ -91,11 +92,18 @@ bool UserWait::IsGivenUp() const
                        [this](const Entry& e) { return e.wait == this && e.givenUp; });
 }
 
+bool MayGiveUp()
+{
+    const std::vector<Entry>& underWay = Registry().underWay;
+    return !underWay.empty() && std::none_of(underWay.begin(), underWay.end(),
+                                             [](const Entry& entry) { return entry.firm; });
+}
+
 void GiveUp()
 {
-    std::vector<Entry>& underWay = Registry().underWay;
-    if (underWay.empty())
+    if (!MayGiveUp())
         return;
+    std::vector<Entry>& underWay = Registry().underWay;
     for (Entry& entry : underWay)
         entry.givenUp = true;
     mVHttpPolicy::CallOffByUser();

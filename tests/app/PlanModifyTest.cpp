@@ -9,6 +9,7 @@
 #include "app/OperationForms.h"
 #include "app/PlanDialogs.h"
 #include "app/StepInfoPane.h"
+#include "app/Translations.h"
 #include "common/HeldWait.h"
 #include "common/ParamNames.h"
 #include "common/SmallDisk.h"
@@ -712,6 +713,96 @@ INSTANTIATE_TEST_SUITE_P(
         SubmitCase{"PlanIdNotANumber", nullptr, "T-4201", nullptr, "提交失败\n方案编号无效",
                    false}),
     test_common::ByName());
+
+struct UnsettledCase
+{
+    const char* name;
+    bool held;         // the submission is held past its time-out; else answered unreadably
+    const char* cause; // the warning's second line
+};
+
+void PrintTo(const UnsettledCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnsettledSubmissionTest : public PlanModifyTest,
+                                public ::testing::WithParamInterface<UnsettledCase>
+{
+};
+
+// A submission sent with no answer that says whether the server took it is told so, not as a
+// failure, and the edits stay in modification. The next save asks before it submits again: No
+// sends nothing at all, Yes submits once; once the server has answered, a later save asks
+// nothing.
+TEST_P(UnsettledSubmissionTest, IsToldAndTheNextSaveAsksBeforeSubmittingAgain)
+{
+    const auto translations = InstallTranslations(*QCoreApplication::instance());
+    const std::string again =
+        "该方案上次提交未得到服务器答复，服务器可能已收到该方案。是否再次提交？";
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    ASSERT_NE(MovePickedTooth(view, 3), nullptr);
+    s_server->Reset();
+    if (GetParam().held)
+        s_server->Hold(QLatin1String(kSubmitPath));
+    else
+        s_server->CannedBytes(QLatin1String(kSubmitPath), "<html>not json</html>", 200,
+                              QStringLiteral("text/html"));
+    {
+        // The submission's time-out shortened, the upload's left as it is.
+        std::optional<ScopedVariable> timeout;
+        const ModalAnswerer answers({[&timeout](QWidget* modal)
+                                     {
+                                         if (!timeout)
+                                             timeout.emplace("MOLVEX_HTTP_TIMEOUT_CAP_MS", "1500");
+                                         Comment(QStringLiteral("ok"))(modal);
+                                     },
+                                     PressButton(QMessageBox::Ok)});
+        view.GetSavePlanButton()->click();
+        EXPECT_EQ(answers.Texts().join('|').toStdString(),
+                  std::string("提交结果未知\n") + GetParam().cause +
+                      "\n服务器可能已收到该方案：请在工作台查看方案状态。"
+                      "再次保存方案时会先询问是否重新提交。");
+    }
+    // The server read the submission and answers it late.
+    s_server->Release();
+    EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), 1);
+    EXPECT_TRUE(IsModifying(view));
+    EXPECT_TRUE(tab->HasUnsavedModification());
+
+    s_server->Reset();
+    {
+        const ModalAnswerer answers({PressButton(QMessageBox::No)});
+        view.GetSavePlanButton()->click();
+        EXPECT_EQ(answers.Texts().join('|').toStdString(), again);
+    }
+    EXPECT_EQ(s_server->Requests().size(), 0) << "sent after No";
+    EXPECT_TRUE(IsModifying(view));
+
+    {
+        const ModalAnswerer answers({PressButton(QMessageBox::Yes), Comment(QStringLiteral("ok")),
+                                     PressButton(QMessageBox::Ok)});
+        view.GetSavePlanButton()->click();
+        EXPECT_EQ(answers.Texts().join('|').toStdString(), again + "|提交成功！");
+    }
+    EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), 1);
+    ExpectOutsideModification(*tab);
+
+    s_server->Reset();
+    ASSERT_NE(MovePickedTooth(view, 1), nullptr);
+    const ModalAnswerer answers({Comment(QStringLiteral("ok")), PressButton(QMessageBox::Ok)});
+    view.GetSavePlanButton()->click();
+    EXPECT_EQ(answers.Texts().join('|').toStdString(), "提交成功！");
+    EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, UnsettledSubmissionTest,
+                         ::testing::Values(UnsettledCase{"NoneInTime", true, "服务器响应超时"},
+                                           UnsettledCase{"Unreadable", false,
+                                                         "服务器的回复无法识别"}),
+                         test_common::ByName());
 
 // --- what a failure says --------------------------------------------------------------------
 

@@ -6,7 +6,8 @@
 // keys, the page's opening message, the close, or gives the wait up (the note's 取消, Escape).
 // After the release the program lives, nothing was sent twice, no refusal is left up, and the
 // state is what the one action gives (or, after the close, the window has closed; after giving
-// up, the state is as before the action, no box was shown and nothing was sent after).
+// up, the state is as before the action, no box was shown and nothing was sent after). A
+// submission sent cannot be taken back: its note offers no 取消, and it goes on to the answer.
 #include "AppTestCase.h"
 #include "MainWindowFixture.h"
 #include "PlanModifyFixture.h"
@@ -109,7 +110,7 @@ const char* const kNoteTexts[] = {"Downloading the case files...",
                                   "Fetching the plan list...",
                                   "Downloading the second plan...",
                                   "Uploading the plan...",
-                                  "Submitting the plan...",
+                                  "Submitting the plan... (once sent, it cannot be called off)",
                                   "Downloading the plan from the server...",
                                   "Downloading the diagnosis record..."};
 const char* const kRoadNames[] = {"SameControl", "EveryButton", "Keys",         "PageMessage",
@@ -351,6 +352,8 @@ protected:
     }
 
     bool GivesUp() const { return TheRoad() == Road::GiveUp || TheRoad() == Road::Escape; }
+    // The waits for what the server acts on once it is sent, which the user cannot give up.
+    bool Firm() const { return TheWait() == Wait::Submission; }
 
     // The state before the action, without a box and with nothing sent after the wait was
     // given up; webChecks: the case records asked for before it.
@@ -390,8 +393,7 @@ protected:
             EXPECT_FALSE(m_tab->GetSecondView()->isVisible());
             return;
         case Wait::Upload:
-        case Wait::Submission:
-            EXPECT_EQ(answers.Commented(), TheWait() == Wait::Submission);
+            EXPECT_FALSE(answers.Commented());
             EXPECT_TRUE(m_tab->HasUnsavedModification());
             EXPECT_EQ(view.GetModifyButton()->text(), QStringLiteral("取消修改"));
             EXPECT_TRUE(view.GetSavePlanButton()->isVisible());
@@ -593,7 +595,7 @@ TEST_P(WaitRoadsTest, NothingThatArrivesActsOnWhatTheWaitReturnsTo)
                       refused = m_refused;
                       // A closing window calls its wait off, and a wait given up ends
                       // without it: nothing is released to them.
-                      if (!m_windowClosed && !GivesUp())
+                      if (!m_windowClosed && (!GivesUp() || Firm()))
                           s_server->Release();
                   });
     Start();
@@ -618,8 +620,14 @@ TEST_P(WaitRoadsTest, NothingThatArrivesActsOnWhatTheWaitReturnsTo)
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->IsBusy());
     EXPECT_TRUE(WaitNoteText(*window).isEmpty()) << "the note outlived its wait";
-    if (GivesUp())
+    if (GivesUp() && !Firm())
         return ExpectAsBefore(webChecks, answers);
+    if (GivesUp())
+    {
+        EXPECT_EQ(m_noteText.toStdString(), kNoteTexts[static_cast<int>(TheWait())]);
+        EXPECT_FALSE(m_giveUpShown) << "the note offered 取消 for what cannot be taken back";
+        EXPECT_EQ(answers.Boxes().join('|').toStdString(), "提交成功！");
+    }
     ExpectOneAction(webChecks);
 }
 

@@ -537,6 +537,42 @@ TEST_F(DownloadTest, AWaitGivenUpFailsAsCalledOffAndLeavesTheNextFree)
     EXPECT_EQ(ReadFile(folder.filePath("m.mvd")), CaseFile(CaseFileName("mvd")));
 }
 
+// A firm wait, for a request the server acts on once sent, is not the user's to give up:
+// GiveUp during it does nothing, and the submission goes on to the server's answer. The
+// window's close still calls it off.
+TEST_F(DownloadTest, AFirmWaitIsCalledOffOnlyByTheClose)
+{
+    Server().Hold(QStringLiteral("/Treatment/doctorSubmitTreatmentPlan"));
+    {
+        const mVCallOff::UserWait submitting(QStringLiteral("the submission"),
+                                             mVCallOff::UserWait::Kind::Firm);
+        EXPECT_FALSE(mVCallOff::MayGiveUp());
+        QTimer::singleShot(0,
+                           []
+                           {
+                               mVCallOff::GiveUp();
+                               Server().Release();
+                           });
+        EXPECT_TRUE(Api().DoctorSubmitPlan("ok", kAlignerTreatmentId, "p"));
+        EXPECT_FALSE(submitting.IsGivenUp());
+    }
+    {
+        const mVCallOff::UserWait waiting(QStringLiteral("the model"));
+        EXPECT_TRUE(mVCallOff::MayGiveUp());
+    }
+    EXPECT_FALSE(mVCallOff::MayGiveUp());
+
+    SetApiRoot(Server().Url(QStringLiteral("/mode/silent")));
+    {
+        const mVCallOff::UserWait submitting(QStringLiteral("the submission"),
+                                             mVCallOff::UserWait::Kind::Firm);
+        QTimer::singleShot(0, [] { mVCallOff::CallOff(); });
+        EXPECT_FALSE(Api().DoctorSubmitPlan("ok", kAlignerTreatmentId, "p"));
+        EXPECT_EQ(Api().LastFailure().kind, mVRestFailure::CalledOff);
+    }
+    mVCallOff::Resume();
+}
+
 // --- the token rules --------------------------------------------------------------------
 
 class TokenRuleTest : public StandInSuite

@@ -177,8 +177,20 @@
         <translation>%1请等待其完成。</translation>
     </message>
     <message>
-        <source>Submitting the plan...</source>
-        <translation>正在提交方案…</translation>
+        <source>Submitting the plan... (once sent, it cannot be called off)</source>
+        <translation>正在提交方案…（已发出的提交无法取消）</translation>
+    </message>
+    <message>
+        <source>The outcome of the submission is unknown</source>
+        <translation>提交结果未知</translation>
+    </message>
+    <message>
+        <source>The server may already have the plan: check it on the workbench. Saving the plan again asks before it is submitted again.</source>
+        <translation>服务器可能已收到该方案：请在工作台查看方案状态。再次保存方案时会先询问是否重新提交。</translation>
+    </message>
+    <message>
+        <source>The last submission of this plan got no answer: the server may already have it. Submit the plan again?</source>
+        <translation>该方案上次提交未得到服务器答复，服务器可能已收到该方案。是否再次提交？</translation>
     </message>
 </context>
 <context>
