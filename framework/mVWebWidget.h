@@ -7,8 +7,8 @@
 // "webUrl" must be https, or http to a loopback host; otherwise nothing is loaded. A page that
 // does not load is replaced by the program's own page saying what to do.
 // The page's alert(), confirm() and prompt() and its question on leaving open no box: each is
-// written to the debug output and answered at once, confirm() and prompt() as cancelled, the
-// question on leaving as agreed.
+// answered at once, confirm() and prompt() as cancelled, the question on leaving as agreed,
+// and written to the debug output, those that follow one closely as a count.
 
 #include "framework/mVAssemblyExport.h"
 

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QScreen>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
@@ -26,7 +27,16 @@ int DefaultPort(const QUrl& url)
 class WorkbenchPage : public QWebEnginePage
 {
 public:
-    WorkbenchPage(const QUrl& origin, QObject* parent) : QWebEnginePage(parent), m_origin(origin) {}
+    WorkbenchPage(const QUrl& origin, QObject* parent)
+        : QWebEnginePage(parent), m_origin(origin), m_dialogPeriod(new QTimer(this))
+    {
+        m_dialogPeriod->setSingleShot(true);
+        m_dialogPeriod->setInterval(kDialogLogPeriodMs);
+        connect(m_dialogPeriod, &QTimer::timeout, this, &WorkbenchPage::EndDialogPeriod);
+    }
+
+    // The dialogs counted last are logged as the page goes.
+    ~WorkbenchPage() override { LogDialogCount(); }
 
     // Shows the program's own page, which comes as a data: URL, on the workbench's origin.
     void ShowOwnPage(const QString& html)
@@ -60,32 +70,63 @@ protected:
     bool certificateError(const QWebEngineCertificateError&) override { return false; }
 
     // A page's dialogs are the page's own business: none opens a box over the window, whose
-    // own event loop would hold the window for as long as the page repeats it. Each is written
-    // to the debug output and answered at once, confirm() and prompt() as cancelled: the
-    // engine wants the answer before the page goes on, so a box that left the window free could
-    // not give it.
+    // own event loop would hold the window for as long as the page repeats it. Each is answered
+    // at once, confirm() and prompt() as cancelled: the engine wants the answer before the page
+    // goes on, so a box that left the window free could not give it. They are logged as
+    // LogDialog says.
     void javaScriptAlert(const QUrl&, const QString& message) override
     {
-        qDebug().noquote() << "workbench: the page's alert, not shown:" << Excerpt(message);
+        LogDialog(QStringLiteral("the page's alert, not shown: ") + Excerpt(message));
     }
     bool javaScriptConfirm(const QUrl&, const QString& message) override
     {
         // The page may not keep the user on it: it leaves as if it had not asked.
         if (message == LeavePageQuestion())
         {
-            qDebug() << "workbench: the page's question on leaving it, answered leave";
+            LogDialog(QStringLiteral("the page's question on leaving it, answered leave"));
             return true;
         }
-        qDebug().noquote() << "workbench: the page's confirm, answered cancel:" << Excerpt(message);
+        LogDialog(QStringLiteral("the page's confirm, answered cancel: ") + Excerpt(message));
         return false;
     }
     bool javaScriptPrompt(const QUrl&, const QString& message, const QString&, QString*) override
     {
-        qDebug().noquote() << "workbench: the page's prompt, answered cancel:" << Excerpt(message);
+        LogDialog(QStringLiteral("the page's prompt, answered cancel: ") + Excerpt(message));
         return false;
     }
 
 private:
+    // A page that asks in a loop asks thousands of times a second. A dialog is logged in full
+    // unless a line was logged less than kDialogLogPeriodMs before; those are counted, and their
+    // number is logged as the period ends, which starts another, or as the page goes.
+    static constexpr int kDialogLogPeriodMs = 5000;
+
+    void LogDialog(const QString& line)
+    {
+        if (m_dialogPeriod->isActive())
+        {
+            ++m_dialogsNotLogged;
+            return;
+        }
+        qDebug().noquote() << QStringLiteral("workbench:") << line;
+        m_dialogPeriod->start();
+    }
+    void EndDialogPeriod()
+    {
+        if (LogDialogCount())
+            m_dialogPeriod->start();
+    }
+    // Logs how many dialogs were counted, if any; whether it did.
+    bool LogDialogCount()
+    {
+        if (m_dialogsNotLogged == 0)
+            return false;
+        qDebug().noquote() << QStringLiteral("workbench: %1 more of the page's dialogs answered, "
+                                             "not logged one by one")
+                                  .arg(std::exchange(m_dialogsNotLogged, 0));
+        return true;
+    }
+
     // The engine asks the leave-page question (beforeunload) through javaScriptConfirm, with
     // this text of its own in place of the page's, translated in its own context (the text is
     // the engine's, not one for this library's catalogue).
@@ -106,6 +147,8 @@ private:
     QUrl m_origin;
     bool m_ownPage = false; // the next main-frame navigation is ShowOwnPage's
     bool m_refused = false;
+    QTimer* m_dialogPeriod;        // child: runs from a dialog logged, or a count logged
+    qint64 m_dialogsNotLogged = 0; // dialogs counted since then
 };
 
 // The program's page in place of a workbench that did not load: what happened and what to do.

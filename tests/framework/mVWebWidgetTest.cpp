@@ -3,7 +3,7 @@
 // go to a page on another port, which would send another token. A workbench page embedding
 // frames: only the frame of its own origin loads. The engine runs under the test's Xvfb; its
 // sandbox switch comes from the test's environment only. The page's dialogs open no box
-// over the window.
+// over the window and are logged as a count.
 #include "framework/mVWebWidget.h"
 
 #include "CaseStandIn.h"
@@ -322,6 +322,40 @@ TEST_F(WorkbenchTest, PageAskingBeforeItIsLeftIsReloaded)
     EXPECT_TRUE(asked) << "the engine never asked on leaving the page: "
                        << lines.All().toStdString();
     EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Told().toStdString();
+}
+
+// A page that asks in a loop, as fast as it is answered, is logged as a count: its first
+// dialog in full, then how many followed, once a period, not a line each.
+TEST_F(WorkbenchTest, APageAskingInALoopIsLoggedAsACount)
+{
+    s_home->CannedBytes("/workbench",
+                        "<!DOCTYPE html><html><body><script>\n"
+                        "(function ask() { alert('again'); setTimeout(ask, 0); })();\n"
+                        "</script></body></html>",
+                        200, QStringLiteral("text/html"));
+    SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+    test_common::DebugLines lines;
+
+    RecordingMainWnd window;
+    ShowWorkbench(window);
+    // Until the count comes, or far more lines than a count's period allows.
+    QStringList dialogs;
+    const auto count = [&dialogs] { return dialogs.filter(QStringLiteral(" more of the page's")); };
+    WaitFor(
+        [&]
+        {
+            dialogs += lines.Take().filter(QStringLiteral("the page's"));
+            return !count().isEmpty() || dialogs.size() > 20;
+        },
+        60000);
+
+    ASSERT_EQ(count().size(), 1) << dialogs.size() << " lines, none a count: "
+                                 << dialogs.mid(0, 3).join('|').toStdString();
+    EXPECT_EQ(dialogs.size(), 2) << dialogs.mid(0, 3).join('|').toStdString();
+    EXPECT_TRUE(dialogs[0].endsWith(QStringLiteral("the page's alert, not shown: again")))
+        << dialogs[0].toStdString();
+    // "workbench: N more of the page's dialogs ..."
+    EXPECT_GT(count()[0].section(QLatin1Char(' '), 1, 1).toInt(), 10) << count()[0].toStdString();
 }
 
 TEST_F(WorkbenchTest, WorkbenchAddressMustBeHttpsOrLoopbackHttp)
