@@ -151,19 +151,30 @@ private:
     qint64 m_dialogsNotLogged = 0; // dialogs counted since then
 };
 
-// The program's page in place of a workbench that did not load: what happened and what to do.
-QString LoadFailurePage()
+// The program's page in place of the workbench: what happened and what to do.
+QString OwnPage(const QString& happened, const QString& toDo)
 {
-    const QString title = mVWebWidget::tr("The workbench could not be loaded").toHtmlEscaped();
-    const QString advice =
-        mVWebWidget::tr("The server cannot be reached. Check the network connection, then press "
-                        "Refresh page to load the workbench again.")
-            .toHtmlEscaped();
+    const QString title = happened.toHtmlEscaped();
+    const QString advice = toDo.toHtmlEscaped();
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
                           "<style>body{font-family:sans-serif;color:#333;text-align:center;"
                           "margin:12% auto;max-width:40em}</style></head>"
                           "<body><h2>%1</h2><p>%2</p></body></html>")
         .arg(title, advice);
+}
+
+QString LoadFailurePage()
+{
+    return OwnPage(mVWebWidget::tr("The workbench could not be loaded"),
+                   mVWebWidget::tr("The server cannot be reached. Check the network connection, "
+                                   "then press Refresh page to load the workbench again."));
+}
+
+QString EndedPage()
+{
+    return OwnPage(mVWebWidget::tr("The workbench page has stopped"),
+                   mVWebWidget::tr("The page ended unexpectedly. Press Refresh page to load the "
+                                   "workbench again."));
 }
 } // namespace
 
@@ -183,10 +194,23 @@ mVWebWidget::mVWebWidget(QWidget* parent)
             {
                 // A navigation refused here leaves the workbench as it was.
                 const bool refused = page->TakeRefusal();
-                if (ok || refused || std::exchange(m_showsLoadFailure, true))
+                if (ok || refused || std::exchange(m_showsOwnPage, true))
                     return;
                 qDebug() << "workbench: the page did not load";
                 page->ShowOwnPage(LoadFailurePage());
+            });
+    // A page whose process ended (it crashed, or grew until it was killed) would leave the tab
+    // blank and dead: the program's page says so, and the tab's refresh loads the workbench
+    // again. Not by itself: a page that ends its process each time it loads would load for
+    // ever.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this, page](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
+            {
+                qDebug() << "workbench: the page's process ended, status" << status << "exit code"
+                         << exitCode;
+                m_showsOwnPage = true;
+                // Once the engine is done with the process that ended.
+                QTimer::singleShot(0, page, [page] { page->ShowOwnPage(EndedPage()); });
             });
     m_context = new mVJsContext(parent);
     m_channel->registerObject(QStringLiteral("qtContext"), m_context);
@@ -201,7 +225,7 @@ mVWebWidget::mVWebWidget(QWidget* parent)
 
 void mVWebWidget::Reload()
 {
-    if (std::exchange(m_showsLoadFailure, false))
+    if (std::exchange(m_showsOwnPage, false))
         page()->load(m_workbench);
     else
         reload();
@@ -209,9 +233,12 @@ void mVWebWidget::Reload()
 
 mVWebWidget::~mVWebWidget()
 {
-    // The page goes before the channel it uses.
+    // The page goes before the channel it uses, and tells this widget nothing as it goes.
     if (QWebEnginePage* current = page())
+    {
+        disconnect(current, nullptr, this, nullptr);
         current->setWebChannel(nullptr);
+    }
     delete m_context.data();
 }
 
