@@ -19,8 +19,9 @@ class PageHostRecord;
 
 // The ids of a case tab's tool buttons, which also name the pages they open and the overlays
 // a view asks for through mVMainWnd::IsShow. Adjacent gaps has no button: a modified step
-// asks for them.
-enum ToolButton : int
+// asks for them. No underlying type is written: Qt's translation extractor misreads one and
+// loses the class below, whose texts then go unchecked.
+enum ToolButton
 {
     BtnToothFdi = 4001,
     BtnGrid = 4002,

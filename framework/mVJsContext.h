@@ -10,7 +10,9 @@
 #include "framework/mVAssemblyExport.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -33,10 +35,13 @@ public:
     // before: the second is a message handled while the first waits (a second opening,
     // refused at once). While both wait, the queue waits.
     static constexpr int kMaxNested = 2;
-    // A message identical to the page's last one, sent less than this after it, is the same
-    // request again and is dropped: a page that repeats an opening, however long and in
-    // whatever bursts, opens it once (until it pauses this long).
-    static constexpr int kRepeatPauseMs = 2000;
+    // A message equal to one still waiting or being handled, or to one whose handling ended
+    // less than this ago, is the same request again and is dropped: a double click, or a page
+    // that repeats an opening while it is under way, opens it once. Sent later, it is a retry
+    // (after a failure was told, a wait given up, a dialog cancelled) and is handled as the
+    // first was. Equal: the same type with the same values as its handler reads them, so the
+    // keys' order, keys not read and a number given as text make no difference.
+    static constexpr int kRepeatPauseMs = 500;
 
     // Reads the values of keys, in order, from the JSON object text. Every key must be
     // present with a string or a number (a whole number within 32 bits after rounding,
@@ -49,14 +54,31 @@ public slots:
     void onRecvMsg(const QString& type, const QString& json);
 
 private:
-    void HandleNext();
-    // Notes the message as the page's last; true when it repeats the one before.
-    bool IsRepeat(const QString& type, const QString& json);
+    // A message taken: what it is, as compared with the next ones, and its handling.
+    struct Pending
+    {
+        QString identity;
+        std::function<void()> handle;
+    };
+    // A message handled, until kRepeatPauseMs after its end.
+    struct Ended
+    {
+        QString identity;
+        qint64 atMs;
+    };
 
-    std::deque<std::function<void()>> m_pending; // the messages waiting, oldest first
-    QTimer* m_turn = nullptr;                    // child: hands the next one to the event loop
-    int m_running = 0;                           // hooks running now, one inside another
-    bool m_dropping = false;                     // the queue is full and the drop was told
-    QString m_last;                              // the page's last message, type and text
-    QElapsedTimer m_sinceLast;
+    void HandleNext();
+    // True when a message equal to the one of identity waits, is being handled, or ended less
+    // than kRepeatPauseMs ago.
+    bool IsRepeat(const QString& identity);
+    void NoteEnded(const QString& identity);
+
+    std::deque<Pending> m_pending;    // the messages waiting, oldest first
+    QTimer* m_turn = nullptr;         // child: hands the next one to the event loop
+    int m_running = 0;                // hooks running now, one inside another
+    bool m_dropping = false;          // the queue is full and the drop was told
+    QSet<QString> m_live;             // the messages waiting or being handled
+    std::deque<Ended> m_ended;        // the messages that ended within the pause, oldest first
+    QHash<QString, qint64> m_lastEnd; // their latest ends
+    QElapsedTimer m_clock;
 };

@@ -29,6 +29,8 @@
 
 class MV_ASSEMBLY_EXPORT mVRestfulApi : public QObject
 {
+    Q_OBJECT
+
 public:
     static mVRestfulApi* GetInstance();
 

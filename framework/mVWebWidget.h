@@ -5,10 +5,11 @@
 // scheme, host or port is refused and certificate errors are never accepted, so no other page
 // reaches the bridge.
 // "webUrl" must be https, or http to a loopback host; otherwise nothing is loaded. A page that
-// does not load is replaced by the program's own page saying what to do.
+// does not load, or whose process ends, is replaced by the program's own page saying what to
+// do (press the tab's refresh, which calls Reload).
 // The page's alert(), confirm() and prompt() and its question on leaving open no box: each is
-// written to the debug output and answered at once, confirm() and prompt() as cancelled, the
-// question on leaving as agreed.
+// answered at once, confirm() and prompt() as cancelled, the question on leaving as agreed,
+// and written to the debug output, those that follow one closely as a count.
 
 #include "framework/mVAssemblyExport.h"
 
@@ -44,8 +45,8 @@ protected:
 
 private:
     std::unique_ptr<QWebChannel> m_channel;
-    QUrl m_workbench;                // the configured page
-    bool m_showsLoadFailure = false; // the program's page stands for a failed load
+    QUrl m_workbench;            // the configured page
+    bool m_showsOwnPage = false; // the program's page stands for the workbench
     // Owned; deleted here unless its Qt parent went first.
     QPointer<mVJsContext> m_context;
 };

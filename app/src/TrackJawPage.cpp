@@ -47,11 +47,12 @@ struct Motion
     const char* comboKey;
     const char* recordName;
 };
-const Motion kMotions[] = {{"Measure_left", "Left"},
-                           {"Measure_right", "Right"},
-                           {"Measure_front", "Front"},
-                           {"Measure_Retraction", "Retraction"},
-                           {"Measure_Open", "Open"}};
+// The combo's texts are translated where they are shown (tr), in the page's context.
+const Motion kMotions[] = {{QT_TRANSLATE_NOOP("TrackJawPage", "Measure_left"), "Left"},
+                           {QT_TRANSLATE_NOOP("TrackJawPage", "Measure_right"), "Right"},
+                           {QT_TRANSLATE_NOOP("TrackJawPage", "Measure_front"), "Front"},
+                           {QT_TRANSLATE_NOOP("TrackJawPage", "Measure_Retraction"), "Retraction"},
+                           {QT_TRANSLATE_NOOP("TrackJawPage", "Measure_Open"), "Open"}};
 
 mVColor DepthColor(double d)
 {

@@ -4,6 +4,7 @@
 #include "framework/mVRestfulApi.h"
 
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -236,6 +237,16 @@ bool Int32Text(double number, QString& text)
     text = QString::number(static_cast<int32_t>(rounded));
     return true;
 }
+
+// A message as its handler reads it: its type and values, in one text that no other type and
+// values give.
+QString Identity(const char* type, const Values& values)
+{
+    QJsonArray parts{QLatin1String(type)};
+    for (const QString& value : values)
+        parts.append(value);
+    return QString::fromUtf8(QJsonDocument(parts).toJson(QJsonDocument::Compact));
+}
 } // namespace
 
 mVJsContext::mVJsContext(QObject* parent) : QObject(parent), m_turn(new QTimer(this))
@@ -249,6 +260,7 @@ mVJsContext::mVJsContext(QObject* parent) : QObject(parent), m_turn(new QTimer(t
     m_turn->setSingleShot(true);
     m_turn->setInterval(0);
     connect(m_turn, &QTimer::timeout, this, &mVJsContext::HandleNext);
+    m_clock.start();
 }
 
 bool mVJsContext::ParseJsMessageFields(const QString& json, const QStringList& keys,
@@ -284,8 +296,10 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
         if (type != QLatin1String(message.type))
             continue;
         QStringList values;
-        if (!ParseJsMessageFields(json, message.keys, values, message.optionalTail) ||
-            IsRepeat(type, json))
+        if (!ParseJsMessageFields(json, message.keys, values, message.optionalTail))
+            return;
+        QString identity = Identity(message.type, values);
+        if (IsRepeat(identity))
             return;
         // A page that sends faster than its messages are handled loses the surplus, not the
         // program its memory.
@@ -300,33 +314,45 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
             return;
         }
         const Message* handled = &message;
-        m_pending.push_back(
-            [this, handled, values]
-            {
-                auto* window = qobject_cast<mVMainWnd*>(parent());
-                // Work started while the window waits would run inside its wait and could
-                // take away what the wait returns to.
-                if (handled->StartsWork() && window && window->RefuseWhenBusy())
-                    return;
-                if (handled->action)
-                    handled->action(values);
-                else if (window)
-                    handled->hook(*window, values);
-            });
+        auto handle = [this, handled, values]
+        {
+            auto* window = qobject_cast<mVMainWnd*>(parent());
+            // Work started while the window waits would run inside its wait and could take
+            // away what the wait returns to.
+            if (handled->StartsWork() && window && window->RefuseWhenBusy())
+                return;
+            if (handled->action)
+                handled->action(values);
+            else if (window)
+                handled->hook(*window, values);
+        };
+        m_live.insert(identity);
+        m_pending.push_back({std::move(identity), std::move(handle)});
         if (!m_turn->isActive())
             m_turn->start();
         return;
     }
 }
 
-bool mVJsContext::IsRepeat(const QString& type, const QString& json)
+bool mVJsContext::IsRepeat(const QString& identity)
 {
-    const QString message = type + QLatin1Char('\n') + json;
-    const bool repeat =
-        message == m_last && m_sinceLast.isValid() && m_sinceLast.elapsed() < kRepeatPauseMs;
-    m_last = message;
-    m_sinceLast.restart();
-    return repeat;
+    const qint64 now = m_clock.elapsed();
+    while (!m_ended.empty() && now - m_ended.front().atMs >= kRepeatPauseMs)
+    {
+        const auto last = m_lastEnd.constFind(m_ended.front().identity);
+        if (last != m_lastEnd.constEnd() && *last == m_ended.front().atMs)
+            m_lastEnd.erase(last);
+        m_ended.pop_front();
+    }
+    return m_live.contains(identity) || m_lastEnd.contains(identity);
+}
+
+void mVJsContext::NoteEnded(const QString& identity)
+{
+    m_live.remove(identity);
+    const qint64 now = m_clock.elapsed();
+    m_lastEnd.insert(identity, now);
+    m_ended.push_back({identity, now});
 }
 
 void mVJsContext::HandleNext()
@@ -335,7 +361,7 @@ void mVJsContext::HandleNext()
     // queue waits until the innermost returns.
     if (m_pending.empty() || m_running >= kMaxNested)
         return;
-    const std::function<void()> handle = std::move(m_pending.front());
+    const Pending message = std::move(m_pending.front());
     m_pending.pop_front();
     m_dropping = false;
     // A hook that waits runs the event loop: the next message is handled meanwhile, so that
@@ -344,10 +370,11 @@ void mVJsContext::HandleNext()
         m_turn->start();
     const QPointer<mVJsContext> alive(this);
     ++m_running;
-    handle();
+    message.handle();
     if (!alive)
         return;
     --m_running;
+    NoteEnded(message.identity);
     if (!m_pending.empty() && !m_turn->isActive())
         m_turn->start();
 }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QScreen>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
@@ -26,7 +27,16 @@ int DefaultPort(const QUrl& url)
 class WorkbenchPage : public QWebEnginePage
 {
 public:
-    WorkbenchPage(const QUrl& origin, QObject* parent) : QWebEnginePage(parent), m_origin(origin) {}
+    WorkbenchPage(const QUrl& origin, QObject* parent)
+        : QWebEnginePage(parent), m_origin(origin), m_dialogPeriod(new QTimer(this))
+    {
+        m_dialogPeriod->setSingleShot(true);
+        m_dialogPeriod->setInterval(kDialogLogPeriodMs);
+        connect(m_dialogPeriod, &QTimer::timeout, this, &WorkbenchPage::EndDialogPeriod);
+    }
+
+    // The dialogs counted last are logged as the page goes.
+    ~WorkbenchPage() override { LogDialogCount(); }
 
     // Shows the program's own page, which comes as a data: URL, on the workbench's origin.
     void ShowOwnPage(const QString& html)
@@ -60,32 +70,63 @@ protected:
     bool certificateError(const QWebEngineCertificateError&) override { return false; }
 
     // A page's dialogs are the page's own business: none opens a box over the window, whose
-    // own event loop would hold the window for as long as the page repeats it. Each is written
-    // to the debug output and answered at once, confirm() and prompt() as cancelled: the
-    // engine wants the answer before the page goes on, so a box that left the window free could
-    // not give it.
+    // own event loop would hold the window for as long as the page repeats it. Each is answered
+    // at once, confirm() and prompt() as cancelled: the engine wants the answer before the page
+    // goes on, so a box that left the window free could not give it. They are logged as
+    // LogDialog says.
     void javaScriptAlert(const QUrl&, const QString& message) override
     {
-        qDebug().noquote() << "workbench: the page's alert, not shown:" << Excerpt(message);
+        LogDialog(QStringLiteral("the page's alert, not shown: ") + Excerpt(message));
     }
     bool javaScriptConfirm(const QUrl&, const QString& message) override
     {
         // The page may not keep the user on it: it leaves as if it had not asked.
         if (message == LeavePageQuestion())
         {
-            qDebug() << "workbench: the page's question on leaving it, answered leave";
+            LogDialog(QStringLiteral("the page's question on leaving it, answered leave"));
             return true;
         }
-        qDebug().noquote() << "workbench: the page's confirm, answered cancel:" << Excerpt(message);
+        LogDialog(QStringLiteral("the page's confirm, answered cancel: ") + Excerpt(message));
         return false;
     }
     bool javaScriptPrompt(const QUrl&, const QString& message, const QString&, QString*) override
     {
-        qDebug().noquote() << "workbench: the page's prompt, answered cancel:" << Excerpt(message);
+        LogDialog(QStringLiteral("the page's prompt, answered cancel: ") + Excerpt(message));
         return false;
     }
 
 private:
+    // A page that asks in a loop asks thousands of times a second. A dialog is logged in full
+    // unless a line was logged less than kDialogLogPeriodMs before; those are counted, and their
+    // number is logged as the period ends, which starts another, or as the page goes.
+    static constexpr int kDialogLogPeriodMs = 5000;
+
+    void LogDialog(const QString& line)
+    {
+        if (m_dialogPeriod->isActive())
+        {
+            ++m_dialogsNotLogged;
+            return;
+        }
+        qDebug().noquote() << QStringLiteral("workbench:") << line;
+        m_dialogPeriod->start();
+    }
+    void EndDialogPeriod()
+    {
+        if (LogDialogCount())
+            m_dialogPeriod->start();
+    }
+    // Logs how many dialogs were counted, if any; whether it did.
+    bool LogDialogCount()
+    {
+        if (m_dialogsNotLogged == 0)
+            return false;
+        qDebug().noquote() << QStringLiteral("workbench: %1 more of the page's dialogs answered, "
+                                             "not logged one by one")
+                                  .arg(std::exchange(m_dialogsNotLogged, 0));
+        return true;
+    }
+
     // The engine asks the leave-page question (beforeunload) through javaScriptConfirm, with
     // this text of its own in place of the page's, translated in its own context (the text is
     // the engine's, not one for this library's catalogue).
@@ -106,21 +147,34 @@ private:
     QUrl m_origin;
     bool m_ownPage = false; // the next main-frame navigation is ShowOwnPage's
     bool m_refused = false;
+    QTimer* m_dialogPeriod;        // child: runs from a dialog logged, or a count logged
+    qint64 m_dialogsNotLogged = 0; // dialogs counted since then
 };
 
-// The program's page in place of a workbench that did not load: what happened and what to do.
-QString LoadFailurePage()
+// The program's page in place of the workbench: what happened and what to do.
+QString OwnPage(const QString& happened, const QString& toDo)
 {
-    const QString title = mVWebWidget::tr("The workbench could not be loaded").toHtmlEscaped();
-    const QString advice =
-        mVWebWidget::tr("The server cannot be reached. Check the network connection, then press "
-                        "Refresh page to load the workbench again.")
-            .toHtmlEscaped();
+    const QString title = happened.toHtmlEscaped();
+    const QString advice = toDo.toHtmlEscaped();
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
                           "<style>body{font-family:sans-serif;color:#333;text-align:center;"
                           "margin:12% auto;max-width:40em}</style></head>"
                           "<body><h2>%1</h2><p>%2</p></body></html>")
         .arg(title, advice);
+}
+
+QString LoadFailurePage()
+{
+    return OwnPage(mVWebWidget::tr("The workbench could not be loaded"),
+                   mVWebWidget::tr("The server cannot be reached. Check the network connection, "
+                                   "then press Refresh page to load the workbench again."));
+}
+
+QString EndedPage()
+{
+    return OwnPage(mVWebWidget::tr("The workbench page has stopped"),
+                   mVWebWidget::tr("The page ended unexpectedly. Press Refresh page to load the "
+                                   "workbench again."));
 }
 } // namespace
 
@@ -140,10 +194,23 @@ mVWebWidget::mVWebWidget(QWidget* parent)
             {
                 // A navigation refused here leaves the workbench as it was.
                 const bool refused = page->TakeRefusal();
-                if (ok || refused || std::exchange(m_showsLoadFailure, true))
+                if (ok || refused || std::exchange(m_showsOwnPage, true))
                     return;
                 qDebug() << "workbench: the page did not load";
                 page->ShowOwnPage(LoadFailurePage());
+            });
+    // A page whose process ended (it crashed, or grew until it was killed) would leave the tab
+    // blank and dead: the program's page says so, and the tab's refresh loads the workbench
+    // again. Not by itself: a page that ends its process each time it loads would load for
+    // ever.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this, page](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
+            {
+                qDebug() << "workbench: the page's process ended, status" << status << "exit code"
+                         << exitCode;
+                m_showsOwnPage = true;
+                // Once the engine is done with the process that ended.
+                QTimer::singleShot(0, page, [page] { page->ShowOwnPage(EndedPage()); });
             });
     m_context = new mVJsContext(parent);
     m_channel->registerObject(QStringLiteral("qtContext"), m_context);
@@ -158,7 +225,7 @@ mVWebWidget::mVWebWidget(QWidget* parent)
 
 void mVWebWidget::Reload()
 {
-    if (std::exchange(m_showsLoadFailure, false))
+    if (std::exchange(m_showsOwnPage, false))
         page()->load(m_workbench);
     else
         reload();
@@ -166,9 +233,12 @@ void mVWebWidget::Reload()
 
 mVWebWidget::~mVWebWidget()
 {
-    // The page goes before the channel it uses.
+    // The page goes before the channel it uses, and tells this widget nothing as it goes.
     if (QWebEnginePage* current = page())
+    {
+        disconnect(current, nullptr, this, nullptr);
         current->setWebChannel(nullptr);
+    }
     delete m_context.data();
 }
 

@@ -4,10 +4,56 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTranslator>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+struct CatalogueText
+{
+    QString context;
+    QString source;
+    QString translation;
+};
+
+// The texts of a .ts catalogue that are compiled (those it keeps as vanished or obsolete are
+// not); empty when the file cannot be read.
+std::vector<CatalogueText> ReadCatalogue(const char* path)
+{
+    QFile file(QString::fromUtf8(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<CatalogueText> texts;
+    QString context;
+    CatalogueText text;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd())
+    {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name"))
+            context = xml.readElementText();
+        else if (xml.name() == QLatin1String("source"))
+            text.source = xml.readElementText();
+        else if (xml.name() == QLatin1String("translation"))
+        {
+            const QStringRef type = xml.attributes().value(QLatin1String("type"));
+            const bool compiled =
+                type != QLatin1String("vanished") && type != QLatin1String("obsolete");
+            text.context = context;
+            text.translation = xml.readElementText();
+            if (compiled)
+                texts.push_back(text);
+        }
+    }
+    return xml.hasError() ? std::vector<CatalogueText>() : texts;
+}
+} // namespace
 
 TEST(AppResources, ButtonStripsHaveFourSquareFrames)
 {
@@ -41,6 +87,23 @@ TEST(AppResources, CatalogueTranslatesTheProgramsKeys)
                      .translate("MainWindow", "The plan was not submitted. The changes are kept: "
                                               "save the plan again to submit it.")
                      .isEmpty());
+}
+
+// After the start-up's translation step every text of both catalogues is found under its
+// context, as the classes' tr() calls ask for it (the catalogue tests check that they do).
+TEST(AppResources, StartUpFindsEveryCatalogueTextUnderItsContext)
+{
+    const auto translations = InstallTranslations(*QCoreApplication::instance());
+    for (const char* path : {MOLVEX_APP_CATALOGUE, MOLVEX_FRAMEWORK_CATALOGUE})
+    {
+        const std::vector<CatalogueText> texts = ReadCatalogue(path);
+        EXPECT_FALSE(texts.empty()) << path;
+        for (const CatalogueText& text : texts)
+            EXPECT_EQ(QCoreApplication::translate(text.context.toUtf8().constData(),
+                                                  text.source.toUtf8().constData()),
+                      text.translation)
+                << path << ": " << text.context.toStdString() << " / " << text.source.toStdString();
+    }
 }
 
 // After the start-up's translation step the program's words and Qt's own dialogs and buttons

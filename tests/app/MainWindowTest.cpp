@@ -2070,29 +2070,135 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, WorkbenchDialogLoopTest,
                              return call.substr(0, call.find('('));
                          });
 
-// The workbench page floods one opening, 300 times, against a server that never answers: the
-// case is asked for once and its failure told once, however long the flood goes on after the
-// opening failed.
+// The workbench page floods one opening, 300 copies at once, while the server holds the first
+// (sent faster than the server answers, not as a click after it ended): the case is asked for
+// once and opens once.
 TEST_F(MainWindowTest, AFloodOfOneOpeningOpensItOnce)
 {
-    SetApiRoot(s_server->Url(QStringLiteral("/mode/silent")));
-    const ScopedVariable timeouts("MOLVEX_HTTP_TIMEOUT_CAP_MS", "200");
+    s_server->Hold(QStringLiteral("/Case/queryCaseWebCheckData"));
     mVRestfulApi* api = mVRestfulApi::GetInstance();
     const QString token = api->GetLoginToken();
     const QString userType = api->GetUserType();
-    window = WindowWithWorkbench(*s_server, RepeatedOpening(kAligner, QStringLiteral("flooded")));
+    window = WindowWithWorkbench(
+        *s_server, QStringLiteral("for (var sent = 0; sent < 300; ++sent)\n"
+                                  "  bridge.onRecvMsg('viewTreatmentPlan', view('%1'));\n"
+                                  "bridge.onRecvMsg('sendLoginToken',"
+                                  " JSON.stringify({token: 'flooded', userType: '3'}));")
+                       .arg(kAligner));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     const ModalAnswerer answers(Ok(20));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return api->GetLoginToken() == "flooded"; }, 120000));
+    // The page's last message comes while the opening waits: the server answers then.
+    const Watch flooded([&] { return api->GetLoginToken() == "flooded"; },
+                        [&] { s_server->Release(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CaseTabsShown() == 1 && !window->IsBusy(); }, 120000))
+        << "the opening never ended; " << answers.Texts().join('|').toStdString();
+    EXPECT_TRUE(flooded.Done()) << "the page's flood never ended";
     // Whatever was held back would run now.
-    QTest::qWait(mVJsContext::kRepeatPauseMs + 1000);
+    QTest::qWait(1000);
     api->SetLoginToken(token);
     api->SetUserType(userType);
 
     EXPECT_EQ(WebChecks(*s_server), QStringList{kAligner});
-    EXPECT_EQ(answers.Texts().join('|').toStdString(), "病例信息获取失败\n服务器响应超时");
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
     EXPECT_FALSE(window->IsBusy());
+    EXPECT_EQ(CaseTabsShown(), 1);
+}
+
+// --- a page's message sent again once the first has ended --------------------------------
+
+// How long after the first has ended the user sends it again: he has read what it said.
+constexpr int kRetryPauseMs = 1000;
+static_assert(kRetryPauseMs > mVJsContext::kRepeatPauseMs, "a retry, not a double click");
+
+// Sends the page's message through the bridge, and sends it again the user's pause after it
+// has ended; ended() counts the ends (the window free again) and arm() readies the stand-in
+// or the answers before each. Empty once both ended, else which one never did.
+std::string SendAndRetry(MainWindow& window, const char* type, const QString& json,
+                         const std::function<int()>& ended,
+                         const std::function<void()>& arm = nullptr)
+{
+    auto* bridge = window.findChild<mVJsContext*>();
+    if (!bridge)
+        return "the window has no bridge";
+    for (int sent = 1; sent <= 2; ++sent)
+    {
+        if (arm)
+            arm();
+        bridge->onRecvMsg(QLatin1String(type), json);
+        if (!QTest::qWaitFor([&] { return ended() >= sent && !window.IsBusy(); }, 30000))
+            return sent == 1 ? "the first message never ended" : "the retry was dropped";
+        if (sent == 1)
+            QTest::qWait(kRetryPauseMs);
+    }
+    return {};
+}
+
+QString OpeningMessage()
+{
+    return QStringLiteral(R"({"patientId":"p1","caseId":"%1","patientName":"Sample",)"
+                          R"("treatmentId":"%2"})")
+        .arg(kCase, kAligner);
+}
+
+// An opening whose web check failed, the failure box closed: the same click opens it again.
+TEST_F(MainWindowTest, AnOpeningAfterItsFailureWasToldIsTaken)
+{
+    s_server->Canned(QStringLiteral("/Case/queryCaseWebCheckData"),
+                     R"({"resultCode":500,"message":"error"})", 500);
+    const ModalAnswerer answers(Ok(3));
+    EXPECT_EQ(SendAndRetry(*window, "viewTreatmentPlan", OpeningMessage(),
+                           [&] { return answers.Answered(); }),
+              "");
+    EXPECT_EQ(WebChecks(*s_server).join(' ').toStdString(),
+              (kAligner + ' ' + kAligner).toStdString());
+    ASSERT_EQ(answers.Texts().size(), 2) << answers.Texts().join('|').toStdString();
+    EXPECT_TRUE(answers.Texts()[1].startsWith(QStringLiteral("病例信息获取失败")));
+}
+
+// An opening given up with 取消 while its web check waits: the same click opens it again.
+TEST_F(MainWindowTest, AnOpeningAfterItWasGivenUpIsTaken)
+{
+    s_server->Hold(QStringLiteral("/Case/queryCaseWebCheckData"));
+    const ModalAnswerer answers(Ok(2));
+    int givenUp = 0;
+    std::optional<Watch> giveUp;
+    const auto arm = [&]
+    {
+        const int asked = givenUp + 1;
+        giveUp.emplace([&, asked] { return WebChecks(*s_server).size() >= asked; },
+                       [&]
+                       {
+                           window->GetWaitGiveUp()->click();
+                           ++givenUp;
+                       });
+    };
+    EXPECT_EQ(SendAndRetry(
+                  *window, "viewTreatmentPlan", OpeningMessage(), [&] { return givenUp; }, arm),
+              "");
+    s_server->Release();
+    EXPECT_EQ(WebChecks(*s_server).join(' ').toStdString(),
+              (kAligner + ' ' + kAligner).toStdString());
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
     EXPECT_EQ(CaseTabsShown(), 0);
+}
+
+// The diagnosis record's save dialog cancelled: the same click asks where to save it again.
+TEST_F(MainWindowTest, ARecordAfterItsDialogWasCancelledIsAskedForAgain)
+{
+    const auto cancel = [](QWidget* modal)
+    {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+    };
+    const ModalAnswerer answers({cancel, cancel, cancel});
+    const QString record = QStringLiteral(R"({"patientId":"p1","patientName":"Sample",)"
+                                          R"("caseId":"%1","diagnosisRecordUrl":"%2"})")
+                               .arg(kCase, s_server->Url(QStringLiteral("/record/diagnosis.pdf")));
+    EXPECT_EQ(
+        SendAndRetry(*window, "downloadRecordRevisit", record, [&] { return answers.Answered(); }),
+        "");
+    EXPECT_EQ(answers.Answered(), 2);
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
 }
 
 // While the second plan loads, a page's opening is refused with a word on the second plan,

@@ -18,6 +18,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <utility>
 
 using namespace test_framework;
 
@@ -198,6 +199,19 @@ std::vector<MessageCase> Cases()
     };
 }
 
+// Lets the event loop come round until the bridge has handled every message it took.
+void RunPending(const mVJsContext& context)
+{
+    const auto pending = [&context]
+    {
+        const QList<QTimer*> timers = context.findChildren<QTimer*>();
+        return std::any_of(timers.begin(), timers.end(),
+                           [](const QTimer* timer) { return timer->isActive(); });
+    };
+    while (pending())
+        QCoreApplication::processEvents();
+}
+
 class BridgeTest : public ::testing::Test
 {
 protected:
@@ -215,18 +229,7 @@ protected:
         return window.calls;
     }
 
-    // Lets the event loop come round until the bridge has handled every message it took.
-    void HandlePending()
-    {
-        const auto pending = [this]
-        {
-            const QList<QTimer*> timers = context.findChildren<QTimer*>();
-            return std::any_of(timers.begin(), timers.end(),
-                               [](const QTimer* timer) { return timer->isActive(); });
-        };
-        while (pending())
-            QCoreApplication::processEvents();
-    }
+    void HandlePending() { RunPending(context); }
 
     RecordingMainWnd window;
     mVJsContext& context = *new mVJsContext(&window);
@@ -303,8 +306,8 @@ TEST_F(BridgeTest, MessagesAreHandledFromTheEventLoopInTheirOrder)
               (QStringList{"ViewPlan(1|Li|42|4201|-1)", "ViewPlan(1|Li|42|4202|-1)"}));
 }
 
-// The page sending one message again before it pauses asks once; another message between
-// two of them makes the second a request of its own.
+// The page sending one message again while it still waits asks once; another message between
+// two of them does not make the third a request of its own.
 TEST_F(BridgeTest, AMessageRepeatedAtOnceIsOneRequest)
 {
     const QString first =
@@ -314,9 +317,49 @@ TEST_F(BridgeTest, AMessageRepeatedAtOnceIsOneRequest)
     for (const QString& json : {first, first, first, second, first, first})
         context.onRecvMsg("viewTreatmentPlan", json);
     HandlePending();
-    EXPECT_EQ(window.calls, (QStringList{"ViewPlan(1|Li|42|4201|-1)", "ViewPlan(1|Li|42|4202|-1)",
-                                         "ViewPlan(1|Li|42|4201|-1)"}));
+    EXPECT_EQ(window.calls.join(' ').toStdString(),
+              "ViewPlan(1|Li|42|4201|-1) ViewPlan(1|Li|42|4202|-1)");
 }
+
+struct EqualMessage
+{
+    const char* name;
+    const char* json;
+};
+
+void PrintTo(const EqualMessage& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Each is the opening {"patientId":"1","caseId":"42","patientName":"Li","treatmentId":"4201"}
+// as the page may word it again.
+const EqualMessage kEqual[] = {
+    {"KeysInAnotherOrder",
+     R"({"treatmentId":"4201","patientName":"Li","caseId":"42","patientId":"1"})"},
+    {"AKeyNotRead",
+     R"({"patientId":"1","caseId":"42","patientName":"Li","treatmentId":"4201","clicked":17})"},
+    {"ANumberForItsText", R"({"patientId":1,"caseId":42.2,"patientName":"Li","treatmentId":4201})"},
+    {"OtherSpacing", "{ \"patientId\" : \"1\",\n \"caseId\":\"42\", \"patientName\":\"Li\", "
+                     "\"treatmentId\":\"4201\" }"},
+};
+
+class BridgeEqualMessage : public BridgeTest, public ::testing::WithParamInterface<EqualMessage>
+{
+};
+
+// A message equal in its values to one that waits is the same request, however it is worded.
+TEST_P(BridgeEqualMessage, IsOneRequest)
+{
+    context.onRecvMsg("viewTreatmentPlan",
+                      R"({"patientId":"1","caseId":"42","patientName":"Li","treatmentId":"4201"})");
+    context.onRecvMsg("viewTreatmentPlan", QString::fromUtf8(GetParam().json));
+    HandlePending();
+    EXPECT_EQ(window.calls.join(' ').toStdString(), "ViewPlan(1|Li|42|4201|-1)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Wordings, BridgeEqualMessage, ::testing::ValuesIn(kEqual),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedMessage
 {
@@ -378,13 +421,20 @@ public:
     {
         RecordingMainWnd::ViewPlan(a, b, c, d, e);
         deepest = std::max(deepest, ++running);
+        if (meanwhile)
+            std::exchange(meanwhile, nullptr)();
         EXPECT_TRUE(QTest::qWaitFor([this] { return released; }, 120000));
         --running;
+        ++returned;
+        sinceReturn.start();
     }
 
     bool released = false;
     int running = 0; // openings waiting now, one inside another
     int deepest = 0;
+    int returned = 0;
+    QElapsedTimer sinceReturn;       // since the last opening returned
+    std::function<void()> meanwhile; // called once, by the next opening as it begins to wait
 };
 
 QString Opening(int treatment)
@@ -441,6 +491,46 @@ TEST(Bridge, AFloodWaitsBoundedAndHooksNestOnlyOnce)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.calls.size() > expected.size(); }, 10000));
     EXPECT_EQ(window.calls.value(expected.size()).toStdString(), "ViewPlan(1|Li|42|2000|-1)");
     EXPECT_TRUE(lines.Take().filter("page message dropped").isEmpty());
+}
+
+// The page repeats an opening 300 times while it waits: it runs once. Once it has ended (a
+// failure answered, a wait given up, a dialog cancelled), the same opening sent as a double
+// click's second click is still the same request; sent a second later, it is the user's retry
+// and runs again.
+TEST(Bridge, AnOpeningRepeatedWhileItRunsIsOneAndARetryAfterItIsAnother)
+{
+    HoldingMainWnd window;
+    auto& context = *new mVJsContext(&window);
+    const auto send = [&context] { context.onRecvMsg("viewTreatmentPlan", Opening(1)); };
+    window.meanwhile = [&]
+    {
+        for (int copy = 0; copy < 300; ++copy)
+            send();
+        window.released = true;
+    };
+    send();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.returned == 1; }, 60000))
+        << "the opening never returned";
+    RunPending(context);
+    EXPECT_EQ(window.calls.join(' ').toStdString(), "ViewPlan(1|Li|42|1|-1)");
+
+    send();
+    const bool atOnce = window.sinceReturn.elapsed() < mVJsContext::kRepeatPauseMs;
+    RunPending(context);
+    if (atOnce)
+    {
+        EXPECT_EQ(window.returned, 1) << "a double click opened twice";
+    }
+
+    // The user's retry, a second after the first ended.
+    constexpr int kRetryMs = 1000;
+    static_assert(kRetryMs > mVJsContext::kRepeatPauseMs, "a retry, not a double click");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.sinceReturn.elapsed() > kRetryMs; }, 10000));
+    const int before = window.returned;
+    send();
+    RunPending(context);
+    EXPECT_EQ(window.returned, before + 1) << "the retry was dropped";
+    EXPECT_EQ(window.calls.size(), window.returned);
 }
 
 TEST(Bridge, WithoutMainWindowParentHooksAreNotCalled)

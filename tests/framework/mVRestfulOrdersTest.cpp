@@ -3,15 +3,18 @@
 // refused bodies, and ids that would leave the export folder).
 #include "RestTestSupport.h"
 #include "common/fwTestHelpers.h"
+#include "framework/mVCallOff.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVSystemConfig.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QMessageBox>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 using namespace test_framework;
@@ -148,6 +151,28 @@ TEST_F(OrdersTest, ErrorBodiesGiveTheWarningAndNoFile)
         EXPECT_EQ(Export("1001", "Li", "77"), QStringList{"Download Order Failed"});
         EXPECT_TRUE(FilesUnder(QString::fromStdString(m_scratch.File("work"))).isEmpty());
     }
+}
+
+// With the library's catalogue, the export's note and both its boxes are Chinese.
+TEST_F(OrdersTest, ExportSpeaksTheCataloguesLanguage)
+{
+    QTranslator catalogue;
+    ASSERT_TRUE(catalogue.load(QStringLiteral(":/translations/MolvexAssembly_zh_CN.qm")));
+    QCoreApplication::installTranslator(&catalogue);
+    QStringList notes;
+    QObject listening;
+    mVCallOff::OnUserWaitsChanged(&listening,
+                                  [&notes]
+                                  {
+                                      if (!mVCallOff::LatestWait().isEmpty())
+                                          notes << mVCallOff::LatestWait();
+                                  });
+    Server().CannedBytes("/Order/exportProduceOrder", QByteArray("PK\x03\x04zip", 7));
+    EXPECT_EQ(Export("1001", "Li", "77").join('|').toStdString(), "订单下载成功");
+    Server().CannedBytes("/Order/exportProduceOrder", QByteArray());
+    EXPECT_EQ(Export("1001", "Li", "78").join('|').toStdString(), "订单下载失败");
+    notes.removeDuplicates();
+    EXPECT_EQ(notes.join('|').toStdString(), "正在导出生产订单…");
 }
 
 TEST_F(OrdersTest, IdsThatNameOtherFoldersStayInsideTheExportFolder)

@@ -3,7 +3,7 @@
 // go to a page on another port, which would send another token. A workbench page embedding
 // frames: only the frame of its own origin loads. The engine runs under the test's Xvfb; its
 // sandbox switch comes from the test's environment only. The page's dialogs open no box
-// over the window.
+// over the window and are logged as a count; a page whose process ends is replaced.
 #include "framework/mVWebWidget.h"
 
 #include "CaseStandIn.h"
@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -26,9 +27,11 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QWebEnginePage>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/types.h>
 
 using namespace test_framework;
 
@@ -324,6 +327,40 @@ TEST_F(WorkbenchTest, PageAskingBeforeItIsLeftIsReloaded)
     EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Told().toStdString();
 }
 
+// A page that asks in a loop, as fast as it is answered, is logged as a count: its first
+// dialog in full, then how many followed, once a period, not a line each.
+TEST_F(WorkbenchTest, APageAskingInALoopIsLoggedAsACount)
+{
+    s_home->CannedBytes("/workbench",
+                        "<!DOCTYPE html><html><body><script>\n"
+                        "(function ask() { alert('again'); setTimeout(ask, 0); })();\n"
+                        "</script></body></html>",
+                        200, QStringLiteral("text/html"));
+    SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+    test_common::DebugLines lines;
+
+    RecordingMainWnd window;
+    ShowWorkbench(window);
+    // Until the count comes, or far more lines than a count's period allows.
+    QStringList dialogs;
+    const auto count = [&dialogs] { return dialogs.filter(QStringLiteral(" more of the page's")); };
+    WaitFor(
+        [&]
+        {
+            dialogs += lines.Take().filter(QStringLiteral("the page's"));
+            return !count().isEmpty() || dialogs.size() > 20;
+        },
+        60000);
+
+    ASSERT_EQ(count().size(), 1) << dialogs.size() << " lines, none a count: "
+                                 << dialogs.mid(0, 3).join('|').toStdString();
+    EXPECT_EQ(dialogs.size(), 2) << dialogs.mid(0, 3).join('|').toStdString();
+    EXPECT_TRUE(dialogs[0].endsWith(QStringLiteral("the page's alert, not shown: again")))
+        << dialogs[0].toStdString();
+    // "workbench: N more of the page's dialogs ..."
+    EXPECT_GT(count()[0].section(QLatin1Char(' '), 1, 1).toInt(), 10) << count()[0].toStdString();
+}
+
 TEST_F(WorkbenchTest, WorkbenchAddressMustBeHttpsOrLoopbackHttp)
 {
     EXPECT_TRUE(mVWebWidget::IsAllowedWorkbench(QUrl("https://bench.example.org/x")));
@@ -419,6 +456,50 @@ TEST_F(WorkbenchTest, UnreachableWorkbenchShowsTheProgramsPageUntilItLoads)
         60000))
         << shown.toStdString();
     EXPECT_EQ(web->url().port(), port);
+}
+
+// A workbench page whose process ends (it crashed, or grew until it was killed) gives way to the
+// program's page, which says so in Chinese; the tab's refresh loads the workbench again.
+TEST_F(WorkbenchTest, APageWhoseProcessEndedSaysSoUntilItIsRefreshed)
+{
+    QTranslator catalogue;
+    ASSERT_TRUE(catalogue.load(QStringLiteral(":/translations/MolvexAssembly_zh_CN.qm")));
+    QCoreApplication::installTranslator(&catalogue);
+    s_home->CannedBytes("/workbench", "<!DOCTYPE html><html><body>workbench</body></html>", 200,
+                        QStringLiteral("text/html"));
+    SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+    RecordingMainWnd window;
+    auto* web = ShowWorkbench(window);
+    // Whether the page comes to show text, and what it showed last.
+    QString shown;
+    const auto shows = [&](const QString& text)
+    {
+        return WaitFor(
+            [&]
+            {
+                shown = PageText(*web->page());
+                return shown.contains(text);
+            },
+            60000);
+    };
+    ASSERT_TRUE(shows(QStringLiteral("workbench"))) << "the workbench never loaded";
+
+    const qint64 process = web->page()->renderProcessPid();
+    ASSERT_GT(process, 0);
+    const QSignalSpy ended(web->page(), &QWebEnginePage::renderProcessTerminated);
+    ASSERT_EQ(::kill(static_cast<pid_t>(process), SIGKILL), 0);
+    // The page of a process that has ended gives no text: asking it would wait out PageText.
+    ASSERT_TRUE(WaitFor([&] { return !ended.isEmpty(); }, 60000)) << "the process never ended";
+    const QString stopped = QStringLiteral("工作台页面已停止运行");
+    const QString advice = QStringLiteral("页面意外终止。请点击“刷新页面”重新打开工作台。");
+    EXPECT_TRUE(shows(stopped) && shown.contains(advice)) << "shown: " << shown.toStdString();
+    QCoreApplication::removeTranslator(&catalogue);
+
+    web->Reload();
+    EXPECT_TRUE(
+        WaitFor([&] { return PageText(*web->page()) == QLatin1String("workbench"); }, 60000))
+        << PageText(*web->page()).toStdString();
+    EXPECT_EQ(RequestsFor(*s_home, QStringLiteral("/workbench")), 2);
 }
 
 TEST_F(WorkbenchTest, BridgeIsDeletedOnceWhicheverOwnerGoesFirst)

@@ -71,5 +71,13 @@
         <source>The server cannot be reached. Check the network connection, then press Refresh page to load the workbench again.</source>
         <translation>无法连接服务器。请检查网络连接，然后点击“刷新页面”重新打开工作台。</translation>
     </message>
+    <message>
+        <source>The workbench page has stopped</source>
+        <translation>工作台页面已停止运行</translation>
+    </message>
+    <message>
+        <source>The page ended unexpectedly. Press Refresh page to load the workbench again.</source>
+        <translation>页面意外终止。请点击“刷新页面”重新打开工作台。</translation>
+    </message>
 </context>
 </TS>
