@@ -51,15 +51,16 @@ namespace app_test
 {
 namespace
 {
-// A copy of the shared sample case (a test may change it) with its appliance libraries loaded.
+// A copy of the shared sample case with its appliance libraries loaded. A test may change the
+// copy: each test finds it as it was made.
 struct SampleFiles
 {
     SampleFiles()
+        : copy(test_common::CopySampleCase(QString::fromStdString(scratch.File("sample")), {},
+                                           test_common::FolderCopy::GivenBack::AtEachTest))
     {
         const std::string root = test_common::SampleRoot().toStdString();
-        const QString copy =
-            test_common::CopySampleCase(QString::fromStdString(scratch.File("sample")));
-        if (root.empty() || copy.isEmpty())
+        if (root.empty() || copy->Path().isEmpty())
             return;
         mVAttachGeoKit::GetInstance()->Load(root + "/mva");
         const std::string zip = root + "/mvb/" + mVSampleAppliances::SystemName;
@@ -68,9 +69,10 @@ struct SampleFiles
             return;
         mVBracketKit::GetInstance()->LoadBracket(mVSampleAppliances::SystemName,
                                                  unpacked + "/" + mVSampleAppliances::SystemName);
-        folder = copy.toStdString();
+        folder = copy->Path().toStdString();
     }
     test_common::ScratchDir scratch;
+    std::unique_ptr<test_common::FolderCopy> copy;
     std::string folder;
 };
 } // namespace

@@ -25,7 +25,6 @@
 #include "framework/mVReviewPlanForm.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabWidget.h"
-#include "framework/mVUtilityTool.h"
 #include "framework/mVZipWorker.h"
 #include "kit/mVImage.h"
 #include "render/mVOpenGLRender.h"
@@ -37,6 +36,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -2228,12 +2228,18 @@ TEST_F(MainWindowTest, AnOpeningWhileTheSecondPlanLoadsIsRefusedWithAWordOnIt)
     EXPECT_FALSE(WebChecks(*s_server).contains(kBracket));
 }
 
-// The production order's export says what it waits for; given up with Escape, it writes no
-// file and says nothing.
+// The production order's export says what it waits for; given up with Escape, it says nothing
+// and writes no file into the work folder, not even when the spreadsheet comes after.
 TEST_F(MainWindowTest, AProductionOrderExportIsNamedAndCanBeGivenUp)
 {
-    const QString held = QStringLiteral("/Order/exportProduceOrder");
-    s_server->Hold(held);
+    const QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    mVSystemConfig::GetInstance()->SetWorkDir(work.path());
+    s_server->CannedBytes(QStringLiteral("/Order/exportProduceOrder"),
+                          QByteArray("PK\x03\x04order", 9), 200,
+                          QStringLiteral("application/octet-stream"));
+    test_framework::SetApiRoot(s_server->Url(QStringLiteral("/mode/held")));
+    const QString held = QStringLiteral("/mode/held/Order/exportProduceOrder");
     const ModalAnswerer answers(Ok(2));
     QString said;
     const Watch asked([&] { return RequestedPaths(*s_server).contains(held); },
@@ -2241,6 +2247,7 @@ TEST_F(MainWindowTest, AProductionOrderExportIsNamedAndCanBeGivenUp)
                       {
                           said = WaitNoteText(*window);
                           QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+                          s_server->Release();
                       });
     auto* bridge = window->findChild<mVJsContext*>();
     ASSERT_NE(bridge, nullptr);
@@ -2249,13 +2256,12 @@ TEST_F(MainWindowTest, AProductionOrderExportIsNamedAndCanBeGivenUp)
                                      R"("orderProduceId":"77"})"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return asked.Done() && !window->IsBusy(); }, 20000))
         << "the export was never asked for, or never ended";
-    s_server->Release();
 
     EXPECT_EQ(said.toStdString(), "Exporting the production order...");
     EXPECT_TRUE(WaitNoteText(*window).isEmpty());
     EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
-    EXPECT_FALSE(QFileInfo::exists(mVUtilityTool::GetExportDir(QStringLiteral("p1")) +
-                                   QStringLiteral("/p1_Sample_77_ProduceOrder.xlsx")));
+    QDirIterator written(work.path(), QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(written.hasNext()) << "written: " << written.next().toStdString();
 }
 
 // Giving an opening up ends that opening only: the next one goes through.

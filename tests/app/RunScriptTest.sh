@@ -9,7 +9,13 @@ repo=$1
 build=$(realpath "$2")
 out=$(mktemp)
 environment=$(mktemp)
-trap 'rm -f "$out" "$environment"' EXIT
+user=$(mktemp -d)
+trap 'rm -rf "$out" "$environment" "$user"' EXIT
+# The program, its window manager and the web engine keep their caches, settings and data in the
+# test's own folder, not in the home folder.
+export XDG_CACHE_HOME="$user/cache" XDG_CONFIG_HOME="$user/config" XDG_DATA_HOME="$user/data" \
+  XDG_RUNTIME_DIR="$user/runtime"
+mkdir -m 700 "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 
 env -u DISPLAY -u WAYLAND_DISPLAY BUILD_DIR="$build" "$repo/scripts/run" --no-build >"$out" &
 runner=$!

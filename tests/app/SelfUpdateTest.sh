@@ -35,6 +35,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The programs keep their caches, settings and data (the web engine's among them) in the test's
+# own folder, not in the home folder.
+export XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+  XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 
 mkdir -p "$work/srv"
 "$python" "$standin" --port 0 --update "$work/srv" >"$work/port" 2>"$work/standin.log" &

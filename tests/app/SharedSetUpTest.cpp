@@ -1,7 +1,8 @@
 // What the tests of one program share (the stand-in, the files beside the program, the process's
-// records and environment, the sample case) is given back between tests. The first test leaves
-// its marks on all of it, the second finds none of them; the harness runs the two one after the
-// other in one process (test_harness_shared_set_up). Alone, each passes as well.
+// records and environment, its copy of the sample case) is given back between tests. The first
+// test leaves its marks on all of it, the second finds none of them; the harness runs the two one
+// after the other in one process (test_harness_shared_set_up). Alone, each passes as well.
+#include "AppTestCase.h"
 #include "MainWindowFixture.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVSystemConfig.h"
@@ -51,6 +52,25 @@ protected:
         return QString::fromStdString(
             mVSampleCase::ModelPath(s_server->CaseFolder().toStdString()));
     }
+    // The model of the process's copy of the sample case, and of the sample itself.
+    static QString CopiedModel()
+    {
+        return QString::fromStdString(mVSampleCase::ModelPath(SampleCaseFolder()));
+    }
+    static QString SampleModel()
+    {
+        return QString::fromStdString(
+            mVSampleCase::ModelPath(test_common::SampleCaseFolder().toStdString()));
+    }
+    static QString AddedToTheCopy()
+    {
+        return QString::fromStdString(SampleCaseFolder()) + QStringLiteral("/added.txt");
+    }
+    static QByteArray Read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    }
 };
 
 TEST_F(SharedSetUpTest, FirstLeavesItsMarks)
@@ -69,6 +89,10 @@ TEST_F(SharedSetUpTest, FirstLeavesItsMarks)
     mVCurrentCase::GetInstance()->SetPatientNo(QStringLiteral("marked"));
     mVRestfulApi::GetInstance()->SetLoginToken(QStringLiteral("marked"));
     ASSERT_TRUE(QFile::remove(ServedModel()));
+    QFile copied(CopiedModel());
+    ASSERT_TRUE(copied.open(QIODevice::WriteOnly) && copied.write("changed") > 0);
+    QFile added(AddedToTheCopy());
+    ASSERT_TRUE(added.open(QIODevice::WriteOnly));
     EXPECT_TRUE(mVSystemConfig::GetInstance()->SupportOffline());
 }
 
@@ -85,7 +109,9 @@ TEST_F(SharedSetUpTest, NextFindsNoneOfThem)
     EXPECT_TRUE(mVCurrentCase::GetInstance()->GetPlanId().isEmpty());
     EXPECT_TRUE(mVCurrentCase::GetInstance()->GetPatientNo().isEmpty());
     EXPECT_TRUE(mVRestfulApi::GetInstance()->GetLoginToken().isEmpty());
-    // The case is served whole again.
+    // The case is served whole again, and the process's copy of the sample is as it was made.
     EXPECT_TRUE(QFileInfo::exists(ServedModel()));
+    EXPECT_TRUE(Read(CopiedModel()) == Read(SampleModel())) << "the copy's model was changed";
+    EXPECT_FALSE(QFileInfo::exists(AddedToTheCopy()));
 }
 } // namespace

@@ -1,14 +1,66 @@
 // Linked into every test program: each test finds the environment as the test before it found
 // it. Many tests run in one process, and a test that sets a variable for itself (a shortened
 // limit, an address) must not hand it to the tests after it.
+// What Qt, the web engine and the GL driver keep for the user (caches, settings, data, the
+// runtime folder) goes to a temporary folder of the test program, never into the home folder.
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
+// The user's folders of the test program, made by the first test program of a run of
+// programs (a relocated program's copy, a death test's child and the programs a test starts use
+// its folders) and removed when that one ends.
+class UserFolders
+{
+public:
+    UserFolders()
+    {
+        const char* made = std::getenv(kVariable);
+        if (made && std::filesystem::is_directory(made))
+            return;
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "molvex-user-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return;
+        m_root = pattern;
+        setenv(kVariable, pattern.c_str(), 1);
+        for (const auto& [variable, name] :
+             {std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"XDG_CONFIG_HOME", "config"},
+              std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_RUNTIME_DIR", "runtime"}})
+        {
+            const std::filesystem::path folder = m_root / name;
+            std::error_code failed;
+            std::filesystem::create_directory(folder, failed);
+            // Qt takes a runtime folder only when it is the user's alone.
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all, failed);
+            setenv(variable, folder.c_str(), 1);
+        }
+    }
+    ~UserFolders()
+    {
+        std::error_code failed;
+        if (!m_root.empty() && getpid() == m_owner)
+            std::filesystem::remove_all(m_root, failed);
+    }
+    UserFolders(const UserFolders&) = delete;
+    UserFolders& operator=(const UserFolders&) = delete;
+
+private:
+    static constexpr const char* kVariable = "MOLVEX_TEST_USER_FOLDERS";
+    // A child forked without a new program (a death test's) leaves the folders to its parent.
+    const pid_t m_owner = getpid();
+    std::filesystem::path m_root;
+};
+
+const UserFolders g_userFolders;
+
 std::map<std::string, std::string> Environment()
 {
     std::map<std::string, std::string> variables;

@@ -1,8 +1,10 @@
 #pragma once
 // Each test of a widget test program starts with the framework's process-wide records as a
 // program of its own starts with them: many tests run in one process, and the case one test
-// opened (its ids, addresses, photos) or the login it used must not reach the tests after it.
+// opened (its ids, addresses, photos), the login it used or what it changed in the process's
+// copy of the sample case must not reach the tests after it.
 
+#include "common/FolderCopy.h"
 #include "framework/mVCurrentCase.h"
 #include "framework/mVRestfulApi.h"
 
@@ -41,6 +43,8 @@ public:
         ForgetTheCurrentCase();
         mVRestfulApi::GetInstance()->SetLoginToken(QString());
         mVRestfulApi::GetInstance()->SetUserType(QString());
+        EXPECT_TRUE(FolderCopy::GiveBackAtEachTest())
+            << "a copy the tests share could not be made again as it was";
         if (m_more)
             m_more();
     }

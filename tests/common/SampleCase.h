@@ -2,19 +2,20 @@
 // The tests' sample case: what mvsamplecase writes (the patient folder holding the case folder,
 // and the appliance libraries "mva" and "mvb"), written once a ctest run by the "sample_case"
 // fixture under MOLVEX_TEST_SAMPLE_ROOT and read by every test program that needs it. Nothing
-// writes into it: a test works on a copy of the case folder (CopySampleCase). A program run by
-// hand before that fixture ever ran, or after mvsamplecase changed, writes its own once, into
-// a temporary folder of the process.
+// writes into it: tests work on a copy of the case folder (CopySampleCase), given back as it was
+// made before the next test finds it. A program run by hand before that fixture ever ran, or
+// after mvsamplecase changed, writes its own once, into a temporary folder of the process.
 
+#include "common/FolderCopy.h"
 #include "tools/samplecase/mVSampleCase.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <utility>
 
 namespace test_common
 {
@@ -54,15 +55,15 @@ inline QString SampleCaseFolder()
     return root.isEmpty() ? QString() : SampleCaseFolderUnder(root);
 }
 
-// Copies the sample's case folder to parent/<patient folder>/<case folder>; returns the copy's
-// case folder, empty on failure.
-inline QString CopySampleCase(const QString& parent)
+// A copy of the sample's case folder at parent/<patient folder>/<case folder>, which tests may
+// change and which is given back as it was made (FolderCopy); its path is empty when it could not
+// be made.
+inline std::unique_ptr<FolderCopy>
+CopySampleCase(const QString& parent, FolderCopy::Prepare prepare = {},
+               FolderCopy::GivenBack when = FolderCopy::GivenBack::ByOwner)
 {
-    const QString source = SampleCaseFolder();
-    const QString patient = QFileInfo(SampleCaseFolderUnder(parent)).path();
-    if (source.isEmpty() || !QDir().mkpath(patient) ||
-        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), source, patient}) != 0)
-        return QString();
-    return SampleCaseFolderUnder(parent);
+    return std::make_unique<FolderCopy>(SampleCaseFolder(),
+                                        QFileInfo(SampleCaseFolderUnder(parent)).path(),
+                                        std::move(prepare), when);
 }
 } // namespace test_common

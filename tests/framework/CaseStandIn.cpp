@@ -4,9 +4,6 @@
 #include "common/StandInProcess.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -19,6 +16,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace test_framework
 {
@@ -37,39 +35,23 @@ bool Run(const QString& program, const QStringList& arguments, const QString& fo
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
 }
-// Every file under folder with its size and time of change, in a fixed order.
-QStringList Files(const QString& folder)
-{
-    QStringList files;
-    QDirIterator entries(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (entries.hasNext())
-    {
-        entries.next();
-        const QFileInfo file = entries.fileInfo();
-        files << QStringLiteral("%1 %2 %3")
-                     .arg(file.filePath())
-                     .arg(file.size())
-                     .arg(file.lastModified().toMSecsSinceEpoch());
-    }
-    files.sort();
-    return files;
-}
 } // namespace
 
-CaseStandIn::CaseStandIn(const QString& copyRoot, const StandInOptions& options)
+CaseStandIn::CaseStandIn(const QString& copyRoot, const StandInOptions& options,
+                         test_common::FolderCopy::Prepare prepare)
     : m_process(std::make_unique<QProcess>()),
       m_scheme(options.certificate.isEmpty() ? QStringLiteral("http") : QStringLiteral("https")),
-      m_copyRoot(copyRoot), m_caseFolder(test_common::CopySampleCase(copyRoot)),
-      m_served(Files(m_caseFolder))
+      m_served(test_common::CopySampleCase(copyRoot, std::move(prepare)))
 {
-    if (m_caseFolder.isEmpty())
+    const QString& caseFolder = m_served->Path();
+    if (caseFolder.isEmpty())
         return;
     QStringList arguments{QStringLiteral(MOLVEX_TEST_STANDIN),
                           QStringLiteral("--port"),
                           QStringLiteral("0"),
                           QStringLiteral("--exit-on-stdin-eof"),
                           QStringLiteral("--case"),
-                          QStringLiteral("%1=%2").arg(kSampleCaseId).arg(m_caseFolder)};
+                          QStringLiteral("%1=%2").arg(kSampleCaseId).arg(caseFolder)};
     if (!options.token.isEmpty())
         arguments << QStringLiteral("--token") << options.token;
     if (!options.certificate.isEmpty())
@@ -77,7 +59,7 @@ CaseStandIn::CaseStandIn(const QString& copyRoot, const StandInOptions& options)
     if (options.tls11Only)
         arguments << QStringLiteral("--tls11");
     for (const int id : options.moreCaseIds)
-        arguments << QStringLiteral("--case") << QStringLiteral("%1=%2").arg(id).arg(m_caseFolder);
+        arguments << QStringLiteral("--case") << QStringLiteral("%1=%2").arg(id).arg(caseFolder);
     arguments << options.moreArguments;
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_port = test_common::StartStandIn(*m_process, arguments);
@@ -132,12 +114,7 @@ QJsonArray CaseStandIn::Requests() const
 void CaseStandIn::Reset()
 {
     Control(QStringLiteral("/__control/reset"), "{}", true);
-    if (m_caseFolder.isEmpty() || Files(m_caseFolder) == m_served)
-        return;
-    QDir(m_caseFolder).removeRecursively();
-    const QString copy = test_common::CopySampleCase(m_copyRoot);
-    EXPECT_EQ(copy, m_caseFolder) << "the served case folder could not be copied again";
-    m_served = Files(m_caseFolder);
+    EXPECT_TRUE(m_served->GiveBack()) << "the served case folder could not be copied again";
 }
 
 void CaseStandIn::Release() const

@@ -3,6 +3,8 @@
 // a free port of 127.0.0.1 with a copy of the sample case under case id 42, stopped with the
 // object. Between tests it is reset through its control paths.
 
+#include "common/FolderCopy.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -31,8 +33,10 @@ struct StandInOptions
 class CaseStandIn
 {
 public:
-    // Serves a copy of the sample case made under copyRoot, which a test may change.
-    CaseStandIn(const QString& copyRoot, const StandInOptions& options = {});
+    // Serves a copy of the sample case made under copyRoot, which a test may change; prepare,
+    // when given, changes the copy before it is served, and again whenever Reset copies it again.
+    CaseStandIn(const QString& copyRoot, const StandInOptions& options = {},
+                test_common::FolderCopy::Prepare prepare = {});
     ~CaseStandIn();
     CaseStandIn(const CaseStandIn&) = delete;
     CaseStandIn& operator=(const CaseStandIn&) = delete;
@@ -41,13 +45,13 @@ public:
     int Port() const { return m_port; }
     // "http(s)://127.0.0.1:PORT" + path.
     QString Url(const QString& path = QString()) const;
-    const QString& CaseFolder() const { return m_caseFolder; }
+    const QString& CaseFolder() const { return m_served->Path(); }
 
     // Every request seen since the last Reset (control requests aside).
     QJsonArray Requests() const;
     // The stand-in as it started: no requests, canned replies or held requests, the first
-    // credential life, and the served case folder as it was copied (a test that changed it
-    // does not hand the change on).
+    // credential life, and the served case folder as it was copied and prepared (a test that
+    // changed it does not hand the change on; one that did not costs no copy).
     void Reset();
     // The requests held under "/mode/held" go on, and so do later ones until Reset.
     void Release() const;
@@ -64,9 +68,7 @@ private:
 
     std::unique_ptr<QProcess> m_process;
     QString m_scheme;
-    QString m_copyRoot;
-    QString m_caseFolder;
-    QStringList m_served; // the case folder's files as copied: name, size, time
+    std::unique_ptr<test_common::FolderCopy> m_served;
     int m_port = 0;
 };
 

@@ -59,7 +59,16 @@ std::unique_ptr<CaseStandIn> StandInSuite::s_server;
 void StandInSuite::SetUpTestSuite()
 {
     s_scratch = std::make_unique<test_common::ScratchDir>();
-    s_server = std::make_unique<CaseStandIn>(QString::fromStdString(s_scratch->File("sample")));
+    // Only the profile photo is served, so the photo lookups see a partial answer.
+    const auto onlyTheProfilePhoto = [](const QString& caseFolder)
+    {
+        QDir folder(caseFolder);
+        for (const QString& photo : folder.entryList({QStringLiteral("*.jpg")}, QDir::Files))
+            if (photo != QLatin1String("Profile.jpg"))
+                folder.remove(photo);
+    };
+    s_server = std::make_unique<CaseStandIn>(QString::fromStdString(s_scratch->File("sample")),
+                                             StandInOptions(), onlyTheProfilePhoto);
 }
 
 void StandInSuite::TearDownTestSuite()
@@ -72,11 +81,6 @@ void StandInSuite::SetUp()
 {
     ASSERT_TRUE(s_server->IsRunning());
     s_server->Reset();
-    // Only the profile photo stays, so the photo lookups see a partial answer.
-    QDir folder(s_server->CaseFolder());
-    for (const QString& photo : folder.entryList({QStringLiteral("*.jpg")}, QDir::Files))
-        if (photo != QLatin1String("Profile.jpg"))
-            folder.remove(photo);
     SetApiRoot(s_server->Url());
     mVRestfulApi::GetInstance()->SetLoginToken(QString::fromLatin1(kValidToken));
     DebugOutputGuard::Take();

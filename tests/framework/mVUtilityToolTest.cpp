@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -53,17 +54,17 @@ TEST(mVUtilityToolTest, ExportDirIsDatedAndCreated)
     EXPECT_EQ(mVUtilityTool::GetExportDir("123"), dir); // an existing folder is kept
 }
 
-// An empty work folder puts the subject folder at the file system root; "tmp" keeps this
-// test from creating anything there.
+// An empty work folder puts the subject folder at the file system's root; a subject that names
+// a temporary folder from the root keeps the test inside that folder.
 TEST(mVUtilityToolTest, EmptyWorkDirStartsAtTheRoot)
 {
+    const QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString subject = QFileInfo(scratch.path()).canonicalFilePath().mid(1);
     mVSystemConfig::GetInstance()->SetWorkDir("");
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-    const bool existed = QDir("/tmp/" + today).exists();
-    EXPECT_EQ(mVUtilityTool::GetExportDir("tmp"), "/tmp/" + today);
-    EXPECT_TRUE(QDir("/tmp/" + today).exists());
-    if (!existed)
-        QDir("/tmp").rmdir(today);
+    EXPECT_EQ(mVUtilityTool::GetExportDir(subject), '/' + subject + '/' + today);
+    EXPECT_TRUE(QDir('/' + subject + '/' + today).exists());
 }
 
 struct ZipCase
