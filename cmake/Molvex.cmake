@@ -14,6 +14,7 @@ endfunction()
 # Debian's interpreter, whose modules scripts/install-deps installs: a version manager's shim
 # that comes first on PATH can take seconds to start and lacks them.
 find_program(MOLVEX_PYTHON NAMES python3 HINTS /usr/bin REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/MolvexBatches.cmake)
 
 # molvex_use_standin(<target>)
 # The target starts the local stand-in of the case server (tools/casestandin) with that
@@ -44,38 +45,3 @@ function(molvex_add_test name)
   molvex_batch_tests(${name} ${ARG_BATCH_CASES} "${ARG_ALONE}")
 endfunction()
 
-# The cases are listed when ctest starts (as gtest_discover_tests' PRE_TEST mode does), again
-# only when the program or the runner changed. Listing starts the program (and, for widget
-# tests, an X server): under the sanitizers on a loaded machine that takes far longer than a few
-# seconds. A case fails when it runs 300 s; the batch goes on with the cases after it.
-function(molvex_batch_tests target batch_cases alone)
-  set(script ${PROJECT_SOURCE_DIR}/tests/common/gtest_batches.py)
-  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_cases.cmake)
-  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
-  set(results ${CMAKE_BINARY_DIR}/Testing/Batches/${target})
-  get_target_property(emulator ${target} CROSSCOMPILING_EMULATOR)
-  if(NOT emulator)
-    set(emulator "")
-  endif()
-  set(arguments discover --name ${target} --exe $<TARGET_FILE:${target}> --out ${ctest_file}
-      --results ${results} --workdir ${CMAKE_CURRENT_SOURCE_DIR} --batch-cases ${batch_cases}
-      --case-limit 300 --discovery-timeout 120
-      "--fixtures=$<TARGET_PROPERTY:${target},MOLVEX_TEST_FIXTURES>")
-  foreach(pattern ${alone})
-    list(APPEND arguments --alone ${pattern})
-  endforeach()
-  list(APPEND arguments -- ${emulator})
-  set(quoted "")
-  foreach(argument ${arguments})
-    string(APPEND quoted " [==[${argument}]==]")
-  endforeach()
-  file(GENERATE OUTPUT ${include_file} CONTENT
-"if(NOT EXISTS [==[${ctest_file}]==] OR [==[$<TARGET_FILE:${target}>]==] IS_NEWER_THAN [==[${ctest_file}]==]
-   OR [==[${script}]==] IS_NEWER_THAN [==[${ctest_file}]==]
-   OR [==[${include_file}]==] IS_NEWER_THAN [==[${ctest_file}]==])
-  execute_process(COMMAND [==[${MOLVEX_PYTHON}]==] [==[${script}]==]${quoted})
-endif()
-include([==[${ctest_file}]==])
-")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
-endfunction()

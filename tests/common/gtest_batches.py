@@ -4,35 +4,50 @@ lists, runs and reports every case under its own name.
 
     gtest_batches.py discover --name NAME --exe EXE --out CTEST_FILE --results DIR
                               [--workdir DIR] [--batch-cases N] [--alone REGEX]...
-                              [--case-limit S] [--timeout S] [--cost C] -- [EMULATOR...]
-    gtest_batches.py run --cases FILE --results DIR [--case-limit S] -- COMMAND...
+                              [--case-limit S] [--discovery-timeout S] [--fixtures A;B]
+                              -- [EMULATOR...]
+    gtest_batches.py run --cases FILE --results DIR --run ID [--case-limit S] [--shuffle]
+                         -- COMMAND...
     gtest_batches.py slowest BUILD_DIR [COUNT]
 
 discover (run by ctest before it runs the tests, as gtest_discover_tests does) lists the
 program's cases and writes a ctest file with two kinds of test: one batch test "NAME:I/K" per
 batch, which runs its cases in one process and is the fixture of those cases, and one test per
 case, named as gtest names it, which prints what its case printed and passes or fails as it
-did. Cases matching an --alone pattern get a batch (a process) of their own: what cannot be
-reset (a crash, a close, a global) runs alone.
+did, by what its batch wrote in the same ctest run and nothing older. The file holds three
+orders; MOLVEX_TEST_ORDER picks one when ctest starts:
+  listed    (the default) the program's order, --batch-cases cases to a process;
+  shuffled  the batches filled from the end of the listing, and the cases of each process
+            shuffled with a seed it prints (MOLVEX_TEST_SEED=S replays it): a case that leans
+            on what another left behind fails in one order or the other;
+  alone     every case in a process of its own.
+Cases matching an --alone pattern get a process of their own in every order: what cannot be
+reset (a crash, a close, a global) runs alone. A program whose cases cannot be listed gives
+one failing test that says why, and is listed again when ctest next starts.
 
 run runs a batch. A case that runs past --case-limit seconds (the time since the last case
 ended, so a suite's set-up counts to its first case) is stopped with the whole process; a case
 during which the process ends (a crash, an abort of the sanitizers) fails with the output it
-left; either way the cases not yet run go on in a new process. The batch itself fails only
-when the process failed as it exited after every case had ended (a leak report, say), or
-when its cases could not be run at all.
+left; either way the cases not yet run go on in a new process. The program learns the limit
+(MOLVEX_CASE_LIMIT_S), so that a deadline of its own can say what it waited for first. gtest's
+report of each process (its XML output) has the last word on every case, and the batch
+itself fails, naming it, on any failure no case accounts for: an environment's or a suite's
+set-up or tear-down, a tear-down that does not end, a failure at exit after every case ended
+(a leak report, say).
 
 slowest prints the slowest cases of the last run under BUILD_DIR, each with the time from the
 end of the case before it to its own end, and the slowest tests that are not cases.
 """
 import argparse
 import os
+import random
 import re
 import signal
 import subprocess
 import sys
 import threading
 import time
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 RUN = re.compile(r"\[ RUN      \] (\S+)")
@@ -40,22 +55,42 @@ RUN = re.compile(r"\[ RUN      \] (\S+)")
 # its time.
 END = re.compile(r"\[ {7}OK \] ([^\s,]+)(?:,.*)? \(\d+ ms\)|\[  FAILED  \] ([^\s,]+)(?:,.*)? \(\d+ ms\)|"
                  r"\[  SKIPPED \] ([^\s,]+)(?:,.*)? \(\d+ ms\)")
+# gtest's summary names a suite whose own set-up or tear-down failed only here: its report leaves
+# it out.
+SUITE_FAILED = re.compile(r"^\[  FAILED  \] (\S+): SetUpTestSuite or TearDownTestSuite$", re.M)
+ENVIRONMENT_TEAR_DOWN = "[----------] Global test environment tear-down"
+# How gtest prints a failure's place, and the name of its report's entry for failures outside
+# any suite.
+FAILURE_AT = ": Failure"
+OUTSIDE_ANY_SUITE = "NonTestSuiteFailure"
 RESULT_SCRIPT = Path(__file__).with_name("gtest-case-result")
+ORDERS = ("listed", "shuffled", "alone")
+MAX_SEED = 99999  # gtest's largest seed
+# The run's identity, which ctest expands in each test's command when it reads the file.
+RUN_ID = '"${MOLVEX_RUN}"'
 
 
 # --- discovery ----------------------------------------------------------------------------
+
+def printed(data):
+    return data.decode("utf-8", "replace") if data else ""
+
 
 def list_cases(command, workdir, timeout):
     """The program's cases in its own order, as (gtest's name, ctest's name, disabled). ctest's
     names are gtest_discover_tests' ones: a typed suite's case "Suite/1.Case" is "Suite.Case<1>"."""
     # The list is on standard output; what else the program says (the leak checker's summary
     # at exit, say) goes to its error output.
-    listing = subprocess.run(command + ["--gtest_list_tests"], cwd=workdir, timeout=timeout,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
-    text = listing.stdout.decode("utf-8", "replace")
+    try:
+        listing = subprocess.run(command + ["--gtest_list_tests"], cwd=workdir, timeout=timeout,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    except subprocess.TimeoutExpired as late:
+        raise RuntimeError("listing the cases took longer than %d s; the program printed:\n%s%s"
+                           % (timeout, printed(late.stdout), printed(late.stderr)))
+    text = printed(listing.stdout)
     if listing.returncode != 0:
-        raise RuntimeError("listing the cases ended with %d:\n%s%s" % (
-            listing.returncode, text, listing.stderr.decode("utf-8", "replace")))
+        raise RuntimeError("listing the cases ended with %s; the program printed:\n%s%s" % (
+            describe_exit(listing.returncode), text, printed(listing.stderr)))
     cases, suite, typed = [], None, None
     for line in text.splitlines():
         if not line.strip() or line.startswith("Running main()"):
@@ -95,63 +130,102 @@ def cmake_quote(text):
     return "[" + fence + "[" + text + "]" + fence + "]"
 
 
-def discover(args):
-    out = Path(args.out)
-    command = args.command + [args.exe]
-    results = Path(args.results)
-    lines = []
+def failure_mark(out):
+    """Left beside the ctest file while the program's cases could not be listed: ctest lists
+    them again when it next starts."""
+    return Path(str(out) + ".failed")
 
-    try:
-        cases = list_cases(command, args.workdir, args.discovery_timeout)
-    except (RuntimeError, OSError, subprocess.TimeoutExpired) as failure:
-        # One failing test says why, instead of a run that silently lacks the program's cases.
-        message = "%s: its cases could not be listed: %s" % (args.name, failure)
-        lines.append("add_test(%s %s -c %s)" % (
-            cmake_quote(args.name + ":listing"), cmake_quote(sys.executable),
-            cmake_quote("import sys; print(%r); sys.exit(1)" % message)))
-        out.write_text("\n".join(lines) + "\n")
-        return 0
 
+def listing_failed(args, out, why):
+    message = "%s: its cases could not be listed (ctest tries again when it next starts): %s" % (
+        args.name, why)
+    sys.stderr.write(message + "\n")
+    out.write_text("add_test(%s %s -c %s)\n" % (
+        cmake_quote(args.name + ":listing"), cmake_quote(sys.executable),
+        cmake_quote("import sys; print(%r); sys.exit(1)" % message)))
+    failure_mark(out).write_text(why + "\n")
+
+
+def order_tests(args, order, names, shown, command, weight, needs):
+    """The ctest lines of one order's batches and cases."""
     alone = [re.compile(pattern) for pattern in args.alone]
-    enabled = [name for name, _, disabled in cases if not disabled]
-    shown = {name: ctest_name for name, ctest_name, _ in cases}
-    batches = make_batches(enabled, args.batch_cases, alone)
-    # ctest starts the costliest first when it has no times of its own yet: a case of a program
-    # under an X server costs far more than one of a library's, and the web engine's more still.
-    weight = 1 + 9 * any("test-run" in word for word in args.command) + \
-        10 * ("--webengine" in args.command)
-    needed = [fixture for fixture in args.fixtures.split(";") if fixture]
-    needs = " FIXTURES_REQUIRED " + cmake_quote(";".join(needed)) if needed else ""
+    batches = make_batches(names[::-1] if order == "shuffled" else names,
+                           1 if order == "alone" else args.batch_cases, alone)
+    results = Path(args.results) / order
     results.mkdir(parents=True, exist_ok=True)
+    for old in results.glob("*.cases"):
+        old.unlink()
+    lines = []
     for index, batch in enumerate(batches, 1):
         batch_name = "%s:%d/%d" % (args.name, index, len(batches))
         folder = results / str(index)
         case_file = results / ("%d.cases" % index)
         case_file.write_text("\n".join(batch) + "\n")
         fixture = "%s:%d" % (args.name, index)
-        lines.append("add_test(%s %s %s run --cases %s --results %s --case-limit %s -- %s)" % (
-            cmake_quote(batch_name), cmake_quote(sys.executable), cmake_quote(__file__),
-            cmake_quote(str(case_file)), cmake_quote(str(folder)), args.case_limit,
+        runner = [sys.executable, __file__, "run", "--cases", str(case_file), "--results",
+                  str(folder), "--case-limit", str(args.case_limit)]
+        lines.append("  add_test(%s %s --run %s%s -- %s)" % (
+            cmake_quote(batch_name), " ".join(cmake_quote(word) for word in runner), RUN_ID,
+            " --shuffle" if order == "shuffled" else "",
             " ".join(cmake_quote(word) for word in command)))
-        lines.append("set_tests_properties(%s PROPERTIES FIXTURES_SETUP %s WORKING_DIRECTORY %s "
+        lines.append("  set_tests_properties(%s PROPERTIES FIXTURES_SETUP %s WORKING_DIRECTORY %s "
                      "TIMEOUT %d COST %s LABELS batch%s)" % (
                          cmake_quote(batch_name), cmake_quote(fixture),
                          cmake_quote(args.workdir),
                          args.case_limit * len(batch) + 120, weight * len(batch), needs))
         for position, name in enumerate(batch):
-            lines.append("add_test(%s /bin/sh %s %s %d %s)" % (
+            lines.append("  add_test(%s /bin/sh %s %s %d %s %s)" % (
                 cmake_quote(shown[name]), cmake_quote(str(RESULT_SCRIPT)),
-                cmake_quote(str(folder)), position, cmake_quote(name)))
-            lines.append("set_tests_properties(%s PROPERTIES FIXTURES_REQUIRED %s "
+                cmake_quote(str(folder)), position, cmake_quote(name), RUN_ID))
+            lines.append("  set_tests_properties(%s PROPERTIES FIXTURES_REQUIRED %s "
                          "SKIP_REGULAR_EXPRESSION %s TIMEOUT 60 LABELS case)" % (
                              cmake_quote(shown[name]), cmake_quote(fixture),
                              cmake_quote(r"\[  SKIPPED \]")))
+    return lines
+
+
+def discover(args):
+    out = Path(args.out)
+    command = args.command + [args.exe]
+    try:
+        cases = list_cases(command, args.workdir, args.discovery_timeout)
+    except (RuntimeError, OSError) as failure:
+        # One failing test says why, instead of a run that silently lacks the program's cases.
+        listing_failed(args, out, str(failure))
+        return 0
+
+    enabled = [name for name, _, disabled in cases if not disabled]
+    shown = {name: ctest_name for name, ctest_name, _ in cases}
+    # ctest starts the costliest first when it has no times of its own yet: a case of a program
+    # under an X server costs far more than one of a library's, and the web engine's more still.
+    weight = 1 + 9 * any("test-run" in word for word in args.command) + \
+        10 * ("--webengine" in args.command)
+    needed = [fixture for fixture in args.fixtures.split(";") if fixture]
+    needs = " FIXTURES_REQUIRED " + cmake_quote(";".join(needed)) if needed else ""
+    lines = [
+        "# %s's cases, in the order MOLVEX_TEST_ORDER names (gtest_batches.py)." % args.name,
+        "if(NOT DEFINED MOLVEX_RUN)",
+        "  string(RANDOM LENGTH 20 MOLVEX_RUN)",
+        "endif()",
+        'set(molvex_order "$ENV{MOLVEX_TEST_ORDER}")',
+        'if(molvex_order STREQUAL "")',
+        "  set(molvex_order listed)",
+        "endif()",
+    ]
+    for number, order in enumerate(ORDERS):
+        lines.append('%sif(molvex_order STREQUAL "%s")' % ("else" if number else "", order))
+        lines += order_tests(args, order, enabled, shown, command, weight, needs)
+    lines += ["else()",
+              '  message(FATAL_ERROR "MOLVEX_TEST_ORDER is \\"${molvex_order}\\": it is %s")' %
+              ", ".join(ORDERS),
+              "endif()"]
     for _, ctest_name, disabled in cases:
         if disabled:
             lines.append("add_test(%s %s)" % (cmake_quote(ctest_name), cmake_quote(args.exe)))
             lines.append("set_tests_properties(%s PROPERTIES DISABLED TRUE)" %
                          cmake_quote(ctest_name))
     out.write_text("\n".join(lines) + "\n")
+    failure_mark(out).unlink(missing_ok=True)
     return 0
 
 
@@ -160,17 +234,26 @@ def discover(args):
 class Batch:
     """The results of one batch, written case by case as they end."""
 
-    def __init__(self, cases, folder):
+    def __init__(self, cases, folder, note):
         self.cases = cases
         self.position = {name: index for index, name in enumerate(cases)}
         self.folder = folder
+        self.note = note  # what each case's output begins with
         self.done = {}  # name -> (passed, seconds)
 
     def record(self, name, log, passed, seconds):
         index = self.position[name]
-        (self.folder / ("%d.log" % index)).write_text(log)
+        (self.folder / ("%d.log" % index)).write_text(self.note + log)
         (self.folder / ("%d.status" % index)).write_text("0\n" if passed else "1\n")
         self.done[name] = (passed, seconds)
+
+    def overrule(self, name, failures):
+        """gtest's report has a case failed that its output showed passing."""
+        if not self.done.get(name, (False, 0))[0]:
+            return
+        log = (self.folder / ("%d.log" % self.position[name])).read_text()[len(self.note):]
+        self.record(name, log + "\ngtest's report has this case failed:\n" +
+                    "\n".join(failures) + "\n", False, self.done[name][1])
 
     def remaining(self):
         return [name for name in self.cases if name not in self.done]
@@ -192,19 +275,58 @@ def describe_exit(code):
     return "exit code %d" % code
 
 
+def environment_phase(output, failure):
+    """Where the environment failed, by where gtest printed the failure's place."""
+    printed_at = failure.split("\n")[0] + FAILURE_AT
+    tear_down = output.find(ENVIRONMENT_TEAR_DOWN)
+    if tear_down >= 0 and output.find(printed_at, tear_down) >= 0:
+        return "tear-down"
+    first_case = output.find("[ RUN      ]")
+    found = output.find(printed_at)
+    if found >= 0 and (first_case < 0 or found < first_case):
+        return "set-up"
+    return "set-up or tear-down"
+
+
+def suite_phase(output, suite):
+    """Where a suite failed outside its cases, by where gtest printed a failure: after the
+    suite's heading and before its first case, or after its last case and before its total."""
+    name = re.escape(suite)
+    heading = re.search(r"^\[----------\] \d+ tests? from %s(?:, where .*)?$" % name, output, re.M)
+    total = re.search(r"^\[----------\] \d+ tests? from %s \(" % name, output, re.M)
+    if not heading or not total:
+        return "set-up or tear-down"
+    body = output[heading.end():total.start()]
+    first_case = body.find("[ RUN      ]")
+    ends = [found.end() for found in END.finditer(body)]
+    phases = []
+    if FAILURE_AT in body[:first_case if first_case >= 0 else len(body)]:
+        phases.append("set-up")
+    if ends and FAILURE_AT in body[ends[-1]:]:
+        phases.append("tear-down")
+    return " and ".join(phases) or "set-up or tear-down"
+
+
 class Round:
     """One process running the cases of a batch that are left."""
 
-    def __init__(self, batch, command, case_limit):
+    def __init__(self, batch, command, case_limit, seed, number):
         self.batch = batch
         self.case_limit = case_limit
         self.lines = []
         self.lock = threading.Lock()
         self.failures = 0
         self.blamed = False
+        self.stopped = False
+        self.tail = ""
+        self.report = batch.folder / ("round-%d.xml" % number)
+        arguments = ["--gtest_filter=" + ":".join(batch.remaining()),
+                     "--gtest_output=xml:" + str(self.report)]
+        if seed is not None:
+            arguments += ["--gtest_shuffle", "--gtest_random_seed=%d" % seed]
         self.process = subprocess.Popen(
-            command + ["--gtest_filter=" + ":".join(batch.remaining())],
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+            command + arguments, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            start_new_session=True, env=dict(os.environ, MOLVEX_CASE_LIMIT_S=str(case_limit)))
         self.reader = threading.Thread(target=self.read, daemon=True)
         self.reader.start()
 
@@ -222,7 +344,6 @@ class Round:
     def run(self):
         """Follows the cases to the process's end; returns its exit code."""
         log_start, seen, current, mark = 0, 0, None, time.monotonic()
-        stopped = False
         while True:
             ended_process = self.process.poll() is not None
             if ended_process:
@@ -252,7 +373,7 @@ class Round:
             if ended_process:
                 break
             if time.monotonic() - mark > self.case_limit:
-                stopped = True
+                self.stopped = True
                 kill_group(self.process)
                 self.reader.join(10)
                 break
@@ -264,11 +385,11 @@ class Round:
         # ended or was stopped: it fails, so that every round gets further.
         left = self.batch.remaining()
         if left:
-            self.blame(current or left[0], code, stopped, mark)
+            self.blame(current or left[0], code, mark)
         return code
 
-    def blame(self, name, code, stopped, mark):
-        if stopped:
+    def blame(self, name, code, mark):
+        if self.stopped:
             why = ("\n%s ran past its limit of %d s (counted from the end of the case before "
                    "it); the process was stopped\n" % (name, self.case_limit))
         else:
@@ -280,22 +401,92 @@ class Round:
         self.batch.record(name, self.tail + why, False, time.monotonic() - mark)
         self.tail = ""
 
+    def read_report(self):
+        """gtest's report of the round, as {(suite, case): [failure, ...]}, or None."""
+        try:
+            root = ElementTree.parse(self.report).getroot()
+        except (OSError, ElementTree.ParseError):
+            return None
+        return {(suite.get("name", ""), case.get("name", "")):
+                [failure.text or failure.get("message", "") for failure in case.iter("failure")]
+                for suite in root.iter("testsuite") for case in suite.iter("testcase")}
+
+    def account(self, code):
+        """What failed in this round that no case accounts for, by gtest's own report. A case
+        that the report has failed fails, whatever its output showed."""
+        output = "".join(self.taken())
+        report = self.read_report()
+        problems = []
+        anything_failed = self.failures > 0
+        for (suite, case), failures in (report or {}).items():
+            if not failures:
+                continue
+            anything_failed = True
+            if suite == OUTSIDE_ANY_SUITE:
+                problems += ["the environment's %s failed:\n%s" % (
+                    environment_phase(output, failure), failure) for failure in failures]
+            else:
+                self.batch.overrule(suite + "." + case, failures)
+        for suite in SUITE_FAILED.findall(output):
+            anything_failed = True
+            problems.append("suite %s failed in its %s (the failure is printed above)" % (
+                suite, suite_phase(output, suite)))
+        if self.blamed:
+            return problems  # the process ended in a case; the next round goes on
+        if self.stopped:
+            problems.append("the test program did not end within %d s of its last case: a "
+                            "suite's or the environment's tear-down ran past the limit, and "
+                            "the process was stopped:\n%s" % (self.case_limit, self.tail))
+        elif report is None:
+            problems.append("the test program ended (%s) after its last case without gtest's "
+                            "report: its tear-down did not finish:\n%s" % (
+                                describe_exit(code), self.tail))
+        elif code not in (0, 1):
+            problems.append("every case had ended, but the test program then failed (%s):\n%s"
+                            % (describe_exit(code), self.tail))
+        elif code == 1 and not anything_failed:
+            problems.append("the test program ended with exit code 1, though gtest reported no "
+                            "failure:\n%s" % self.tail)
+        return problems
+
+
+def shuffle_seed(shuffle):
+    """The seed of a shuffled order: MOLVEX_TEST_SEED's, to replay one, or a new one."""
+    if not shuffle:
+        return None
+    given = os.environ.get("MOLVEX_TEST_SEED", "")
+    if not given:
+        return random.randint(1, MAX_SEED)
+    if not given.isdigit() or not 1 <= int(given) <= MAX_SEED:
+        raise ValueError("MOLVEX_TEST_SEED is \"%s\": it is a whole number from 1 to %d" % (
+            given, MAX_SEED))
+    return int(given)
+
 
 def run(args):
     cases = [line for line in Path(args.cases).read_text().splitlines() if line]
-    folder = Path(args.results)
+    folder = Path(args.results).resolve()
     folder.mkdir(parents=True, exist_ok=True)
     for old in folder.iterdir():
         old.unlink()
-    batch = Batch(cases, folder)
-    exit_failure = None
+    # The cases' tests read what this batch writes only in the same ctest run.
+    (folder / "run").write_text(args.run + "\n")
+    try:
+        seed = shuffle_seed(args.shuffle)
+    except ValueError as wrong:
+        print("batch: %s" % wrong)
+        return 1
+    note = "" if seed is None else (
+        "the cases run shuffled with seed %d (MOLVEX_TEST_ORDER=shuffled MOLVEX_TEST_SEED=%d "
+        "replays the order)\n" % (seed, seed))
+    sys.stdout.write(note)
+    batch = Batch(cases, folder, note)
+    problems = []
+    rounds = 0
     while batch.remaining():
-        round_ = Round(batch, args.command, args.case_limit)
-        code = round_.run()
-        exited_badly = code not in (0, 1) or (code == 1 and round_.failures == 0)
-        if not batch.remaining() and not round_.blamed and exited_badly:
-            exit_failure = ("every case had ended, but the test program then failed (%s):\n%s"
-                            % (describe_exit(code), round_.tail))
+        rounds += 1
+        round_ = Round(batch, args.command, args.case_limit, seed, rounds)
+        problems += round_.account(round_.run())
     with open(folder / "times.tsv", "w") as times:
         for name in cases:
             passed, seconds = batch.done[name]
@@ -304,19 +495,27 @@ def run(args):
     print("\nbatch: %d of %d cases passed%s" % (len(cases) - len(failed), len(cases),
                                                 ("; failed: " + ", ".join(failed)) if failed
                                                 else ""))
-    if exit_failure:
-        print("batch: " + exit_failure)
-        return 1
-    return 0
+    for problem in problems:
+        print("batch: a failure outside its cases: " + problem)
+    return 1 if problems else 0
 
 
 # --- the slowest --------------------------------------------------------------------------
 
 def slowest(args):
     build = Path(args.build)
+    batches = []
+    for times in build.glob("Testing/Batches/*/*/*/times.tsv"):
+        run_file = times.with_name("run")
+        run_id = run_file.read_text().strip() if run_file.exists() else ""
+        batches.append((times.stat().st_mtime, run_id, times))
+    # The last run's batches: those of the run that wrote the newest times.
+    last = max(batches)[1] if batches else None
     cases = []
-    for times in build.glob("Testing/Batches/*/*/times.tsv"):
-        program = times.parent.parent.name
+    for _, run_id, times in batches:
+        if run_id != last:
+            continue
+        program = times.parent.parent.parent.name
         for line in times.read_text().splitlines():
             name, seconds, _ = line.split("\t")
             cases.append((float(seconds), name, program))
@@ -359,7 +558,9 @@ def main():
     r = sub.add_parser("run")
     r.add_argument("--cases", required=True)
     r.add_argument("--results", required=True)
+    r.add_argument("--run", required=True, help="the ctest run's identity")
     r.add_argument("--case-limit", type=int, default=300)
+    r.add_argument("--shuffle", action="store_true")
     r.add_argument("command", nargs="+")
     s = sub.add_parser("slowest")
     s.add_argument("build")

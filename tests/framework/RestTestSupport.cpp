@@ -11,7 +11,8 @@ namespace test_framework
 namespace
 {
 QMutex g_mutex;
-QStringList g_all;
+QStringList g_thisCase;     // logged since the running case began, checked as it ends
+QStringList g_outsideCases; // logged outside any case, checked at the end
 QStringList g_recent;
 QtMessageHandler g_next = nullptr; // prints, and checks the connections
 
@@ -19,30 +20,59 @@ void Record(QtMsgType type, const QMessageLogContext& context, const QString& me
 {
     {
         QMutexLocker lock(&g_mutex);
-        g_all.append(message);
+        g_thisCase.append(message);
         g_recent.append(message);
     }
     g_next(type, context, message);
 }
-} // namespace
 
-void DebugOutputGuard::SetUp()
+// Fails the case running (outside any case: the environment's tear-down) for every message
+// that holds the token or a file address.
+void ExpectNoSecretIn(const QStringList& messages)
 {
-    qputenv("MOLVEX_HTTP_TIMEOUT_CAP_MS", "1000");
-    g_next = qInstallMessageHandler(Record);
-}
-
-void DebugOutputGuard::TearDown()
-{
-    qInstallMessageHandler(g_next);
-    QMutexLocker lock(&g_mutex);
-    for (const QString& message : g_all)
+    for (const QString& message : messages)
     {
         EXPECT_FALSE(message.contains(QLatin1String("SECRET")))
             << "token in: " << qPrintable(message);
         EXPECT_FALSE(message.contains(QLatin1String("/dl/")))
             << "address in: " << qPrintable(message);
     }
+}
+
+QStringList Taken(QStringList& messages)
+{
+    QMutexLocker lock(&g_mutex);
+    QStringList taken;
+    taken.swap(messages);
+    return taken;
+}
+
+// A case's messages are checked as it ends, so that a leak fails the case that made it.
+class CheckEachCase : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        QMutexLocker lock(&g_mutex);
+        g_outsideCases += g_thisCase;
+        g_thisCase.clear();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { ExpectNoSecretIn(Taken(g_thisCase)); }
+};
+} // namespace
+
+void DebugOutputGuard::SetUp()
+{
+    qputenv("MOLVEX_HTTP_TIMEOUT_CAP_MS", "1000");
+    g_next = qInstallMessageHandler(Record);
+    m_eachCase = new CheckEachCase;
+    ::testing::UnitTest::GetInstance()->listeners().Append(m_eachCase);
+}
+
+void DebugOutputGuard::TearDown()
+{
+    delete ::testing::UnitTest::GetInstance()->listeners().Release(m_eachCase);
+    qInstallMessageHandler(g_next);
+    ExpectNoSecretIn(Taken(g_outsideCases) + Taken(g_thisCase));
 }
 
 QStringList DebugOutputGuard::Take()

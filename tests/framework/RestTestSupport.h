@@ -18,8 +18,9 @@ namespace test_framework
 using test_common::ResetPeakRss;
 using test_common::StatusKiB;
 
-// Every debug message of the program; at the end no message may hold the token or a file
-// address of the stand-in ("/dl/"). Waits are capped at 1 s so silent peers end quickly.
+// Every debug message of the program: no message may hold the token or a file address of the
+// stand-in ("/dl/"). A case fails for what it logged; what was logged outside any case fails
+// the environment's tear-down. Waits are capped at 1 s so silent peers end quickly.
 class DebugOutputGuard : public ::testing::Environment
 {
 public:
@@ -27,6 +28,9 @@ public:
     void TearDown() override;
     // Messages since the last call.
     static QStringList Take();
+
+private:
+    ::testing::TestEventListener* m_eachCase = nullptr; // owned by gtest's listeners meanwhile
 };
 
 class StandInSuite : public ::testing::Test

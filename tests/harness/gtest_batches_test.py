@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""Tests of the batch runner (tests/common/gtest_batches.py).
+"""Tests of the batch runner (tests/common/gtest_batches.py, cmake/MolvexBatches.cmake).
 
-    gtest_batches_test.py --probe PROBE_EXE
+    gtest_batches_test.py --probe PROBE_EXE [--deadline-probe EXE] [--leak-probe EXE]
     gtest_batches_test.py --shared CASE_A:CASE_B -- COMMAND...
 
-With --probe: the runner against a program whose cases pass, fail, crash, hang, skip and fail at
-exit (BatchProbe.cpp); ctest itself reads the file that discovery writes. With --shared: the two
-cases run one after the other in one process, as a batch runs them, and both must pass: the
-first leaves its marks on what the cases of a program share, the second finds none of them.
+With --probe: the runner against a program whose cases pass, fail, crash, hang, skip, fail at
+exit, lean on each other and fail outside any case (BatchProbe.cpp); ctest itself reads the
+file that discovery writes. --deadline-probe: a Qt program whose suite set-ups are slow, under
+its own deadline (DeadlineProbe.cpp). --leak-probe: a program whose cases leak the token into
+the log (LogLeakProbe.cpp). With --shared: the two cases run one after the other in one
+process, as a batch runs them, and both must pass: the first leaves its marks on what the cases
+of a program share, the second finds none of them.
 """
 import argparse
+import os
 import re
 import subprocess
 import sys
@@ -20,24 +24,40 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 RUNNER = HERE.parent / "common" / "gtest_batches.py"
 RESULT = HERE.parent / "common" / "gtest-case-result"
+BATCHES_CMAKE = HERE.parent.parent / "cmake" / "MolvexBatches.cmake"
+RUN = "this-run"
 ARGS = None
 
 
-def run_batch(folder, cases, command, case_limit=300):
+def run_batch(folder, cases, command, case_limit=300, shuffle=False, env=None):
     case_file = Path(folder) / "cases"
     case_file.write_text("\n".join(cases) + "\n")
     results = Path(folder) / "results"
     done = subprocess.run([sys.executable, str(RUNNER), "run", "--cases", str(case_file),
-                           "--results", str(results), "--case-limit", str(case_limit), "--"] +
-                          command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
+                           "--results", str(results), "--case-limit", str(case_limit),
+                           "--run", RUN] + (["--shuffle"] if shuffle else []) + ["--"] +
+                          command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600,
+                          env=dict(os.environ, **(env or {})))
     return done.returncode, done.stdout.decode("utf-8", "replace"), results
 
 
-def case_result(results, cases, name):
+def case_result(results, cases, name, run=RUN):
     """What ctest's test of the case prints and its exit status."""
-    done = subprocess.run(["/bin/sh", str(RESULT), str(results), str(cases.index(name)), name],
-                          stdout=subprocess.PIPE, timeout=60)
+    done = subprocess.run(["/bin/sh", str(RESULT), str(results), str(cases.index(name)), name,
+                           run], stdout=subprocess.PIPE, timeout=60)
     return done.returncode, done.stdout.decode("utf-8", "replace")
+
+
+def ctest(folder, *arguments, env=None):
+    done = subprocess.run(["ctest"] + list(arguments), cwd=folder, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=300, env=dict(os.environ, **(env or {})))
+    return done.returncode, done.stdout.decode("utf-8", "replace")
+
+
+def listed_tests(folder, env=None):
+    code, listing = ctest(folder, "-N", "-V", env=env)
+    assert code == 0, listing
+    return re.findall(r"Test +#\d+: (\S+)", listing)
 
 
 class RunnerTest(unittest.TestCase):
@@ -47,7 +67,8 @@ class RunnerTest(unittest.TestCase):
 
     def test_each_case_ends_as_it_ended_and_the_rest_go_on(self):
         cases = ["Probe.Passes", "Probe.Fails", "Probe.Crashes", "Probe.Hangs", "Probe.Skips",
-                 "Probe.PassesAfterTheOthers", "Probe/ProbeValues.FailsWithItsValue/0"]
+                 "Probe.PassesAfterTheOthers", "Probe/ProbeValues.FailsWithItsValue/0",
+                 "ProbeTyped/0.FailsWithItsSize", "ProbeTyped/1.FailsWithItsSize"]
         with tempfile.TemporaryDirectory() as folder:
             code, output, results = run_batch(folder, cases, [ARGS.probe], case_limit=3)
             self.assertEqual(code, 0, output)
@@ -60,6 +81,8 @@ class RunnerTest(unittest.TestCase):
                 "Probe.Skips": (0, "[  SKIPPED ] Probe.Skips"),
                 "Probe.PassesAfterTheOthers": (0, "the probe passes again"),
                 "Probe/ProbeValues.FailsWithItsValue/0": (1, "the probe fails with 7"),
+                "ProbeTyped/0.FailsWithItsSize": (1, "the probe fails with size 1"),
+                "ProbeTyped/1.FailsWithItsSize": (1, "the probe fails with size 4"),
             }
             for name, (status, text) in expected.items():
                 with self.subTest(name):
@@ -75,8 +98,9 @@ class RunnerTest(unittest.TestCase):
                           case_result(results, cases, "Probe.Crashes")[1])
             times = (results / "times.tsv").read_text().splitlines()
             self.assertEqual([line.split("\t")[0] for line in times], cases)
-            self.assertIn("batch: 3 of 7 cases passed; failed: Probe.Fails, Probe.Crashes, "
-                          "Probe.Hangs, Probe/ProbeValues.FailsWithItsValue/0", output)
+            self.assertIn("batch: 3 of 9 cases passed; failed: Probe.Fails, Probe.Crashes, "
+                          "Probe.Hangs, Probe/ProbeValues.FailsWithItsValue/0, "
+                          "ProbeTyped/0.FailsWithItsSize, ProbeTyped/1.FailsWithItsSize", output)
 
     def test_a_program_that_fails_as_it_exits_fails_its_batch(self):
         cases = ["Probe.Passes", "Probe.PassesButTheProgramFailsAtExit"]
@@ -88,50 +112,219 @@ class RunnerTest(unittest.TestCase):
             for name in cases:
                 self.assertEqual(case_result(results, cases, name)[0], 0)
 
+    def test_a_failure_outside_the_cases_fails_the_batch_by_name_while_a_case_fails(self):
+        rows = [
+            ("the environment's tear-down", ["Probe.Passes", "Probe.Fails"],
+             {"MOLVEX_PROBE_TEAR_DOWN_FAILS": "1"},
+             "the environment's tear-down failed:\n", "the probe's environment fails in its "
+                                                      "tear-down"),
+            ("a suite's tear-down", ["ProbeSuiteTearDown.Passes", "Probe.Fails"], {},
+             "suite ProbeSuiteTearDown failed in its tear-down", ""),
+        ]
+        for where, cases, env, named, said in rows:
+            with self.subTest(where), tempfile.TemporaryDirectory() as folder:
+                code, output, results = run_batch(folder, cases, [ARGS.probe], env=env)
+                self.assertEqual(code, 1, output)
+                self.assertIn("batch: a failure outside its cases: " + named, output)
+                self.assertIn(said, output)
+                self.assertEqual(case_result(results, cases, cases[0])[0], 0)
+                self.assertEqual(case_result(results, cases, "Probe.Fails")[0], 1)
+
     def test_a_case_without_a_result_fails_naming_itself(self):
         with tempfile.TemporaryDirectory() as folder:
             code, printed = case_result(folder, ["Probe.Passes"], "Probe.Passes")
             self.assertEqual(code, 1)
             self.assertIn("no result for Probe.Passes", printed)
 
+    def test_a_result_of_another_run_fails_its_case(self):
+        cases = ["Probe.Passes"]
+        with tempfile.TemporaryDirectory() as folder:
+            code, output, results = run_batch(folder, cases, [ARGS.probe])
+            self.assertEqual(code, 0, output)
+            self.assertEqual(case_result(results, cases, "Probe.Passes")[0], 0)
+            code, printed = case_result(results, cases, "Probe.Passes", run="a-later-run")
+            self.assertEqual(code, 1, printed)
+            self.assertIn("no result for Probe.Passes from this run: its batch did not run in "
+                          "this ctest run", printed)
+
+    def test_a_case_that_leans_on_another_fails_in_the_shuffled_order(self):
+        cases = ["ProbeOrder.LeavesAMark", "ProbeOrder.PassesOnlyAfterTheMark"]
+        leaning = cases[1]
+        with tempfile.TemporaryDirectory() as folder:
+            code, output, results = run_batch(folder, cases, [ARGS.probe])
+            self.assertEqual(case_result(results, cases, leaning)[0], 0, output)
+            outcomes = {}
+            for seed in range(1, 11):
+                run_batch(folder, cases, [ARGS.probe], shuffle=True,
+                          env={"MOLVEX_TEST_SEED": str(seed)})
+                outcomes[seed] = case_result(results, cases, leaning)
+            caught = [seed for seed, (status, _) in outcomes.items() if status == 1]
+            self.assertTrue(caught, outcomes)
+            status, printed = outcomes[caught[0]]
+            self.assertIn("the probe found no mark", printed)
+            self.assertIn("shuffled with seed %d (MOLVEX_TEST_ORDER=shuffled MOLVEX_TEST_SEED=%d "
+                          "replays the order)" % (caught[0], caught[0]), printed)
+            # The seed replays the order.
+            run_batch(folder, cases, [ARGS.probe], shuffle=True,
+                      env={"MOLVEX_TEST_SEED": str(caught[0])})
+            self.assertEqual(case_result(results, cases, leaning)[0], 1)
+            # Without a seed given, each batch draws one and says which.
+            _, output, _ = run_batch(folder, cases, [ARGS.probe], shuffle=True,
+                                     env={"MOLVEX_TEST_SEED": ""})
+            self.assertRegex(output, r"the cases run shuffled with seed \d+ ")
+
     def discover(self, folder, exe, *more):
         out = Path(folder) / "cases.cmake"
         subprocess.run([sys.executable, str(RUNNER), "discover", "--name", "probe", "--exe", exe,
                         "--out", str(out), "--results", str(Path(folder) / "results"),
-                        "--workdir", folder] + list(more), check=True, timeout=120)
+                        "--workdir", folder] + list(more), check=True, timeout=120,
+                       stderr=subprocess.PIPE)
         (Path(folder) / "CTestTestfile.cmake").write_text("include(%s)\n" % out)
-        listing = subprocess.run(["ctest", "-N", "-V"], cwd=folder, stdout=subprocess.PIPE,
-                                 timeout=120, check=True).stdout.decode()
-        return out.read_text(), re.findall(r"Test +#\d+: (\S+)", listing)
+        return out.read_text()
 
-    def test_ctest_lists_every_case_by_name_beside_its_batches(self):
-        with tempfile.TemporaryDirectory() as folder:
-            text, names = self.discover(folder, ARGS.probe, "--batch-cases", "2",
-                                        "--alone", "Crash", "--fixtures=first;second")
-            listed = subprocess.run([ARGS.probe, "--gtest_list_tests"], stdout=subprocess.PIPE,
-                                    check=True).stdout.decode()
-            cases, suite = [], None
-            for line in listed.splitlines():
-                if line.startswith("  "):
-                    cases.append(suite + "." + line.split("#")[0].strip())
-                elif line.strip():
-                    suite = line.split("#")[0].strip().rstrip(".")
-            self.assertEqual(sorted(n for n in names if not n.startswith("probe:")), sorted(cases))
+    def probe_cases(self):
+        """The probe's cases as gtest names them, and as ctest does."""
+        listed = subprocess.run([ARGS.probe, "--gtest_list_tests"], stdout=subprocess.PIPE,
+                                check=True).stdout.decode()
+        cases, suite = [], None
+        for line in listed.splitlines():
+            if line.startswith("  "):
+                cases.append(suite + "." + line.split("#")[0].strip())
+            elif line.strip():
+                suite = line.split("#")[0].strip().rstrip(".")
+        shown = [re.sub(r"^(\w+)/(\d+)\.(\w+)$", r"\1.\3<\2>", name) for name in cases]
+        return cases, shown
+
+    def test_ctest_lists_every_case_by_name_beside_its_batches_in_each_order(self):
+        cases, shown = self.probe_cases()
+        self.assertIn("ProbeTyped.FailsWithItsSize<1>", shown)
+        self.assertEqual((len(cases), cases[2]), (13, "Probe.Crashes"))
+        rows = [
             # Two to a batch, the crash alone.
-            self.assertEqual([n for n in names if n.startswith("probe:")],
-                             ["probe:%d/5" % i for i in range(1, 6)])
-            self.assertEqual((Path(folder) / "results" / "2.cases").read_text(),
-                             "Probe.Crashes\n")
-            self.assertEqual(text.count("FIXTURES_REQUIRED [=[first;second]=]"), 5)
-
-    def test_a_program_that_cannot_list_its_cases_gives_a_failing_test(self):
+            ("listed", [(0, 1), (2,), (3, 4), (5, 6), (7, 8), (9, 10), (11, 12)]),
+            # Filled from the end, the crash alone.
+            ("shuffled", [(12, 11), (10, 9), (8, 7), (6, 5), (4, 3), (2,), (1, 0)]),
+            ("alone", [(index,) for index in range(13)]),
+        ]
         with tempfile.TemporaryDirectory() as folder:
-            _, names = self.discover(folder, "/bin/false")
-            self.assertEqual(names, ["probe:listing"])
-            failed = subprocess.run(["ctest", "--output-on-failure"], cwd=folder,
-                                    stdout=subprocess.PIPE, timeout=120)
-            self.assertNotEqual(failed.returncode, 0)
-            self.assertIn(b"its cases could not be listed", failed.stdout)
+            text = self.discover(folder, ARGS.probe, "--batch-cases", "2", "--alone", "Crash",
+                                 "--fixtures=first;second")
+            for order, batches in rows:
+                with self.subTest(order):
+                    names = listed_tests(folder, env={"MOLVEX_TEST_ORDER": order})
+                    self.assertEqual(sorted(n for n in names if not n.startswith("probe:")),
+                                     sorted(shown))
+                    self.assertEqual([n for n in names if n.startswith("probe:")],
+                                     ["probe:%d/%d" % (i, len(batches))
+                                      for i in range(1, len(batches) + 1)])
+                    for index, batch in enumerate(batches, 1):
+                        self.assertEqual(
+                            (Path(folder) / "results" / order / ("%d.cases" % index)).read_text(),
+                            "".join(cases[position] + "\n" for position in batch))
+            # Only the second order shuffles.
+            self.assertEqual(text.count("--shuffle"), len(rows[1][1]))
+            self.assertEqual(text.count("FIXTURES_REQUIRED [=[first;second]=]"),
+                             sum(len(batches) for _, batches in rows))
+            code, said = ctest(folder, "-N", env={"MOLVEX_TEST_ORDER": "backwards"})
+            self.assertNotEqual(code, 0)
+            self.assertIn('MOLVEX_TEST_ORDER is "backwards": it is listed, shuffled, alone', said)
+
+    def test_a_case_passes_only_on_what_its_batch_wrote_in_the_same_ctest_run(self):
+        with tempfile.TemporaryDirectory() as folder:
+            self.discover(folder, ARGS.probe, "--alone", r"Probe\.Passes$")
+            code, said = ctest(folder, "-R", r"^Probe\.Passes$", "--output-on-failure")
+            self.assertEqual(code, 0, said)
+            self.assertIn("100% tests passed, 0 tests failed out of 2", said)
+            # Without its batch, the result the last run left is not read.
+            code, said = ctest(folder, "-FA", ".*", "-R", r"^Probe\.Passes$",
+                               "--output-on-failure")
+            self.assertNotEqual(code, 0, said)
+            self.assertIn("no result for Probe.Passes from this run", said)
+
+    def test_a_program_that_cannot_list_its_cases_gives_a_failing_test_that_says_why(self):
+        with tempfile.TemporaryDirectory() as folder:
+            self.discover(folder, "/bin/false")
+            self.assertEqual(listed_tests(folder), ["probe:listing"])
+            code, said = ctest(folder, "--output-on-failure")
+            self.assertNotEqual(code, 0)
+            self.assertIn("its cases could not be listed", said)
+            self.assertIn("listing the cases ended with exit code 1", said)
+
+    def test_a_listing_that_failed_is_tried_again_when_ctest_next_starts(self):
+        with tempfile.TemporaryDirectory() as folder:
+            project, build = Path(folder) / "project", Path(folder) / "build"
+            project.mkdir()
+            (project / "CMakeLists.txt").write_text(
+                "cmake_minimum_required(VERSION 3.16)\n"
+                "project(probe NONE)\n"
+                "set(MOLVEX_PYTHON [[%s]])\n"
+                "include([[%s]])\n"
+                "enable_testing()\n"
+                "add_executable(probe IMPORTED)\n"
+                "set_target_properties(probe PROPERTIES IMPORTED_LOCATION [[%s]])\n"
+                "molvex_batch_tests(probe 20 \"Probe\\\\.(Crashes|Hangs)\")\n" % (
+                    sys.executable, BATCHES_CMAKE, ARGS.probe))
+            subprocess.run(["cmake", "-S", str(project), "-B", str(build)], check=True,
+                           stdout=subprocess.PIPE, timeout=120)
+            unlistable = {"MOLVEX_PROBE_UNLISTABLE": "1"}
+            self.assertEqual(listed_tests(build, env=unlistable), ["probe:listing"])
+            code, said = ctest(build, "--output-on-failure", env=unlistable)
+            self.assertNotEqual(code, 0)
+            self.assertIn("ended with exit code 2; the program printed:\nthe probe refuses to "
+                          "list its cases", said)
+            names = listed_tests(build)
+            self.assertIn("Probe.Passes", names)
+            self.assertIn("ProbeTyped.FailsWithItsSize<0>", names)
+            self.assertNotIn("probe:listing", names)
+
+
+class DeadlineTest(unittest.TestCase):
+    def setUp(self):
+        if not ARGS.deadline_probe:
+            self.skipTest("needs --deadline-probe")
+
+    def test_the_deadline_names_what_ran_long_before_the_runner_stops_it(self):
+        # The deadline fires at 18 s from the program's start or the end of the case before;
+        # the runner would stop the process at 20 s.
+        limit = 20
+        rows = [
+            ("a set-up that hangs", ["ProbeSetUpHangs.Passes"],
+             "the set-up of suite ProbeSetUpHangs ran past the limit of 18000 ms",
+             "batch: a failure outside its cases: suite ProbeSetUpHangs failed in its set-up"),
+            ("a case after a slow set-up", ["ProbeSlowSetUp.WaitsUntilCalledOff"],
+             "the test ran past the limit of 18000 ms counted from the end of the test before",
+             "batch: 0 of 1 cases passed"),
+        ]
+        for what, cases, said, batch in rows:
+            with self.subTest(what), tempfile.TemporaryDirectory() as folder:
+                _, output, results = run_batch(folder, cases, [ARGS.deadline_probe],
+                                               case_limit=limit)
+                self.assertIn(said, output)
+                self.assertIn(batch, output)
+                self.assertNotIn("ran past its limit of %d s" % limit, output)
+                self.assertIn(said, case_result(results, cases, cases[0])[1])
+
+
+class LogLeakTest(unittest.TestCase):
+    def setUp(self):
+        if not ARGS.leak_probe:
+            self.skipTest("needs --leak-probe")
+
+    def test_a_leak_fails_the_case_that_made_it(self):
+        cases = ["ProbeLog.LeaksTheToken", "ProbeLog.LogsNothingSecret",
+                 "ProbeLogSetUp.LogsNothingSecret"]
+        with tempfile.TemporaryDirectory() as folder:
+            code, output, results = run_batch(folder, cases, [ARGS.leak_probe])
+            status, printed = case_result(results, cases, cases[0])
+            self.assertEqual(status, 1, output)
+            self.assertIn("token in: the probe logs SECRET", printed)
+            for name in cases[1:]:
+                self.assertEqual(case_result(results, cases, name)[0], 0, output)
+            # A leak outside any case fails the environment's tear-down.
+            self.assertEqual(code, 1, output)
+            self.assertIn("batch: a failure outside its cases: the environment's tear-down "
+                          "failed", output)
+            self.assertIn("address in: the probe's suite logs /dl/photo.jpg", output)
 
 
 class SharedSetUpTest(unittest.TestCase):
@@ -155,11 +348,14 @@ def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--probe")
+    parser.add_argument("--deadline-probe")
+    parser.add_argument("--leak-probe")
     parser.add_argument("--shared")
     parser.add_argument("command", nargs="*")
     ARGS, rest = parser.parse_known_args()
-    if ARGS.probe:
-        ARGS.probe = str(Path(ARGS.probe).resolve())
+    for name in ("probe", "deadline_probe", "leak_probe"):
+        if getattr(ARGS, name):
+            setattr(ARGS, name, str(Path(getattr(ARGS, name)).resolve()))
     unittest.main(argv=[sys.argv[0], "-v"] + rest)
 
 

@@ -29,17 +29,18 @@ using model_test::WriteAll;
 
 namespace
 {
-const mVModel& Sample()
+// Built for each test: its attachments point into the process-wide attachment library, which
+// other tests of the program clear.
+std::unique_ptr<mVModel> Sample()
 {
-    static const std::unique_ptr<mVModel> model = mVSampleCase::Build(mVSampleCaseOptions::Light());
-    return *model;
+    return mVSampleCase::Build(mVSampleCaseOptions::Light());
 }
 
 struct Save
 {
     const char* name;
     const char* extension;
-    std::function<bool(const std::string& path)> save;
+    std::function<bool(const mVModel& model, const std::string& path)> save;
 };
 
 void PrintTo(const Save& s, std::ostream* os)
@@ -50,13 +51,13 @@ void PrintTo(const Save& s, std::ostream* os)
 // Run in a forked child: it may write 1 KiB to a file; past it the system refuses with EFBIG
 // (its signal ignored, so the write returns the error). Exits with 0 when the save failed,
 // without running the process's destructors, which would remove the parent's scratch files.
-[[noreturn]] void SaveUnderSizeLimit(const Save& s, const std::string& path)
+[[noreturn]] void SaveUnderSizeLimit(const Save& s, const mVModel& model, const std::string& path)
 {
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = 1024;
     std::signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &limit);
-    std::_Exit(s.save(path) ? 1 : 0);
+    std::_Exit(s.save(model, path) ? 1 : 0);
 }
 
 class SaveFailureTest : public ::testing::TestWithParam<Save>
@@ -67,11 +68,12 @@ class SaveFailureTest : public ::testing::TestWithParam<Save>
 TEST_P(SaveFailureTest, FileTooLargeIsNamedAndThePreviousFileStays)
 {
     const Save& s = GetParam();
-    ASSERT_NE(Sample().GetPlanMgr().GetActivePlan(), nullptr);
+    const std::unique_ptr<mVModel> model = Sample();
+    ASSERT_NE(model->GetPlanMgr().GetActivePlan(), nullptr);
     model_test::ScratchDir dir;
     const std::string path = dir.File(std::string("case.") + s.extension);
     WriteAll(path, "previous");
-    EXPECT_EXIT(SaveUnderSizeLimit(s, path), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(SaveUnderSizeLimit(s, *model, path), ::testing::ExitedWithCode(0),
                 "mVFileGuard: cannot write [^\n]*: File too large\n");
     EXPECT_EQ(ReadAll(path), "previous");
     EXPECT_EQ(dir.EntryCount(), 1u);
@@ -80,7 +82,8 @@ TEST_P(SaveFailureTest, FileTooLargeIsNamedAndThePreviousFileStays)
 TEST_P(SaveFailureTest, FullDiskIsNamedAndThePreviousFileStays)
 {
     const Save& s = GetParam();
-    ASSERT_NE(Sample().GetPlanMgr().GetActivePlan(), nullptr);
+    const std::unique_ptr<mVModel> model = Sample();
+    ASSERT_NE(model->GetPlanMgr().GetActivePlan(), nullptr);
     // Two pages: one for the previous file, one that the new one overfills.
     const test_common::SmallDisk disk(8192);
     if (disk.Path().empty())
@@ -88,7 +91,7 @@ TEST_P(SaveFailureTest, FullDiskIsNamedAndThePreviousFileStays)
     const std::string path = disk.Path() + "/case." + s.extension;
     WriteAll(path, "previous");
     const test_common::CerrCapture debug;
-    EXPECT_FALSE(s.save(path));
+    EXPECT_FALSE(s.save(*model, path));
     EXPECT_NE(debug.Text().find("mVFileGuard: cannot write " + path + ": the disk is full\n"),
               std::string::npos)
         << debug.Text();
@@ -97,32 +100,36 @@ TEST_P(SaveFailureTest, FullDiskIsNamedAndThePreviousFileStays)
     EXPECT_EQ(std::distance(begin(entries), end(entries)), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, SaveFailureTest,
-    ::testing::Values(
-        Save{"Model", "mvd", [](const std::string& path) { return Sample().SaveModelFile(path); }},
-        Save{"Plan", "mvp",
-             [](const std::string& path)
-             { return Sample().SavePlanFile(path, *Sample().GetPlanMgr().GetActivePlan()); }}),
-    [](const ::testing::TestParamInfo<Save>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, SaveFailureTest,
+                         ::testing::Values(Save{"Model", "mvd",
+                                                [](const mVModel& model, const std::string& path)
+                                                { return model.SaveModelFile(path); }},
+                                           Save{"Plan", "mvp",
+                                                [](const mVModel& model, const std::string& path) {
+                                                    return model.SavePlanFile(
+                                                        path, *model.GetPlanMgr().GetActivePlan());
+                                                }}),
+                         [](const ::testing::TestParamInfo<Save>& info)
+                         { return std::string(info.param.name); });
 
 // The plan save hands its cause to the caller, for the user's warning.
 TEST(PlanSaveCause, TellsTheCallerWhy)
 {
     using Why = mVFileGuard::WriteFailure;
-    ASSERT_NE(Sample().GetPlanMgr().GetActivePlan(), nullptr);
-    const mVPlan& plan = *Sample().GetPlanMgr().GetActivePlan();
+    const std::unique_ptr<mVModel> model = Sample();
+    ASSERT_NE(model->GetPlanMgr().GetActivePlan(), nullptr);
+    const mVPlan& plan = *model->GetPlanMgr().GetActivePlan();
     model_test::ScratchDir dir;
     Why why = Why::TooLarge;
-    EXPECT_TRUE(Sample().SavePlanFile(dir.File("saved.mvp"), plan, &why));
+    EXPECT_TRUE(model->SavePlanFile(dir.File("saved.mvp"), plan, &why));
     EXPECT_EQ(why, Why::None);
-    EXPECT_FALSE(Sample().SavePlanFile(dir.File("missing") + "/plan.mvp", plan, &why));
+    EXPECT_FALSE(model->SavePlanFile(dir.File("missing") + "/plan.mvp", plan, &why));
     EXPECT_EQ(why, Why::CannotCreate);
     // One page: the plan does not fit.
     const test_common::SmallDisk disk(4096);
     if (disk.Path().empty())
         GTEST_SKIP() << "a small disk of our own needs root";
-    EXPECT_FALSE(Sample().SavePlanFile(disk.Path() + "/plan.mvp", plan, &why));
+    EXPECT_FALSE(model->SavePlanFile(disk.Path() + "/plan.mvp", plan, &why));
     EXPECT_EQ(why, Why::DiskFull);
 }
 
