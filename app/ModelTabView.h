@@ -91,6 +91,9 @@ public:
     mVPage* OpenMultiPlanPage(int tabBtnId, const std::vector<STTreatmentEntityListResults>& plans);
     void SetPlanRecord(const TabPlanRecord& record) { m_planRecord = record; }
     const TabPlanRecord& GetPlanRecord() const { return m_planRecord; }
+    // The address of the plan the second view shows; empty until one was shown.
+    void SetSecondPlanAddress(const QString& address) { m_secondPlanAddress = address; }
+    const QString& GetSecondPlanAddress() const { return m_secondPlanAddress; }
 
     ModelView* GetFirstView() const { return m_firstView; }
     ModelView* GetSecondView() const { return m_secondView; }
@@ -136,6 +139,7 @@ private:
     mVReviewPlanForm* m_secondStrip = nullptr; // owned
     QList<int> m_savedViewSizes;
     TabPlanRecord m_planRecord;
+    QString m_secondPlanAddress;
     // What each page found, the open page's last; a page opened over the multi-plan page
     // keeps that page in its record.
     std::vector<std::unique_ptr<PageHostRecord>> m_pageRecords;

@@ -39,7 +39,8 @@ public:
     static bool FetchPlanList(const QString& caseId, QWidget* parent,
                               std::vector<STTreatmentEntityListResults>& plans);
     // Builds the plan menu from the case's plans, in time and memory in proportion to their
-    // number, shows the current plan's name and asks for the first plan of the list.
+    // number, shows the current plan's name and asks for the first plan of the list. The menu
+    // is titled with a plan once the tab's second view shows it.
     void FillPlanMenus(const std::vector<STTreatmentEntityListResults>& plans,
                        QString currentPlanName);
 
@@ -51,6 +52,9 @@ signals:
     void signCloseMultiPlanView();
 
 private:
+    // Asks for the plan at path and titles the menu with title once the plan is shown.
+    void LoadPlan(const QString& title, const QString& path);
+
     std::unique_ptr<Ui::MultiPlanPage> m_ui;
     std::unique_ptr<QMenuBar> m_menuBar; // placed in the page's row
     QMenu* m_planMenu = nullptr;         // child of the menu bar

@@ -91,31 +91,56 @@ bool OpenCaseFile(QWidget* parent, const QString& path, Packing packing, const Q
     return true;
 }
 
-bool FetchCaseFile(QWidget* parent, const QString& url, const CaseFileKind& kind,
-                   const CaseFileOpener& open, const QObject& holder)
+QString MissingAddress(const CaseFileKind& kind)
 {
-    const QTemporaryDir folder;
-    if (!folder.isValid())
+    return QString::fromUtf8(kind.downloadFailed) + QStringLiteral("\n服务器未提供文件地址");
+}
+
+DownloadedFile::DownloadedFile() = default;
+DownloadedFile::~DownloadedFile() = default;
+DownloadedFile::DownloadedFile(DownloadedFile&&) noexcept = default;
+DownloadedFile& DownloadedFile::operator=(DownloadedFile&&) noexcept = default;
+
+DownloadedFile DownloadCaseFile(QWidget* parent, const QString& url, const CaseFileKind& kind,
+                                const QObject& holder)
+{
+    DownloadedFile file;
+    if (url.isEmpty())
     {
-        Warn(parent, FolderFailure(QString::fromUtf8(kind.downloadFailed), folder));
-        return false;
+        Warn(parent, MissingAddress(kind));
+        return file;
     }
-    const QString path = DownloadTarget(folder, url);
+    file.folder = std::make_unique<QTemporaryDir>();
+    if (!file.folder->isValid())
+    {
+        Warn(parent, FolderFailure(QString::fromUtf8(kind.downloadFailed), *file.folder));
+        return file;
+    }
+    const QString path = DownloadTarget(*file.folder, url);
     bool diskFull = false;
     mVRestfulApi* api = mVRestfulApi::GetInstance();
     const QPointer<const QObject> alive(&holder);
     const bool downloaded = api->DownloadFile(url, path, &diskFull);
     if (!alive)
-        return false;
+        return file;
     if (!downloaded)
     {
         Warn(parent,
              mVRestfulApi::FailureWarning(
                  mVRestfulApi::DownloadWarning(QString::fromUtf8(kind.downloadFailed), diskFull),
                  api->LastFailure()));
-        return false;
+        return file;
     }
-    return OpenCaseFile(parent, path, kind.packing, QString::fromUtf8(kind.openFailed), open);
+    file.path = path;
+    return file;
+}
+
+bool FetchCaseFile(QWidget* parent, const QString& url, const CaseFileKind& kind,
+                   const CaseFileOpener& open, const QObject& holder)
+{
+    const DownloadedFile file = DownloadCaseFile(parent, url, kind, holder);
+    return !file.path.isEmpty() &&
+           OpenCaseFile(parent, file.path, kind.packing, QString::fromUtf8(kind.openFailed), open);
 }
 
 CaseFileOpener ModelOpener(mVModel& model)
@@ -128,17 +153,19 @@ CaseFileOpener MeasureOpener(mVModel& model)
     return [&model](const std::string& path) { return model.OpenMeasureFile(path); };
 }
 
+CaseFileOpener PlanOpener(mVModel& model, mVPlan*& plan)
+{
+    return [&model, &plan](const std::string& path)
+    {
+        plan = model.OpenPlanFile(path);
+        return plan != nullptr;
+    };
+}
+
 mVPlan* FetchPlanFile(QWidget* parent, mVModel& model, const QString& url, const QObject& holder)
 {
     mVPlan* plan = nullptr;
-    FetchCaseFile(
-        parent, url, kPlanFile,
-        [&](const std::string& path)
-        {
-            plan = model.OpenPlanFile(path);
-            return plan != nullptr;
-        },
-        holder);
+    FetchCaseFile(parent, url, kPlanFile, PlanOpener(model, plan), holder);
     return plan;
 }
 

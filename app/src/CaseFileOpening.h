@@ -6,9 +6,11 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QObject;
+class QTemporaryDir;
 class QWidget;
 class mVModel;
 class mVPlan;
@@ -57,14 +59,37 @@ QString OpenFailure(const QString& openFailed, const QString& path);
 bool OpenCaseFile(QWidget* parent, const QString& path, Packing packing, const QString& openFailed,
                   const CaseFileOpener& open);
 
-// Downloads url into a temporary folder and opens it as OpenCaseFile does; false after the
-// warning of the failed step. holder owns what open fills (the view of the model): when it is
-// gone after the download, nothing is opened and the answer is false, without a word.
+// The warning of a case file the server gave no address for.
+QString MissingAddress(const CaseFileKind& kind);
+
+// A case file downloaded into a temporary folder of its own, removed with it.
+struct DownloadedFile
+{
+    DownloadedFile();
+    ~DownloadedFile();
+    DownloadedFile(DownloadedFile&&) noexcept;
+    DownloadedFile& operator=(DownloadedFile&&) noexcept;
+
+    std::unique_ptr<QTemporaryDir> folder;
+    QString path; // empty when it did not come
+};
+
+// Downloads url into a temporary folder of its own; an empty path after the warning that
+// says why it did not come (no address, the server's failure, a full disk). holder owns what
+// the file is for: when it is gone after the download, the path is empty, without a word.
+DownloadedFile DownloadCaseFile(QWidget* parent, const QString& url, const CaseFileKind& kind,
+                                const QObject& holder);
+
+// Downloads url as DownloadCaseFile does and opens it as OpenCaseFile does; false after the
+// warning of the failed step.
 bool FetchCaseFile(QWidget* parent, const QString& url, const CaseFileKind& kind,
                    const CaseFileOpener& open, const QObject& holder);
 
 CaseFileOpener ModelOpener(mVModel& model);
 CaseFileOpener MeasureOpener(mVModel& model);
+// Opens a plan file into model as its active plan, which plan then points to (null when the
+// file did not open).
+CaseFileOpener PlanOpener(mVModel& model, mVPlan*& plan);
 
 // Downloads a plan file and opens it into model, which holder owns (as FetchCaseFile); null
 // after a warning.

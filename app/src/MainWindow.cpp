@@ -3,6 +3,7 @@
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
 #include "app/src/CaseFileOpening.h"
+#include "app/src/LoadingCover.h"
 #include "app/src/MainWindowShared.h"
 #include "app/src/WaitNote.h"
 #include "core/mesh/mVOBBTreeMgr.h"
@@ -20,6 +21,7 @@
 #include "framework/mVEventWait.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVRestfulApi.h"
+#include "framework/mVReviewPlanForm.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabWidget.h"
 #include "framework/mVUtilityTool.h"
@@ -41,9 +43,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 
 using CaseFileOpening::CauseLine;
+using CaseFileOpening::DownloadCaseFile;
+using CaseFileOpening::DownloadedFile;
 using CaseFileOpening::FetchCaseFile;
 using CaseFileOpening::FetchPlanFile;
 using CaseFileOpening::IsPlainFileName;
@@ -52,10 +57,12 @@ using CaseFileOpening::kModelFile;
 using CaseFileOpening::kPlanFile;
 using CaseFileOpening::LoadKitZip;
 using CaseFileOpening::MeasureOpener;
+using CaseFileOpening::MissingAddress;
 using CaseFileOpening::ModelOpener;
 using CaseFileOpening::OpenCaseFile;
 using CaseFileOpening::OpenFailure;
 using CaseFileOpening::Packing;
+using CaseFileOpening::PlanOpener;
 using MainWindowShared::AttachBrackets;
 using MainWindowShared::FolderFailure;
 using MainWindowShared::MayDropModification;
@@ -153,6 +160,73 @@ bool OpenLocalFiles(QWidget* parent, ModelTabView& tab, const LocalCaseFolder& f
                  QStringLiteral(" "));
     }
     return true;
+}
+
+// The files of a second plan, each in a temporary folder of its own.
+struct SecondPlanFiles
+{
+    DownloadedFile model;
+    DownloadedFile measure;
+    DownloadedFile plan;
+};
+
+// Asks for the case's model and measure addresses and downloads them with the plan at
+// planUrl; none after the warning of the step that failed, or without a word when the wait
+// was given up or the tab went meanwhile.
+std::optional<SecondPlanFiles>
+DownloadSecondPlan(QWidget* parent, const QPointer<ModelTabView>& tab, const QString& planUrl)
+{
+    mVRestfulApi* api = mVRestfulApi::GetInstance();
+    const QString caseNo = tab->GetPlanRecord().caseNo;
+    const ModelView& holder = *tab->GetSecondView();
+    SecondPlanFiles files;
+    QString url;
+    const bool modelFound = api->QueryModelFileUrl(caseNo, url, QString());
+    if (!tab)
+        return std::nullopt;
+    if (!modelFound)
+    {
+        Warn(parent,
+             mVRestfulApi::FailureWarning(QStringLiteral("未找到模型文件"), api->LastFailure()));
+        return std::nullopt;
+    }
+    files.model = DownloadCaseFile(parent, url, kModelFile, holder);
+    if (files.model.path.isEmpty())
+        return std::nullopt;
+
+    url.clear();
+    const bool measureFound = api->QueryMeasureFileUrl(caseNo, url);
+    if (!tab)
+        return std::nullopt;
+    if (!measureFound)
+    {
+        Warn(parent,
+             mVRestfulApi::FailureWarning(QStringLiteral("未找到测量文件"), api->LastFailure()));
+        return std::nullopt;
+    }
+    files.measure = DownloadCaseFile(parent, url, kMeasureFile, holder);
+    if (files.measure.path.isEmpty())
+        return std::nullopt;
+
+    files.plan = DownloadCaseFile(parent, planUrl, kPlanFile, holder);
+    if (files.plan.path.isEmpty())
+        return std::nullopt;
+    return files;
+}
+
+// Opens a second plan's files into model; its plan, null after the warning of the file that
+// did not open.
+mVPlan* OpenSecondPlan(QWidget* parent, mVModel& model, const SecondPlanFiles& files)
+{
+    mVPlan* plan = nullptr;
+    const bool opened =
+        OpenCaseFile(parent, files.model.path, kModelFile.packing,
+                     QString::fromUtf8(kModelFile.openFailed), ModelOpener(model)) &&
+        OpenCaseFile(parent, files.measure.path, kMeasureFile.packing,
+                     QString::fromUtf8(kMeasureFile.openFailed), MeasureOpener(model)) &&
+        OpenCaseFile(parent, files.plan.path, kPlanFile.packing,
+                     QString::fromUtf8(kPlanFile.openFailed), PlanOpener(model, plan));
+    return opened ? plan : nullptr;
 }
 } // namespace
 
@@ -575,46 +649,33 @@ void MainWindow::viewMultiPlan(QString planFileUrl)
     const QPointer<ModelTabView> tab = SendingTab();
     if (RefuseWhenBusy() || !tab)
         return;
+    // A plan the list gives no address for cannot come: said before anything is asked.
+    if (planFileUrl.isEmpty())
+        return Warn(this, MissingAddress(kPlanFile));
     const BusyScope busy(*this,
                          tr("The second plan is being loaded. Please wait until it is shown."));
     // Given up at any of its waits, the loading stops there and says nothing.
     const mVCallOff::UserWait waiting(tr("Downloading the second plan..."));
     ModelView* view = tab->GetSecondView();
+    // Every file comes before any opens, so that a loading given up or failed leaves the
+    // second view as it was; meanwhile the view says what it loads rather than show the plan
+    // before as if it were the new one.
+    const LoadingCover cover({view, tab->GetSecondStrip()}, tr("Downloading the second plan..."));
+    const std::optional<SecondPlanFiles> files = DownloadSecondPlan(this, tab, planFileUrl);
+    if (!files || !tab)
+        return;
+    // Each file opens into a model of its own first: one that does not open leaves the view.
+    if (mVModel trial; !OpenSecondPlan(this, trial, *files))
+        return;
+    // The overlays of the second view hold teeth that the reopened model releases.
+    HideOverlays(*view);
     mVModel& model = *view->GetModel();
-    mVRestfulApi* api = mVRestfulApi::GetInstance();
-    const QString caseNo = tab->GetPlanRecord().caseNo;
-
-    QString url;
-    const bool modelFound = api->QueryModelFileUrl(caseNo, url, QString());
-    if (!tab)
-        return;
-    if (!modelFound)
-        return Warn(this, mVRestfulApi::FailureWarning(QStringLiteral("未找到模型文件"),
-                                                       api->LastFailure()));
-    const auto reopenModel = [view, &model](const std::string& path)
-    {
-        // The overlays of the second view hold teeth that the reopened model releases.
-        HideOverlays(*view);
-        return model.OpenModelFile(path);
-    };
-    if (!FetchCaseFile(this, url, kModelFile, reopenModel, *view))
-        return;
-
-    url.clear();
-    const bool measureFound = api->QueryMeasureFileUrl(caseNo, url);
-    if (!tab)
-        return;
-    if (!measureFound)
-        return Warn(this, mVRestfulApi::FailureWarning(QStringLiteral("未找到测量文件"),
-                                                       api->LastFailure()));
-    if (!FetchCaseFile(this, url, kMeasureFile, MeasureOpener(model), *view))
-        return;
-
-    mVPlan* plan = FetchPlanFile(this, model, planFileUrl, *view);
+    mVPlan* plan = OpenSecondPlan(this, model, *files);
     if (!plan)
         return;
     AttachBrackets(*plan, true);
     RegisterTeeth(model);
+    tab->SetSecondPlanAddress(planFileUrl);
     tab->RefreshSecondReviewForm();
     TurnToFront(*view);
 }

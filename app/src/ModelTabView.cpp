@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <optional>
 
 namespace
@@ -193,6 +194,9 @@ ModelTabView::ModelTabView(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
     m_sideTabs->setStyleSheet(QStringLiteral(
         "QTabBar::tab { height: 50px; width: 100px; font: 10pt 'Microsoft YaHei'; }"));
     addWidget(m_sideTabs);
+    // What the window gains or loses goes to the views; the side panes keep their width.
+    setStretchFactor(0, 1);
+    setStretchFactor(1, 0);
 
     for (const ToolButtonInfo& info : kToolButtons)
     {
@@ -325,9 +329,12 @@ void ModelTabView::BuildSidePanes()
     m_sideTabs->addTab(gallery, QStringLiteral("影像资料"));
     m_sideTabs->addTab(new StepInfoPane(m_firstView, m_sideTabs), QStringLiteral("分步信息"));
     m_sideTabs->addTab(new ClinicGuidePane(m_firstView, m_sideTabs), QStringLiteral("矫治说明"));
+    // The panes get the gallery's width whatever the window's size, and keep it: the views
+    // take the rest (their stretch), so that the layout follows the size shown, not the size
+    // the tab opened at.
     const int total = parentWidget() ? parentWidget()->width() : width();
     const int side = gallery->GetDefaultWidth() + 30;
-    setSizes({(total - side) * 100, side * 100});
+    setSizes({std::max(total - side, 1), side});
     connect(gallery, &mVCaseImageGallery::itemClicked, this, &ModelTabView::OnImageSelected);
 }
 

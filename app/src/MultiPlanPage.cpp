@@ -1,5 +1,6 @@
 #include "app/MultiPlanPage.h"
 
+#include "app/ModelTabView.h"
 #include "app/src/MainWindowShared.h"
 #include "framework/mVCallOff.h"
 #include "framework/mVRestfulApi.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <vector>
 
 namespace
@@ -80,21 +82,29 @@ void MultiPlanPage::FillPlanMenus(const std::vector<STTreatmentEntityListResults
             // the list does.
             connect(action, &QAction::triggered, this,
                     [this, title = PlanTitle(group, entity), path = entity.treatmentPath]
-                    {
-                        // Titled first: the plan's loading waits, and the page is not
-                        // touched after it.
-                        m_planMenu->setTitle(title);
-                        emit signLoadMultiPlan(path);
-                    });
+                    { LoadPlan(title, path); });
         }
     }
     m_ui->left_PlanName->setText(mVUtilityTool::ShortText(currentPlanName));
     if (!plans.empty() && !plans.front().treatmentEntityList.empty())
     {
         const STTreatmentEntity& first = plans.front().treatmentEntityList.front();
-        m_planMenu->setTitle(PlanTitle(plans.front(), first));
-        emit signLoadMultiPlan(first.treatmentPath);
+        LoadPlan(PlanTitle(plans.front(), first), first.treatmentPath);
     }
+}
+
+void MultiPlanPage::LoadPlan(const QString& title, const QString& path)
+{
+    // The loading waits, and the page may go meanwhile.
+    const QPointer<MultiPlanPage> alive(this);
+    emit signLoadMultiPlan(path);
+    if (!alive)
+        return;
+    // The menu names the plan the second view shows: a loading given up or failed leaves it
+    // as it was.
+    const auto* tab = dynamic_cast<const ModelTabView*>(mVUtilityTool::GetOwnerTabView(this));
+    if (tab && !path.isEmpty() && tab->GetSecondPlanAddress() == path)
+        m_planMenu->setTitle(title);
 }
 
 bool MultiPlanPage::Apply()

@@ -12,6 +12,7 @@
 #include "common/TemporaryFolderAt.h"
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVBracketStage.h"
+#include "core/model/mVCaseInfo.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVTooth.h"
 #include "framework/PhotoCodes.h"
@@ -32,6 +33,7 @@
 #include "tools/samplecase/mVSampleCase.h"
 #include "tools/samplecase/mVSamplePlans.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -57,6 +59,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -824,6 +827,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningFailure{"ServerMeasureUnreadable", Road::Server, CaseFile::Measure,
                        Spoil::NotReadable,
                        "测量文件打开失败\n20240917-C0001.mvm：文件已损坏或不完整", true},
+        OpeningFailure{"ServerPlanWithoutAddress", Road::Server, CaseFile::Plan, Spoil::NoAddress,
+                       "方案文件下载失败\n服务器未提供文件地址", false},
         OpeningFailure{"ServerPlanNotFound", Road::Server, CaseFile::Plan, Spoil::NotFound,
                        "方案文件下载失败\n服务器拒绝了请求（状态码 404）", false},
         OpeningFailure{"ServerPlanUnreadable", Road::Server, CaseFile::Plan, Spoil::NotReadable,
@@ -848,6 +853,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningFailure{"SecondMeasureUnreadable", Road::SecondPlan, CaseFile::Measure,
                        Spoil::NotReadable,
                        "测量文件打开失败\n20240917-C0001.mvm：文件已损坏或不完整", false},
+        OpeningFailure{"SecondPlanWithoutAddress", Road::SecondPlan, CaseFile::Plan,
+                       Spoil::NoAddress, "方案文件下载失败\n服务器未提供文件地址", false},
         OpeningFailure{"SecondPlanNotFound", Road::SecondPlan, CaseFile::Plan, Spoil::NotFound,
                        "方案文件下载失败\n服务器拒绝了请求（状态码 404）", false},
         OpeningFailure{"SecondPlanFromAStoppedServer", Road::SecondPlan, CaseFile::Plan,
@@ -1520,6 +1527,213 @@ TEST_F(MainWindowTest, MultiPlanInAnOlderTabLoadsIntoThatTab)
         EXPECT_TRUE(WhereDrawn(second, *tooth)) << fdi << " is not drawn";
     }
 }
+
+// --- a second plan that does not come ------------------------------------------------------
+
+// The waits of a picked plan's loading, in their order.
+enum class SecondPlanWait
+{
+    ModelAddress,
+    ModelFile,
+    MeasureAddress,
+    MeasureFile,
+    PlanFile
+};
+
+// How the wait ends: given up with the note's 取消 or with Escape, or the server refuses the
+// request, or what it sends is no case file.
+enum class WaitEnd
+{
+    GiveUp,
+    Escape,
+    Refused,
+    NotACaseFile
+};
+
+struct SecondPlanCut
+{
+    const char* name;
+    SecondPlanWait wait;
+    WaitEnd end;
+    const char* warning; // null: nothing is shown
+};
+
+void PrintTo(const SecondPlanCut& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SecondPlanCutTest : public MainWindowTest, public ::testing::WithParamInterface<SecondPlanCut>
+{
+protected:
+    // The path of the request the wait waits for.
+    QString WaitedPath() const
+    {
+        mVRestfulApi& api = *mVRestfulApi::GetInstance();
+        QString url;
+        switch (GetParam().wait)
+        {
+        case SecondPlanWait::ModelAddress:
+            return QStringLiteral("/Case/queryCasePrepareModelLatest");
+        case SecondPlanWait::MeasureAddress:
+            return QStringLiteral("/Case/queryCaseDiagnosisList");
+        case SecondPlanWait::ModelFile:
+            api.QueryModelFileUrl(kCase, url, QString());
+            break;
+        case SecondPlanWait::MeasureFile:
+            api.QueryMeasureFileUrl(kCase, url);
+            break;
+        case SecondPlanWait::PlanFile:
+            api.QueryPlanFileUrl(kBracket, url);
+            break;
+        }
+        return QUrl(url).path();
+    }
+    int Sent(const QString& path) const
+    {
+        const QJsonArray requests = s_server->Requests();
+        return static_cast<int>(std::count_if(
+            requests.begin(), requests.end(),
+            [&path](const QJsonValue& request) {
+                return request.toObject().value(QStringLiteral("path")).toString().endsWith(path);
+            }));
+    }
+    bool GivesUp() const
+    {
+        return GetParam().end == WaitEnd::GiveUp || GetParam().end == WaitEnd::Escape;
+    }
+    // Gives the wait up through the window system, as a user does.
+    void GiveUp() const
+    {
+        QWindow* handle = window->windowHandle();
+        if (GetParam().end == WaitEnd::Escape)
+            return QTest::keyClick(handle, Qt::Key_Escape);
+        const QAbstractButton* button = window->GetWaitGiveUp();
+        QTest::mouseClick(handle, Qt::LeftButton, {},
+                          button->mapTo(window.get(), button->rect().center()));
+    }
+};
+
+// The text of a panel that covers the whole widget over all it shows; empty when none does.
+QString CoverText(QWidget& widget)
+{
+    const auto* panel = qobject_cast<QLabel*>(widget.childAt(widget.rect().center()));
+    return panel && panel->isVisible() && panel->geometry() == widget.rect() ? panel->text()
+                                                                             : QString();
+}
+
+// The second view shows the first plan of the list and its menu names it; another plan is
+// picked, and one of its waits is given up or fails. Meanwhile the view shows that a plan
+// loads, not the plan before; afterwards the menu, the second view's model and its plan are
+// those of before.
+TEST_P(SecondPlanCutTest, LeavesTheMenuAndTheSecondViewAsTheyWere)
+{
+    const SecondPlanCut& c = GetParam();
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    const ModalAnswerer answers(Ok(2));
+    MultiPlanPage* page = OpenMultiPlanPage(*tab);
+    ASSERT_NE(page, nullptr);
+    QMenu& menu = *page->GetPlanMenu();
+    ASSERT_EQ(menu.title(), QStringLiteral("Plan1-V1"));
+    ModelView& second = *tab->GetSecondView();
+    mVModel& model = *second.GetModel();
+    ASSERT_TRUE(ShowsStageOf(second, true));
+    const mVPlan* shown = model.GetPlanMgr().GetActivePlan();
+    const size_t plans = model.GetPlanMgr().GetPlanList().size();
+    // Reading a model or a plan file into the model would overwrite its case record.
+    mVCaseInfo marked = model.GetCaseInfo();
+    marked.SetPatientName("shown before");
+    model.SetCaseInfo(marked);
+    EXPECT_EQ(CoverText(second).toStdString(), "");
+
+    const QString path = WaitedPath();
+    ASSERT_FALSE(path.isEmpty());
+    const int before = Sent(path);
+    QString viewDuring;
+    QString stripDuring;
+    QString titleDuring;
+    std::optional<Watch> watch;
+    if (GivesUp())
+    {
+        s_server->Hold(path);
+        watch.emplace([&] { return Sent(path) > before; },
+                      [&]
+                      {
+                          viewDuring = CoverText(second);
+                          stripDuring = CoverText(*tab->GetSecondStrip());
+                          titleDuring = menu.title();
+                          GiveUp();
+                      });
+    }
+    else if (c.end == WaitEnd::Refused)
+        s_server->Canned(path, "error", 500);
+    else
+        s_server->CannedBytes(path, "not a case file", 200,
+                              QStringLiteral("application/octet-stream"));
+    menu.actions().at(0)->menu()->actions().at(1)->trigger();
+    if (watch)
+    {
+        EXPECT_TRUE(watch->Done()) << "the wait was never held at " << path.toStdString();
+        s_server->Release();
+        EXPECT_EQ(viewDuring.toStdString(), "Downloading the second plan...");
+        EXPECT_EQ(stripDuring.toStdString(), "Downloading the second plan...");
+        EXPECT_EQ(titleDuring.toStdString(), "Plan1-V1");
+    }
+
+    const QStringList warnings =
+        c.warning ? QStringList{QString::fromUtf8(c.warning)} : QStringList();
+    EXPECT_EQ(answers.Texts(), warnings) << answers.Texts().join('|').toStdString();
+    EXPECT_EQ(menu.title().toStdString(), "Plan1-V1");
+    EXPECT_EQ(model.GetPlanMgr().GetActivePlan(), shown);
+    EXPECT_EQ(model.GetPlanMgr().GetPlanList().size(), plans);
+    EXPECT_EQ(model.GetCaseInfo().GetPatientName(), "shown before");
+    EXPECT_TRUE(ShowsStageOf(second, true));
+    EXPECT_TRUE(second.isVisible());
+    EXPECT_EQ(CoverText(second).toStdString(), "");
+    EXPECT_EQ(CoverText(*tab->GetSecondStrip()).toStdString(), "");
+    EXPECT_EQ(tab->GetFirstView()->GetActivePage(), page);
+    EXPECT_FALSE(window->IsBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, SecondPlanCutTest,
+    ::testing::Values(
+        SecondPlanCut{"ModelAddressGivenUp", SecondPlanWait::ModelAddress, WaitEnd::GiveUp,
+                      nullptr},
+        SecondPlanCut{"ModelFileGivenUp", SecondPlanWait::ModelFile, WaitEnd::GiveUp, nullptr},
+        SecondPlanCut{"MeasureAddressGivenUp", SecondPlanWait::MeasureAddress, WaitEnd::GiveUp,
+                      nullptr},
+        SecondPlanCut{"MeasureFileGivenUp", SecondPlanWait::MeasureFile, WaitEnd::GiveUp, nullptr},
+        SecondPlanCut{"PlanFileGivenUp", SecondPlanWait::PlanFile, WaitEnd::GiveUp, nullptr},
+        SecondPlanCut{"ModelAddressEscaped", SecondPlanWait::ModelAddress, WaitEnd::Escape,
+                      nullptr},
+        SecondPlanCut{"ModelFileEscaped", SecondPlanWait::ModelFile, WaitEnd::Escape, nullptr},
+        SecondPlanCut{"MeasureAddressEscaped", SecondPlanWait::MeasureAddress, WaitEnd::Escape,
+                      nullptr},
+        SecondPlanCut{"MeasureFileEscaped", SecondPlanWait::MeasureFile, WaitEnd::Escape, nullptr},
+        SecondPlanCut{"PlanFileEscaped", SecondPlanWait::PlanFile, WaitEnd::Escape, nullptr},
+        SecondPlanCut{"ModelAddressRefused", SecondPlanWait::ModelAddress, WaitEnd::Refused,
+                      "未找到模型文件\n服务器拒绝了请求（状态码 500）"},
+        SecondPlanCut{"ModelFileRefused", SecondPlanWait::ModelFile, WaitEnd::Refused,
+                      "模型文件下载失败\n服务器拒绝了请求（状态码 500）"},
+        SecondPlanCut{"MeasureAddressRefused", SecondPlanWait::MeasureAddress, WaitEnd::Refused,
+                      "未找到测量文件\n服务器拒绝了请求（状态码 500）"},
+        SecondPlanCut{"MeasureFileRefused", SecondPlanWait::MeasureFile, WaitEnd::Refused,
+                      "测量文件下载失败\n服务器拒绝了请求（状态码 500）"},
+        SecondPlanCut{"PlanFileRefused", SecondPlanWait::PlanFile, WaitEnd::Refused,
+                      "方案文件下载失败\n服务器拒绝了请求（状态码 500）"},
+        // A file that does not open leaves the second view as much as one that did not come.
+        SecondPlanCut{"ModelFileNotACaseFile", SecondPlanWait::ModelFile, WaitEnd::NotACaseFile,
+                      "模型文件打开失败\n20240917-C0001.mvd：文件已损坏或不完整"},
+        SecondPlanCut{"MeasureFileNotACaseFile", SecondPlanWait::MeasureFile, WaitEnd::NotACaseFile,
+                      "测量文件打开失败\n20240917-C0001.mvm：文件已损坏或不完整"},
+        SecondPlanCut{"PlanFileNotACaseFile", SecondPlanWait::PlanFile, WaitEnd::NotACaseFile,
+                      "方案文件打开失败\n20240917-C0001-sample-bracket.mvp：文件已损坏或不完整"}),
+    [](const ::testing::TestParamInfo<SecondPlanCut>& info)
+    { return std::string(info.param.name); });
 
 struct PlanListCase
 {

@@ -7,6 +7,7 @@
 #include "common/fwTestHelpers.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
+#include "framework/mVCaseImageGallery.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVMainWnd.h"
 #include "framework/mVPage.h"
@@ -31,6 +32,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -219,6 +222,62 @@ INSTANTIATE_TEST_SUITE_P(
         GreyedCase{"MultiPlanClosed", BtnMultiPlan, BtnCompare, 0},
         GreyedCase{"MultiPlanUnderToothMovement", BtnMultiPlan, BtnCompare, BtnToothMove, true}),
     [](const ::testing::TestParamInfo<GreyedCase>& info) { return std::string(info.param.name); });
+
+// The window sizes a tab is shown at in turn, from the one it opens at to the one it is shown
+// at last.
+struct SizeRoad
+{
+    const char* name;
+    std::vector<QSize> sizes;
+};
+
+void PrintTo(const SizeRoad& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The widths of the first view and of the side panes of a tab opened at the first size and
+// then shown at each of the others in turn.
+std::pair<int, int> WidthsAfter(const std::vector<QSize>& sizes)
+{
+    CaseTab tab(true, true, sizes.front());
+    EXPECT_TRUE(tab.exposed);
+    for (size_t i = 1; i < sizes.size(); ++i)
+    {
+        tab.mainWnd->resize(sizes[i]);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tab.mainWnd->size() == sizes[i]; }))
+            << "the window did not take " << sizes[i].width() << "x" << sizes[i].height();
+        QApplication::processEvents();
+    }
+    return {tab.tab->GetFirstView()->width(), tab.tab->GetSideTabs()->width()};
+}
+
+class TabSizeRoadTest : public ::testing::TestWithParam<SizeRoad>
+{
+};
+
+// However the window came to its size, the tab is laid out as one opened at that size: the
+// side panes keep the gallery's width whole, the views take the rest.
+TEST_P(TabSizeRoadTest, LayoutDependsOnTheSizeShownOnly)
+{
+    const std::vector<QSize>& road = GetParam().sizes;
+    const std::pair<int, int> opened = WidthsAfter({road.back()});
+    const std::pair<int, int> shown = WidthsAfter(road);
+    EXPECT_EQ(shown.first, opened.first) << "the first view's width";
+    EXPECT_EQ(shown.second, opened.second) << "the side panes' width";
+    mVCaseImageGallery gallery;
+    EXPECT_GE(shown.second, gallery.GetDefaultWidth());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, TabSizeRoadTest,
+    ::testing::Values(SizeRoad{"OpenedSmallThenGrown", {QSize(1000, 650), QSize(1600, 1000)}},
+                      SizeRoad{"OpenedLargeThenAtTheSmallestSupported",
+                               {QSize(1600, 1000), QSize(1280, 720)}},
+                      SizeRoad{"OpenedLargeShrunkAndGrownBack",
+                               {QSize(1600, 1000), QSize(1000, 650), QSize(1600, 1000)}},
+                      SizeRoad{"OpenedSmallestThenLaptop", {QSize(1280, 720), QSize(1366, 768)}}),
+    [](const ::testing::TestParamInfo<SizeRoad>& info) { return std::string(info.param.name); });
 
 TEST_F(ModelTabViewTest, PhotoLeavesTheFiveViewLayout)
 {

@@ -1,8 +1,10 @@
 // The multi-plan page's plan menus: what a long list of plans costs to show, counted in the
-// bytes its menus keep, and that each entry still loads its own plan.
+// bytes its menus keep, and that each entry still loads its own plan and titles the menu once
+// it is shown.
 #include "app/MultiPlanPage.h"
 
 #include "app/ModelTabView.h"
+#include "app/ModelView.h"
 #include "common/AllocationWatch.h"
 
 #include <QAction>
@@ -79,22 +81,33 @@ TEST(MultiPlanPageMenus, CostInProportionToTheList)
     EXPECT_LT(tenThousand.seconds, 1.0);
 }
 
-// An entry of the second version, the last of its 1,000, loads its own plan and titles the
-// menu with its own version.
-TEST(MultiPlanPageMenus, EachEntryLoadsItsOwnPlan)
+// An entry of the second version, the last of its 1,000, loads its own plan, and the menu is
+// titled with a plan once the tab's second view shows it: a plan that does not come (here the
+// second version's first) leaves the title as it was.
+TEST(MultiPlanPageMenus, EachEntryLoadsItsOwnPlanAndTheMenuNamesTheOneShown)
 {
-    QWidget host;
-    MultiPlanPage page(BtnMultiPlan, &host);
+    ModelTabView tab;
+    MultiPlanPage page(BtnMultiPlan, tab.GetFirstView()->parentWidget()->parentWidget());
     const QSignalSpy loads(&page, &MultiPlanPage::signLoadMultiPlan);
+    const QString missing = QStringLiteral("http://127.0.0.1:1/2/1.mvp");
+    QObject::connect(&page, &MultiPlanPage::signLoadMultiPlan, &tab,
+                     [&](const QString& path)
+                     {
+                         if (path != missing)
+                             tab.SetSecondPlanAddress(path);
+                     });
     page.FillPlanMenus(Versions(2, 1000), QStringLiteral("current"));
     QMenu& menu = *page.GetPlanMenu();
     ASSERT_EQ(menu.actions().size(), 2);
-    EXPECT_EQ(menu.title(), QStringLiteral("Plan1-V1"));
+    EXPECT_EQ(menu.title().toStdString(), "Plan1-V1");
 
     menu.actions().at(1)->menu()->actions().at(999)->trigger();
-    ASSERT_EQ(loads.size(), 2);
+    EXPECT_EQ(menu.title().toStdString(), "Plan2-V1000");
+    menu.actions().at(1)->menu()->actions().at(0)->trigger();
+    EXPECT_EQ(menu.title().toStdString(), "Plan2-V1000");
+    ASSERT_EQ(loads.size(), 3);
     EXPECT_EQ(loads.at(0).at(0).toString(), QStringLiteral("http://127.0.0.1:1/1/1.mvp"));
     EXPECT_EQ(loads.at(1).at(0).toString(), QStringLiteral("http://127.0.0.1:1/2/1000.mvp"));
-    EXPECT_EQ(menu.title(), QStringLiteral("Plan2-V1000"));
+    EXPECT_EQ(loads.at(2).at(0).toString(), missing);
 }
 } // namespace

@@ -1195,7 +1195,8 @@ TEST_F(PlanModifyTest, AFailedRereadKeepsTheChangedBrackets)
     s_server->Canned(QStringLiteral("/Case/queryCaseWebCheckData"), kRefused);
     const ModalAnswerer answers(Ok(2));
     view.GetModifyButton()->click();
-    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("方案文件下载失败")});
+    EXPECT_EQ(answers.Texts(),
+              QStringList{QStringLiteral("方案文件下载失败\n服务器未提供文件地址")});
     EXPECT_EQ(ActivePlan(view), modified);
     EXPECT_EQ(PlanCount(*tab), 1);
     EXPECT_EQ(view.GetModel()->GetBrackets(), shown);
