@@ -42,10 +42,12 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+using CaseFileOpening::CaseFileKind;
 using CaseFileOpening::CauseLine;
 using CaseFileOpening::DownloadCaseFile;
 using CaseFileOpening::DownloadedFile;
@@ -170,6 +172,26 @@ struct SecondPlanFiles
     DownloadedFile plan;
 };
 
+// Asks for the address of one of the case's files with query and downloads it for the tab's
+// second view; an empty path after the warning that says why (notFound with the server's
+// cause when no address came), or without a word when the tab went meanwhile.
+DownloadedFile DownloadAddressed(QWidget* parent, const QPointer<ModelTabView>& tab,
+                                 const std::function<bool(QString& url)>& query,
+                                 const char* notFound, const CaseFileKind& kind)
+{
+    QString url;
+    const bool found = query(url);
+    if (!tab)
+        return {};
+    if (!found)
+    {
+        Warn(parent, mVRestfulApi::FailureWarning(QString::fromUtf8(notFound),
+                                                  mVRestfulApi::GetInstance()->LastFailure()));
+        return {};
+    }
+    return DownloadCaseFile(parent, url, kind, *tab->GetSecondView());
+}
+
 // Asks for the case's model and measure addresses and downloads them with the plan at
 // planUrl; none after the warning of the step that failed, or without a word when the wait
 // was given up or the tab went meanwhile.
@@ -178,37 +200,19 @@ DownloadSecondPlan(QWidget* parent, const QPointer<ModelTabView>& tab, const QSt
 {
     mVRestfulApi* api = mVRestfulApi::GetInstance();
     const QString caseNo = tab->GetPlanRecord().caseNo;
-    const ModelView& holder = *tab->GetSecondView();
     SecondPlanFiles files;
-    QString url;
-    const bool modelFound = api->QueryModelFileUrl(caseNo, url, QString());
-    if (!tab)
-        return std::nullopt;
-    if (!modelFound)
-    {
-        Warn(parent,
-             mVRestfulApi::FailureWarning(QStringLiteral("未找到模型文件"), api->LastFailure()));
-        return std::nullopt;
-    }
-    files.model = DownloadCaseFile(parent, url, kModelFile, holder);
+    files.model = DownloadAddressed(
+        parent, tab, [&](QString& url) { return api->QueryModelFileUrl(caseNo, url, QString()); },
+        "未找到模型文件", kModelFile);
     if (files.model.path.isEmpty())
         return std::nullopt;
-
-    url.clear();
-    const bool measureFound = api->QueryMeasureFileUrl(caseNo, url);
-    if (!tab)
-        return std::nullopt;
-    if (!measureFound)
-    {
-        Warn(parent,
-             mVRestfulApi::FailureWarning(QStringLiteral("未找到测量文件"), api->LastFailure()));
-        return std::nullopt;
-    }
-    files.measure = DownloadCaseFile(parent, url, kMeasureFile, holder);
+    files.measure = DownloadAddressed(
+        parent, tab, [&](QString& url) { return api->QueryMeasureFileUrl(caseNo, url); },
+        "未找到测量文件", kMeasureFile);
+    // A file that came means its holder, the tab's second view, is there, and so is the tab.
     if (files.measure.path.isEmpty())
         return std::nullopt;
-
-    files.plan = DownloadCaseFile(parent, planUrl, kPlanFile, holder);
+    files.plan = DownloadCaseFile(parent, planUrl, kPlanFile, *tab->GetSecondView());
     if (files.plan.path.isEmpty())
         return std::nullopt;
     return files;
@@ -659,8 +663,10 @@ void MainWindow::viewMultiPlan(QString planFileUrl)
     ModelView* view = tab->GetSecondView();
     // Every file comes before any opens, so that a loading given up or failed leaves the
     // second view as it was; meanwhile the view says what it loads rather than show the plan
-    // before as if it were the new one.
-    const LoadingCover cover({view, tab->GetSecondStrip()}, tr("Downloading the second plan..."));
+    // before as if it were the new one, and its strip shows no steps (the window's note below
+    // it names the wait already).
+    const LoadingCover viewCover({view}, tr("Downloading the second plan..."));
+    const LoadingCover stripCover({tab->GetSecondStrip()}, QString());
     const std::optional<SecondPlanFiles> files = DownloadSecondPlan(this, tab, planFileUrl);
     if (!files || !tab)
         return;

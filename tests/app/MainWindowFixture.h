@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -213,6 +215,15 @@ protected:
         return window->GetCurrentCaseTab();
     }
     int CaseTabsShown() const { return window->GetTabWidget()->count() - 1; }
+    // The recorded requests to path (on the stand-in's API root).
+    QList<QJsonObject> RequestsTo(const QString& path) const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonValue& request : s_server->Requests())
+            if (request.toObject().value(QStringLiteral("path")).toString().endsWith(path))
+                found << request.toObject();
+        return found;
+    }
 
     std::unique_ptr<MainWindow> window;
     inline static std::unique_ptr<test_common::ScratchDir> s_scratch;

@@ -1589,15 +1589,6 @@ protected:
         }
         return QUrl(url).path();
     }
-    int Sent(const QString& path) const
-    {
-        const QJsonArray requests = s_server->Requests();
-        return static_cast<int>(std::count_if(
-            requests.begin(), requests.end(),
-            [&path](const QJsonValue& request) {
-                return request.toObject().value(QStringLiteral("path")).toString().endsWith(path);
-            }));
-    }
     bool GivesUp() const
     {
         return GetParam().end == WaitEnd::GiveUp || GetParam().end == WaitEnd::Escape;
@@ -1614,12 +1605,11 @@ protected:
     }
 };
 
-// The text of a panel that covers the whole widget over all it shows; empty when none does.
-QString CoverText(QWidget& widget)
+// The panel that covers the whole widget over all it shows; null when none does.
+const QLabel* Cover(QWidget& widget)
 {
     const auto* panel = qobject_cast<QLabel*>(widget.childAt(widget.rect().center()));
-    return panel && panel->isVisible() && panel->geometry() == widget.rect() ? panel->text()
-                                                                             : QString();
+    return panel && panel->isVisible() && panel->geometry() == widget.rect() ? panel : nullptr;
 }
 
 // The second view shows the first plan of the list and its menu names it; another plan is
@@ -1647,23 +1637,24 @@ TEST_P(SecondPlanCutTest, LeavesTheMenuAndTheSecondViewAsTheyWere)
     mVCaseInfo marked = model.GetCaseInfo();
     marked.SetPatientName("shown before");
     model.SetCaseInfo(marked);
-    EXPECT_EQ(CoverText(second).toStdString(), "");
+    EXPECT_EQ(Cover(second), nullptr);
 
     const QString path = WaitedPath();
     ASSERT_FALSE(path.isEmpty());
-    const int before = Sent(path);
-    QString viewDuring;
-    QString stripDuring;
+    const int before = RequestsTo(path).size();
+    QString viewDuring = QStringLiteral("(not covered)");
+    bool stripCoveredDuring = false;
     QString titleDuring;
     std::optional<Watch> watch;
     if (GivesUp())
     {
         s_server->Hold(path);
-        watch.emplace([&] { return Sent(path) > before; },
+        watch.emplace([&] { return RequestsTo(path).size() > before; },
                       [&]
                       {
-                          viewDuring = CoverText(second);
-                          stripDuring = CoverText(*tab->GetSecondStrip());
+                          if (const QLabel* cover = Cover(second))
+                              viewDuring = cover->text();
+                          stripCoveredDuring = Cover(*tab->GetSecondStrip()) != nullptr;
                           titleDuring = menu.title();
                           GiveUp();
                       });
@@ -1679,7 +1670,7 @@ TEST_P(SecondPlanCutTest, LeavesTheMenuAndTheSecondViewAsTheyWere)
         EXPECT_TRUE(watch->Done()) << "the wait was never held at " << path.toStdString();
         s_server->Release();
         EXPECT_EQ(viewDuring.toStdString(), "Downloading the second plan...");
-        EXPECT_EQ(stripDuring.toStdString(), "Downloading the second plan...");
+        EXPECT_TRUE(stripCoveredDuring) << "the strip showed the steps of the plan before";
         EXPECT_EQ(titleDuring.toStdString(), "Plan1-V1");
     }
 
@@ -1692,8 +1683,8 @@ TEST_P(SecondPlanCutTest, LeavesTheMenuAndTheSecondViewAsTheyWere)
     EXPECT_EQ(model.GetCaseInfo().GetPatientName(), "shown before");
     EXPECT_TRUE(ShowsStageOf(second, true));
     EXPECT_TRUE(second.isVisible());
-    EXPECT_EQ(CoverText(second).toStdString(), "");
-    EXPECT_EQ(CoverText(*tab->GetSecondStrip()).toStdString(), "");
+    EXPECT_EQ(Cover(second), nullptr);
+    EXPECT_EQ(Cover(*tab->GetSecondStrip()), nullptr);
     EXPECT_EQ(tab->GetFirstView()->GetActivePage(), page);
     EXPECT_FALSE(window->IsBusy());
 }

@@ -117,14 +117,5 @@ protected:
             return std::nullopt;
         return StoredTarget(submissions.front(), fdi, file);
     }
-    // The recorded requests to path (on the stand-in's API root).
-    QList<QJsonObject> RequestsTo(const QString& path) const
-    {
-        QList<QJsonObject> found;
-        for (const QJsonValue& request : s_server->Requests())
-            if (request.toObject().value(QStringLiteral("path")).toString().endsWith(path))
-                found << request.toObject();
-        return found;
-    }
 };
 } // namespace app_test
