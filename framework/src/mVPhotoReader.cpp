@@ -33,6 +33,8 @@ constexpr qint64 kJpegWorkingBytes = 32 * kMiB;
 constexpr png_uint_32 kPngChunkCacheMax = 16;
 constexpr png_alloc_size_t kPngChunkMallocMax = 64 * 1024;
 constexpr int kReadChunk = 64 * 1024;
+// How often a photo waiting for the coefficient budget looks whether it was called off (ms).
+constexpr int kBudgetPollMs = 10;
 // An interlaced PNG comes in passes 0 to 6.
 constexpr int kLastPass = 6;
 
@@ -358,6 +360,20 @@ void CmykToRgb(uchar* row, JDIMENSION width)
     }
 }
 
+// Waits for the photo's share of the coefficient budget, which the photos decoding hold, while
+// it can still be called off: a photo called off neither waits for them to finish nor takes
+// its coefficient buffers. False, with the refusal set, when it was called off meanwhile.
+bool AcquireBudget(JpegDecode& decode)
+{
+    while (!decode.refusal.Late())
+        if (CoefficientBudget().tryAcquire(decode.neededMiB, kBudgetPollMs))
+        {
+            decode.reservedMiB = decode.neededMiB;
+            return true;
+        }
+    return false;
+}
+
 // The decoding itself, between the setjmp and every longjmp of the callbacks: only the
 // decode's own members live across them.
 bool DecodeJpeg(JpegDecode& decode)
@@ -368,11 +384,8 @@ bool DecodeJpeg(JpegDecode& decode)
     jpeg_read_header(&cinfo, TRUE);
     if (!ChooseJpegOutput(decode))
         return false;
-    if (decode.neededMiB > 0)
-    {
-        CoefficientBudget().acquire(decode.neededMiB);
-        decode.reservedMiB = decode.neededMiB;
-    }
+    if (decode.neededMiB > 0 && !AcquireBudget(decode))
+        return false;
     decode.readingScans = true;
     jpeg_start_decompress(&cinfo);
     decode.readingScans = false;

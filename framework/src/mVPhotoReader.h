@@ -61,7 +61,8 @@ struct Cost
 // whose pixels pass the most pixels is decoded at half its width and height (rounded up), and
 // refused when even those pass it. A null image when the photo is refused; refusal then says
 // why in a line. Never throws. Once *abandon (lent, when given) turns true the decoding stops
-// at its next progress check, as a refused photo. What the decoding cost is written to *cost
+// at its next progress check, as a refused photo; one waiting for the coefficient budget that
+// other photos hold stops waiting within milliseconds. What the decoding cost is written to *cost
 // when given.
 QImage Read(QIODevice& device, QString& refusal, const std::atomic<bool>* abandon = nullptr,
             Cost* cost = nullptr, const Limits& limits = Limits());

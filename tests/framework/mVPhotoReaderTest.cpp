@@ -6,11 +6,19 @@
 #include "PhotoFixtures.h"
 
 #include <QBuffer>
+#include <QIODevice>
 #include <QImage>
+#include <QScopeGuard>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -161,6 +169,130 @@ TEST(mVPhotoReaderTest, StreamBeforeTheFirstRowIsWatched)
         EXPECT_EQ(refusal, QStringLiteral("it takes longer than 100 ms to decode"));
         EXPECT_LT(cost.processorMs, 100 + kLatestMs);
     }
+}
+
+// A photo's bytes up to the end of its first scan's header, and then nothing until it is let
+// go: every read waits there, as a slow disk would keep it. A JPEG decoding from it holds its
+// share of the coefficient budget meanwhile, for it takes it after the header.
+class HeldPhoto : public QIODevice
+{
+public:
+    explicit HeldPhoto(QByteArray bytes) : m_bytes(std::move(bytes)), m_heldAt(FirstScanEnd())
+    {
+        // Unbuffered: each read of the reader asks the bytes here, none is read ahead.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+    // Whether the bytes up to the hold have been read, and whether a read waits there, waiting
+    // for it up to limit.
+    bool WaitUntilHeaderRead(std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [this] { return m_served == m_heldAt; });
+    }
+    bool WaitUntilHeld(std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [this] { return m_holding; });
+    }
+    void LetGo()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_letGo = true;
+        m_changed.notify_all();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_served == m_heldAt && !m_letGo)
+        {
+            m_holding = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_letGo; });
+        }
+        const qint64 end = m_letGo ? m_bytes.size() : m_heldAt;
+        const qint64 count = std::min(maxSize, end - m_served);
+        std::memcpy(data, m_bytes.constData() + m_served, size_t(count));
+        m_served += count;
+        m_changed.notify_all();
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    // The offset after the first start-of-scan segment (its marker, then its length).
+    qint64 FirstScanEnd() const
+    {
+        const int marker = m_bytes.indexOf("\xFF\xDA");
+        const auto byte = [this](int at) { return int(uchar(m_bytes.at(at))); };
+        return marker < 0 ? m_bytes.size()
+                          : marker + 2 + (byte(marker + 2) << 8 | byte(marker + 3));
+    }
+
+    const QByteArray m_bytes;
+    const qint64 m_heldAt;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    qint64 m_served = 0;
+    bool m_holding = false;
+    bool m_letGo = false;
+};
+
+// Photos decoding at once share the coefficient budget; one that waits for its share, called
+// off, stops waiting at once: it neither waits for the photo that holds the budget nor takes
+// buffers of its own, which a closing window would otherwise wait for, photo after photo.
+TEST(mVPhotoReaderTest, PhotoWaitingForTheBudgetIsCalledOffAtOnce)
+{
+    // Two photos that each need more than half of the budget: 10,000 x 10,000 progressive.
+    const QByteArray photo = RefinementScansJpeg(10000, kAdmittedRefinementScans);
+    // Far above a wait of milliseconds; a wait for the photo that holds the budget never ends.
+    constexpr std::chrono::seconds kLimit(60);
+    struct Decoding
+    {
+        explicit Decoding(const QByteArray& bytes) : device(bytes) {}
+        void Start()
+        {
+            result = std::async(std::launch::async,
+                                [this] { return mVPhotoReader::Read(device, refusal, &abandon); });
+        }
+        HeldPhoto device;
+        std::atomic<bool> abandon{false};
+        QString refusal;
+        std::future<QImage> result;
+    };
+    Decoding holding(photo);
+    Decoding waiting(photo);
+    // Whatever failed, both are called off and let go before their results are waited for.
+    const auto unwind = qScopeGuard(
+        [&]
+        {
+            for (Decoding* decoding : {&waiting, &holding})
+            {
+                decoding->abandon = true;
+                decoding->device.LetGo();
+            }
+        });
+
+    holding.Start();
+    ASSERT_TRUE(holding.device.WaitUntilHeld(kLimit)) << "the first photo never reached its scans";
+    // The second one waits for the budget once it has read its header.
+    waiting.Start();
+    ASSERT_TRUE(waiting.device.WaitUntilHeaderRead(kLimit))
+        << "the second photo never read its header";
+    waiting.abandon = true;
+    ASSERT_EQ(waiting.result.wait_for(kLimit), std::future_status::ready)
+        << "the photo waiting for the budget was not called off";
+    EXPECT_TRUE(waiting.result.get().isNull());
+    EXPECT_EQ(waiting.refusal, QStringLiteral("its decoding was called off"));
+
+    // The first one, let go, is called off at its next progress check.
+    holding.abandon = true;
+    holding.device.LetGo();
+    EXPECT_TRUE(holding.result.get().isNull());
+    EXPECT_EQ(holding.refusal, QStringLiteral("its decoding was called off"));
 }
 
 mVPhotoReader::Limits Narrowed(qint64 pixels, int side, int coefficientMiB, qint64 blockScans)
