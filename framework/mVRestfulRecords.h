@@ -18,6 +18,7 @@ struct mVRestFailure
     {
         None,        // no failure noted
         Unreachable, // no connection: the host is unknown, refused it or dropped it
+        Dropped,     // the server ended the connection before its whole answer came
         TimedOut,    // no whole answer in time
         Secure,      // the secure connection could not be made (certificate, protocol)
         Address,     // the configured address is not one the client may use

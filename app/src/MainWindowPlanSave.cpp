@@ -54,12 +54,12 @@ enum class Submission
 };
 
 // Failures after which the server may have the submission: it was sent, and what came back
-// (nothing in time, an answer that cannot be read, or nothing since the window's close
-// called the wait off) says neither yes nor no.
+// (nothing in time, a connection ended before the answer, an answer that cannot be read, or
+// nothing since the window's close called the wait off) says neither yes nor no.
 bool MayHaveBeenTaken(const mVRestFailure& failure)
 {
-    return failure.kind == mVRestFailure::TimedOut || failure.kind == mVRestFailure::BadReply ||
-           failure.kind == mVRestFailure::CalledOff;
+    return failure.kind == mVRestFailure::TimedOut || failure.kind == mVRestFailure::Dropped ||
+           failure.kind == mVRestFailure::BadReply || failure.kind == mVRestFailure::CalledOff;
 }
 
 // Submits the uploaded plan file (at url, empty when the upload failed for uploadFailure)

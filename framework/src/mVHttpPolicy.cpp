@@ -455,6 +455,9 @@ mVRestFailure FailureOf(const QNetworkReply& reply)
         return {CalledOff() ? mVRestFailure::CalledOff : mVRestFailure::TimedOut, 0};
     case QNetworkReply::SslHandshakeFailedError:
         return {mVRestFailure::Secure, 0};
+    case QNetworkReply::RemoteHostClosedError:
+        // The server had the connection, and may have read and acted on the request.
+        return {mVRestFailure::Dropped, 0};
     case QNetworkReply::NoError:
         // A 2xx reply does not come here; one with no status at all answered nothing usable.
     case QNetworkReply::ProtocolFailure:

@@ -164,6 +164,9 @@ QString mVRestfulApi::FailureCause(const mVRestFailure& failure)
     case mVRestFailure::Unreachable:
         cause = QStringLiteral("无法连接服务器");
         break;
+    case mVRestFailure::Dropped:
+        cause = QStringLiteral("服务器在答复前断开了连接");
+        break;
     case mVRestFailure::TimedOut:
         cause = QStringLiteral("服务器响应超时");
         break;

@@ -2846,7 +2846,8 @@ INSTANTIATE_TEST_SUITE_P(
         MissingPhoto{"NotFound", "http404",
                      "病例照片下载失败\nProfile.jpg：服务器拒绝了请求（状态码 404）", 10},
         MissingPhoto{"Silent", "silent", "病例照片下载失败\nProfile.jpg：服务器响应超时", 10},
-        MissingPhoto{"CutShort", "cut", "病例照片下载失败\nProfile.jpg：无法连接服务器", 10},
+        MissingPhoto{"CutShort", "cut", "病例照片下载失败\nProfile.jpg：服务器在答复前断开了连接",
+                     10},
         MissingPhoto{"ListRefused", nullptr, "病例照片获取失败\n服务器拒绝了请求（状态码 500）",
                      0}),
     [](const ::testing::TestParamInfo<MissingPhoto>& info)

@@ -717,7 +717,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct UnsettledCase
 {
     const char* name;
-    bool held;         // the submission is held past its time-out; else answered unreadably
+    const char* mode;  // how the stand-in answers the submission it read
     const char* cause; // the warning's second line
 };
 
@@ -745,11 +745,7 @@ TEST_P(UnsettledSubmissionTest, IsToldAndTheNextSaveAsksBeforeSubmittingAgain)
     ModelView& view = *tab->GetFirstView();
     ASSERT_NE(MovePickedTooth(view, 3), nullptr);
     s_server->Reset();
-    if (GetParam().held)
-        s_server->Hold(QLatin1String(kSubmitPath));
-    else
-        s_server->CannedBytes(QLatin1String(kSubmitPath), "<html>not json</html>", 200,
-                              QStringLiteral("text/html"));
+    s_server->AnswerAs(QLatin1String(kSubmitPath), GetParam().mode);
     {
         // The submission's time-out shortened, the upload's left as it is.
         std::optional<ScopedVariable> timeout;
@@ -766,7 +762,7 @@ TEST_P(UnsettledSubmissionTest, IsToldAndTheNextSaveAsksBeforeSubmittingAgain)
                       "\n服务器可能已收到该方案：请在工作台查看方案状态。"
                       "再次保存方案时会先询问是否重新提交。");
     }
-    // The server read the submission and answers it late.
+    // A held submission is answered late: the server has it all the same.
     s_server->Release();
     EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), 1);
     EXPECT_TRUE(IsModifying(view));
@@ -798,11 +794,12 @@ TEST_P(UnsettledSubmissionTest, IsToldAndTheNextSaveAsksBeforeSubmittingAgain)
     EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, UnsettledSubmissionTest,
-                         ::testing::Values(UnsettledCase{"NoneInTime", true, "服务器响应超时"},
-                                           UnsettledCase{"Unreadable", false,
-                                                         "服务器的回复无法识别"}),
-                         test_common::ByName());
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UnsettledSubmissionTest,
+    ::testing::Values(UnsettledCase{"NoneInTime", "held", "服务器响应超时"},
+                      UnsettledCase{"Unreadable", "notjson", "服务器的回复无法识别"},
+                      UnsettledCase{"ConnectionEnded", "cut", "服务器在答复前断开了连接"}),
+    test_common::ByName());
 
 // --- what a failure says --------------------------------------------------------------------
 

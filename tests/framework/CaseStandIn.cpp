@@ -132,7 +132,13 @@ void CaseStandIn::Canned(const QString& path, const QByteArray& body, int status
 
 void CaseStandIn::Hold(const QString& path) const
 {
-    const QJsonObject canned{{QStringLiteral("path"), path}, {QStringLiteral("mode"), "held"}};
+    AnswerAs(path, "held");
+}
+
+void CaseStandIn::AnswerAs(const QString& path, const char* mode) const
+{
+    const QJsonObject canned{{QStringLiteral("path"), path},
+                             {QStringLiteral("mode"), QLatin1String(mode)}};
     Control(QStringLiteral("/__control/canned"), QJsonDocument(canned).toJson(), true);
 }
 

@@ -59,6 +59,8 @@ public:
     void Canned(const QString& path, const QByteArray& body, int status = 200) const;
     // From now on a request to path waits for Release (until Reset).
     void Hold(const QString& path) const;
+    // From now on path is answered as under the switch "/mode/<mode>" (until Reset).
+    void AnswerAs(const QString& path, const char* mode) const;
     // The same with any bytes as the body.
     void CannedBytes(const QString& path, const QByteArray& body, int status = 200,
                      const QString& contentType = QStringLiteral("application/json")) const;

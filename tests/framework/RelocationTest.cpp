@@ -1,8 +1,9 @@
 // The relocation of a test program that keeps files beside itself: only its own temporary copy is
 // ever changed. A program run in place, even with the copy's variable set, makes its copy and runs
 // there; the helper that gives the files back refuses any folder but the copy's.
-#include "common/ParamNames.h"
 #include "common/Relocation.h"
+
+#include "common/ParamNames.h"
 #include "common/ScratchDir.h"
 
 #include <QCoreApplication>
@@ -121,9 +122,9 @@ TEST_P(RelocationInPlaceTest, ItRunsInACopyAndLeavesItsFolderAlone)
     QProcess run;
     run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::ForwardedChannels);
-    run.start(program, {QStringLiteral("--gtest_filter=%1.%2")
-                            .arg(QLatin1String(self.test_suite_name()),
-                                 QLatin1String(self.name()))});
+    run.start(program,
+              {QStringLiteral("--gtest_filter=%1.%2")
+                   .arg(QLatin1String(self.test_suite_name()), QLatin1String(self.name()))});
     ASSERT_TRUE(run.waitForFinished(kRunLimitMs))
         << "the program run in place did not end within " << kRunLimitMs << " ms";
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);

@@ -422,7 +422,7 @@ const FailureCase kFailures[] = {
     {"Http500", "http500", true, mVRestFailure::Status, 500},
     {"Http401", "http401", true, mVRestFailure::Status, 401},
     {"Redirect302", "redirect", true, mVRestFailure::Status, 302},
-    {"CutOffBody", "cut", true, mVRestFailure::Unreachable, 0},
+    {"CutOffBody", "cut", true, mVRestFailure::Dropped, 0},
     {"StallsMidway", "stall", true, mVRestFailure::TimedOut, 0},
 };
 
