@@ -5,8 +5,8 @@
     gtest_batches_test.py --shared CASE_A:CASE_B -- COMMAND...
 
 With --probe: the runner against a program whose cases pass, fail, crash, hang, skip, fail at
-exit, lean on each other and fail outside any case (BatchProbe.cpp); ctest itself reads the
-file that discovery writes. --deadline-probe: a Qt program whose suite set-ups are slow, under
+exit, lean on each other, fail outside any case or belong to a typed suite, a disabled one among
+them (BatchProbe.cpp); ctest itself reads the file that discovery writes. --deadline-probe: a Qt program whose suite set-ups are slow, under
 its own deadline (DeadlineProbe.cpp). --leak-probe: a program whose cases leak the token into
 the log (LogLeakProbe.cpp). With --shared: the two cases run one after the other in one
 process, as a batch runs them, and both must pass: the first leaves its marks on what the cases
