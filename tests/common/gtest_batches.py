@@ -102,8 +102,11 @@ def list_cases(command, workdir, timeout):
         elif suite is not None:
             full = suite + "." + name
             shown = "%s.%s<%s>" % (typed.group(1), name, typed.group(2)) if typed else full
-            disabled = (suite.split("/")[-1].startswith("DISABLED_") or
-                        name.startswith("DISABLED_"))
+            # gtest's rule: a part of the suite's or the case's name begins "DISABLED_"
+            # ("DISABLED_Suite/0" for a typed suite, "Prefix/DISABLED_Suite" for a
+            # parameterised one).
+            disabled = any(part.startswith("DISABLED_")
+                           for part in suite.split("/") + name.split("/"))
             cases.append((full, shown, disabled))
     return cases
 

@@ -119,3 +119,16 @@ TYPED_TEST(ProbeTyped, FailsWithItsSize)
 {
     ADD_FAILURE() << "the probe fails with size " << sizeof(TypeParam);
 }
+
+// A disabled typed suite: gtest lists its cases as "DISABLED_ProbeTypedOff/0.RunsOnlyIfAsked"
+// and runs them only when asked for disabled tests.
+template <typename T> class DISABLED_ProbeTypedOff : public ::testing::Test
+{
+};
+
+TYPED_TEST_SUITE(DISABLED_ProbeTypedOff, ProbeTypes);
+
+TYPED_TEST(DISABLED_ProbeTypedOff, RunsOnlyIfAsked)
+{
+    ADD_FAILURE() << "the probe's disabled case ran";
+}

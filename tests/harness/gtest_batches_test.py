@@ -5,8 +5,8 @@
     gtest_batches_test.py --shared CASE_A:CASE_B -- COMMAND...
 
 With --probe: the runner against a program whose cases pass, fail, crash, hang, skip, fail at
-exit, lean on each other and fail outside any case (BatchProbe.cpp); ctest itself reads the
-file that discovery writes. --deadline-probe: a Qt program whose suite set-ups are slow, under
+exit, lean on each other, fail outside any case or belong to a typed suite, a disabled one among
+them (BatchProbe.cpp); ctest itself reads the file that discovery writes. --deadline-probe: a Qt program whose suite set-ups are slow, under
 its own deadline (DeadlineProbe.cpp). --leak-probe: a program whose cases leak the token into
 the log (LogLeakProbe.cpp). With --shared: the two cases run one after the other in one
 process, as a batch runs them, and both must pass: the first leaves its marks on what the cases
@@ -29,13 +29,13 @@ RUN = "this-run"
 ARGS = None
 
 
-def run_batch(folder, cases, command, case_limit=300, shuffle=False, env=None):
+def run_batch(folder, cases, command, case_limit=300, shuffle=False, env=None, run=RUN):
     case_file = Path(folder) / "cases"
     case_file.write_text("\n".join(cases) + "\n")
     results = Path(folder) / "results"
     done = subprocess.run([sys.executable, str(RUNNER), "run", "--cases", str(case_file),
                            "--results", str(results), "--case-limit", str(case_limit),
-                           "--run", RUN] + (["--shuffle"] if shuffle else []) + ["--"] +
+                           "--run", run] + (["--shuffle"] if shuffle else []) + ["--"] +
                           command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600,
                           env=dict(os.environ, **(env or {})))
     return done.returncode, done.stdout.decode("utf-8", "replace"), results
@@ -58,6 +58,21 @@ def listed_tests(folder, env=None):
     code, listing = ctest(folder, "-N", "-V", env=env)
     assert code == 0, listing
     return re.findall(r"Test +#\d+: (\S+)", listing)
+
+
+def ctest_verdicts(said):
+    """The cases' verdicts in ctest's output, by name, and what each printed after it, without
+    the batches'."""
+    verdicts, outputs, current = {}, {}, None
+    for line in said.splitlines():
+        ended = re.match(r"\s*\d+/\d+ Test +#\d+: (\S+) \.+\s*(.*?)\s+[\d.]+ sec$", line)
+        if ended:
+            current = None if ended.group(1).startswith("probe:") else ended.group(1)
+            if current:
+                verdicts[current], outputs[current] = ended.group(2), ""
+        elif current:
+            outputs[current] += line + "\n"
+    return verdicts, outputs
 
 
 class RunnerTest(unittest.TestCase):
@@ -136,16 +151,25 @@ class RunnerTest(unittest.TestCase):
             self.assertEqual(code, 1)
             self.assertIn("no result for Probe.Passes", printed)
 
-    def test_a_result_of_another_run_fails_its_case(self):
+    def test_a_result_that_its_batch_did_not_write_in_this_run_fails_its_case(self):
         cases = ["Probe.Passes"]
-        with tempfile.TemporaryDirectory() as folder:
-            code, output, results = run_batch(folder, cases, [ARGS.probe])
-            self.assertEqual(code, 0, output)
-            self.assertEqual(case_result(results, cases, "Probe.Passes")[0], 0)
-            code, printed = case_result(results, cases, "Probe.Passes", run="a-later-run")
-            self.assertEqual(code, 1, printed)
-            self.assertIn("no result for Probe.Passes from this run: its batch did not run in "
-                          "this ctest run", printed)
+        rows = [
+            ("its batch did not run in this run", None,
+             "no result for Probe.Passes from this run: its batch did not run in this ctest run"),
+            # The seed is refused before any case runs.
+            ("its batch stopped before its cases", {"MOLVEX_TEST_SEED": "0"},
+             "no result for Probe.Passes: its batch did not report it"),
+        ]
+        for what, again, said in rows:
+            with self.subTest(what), tempfile.TemporaryDirectory() as folder:
+                code, output, results = run_batch(folder, cases, [ARGS.probe], run="an-earlier-run")
+                self.assertEqual(code, 0, output)
+                self.assertEqual(case_result(results, cases, cases[0], run="an-earlier-run")[0], 0)
+                if again:
+                    run_batch(folder, cases, [ARGS.probe], shuffle=True, env=again)
+                code, printed = case_result(results, cases, cases[0])
+                self.assertEqual(code, 1, printed)
+                self.assertIn(said, printed)
 
     def test_a_case_that_leans_on_another_fails_in_the_shuffled_order(self):
         cases = ["ProbeOrder.LeavesAMark", "ProbeOrder.PassesOnlyAfterTheMark"]
@@ -198,13 +222,14 @@ class RunnerTest(unittest.TestCase):
     def test_ctest_lists_every_case_by_name_beside_its_batches_in_each_order(self):
         cases, shown = self.probe_cases()
         self.assertIn("ProbeTyped.FailsWithItsSize<1>", shown)
-        self.assertEqual((len(cases), cases[2]), (13, "Probe.Crashes"))
+        self.assertEqual((len(cases), cases[2], cases[12]),
+                         (15, "Probe.Crashes", "DISABLED_ProbeTypedOff/0.RunsOnlyIfAsked"))
         rows = [
-            # Two to a batch, the crash alone.
-            ("listed", [(0, 1), (2,), (3, 4), (5, 6), (7, 8), (9, 10), (11, 12)]),
+            # Two to a batch, the crash alone, the disabled cases (12 and 13) in none.
+            ("listed", [(0, 1), (2,), (3, 4), (5, 6), (7, 8), (9, 10), (11, 14)]),
             # Filled from the end, the crash alone.
-            ("shuffled", [(12, 11), (10, 9), (8, 7), (6, 5), (4, 3), (2,), (1, 0)]),
-            ("alone", [(index,) for index in range(13)]),
+            ("shuffled", [(14, 11), (10, 9), (8, 7), (6, 5), (4, 3), (2,), (1, 0)]),
+            ("alone", [(index,) for index in range(15) if index not in (12, 13)]),
         ]
         with tempfile.TemporaryDirectory() as folder:
             text = self.discover(folder, ARGS.probe, "--batch-cases", "2", "--alone", "Crash",
@@ -240,6 +265,30 @@ class RunnerTest(unittest.TestCase):
                                "--output-on-failure")
             self.assertNotEqual(code, 0, said)
             self.assertIn("no result for Probe.Passes from this run", said)
+
+    def test_a_typed_suite_runs_and_reports_each_case_under_its_name_in_each_order(self):
+        # Each typed case's own failure, under the name ctest gives it; the disabled suite's
+        # cases are listed and never run.
+        printed = {"ProbeTyped.FailsWithItsSize<0>": "the probe fails with size 1",
+                   "ProbeTyped.FailsWithItsSize<1>": "the probe fails with size 4"}
+        disabled = ["DISABLED_ProbeTypedOff.RunsOnlyIfAsked<0>",
+                    "DISABLED_ProbeTypedOff.RunsOnlyIfAsked<1>"]
+        with tempfile.TemporaryDirectory() as folder:
+            # Beside the cases that fail their batch, which ctest then leaves its cases unrun.
+            self.discover(folder, ARGS.probe, "--alone",
+                          r"Probe\.(Crashes|Hangs|PassesButTheProgramFailsAtExit)$|TearDown")
+            for order in ("listed", "shuffled", "alone"):
+                with self.subTest(order):
+                    _, said = ctest(folder, "-R", "Typed", "--output-on-failure",
+                                    env={"MOLVEX_TEST_ORDER": order})
+                    verdicts, outputs = ctest_verdicts(said)
+                    self.assertEqual(verdicts, dict(
+                        [(name, "***Failed") for name in printed] +
+                        [(name, "***Not Run (Disabled)") for name in disabled]), said)
+                    for name, text in printed.items():
+                        self.assertIn(text, outputs[name])
+                        for other in set(printed.values()) - {text}:
+                            self.assertNotIn(other, outputs[name])
 
     def test_a_program_that_cannot_list_its_cases_gives_a_failing_test_that_says_why(self):
         with tempfile.TemporaryDirectory() as folder:
