@@ -658,6 +658,28 @@ constexpr QRgb kPageDuring = qRgb(0, 0, 200);
 constexpr QSize kNarrowWindow(800, 560);
 constexpr QSize kWideWindow(950, 700);
 
+// Counts the paints of a widget and of everything inside it (the web view draws its page
+// through a child of its own), for as long as it lives.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget* root) : m_root(root) { qApp->installEventFilter(this); }
+    int Count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            (watched == m_root || m_root->isAncestorOf(static_cast<QWidget*>(watched))))
+            ++m_count;
+        return false;
+    }
+
+private:
+    const QWidget* const m_root;
+    int m_count = 0;
+};
+
 class WhatWasOpenTest : public WaitRoadsTest
 {
 protected:
@@ -765,8 +787,25 @@ protected:
         window->resize(kNarrowWindow);
         window->show();
         return QTest::qWaitForWindowExposed(window.get()) &&
-               QTest::qWaitFor([this] { return WorkbenchShows(kPageBefore, kNarrowWindow); },
-                               60000);
+               WorkbenchDrawn(kPageBefore, kNarrowWindow, 60000);
+    }
+    // Waits until the screen shows the workbench page in colour with the window at size, for
+    // at most limitMs. The screen is read again only once the web view has painted since it was
+    // last read: a read holds the GUI thread, which also draws the page, and reading on and on
+    // would starve the very drawing it waits for on a busy machine.
+    bool WorkbenchDrawn(QRgb colour, QSize size, int limitMs) const
+    {
+        const PaintCount paints(window->GetWebView());
+        int readAt = -1;
+        return QTest::qWaitFor(
+            [&]
+            {
+                if (paints.Count() == readAt)
+                    return false;
+                readAt = paints.Count();
+                return WorkbenchShows(colour, size);
+            },
+            limitMs);
     }
     // Whether the screen shows the workbench page in colour all over, wherever nothing of the
     // window covers it, with the window at size.
@@ -817,8 +856,7 @@ protected:
             window->GetWebView()->page()->runJavaScript(
                 QStringLiteral("document.body.style.background = '#0000c8'"));
             window->resize(kWideWindow);
-            m_followed =
-                QTest::qWaitFor([this] { return WorkbenchShows(kPageDuring, kWideWindow); }, 10000);
+            m_followed = WorkbenchDrawn(kPageDuring, kWideWindow, 10000);
             return;
         default:
             return;
