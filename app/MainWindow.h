@@ -5,6 +5,7 @@
 #include "framework/mVWebWidget.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -110,6 +111,9 @@ private:
     // some and whether a video being exported may be dropped, else question (none: nothing
     // to ask). True when they may close.
     bool MayClose(const QList<ModelTabView*>& tabs, const QString& question);
+    // Asks before the window closes; while a submission waits for the server's answer, first
+    // whether it may close without knowing whether the server took the plan.
+    bool MayCloseWindow();
     // Downloads a plan file and opens it into view's model as the active plan; null after a
     // warning.
     mVPlan* OpenServerPlan(ModelView& view, const QString& planId, const QString& url);
@@ -134,4 +138,6 @@ private:
     // The plan ids whose last submission went out with no answer saying whether the server
     // took it: the next save of one asks before it submits again.
     QSet<QString> m_unsettledPlans;
+    // The tab whose plan was sent for submission, while the server's answer is waited for.
+    QPointer<ModelTabView> m_submitting;
 };

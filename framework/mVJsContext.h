@@ -35,12 +35,13 @@ public:
     // before: the second is a message handled while the first waits (a second opening,
     // refused at once). While both wait, the queue waits.
     static constexpr int kMaxNested = 2;
-    // A message equal to one still waiting or being handled, or to one whose handling ended
-    // less than this ago, is the same request again and is dropped: a double click, or a page
-    // that repeats an opening while it is under way, opens it once. Sent later, it is a retry
-    // (after a failure was told, a wait given up, a dialog cancelled) and is handled as the
-    // first was. Equal: the same type with the same values as its handler reads them, so the
-    // keys' order, keys not read and a number given as text make no difference.
+    // A message equal to one still waiting or being handled, or to one taken less than this
+    // ago, is the same request again and is dropped: a double click, or a page that repeats an
+    // opening while it is under way, opens it once. Sent later, it is a retry (after a failure
+    // was told, a wait given up, a dialog cancelled) and is handled as the first was, however
+    // soon after the first ended. Equal: the same type with the same values as its handler
+    // reads them, so the keys' order, keys not read and a number given as text make no
+    // difference.
     static constexpr int kRepeatPauseMs = 500;
 
     // Reads the values of keys, in order, from the JSON object text. Every key must be
@@ -60,25 +61,25 @@ private:
         QString identity;
         std::function<void()> handle;
     };
-    // A message handled, until kRepeatPauseMs after its end.
-    struct Ended
+    // A message taken, until kRepeatPauseMs after it came.
+    struct Taken
     {
         QString identity;
         qint64 atMs;
     };
 
     void HandleNext();
-    // True when a message equal to the one of identity waits, is being handled, or ended less
-    // than kRepeatPauseMs ago.
+    // True when a message equal to the one of identity waits, is being handled, or was taken
+    // less than kRepeatPauseMs ago.
     bool IsRepeat(const QString& identity);
-    void NoteEnded(const QString& identity);
+    void NoteTaken(const QString& identity);
 
-    std::deque<Pending> m_pending;    // the messages waiting, oldest first
-    QTimer* m_turn = nullptr;         // child: hands the next one to the event loop
-    int m_running = 0;                // hooks running now, one inside another
-    bool m_dropping = false;          // the queue is full and the drop was told
-    QSet<QString> m_live;             // the messages waiting or being handled
-    std::deque<Ended> m_ended;        // the messages that ended within the pause, oldest first
-    QHash<QString, qint64> m_lastEnd; // their latest ends
+    std::deque<Pending> m_pending;      // the messages waiting, oldest first
+    QTimer* m_turn = nullptr;           // child: hands the next one to the event loop
+    int m_running = 0;                  // hooks running now, one inside another
+    bool m_dropping = false;            // the queue is full and the drop was told
+    QSet<QString> m_live;               // the messages waiting or being handled
+    std::deque<Taken> m_taken;          // the messages taken within the pause, oldest first
+    QHash<QString, qint64> m_lastTaken; // when each was last taken
     QElapsedTimer m_clock;
 };

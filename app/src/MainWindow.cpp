@@ -424,7 +424,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Once agreed, the close waits only for the opening to unwind; it is not asked again.
-    if (m_closeRequested ? IsBusy() : !MayClose(OpenCaseTabs(), QString()))
+    if (m_closeRequested ? IsBusy() : !MayCloseWindow())
         return event->ignore();
     if (IsBusy())
     {
@@ -739,6 +739,20 @@ void MainWindow::CloseCaseTabs()
     }
     delete m_currentTab;
     m_currentTab = nullptr;
+}
+
+bool MainWindow::MayCloseWindow()
+{
+    if (!m_submitting)
+        return MayClose(OpenCaseTabs(), QString());
+    // The plan being submitted has left: its edits are the server's to keep or not, which the
+    // user will not learn from this window once it is closed.
+    QList<ModelTabView*> others = OpenCaseTabs();
+    others.removeAll(m_submitting.data());
+    return Ask(this, tr("The plan has been sent and the server has not answered yet. Closed "
+                        "now, the window will not learn whether the server took it: check the "
+                        "plan on the workbench. Close the window?")) &&
+           MayClose(others, QString());
 }
 
 QList<ModelTabView*> MainWindow::OpenCaseTabs() const

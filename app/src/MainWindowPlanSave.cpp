@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTemporaryDir>
 
 using MainWindowShared::ActiveStageOf;
@@ -182,7 +183,11 @@ void MainWindow::on_savePlanSlot()
     if (!commented)
         return Warn(this, tr("The plan was not submitted. The changes are kept: save the plan "
                              "again to submit it."));
-    const Submission submission = Submit(this, url, uploadFailure, record.planId, comment);
+    Submission submission = Submission::NotSent;
+    {
+        const QScopedValueRollback<QPointer<ModelTabView>> submitting(m_submitting, tab);
+        submission = Submit(this, url, uploadFailure, record.planId, comment);
+    }
     if (submission == Submission::Unsettled)
         m_unsettledPlans.insert(record.planId);
     else if (submission != Submission::NotSent)

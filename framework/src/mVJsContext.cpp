@@ -326,7 +326,7 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
             else if (window)
                 handled->hook(*window, values);
         };
-        m_live.insert(identity);
+        NoteTaken(identity);
         m_pending.push_back({std::move(identity), std::move(handle)});
         if (!m_turn->isActive())
             m_turn->start();
@@ -337,22 +337,25 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
 bool mVJsContext::IsRepeat(const QString& identity)
 {
     const qint64 now = m_clock.elapsed();
-    while (!m_ended.empty() && now - m_ended.front().atMs >= kRepeatPauseMs)
+    while (!m_taken.empty() && now - m_taken.front().atMs >= kRepeatPauseMs)
     {
-        const auto last = m_lastEnd.constFind(m_ended.front().identity);
-        if (last != m_lastEnd.constEnd() && *last == m_ended.front().atMs)
-            m_lastEnd.erase(last);
-        m_ended.pop_front();
+        const auto last = m_lastTaken.constFind(m_taken.front().identity);
+        if (last != m_lastTaken.constEnd() && *last == m_taken.front().atMs)
+            m_lastTaken.erase(last);
+        m_taken.pop_front();
     }
-    return m_live.contains(identity) || m_lastEnd.contains(identity);
+    return m_live.contains(identity) || m_lastTaken.contains(identity);
 }
 
-void mVJsContext::NoteEnded(const QString& identity)
+// The pause counts from the message's coming, not from its end: a double click's second
+// click comes soon after the first, while a retry comes after the first was answered, which
+// may have been quick.
+void mVJsContext::NoteTaken(const QString& identity)
 {
-    m_live.remove(identity);
+    m_live.insert(identity);
     const qint64 now = m_clock.elapsed();
-    m_lastEnd.insert(identity, now);
-    m_ended.push_back({identity, now});
+    m_lastTaken.insert(identity, now);
+    m_taken.push_back({identity, now});
 }
 
 void mVJsContext::HandleNext()
@@ -374,7 +377,7 @@ void mVJsContext::HandleNext()
     if (!alive)
         return;
     --m_running;
-    NoteEnded(message.identity);
+    m_live.remove(message.identity);
     if (!m_pending.empty() && !m_turn->isActive())
         m_turn->start();
 }

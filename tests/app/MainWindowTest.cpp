@@ -2311,32 +2311,50 @@ TEST_F(MainWindowTest, AFloodOfOneOpeningOpensItOnce)
 
 // --- a page's message sent again once the first has ended --------------------------------
 
-// How long after the first has ended the user sends it again: he has read what it said.
+// When the user sends it again: at once after the first has ended (a failure box closed and the
+// button clicked again), or a second after it, once he has read what it said. Either way no
+// sooner than a double click's second click.
+enum class Retry
+{
+    AtOnce,
+    AfterASecond,
+};
 constexpr int kRetryPauseMs = 1000;
 static_assert(kRetryPauseMs > mVJsContext::kRepeatPauseMs, "a retry, not a double click");
 
-// Sends the page's message through the bridge, and sends it again the user's pause after it
-// has ended; ended() counts the ends (the window free again) and arm() readies the stand-in
-// or the answers before each. Empty once both ended, else which one never did.
-std::string SendAndRetry(MainWindow& window, const char* type, const QString& json,
+// Sends the page's message through the bridge, and sends it again when retry says; ended()
+// counts the ends (the window free again) and arm() readies the stand-in or the answers before
+// each. Empty once both ended, else which one never did.
+std::string SendAndRetry(MainWindow& window, Retry retry, const char* type, const QString& json,
                          const std::function<int()>& ended,
                          const std::function<void()>& arm = nullptr)
 {
     auto* bridge = window.findChild<mVJsContext*>();
     if (!bridge)
         return "the window has no bridge";
+    QElapsedTimer sinceFirst;
     for (int sent = 1; sent <= 2; ++sent)
     {
         if (arm)
             arm();
         bridge->onRecvMsg(QLatin1String(type), json);
+        // Started after the bridge took it, so it never counts more than the bridge does.
+        if (sent == 1)
+            sinceFirst.start();
         if (!QTest::qWaitFor([&] { return ended() >= sent && !window.IsBusy(); }, 30000))
             return sent == 1 ? "the first message never ended" : "the retry was dropped";
         if (sent == 1)
-            QTest::qWait(kRetryPauseMs);
+            QTest::qWait(retry == Retry::AfterASecond
+                             ? kRetryPauseMs
+                             : std::max<int>(0, mVJsContext::kRepeatPauseMs + 1 -
+                                                    static_cast<int>(sinceFirst.elapsed())));
     }
     return {};
 }
+
+class RetryTest : public MainWindowTest, public ::testing::WithParamInterface<Retry>
+{
+};
 
 QString OpeningMessage()
 {
@@ -2346,12 +2364,12 @@ QString OpeningMessage()
 }
 
 // An opening whose web check failed, the failure box closed: the same click opens it again.
-TEST_F(MainWindowTest, AnOpeningAfterItsFailureWasToldIsTaken)
+TEST_P(RetryTest, AnOpeningAfterItsFailureWasToldIsTaken)
 {
     s_server->Canned(QStringLiteral("/Case/queryCaseWebCheckData"),
                      R"({"resultCode":500,"message":"error"})", 500);
     const ModalAnswerer answers(Ok(3));
-    EXPECT_EQ(SendAndRetry(*window, "viewTreatmentPlan", OpeningMessage(),
+    EXPECT_EQ(SendAndRetry(*window, GetParam(), "viewTreatmentPlan", OpeningMessage(),
                            [&] { return answers.Answered(); }),
               "");
     EXPECT_EQ(WebChecks(*s_server).join(' ').toStdString(),
@@ -2361,7 +2379,7 @@ TEST_F(MainWindowTest, AnOpeningAfterItsFailureWasToldIsTaken)
 }
 
 // An opening given up with 取消 while its web check waits: the same click opens it again.
-TEST_F(MainWindowTest, AnOpeningAfterItWasGivenUpIsTaken)
+TEST_P(RetryTest, AnOpeningAfterItWasGivenUpIsTaken)
 {
     s_server->Hold(QStringLiteral("/Case/queryCaseWebCheckData"));
     const ModalAnswerer answers(Ok(2));
@@ -2378,7 +2396,8 @@ TEST_F(MainWindowTest, AnOpeningAfterItWasGivenUpIsTaken)
                        });
     };
     EXPECT_EQ(SendAndRetry(
-                  *window, "viewTreatmentPlan", OpeningMessage(), [&] { return givenUp; }, arm),
+                  *window, GetParam(), "viewTreatmentPlan", OpeningMessage(),
+                  [&] { return givenUp; }, arm),
               "");
     s_server->Release();
     EXPECT_EQ(WebChecks(*s_server).join(' ').toStdString(),
@@ -2388,7 +2407,7 @@ TEST_F(MainWindowTest, AnOpeningAfterItWasGivenUpIsTaken)
 }
 
 // The diagnosis record's save dialog cancelled: the same click asks where to save it again.
-TEST_F(MainWindowTest, ARecordAfterItsDialogWasCancelledIsAskedForAgain)
+TEST_P(RetryTest, ARecordAfterItsDialogWasCancelledIsAskedForAgain)
 {
     const auto cancel = [](QWidget* modal)
     {
@@ -2399,12 +2418,18 @@ TEST_F(MainWindowTest, ARecordAfterItsDialogWasCancelledIsAskedForAgain)
     const QString record = QStringLiteral(R"({"patientId":"p1","patientName":"Sample",)"
                                           R"("caseId":"%1","diagnosisRecordUrl":"%2"})")
                                .arg(kCase, s_server->Url(QStringLiteral("/record/diagnosis.pdf")));
-    EXPECT_EQ(
-        SendAndRetry(*window, "downloadRecordRevisit", record, [&] { return answers.Answered(); }),
-        "");
+    EXPECT_EQ(SendAndRetry(*window, GetParam(), "downloadRecordRevisit", record,
+                           [&] { return answers.Answered(); }),
+              "");
     EXPECT_EQ(answers.Answered(), 2);
     EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Retries, RetryTest, ::testing::Values(Retry::AtOnce, Retry::AfterASecond),
+                         [](const ::testing::TestParamInfo<Retry>& info) {
+                             return std::string(info.param == Retry::AtOnce ? "AtOnce"
+                                                                            : "AfterASecond");
+                         });
 
 // While the second plan loads, a page's opening is refused with a word on the second plan,
 // not on a case being opened.

@@ -801,6 +801,56 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsettledCase{"ConnectionEnded", "cut", "服务器在答复前断开了连接"}),
     test_common::ByName());
 
+// The window closed while a submission waits for the server's answer: the question names the
+// submission, which the server may take unseen, not edits that would be lost. Yes closes the
+// window; No keeps it waiting, and the answer is told when it comes.
+class CloseDuringSubmissionTest : public PlanModifyTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CloseDuringSubmissionTest, AsksNamingTheSubmission)
+{
+    const auto translations = InstallTranslations(*QCoreApplication::instance());
+    const std::string question = "方案已发出提交，服务器尚未答复。现在关闭，将无从得知服务器是否"
+                                 "收到该方案：请在工作台查看方案状态。是否关闭？";
+    const bool closes = GetParam();
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    ASSERT_NE(MovePickedTooth(view, 3), nullptr);
+    s_server->Reset();
+    s_server->Hold(QLatin1String(kSubmitPath));
+    const ModalAnswerer answers({Comment(QStringLiteral("ok")),
+                                 PressButton(closes ? QMessageBox::Yes : QMessageBox::No),
+                                 PressButton(QMessageBox::Ok)});
+    const Watch closing([&] { return !RequestsTo(QLatin1String(kSubmitPath)).isEmpty(); },
+                        [&]
+                        {
+                            window->close();
+                            if (!closes)
+                                s_server->Release();
+                        });
+    view.GetSavePlanButton()->click();
+    ASSERT_TRUE(closing.Done()) << "the submission was never held";
+    s_server->Release();
+
+    EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), 1);
+    if (closes)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 30000))
+            << "the window did not close once the submission was called off";
+        EXPECT_EQ(answers.Texts().join('|').toStdString(), question);
+        return;
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(answers.Texts().join('|').toStdString(), question + "|提交成功！");
+    ExpectOutsideModification(*tab);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseDuringSubmissionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return std::string(info.param ? "Yes" : "No"); });
+
 // --- what a failure says --------------------------------------------------------------------
 
 enum class Failing

@@ -426,14 +426,12 @@ public:
         EXPECT_TRUE(QTest::qWaitFor([this] { return released; }, 120000));
         --running;
         ++returned;
-        sinceReturn.start();
     }
 
     bool released = false;
     int running = 0; // openings waiting now, one inside another
     int deepest = 0;
     int returned = 0;
-    QElapsedTimer sinceReturn;       // since the last opening returned
     std::function<void()> meanwhile; // called once, by the next opening as it begins to wait
 };
 
@@ -494,43 +492,57 @@ TEST(Bridge, AFloodWaitsBoundedAndHooksNestOnlyOnce)
 }
 
 // The page repeats an opening 300 times while it waits: it runs once. Once it has ended (a
-// failure answered, a wait given up, a dialog cancelled), the same opening sent as a double
-// click's second click is still the same request; sent a second later, it is the user's retry
-// and runs again.
+// failure told and read, a wait given up, a dialog cancelled), the same opening sent at once is
+// the user's retry and runs again.
 TEST(Bridge, AnOpeningRepeatedWhileItRunsIsOneAndARetryAfterItIsAnother)
 {
     HoldingMainWnd window;
     auto& context = *new mVJsContext(&window);
     const auto send = [&context] { context.onRecvMsg("viewTreatmentPlan", Opening(1)); };
+    QElapsedTimer sinceFirst;
     window.meanwhile = [&]
     {
         for (int copy = 0; copy < 300; ++copy)
             send();
+        // As long as the user takes to read a failure: longer than a double click.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return sinceFirst.elapsed() > mVJsContext::kRepeatPauseMs; }, 10000));
         window.released = true;
     };
     send();
+    // Started after the first was taken, so it never counts more than the bridge does.
+    sinceFirst.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.returned == 1; }, 60000))
         << "the opening never returned";
     RunPending(context);
     EXPECT_EQ(window.calls.join(' ').toStdString(), "ViewPlan(1|Li|42|1|-1)");
 
     send();
-    const bool atOnce = window.sinceReturn.elapsed() < mVJsContext::kRepeatPauseMs;
     RunPending(context);
-    if (atOnce)
+    EXPECT_EQ(window.returned, 2) << "the retry was dropped";
+    EXPECT_EQ(window.calls.size(), window.returned);
+}
+
+// A double click on an opening that ends at once opens it once.
+TEST(Bridge, ADoubleClickOpensOnce)
+{
+    HoldingMainWnd window;
+    window.released = true;
+    auto& context = *new mVJsContext(&window);
+    const auto send = [&context] { context.onRecvMsg("viewTreatmentPlan", Opening(1)); };
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    send();
+    RunPending(context);
+    ASSERT_EQ(window.returned, 1);
+    send();
+    // A machine stalled for longer than the pause made the second click a retry.
+    const bool doubleClick = sinceFirst.elapsed() < mVJsContext::kRepeatPauseMs;
+    RunPending(context);
+    if (doubleClick)
     {
         EXPECT_EQ(window.returned, 1) << "a double click opened twice";
     }
-
-    // The user's retry, a second after the first ended.
-    constexpr int kRetryMs = 1000;
-    static_assert(kRetryMs > mVJsContext::kRepeatPauseMs, "a retry, not a double click");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.sinceReturn.elapsed() > kRetryMs; }, 10000));
-    const int before = window.returned;
-    send();
-    RunPending(context);
-    EXPECT_EQ(window.returned, before + 1) << "the retry was dropped";
-    EXPECT_EQ(window.calls.size(), window.returned);
 }
 
 TEST(Bridge, WithoutMainWindowParentHooksAreNotCalled)

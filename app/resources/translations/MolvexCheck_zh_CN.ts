@@ -192,6 +192,10 @@
         <source>The last submission of this plan got no answer: the server may already have it. Submit the plan again?</source>
         <translation>该方案上次提交未得到服务器答复，服务器可能已收到该方案。是否再次提交？</translation>
     </message>
+    <message>
+        <source>The plan has been sent and the server has not answered yet. Closed now, the window will not learn whether the server took it: check the plan on the workbench. Close the window?</source>
+        <translation>方案已发出提交，服务器尚未答复。现在关闭，将无从得知服务器是否收到该方案：请在工作台查看方案状态。是否关闭？</translation>
+    </message>
 </context>
 <context>
     <name>WaitNote</name>
