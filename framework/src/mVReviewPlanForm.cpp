@@ -480,11 +480,13 @@ void mVReviewPlanForm::PaintBubble(QPainter& painter, const StepStrip& cell) con
         bubble = bubble.scaled(bubbleWidth, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     const QRect& r = cell.rect;
-    painter.drawPixmap(r.left() + (r.width() - bubble.width()) / 2, r.top() - bubble.height() + 5,
-                       bubble);
+    // Over its cell, but inside the form: the number of a step at either end is read whole.
+    const int left = std::clamp(r.left() + (r.width() - bubble.width()) / 2, 0,
+                                std::max(0, width() - bubble.width()));
+    painter.drawPixmap(left, r.top() - bubble.height() + 5, bubble);
     painter.setFont(font);
     painter.setPen(QColor(255, 255, 255, 255));
-    painter.drawText(r.left() + (r.width() - textWidth) / 2, r.top() - 2, text);
+    painter.drawText(left + (bubble.width() - textWidth) / 2, r.top() - 2, text);
 }
 
 void mVReviewPlanForm::paintEvent(QPaintEvent* event)

@@ -375,6 +375,52 @@ TEST_F(mVReviewPlanFormTest, PaintedBarsFollowTheJawStates)
     EXPECT_EQ(barColour(0, true), QColor(220, 220, 220).rgb() & 0xffffff);
 }
 
+// The first and the last column, right of the strip's first third, where the band above the
+// cells differs between the form with the current step at index and the form with it at the
+// first cell: those of the bubble over index. {-1, -1} without one.
+std::pair<int, int> BubbleColumns(mVReviewPlanForm& form, int index)
+{
+    form.SetCurrentStrip(0, 1);
+    const QImage first = form.grab().toImage();
+    form.SetCurrentStrip(index, 1);
+    const QImage shot = form.grab().toImage();
+    // The bubble stands up to 27 px above the cells.
+    const int top = form.GetCurrentStrip().rect.top();
+    std::pair<int, int> columns{-1, -1};
+    for (int x = shot.width() / 3; x < shot.width(); ++x)
+        for (int y = std::max(0, top - 27); y < top; ++y)
+            if (shot.pixel(x, y) != first.pixel(x, y))
+            {
+                columns.first = columns.first == -1 ? x : columns.first;
+                columns.second = x;
+                break;
+            }
+    return columns;
+}
+
+// The bubble of the last step is as wide as one in the middle of the strip, with as many
+// digits, where the strip's cells reach the form's right edge: it is drawn inside the form,
+// not cut at its edge.
+TEST_F(mVReviewPlanFormTest, TheLastStepsNumberIsShownWhole)
+{
+    form->Reset({Stage(39, 39, 0)});
+    const int last = 39;
+    // A width at which the cells share the row with nothing left over: no more than the gap
+    // between two cells is right of the last.
+    const auto fills = [&]
+    {
+        const int gap = Cell(1).rect.left() - Cell(0).rect.right();
+        return form->width() - Cell(last).rect.right() <= gap;
+    };
+    for (int width = 900; width > 860 && !fills(); --width)
+        form->resize(width, form->height());
+    ASSERT_TRUE(fills());
+    const auto [middleFirst, middleLast] = BubbleColumns(*form, 20);
+    ASSERT_NE(middleFirst, -1) << "no bubble over the middle step";
+    const auto [lastFirst, lastLast] = BubbleColumns(*form, last);
+    EXPECT_EQ(lastLast - lastFirst, middleLast - middleFirst) << "the last step's bubble is cut";
+}
+
 int FrameCount(const QString& file)
 {
     QProcess probe;
