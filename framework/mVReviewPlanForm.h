@@ -110,7 +110,8 @@ private:
     void AddExportFrame(const mVImage& image);
     void FinishExport();
     int PickCell(int x) const;
-    void PaintCell(QPainter& painter, const StepStrip& cell) const;
+    // labelled: a stage's end names its step, unless the current step's bubble stands over it.
+    void PaintCell(QPainter& painter, const StepStrip& cell, bool labelled) const;
     void PaintBubble(QPainter& painter, const StepStrip& cell) const;
     QString StepLabel(const StepStrip& cell) const;
 

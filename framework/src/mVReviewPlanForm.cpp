@@ -435,7 +435,7 @@ QString mVReviewPlanForm::StepLabel(const StepStrip& cell) const
     return QString::number(cell.step);
 }
 
-void mVReviewPlanForm::PaintCell(QPainter& painter, const StepStrip& cell) const
+void mVReviewPlanForm::PaintCell(QPainter& painter, const StepStrip& cell, bool labelled) const
 {
     const QRect& r = cell.rect;
     painter.setPen(QColor(255, 255, 255, 10));
@@ -445,8 +445,8 @@ void mVReviewPlanForm::PaintCell(QPainter& painter, const StepStrip& cell) const
     painter.setBrush(BarColor(cell.lowerState, cell.cellState));
     painter.drawRect(r.left(), y0 + 12, r.width(), 6);
 
-    if (cell.upperState == 1 || cell.upperState == 4 || cell.lowerState == 1 ||
-        cell.lowerState == 4)
+    if (labelled && (cell.upperState == 1 || cell.upperState == 4 || cell.lowerState == 1 ||
+                     cell.lowerState == 4))
     {
         const QFont font(QStringLiteral("Microsoft YaHei"), 12);
         painter.setFont(font);
@@ -496,7 +496,7 @@ void mVReviewPlanForm::paintEvent(QPaintEvent* event)
     for (int i = 0; i < m_strips.size(); ++i)
     {
         m_strips[i].cellState = i <= m_currentIndex ? 3 : 1;
-        PaintCell(painter, m_strips[i]);
+        PaintCell(painter, m_strips[i], i != m_currentIndex);
     }
     if (m_currentIndex >= 0 && m_currentIndex < m_strips.size())
         PaintBubble(painter, m_strips[m_currentIndex]);

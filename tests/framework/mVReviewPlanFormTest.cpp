@@ -375,21 +375,18 @@ TEST_F(mVReviewPlanFormTest, PaintedBarsFollowTheJawStates)
     EXPECT_EQ(barColour(0, true), QColor(220, 220, 220).rgb() & 0xffffff);
 }
 
-// The first and the last column, right of the strip's first third, where the band above the
-// cells differs between the form with the current step at index and the form with it at the
-// first cell: those of the bubble over index. {-1, -1} without one.
+// The first and the last column of the current step's bubble over index: where the band above
+// the cells is blue (below the band are the bars, in it the dark labels). {-1, -1} without one.
 std::pair<int, int> BubbleColumns(mVReviewPlanForm& form, int index)
 {
-    form.SetCurrentStrip(0, 1);
-    const QImage first = form.grab().toImage();
     form.SetCurrentStrip(index, 1);
     const QImage shot = form.grab().toImage();
     // The bubble stands up to 27 px above the cells.
     const int top = form.GetCurrentStrip().rect.top();
     std::pair<int, int> columns{-1, -1};
-    for (int x = shot.width() / 3; x < shot.width(); ++x)
+    for (int x = 0; x < shot.width(); ++x)
         for (int y = std::max(0, top - 27); y < top; ++y)
-            if (shot.pixel(x, y) != first.pixel(x, y))
+            if (const QColor pixel(shot.pixel(x, y)); pixel.blue() > 150 && pixel.red() < 100)
             {
                 columns.first = columns.first == -1 ? x : columns.first;
                 columns.second = x;
@@ -419,6 +416,15 @@ TEST_F(mVReviewPlanFormTest, TheLastStepsNumberIsShownWhole)
     ASSERT_NE(middleFirst, -1) << "no bubble over the middle step";
     const auto [lastFirst, lastLast] = BubbleColumns(*form, last);
     EXPECT_EQ(lastLast - lastFirst, middleLast - middleFirst) << "the last step's bubble is cut";
+
+    // Nor does the stage end's own label show beside it, in its dark grey.
+    const QImage shot = form->grab().toImage();
+    const QRect& r = form->GetCurrentStrip().rect;
+    int labelPixels = 0;
+    for (int x = r.left() - 30; x < shot.width(); ++x)
+        for (int y = r.top() - 20; y <= r.top() + 2; ++y)
+            labelPixels += shot.pixel(x, y) == qRgb(64, 64, 64);
+    EXPECT_EQ(labelPixels, 0) << "the label shows beside the bubble";
 }
 
 int FrameCount(const QString& file)
