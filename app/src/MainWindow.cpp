@@ -3,31 +3,24 @@
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
 #include "app/src/CaseFileOpening.h"
-#include "app/src/LoadingCover.h"
 #include "app/src/MainWindowShared.h"
 #include "app/src/WaitNote.h"
-#include "core/mesh/mVOBBTreeMgr.h"
 #include "core/model/mVAlignerStage.h"
 #include "core/model/mVAttachGeoKit.h"
-#include "core/model/mVBracket.h"
-#include "core/model/mVBracketStage.h"
 #include "core/model/mVCaseInfo.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanMgr.h"
-#include "core/model/mVTooth.h"
 #include "framework/mVCallOff.h"
 #include "framework/mVCurrentCase.h"
 #include "framework/mVEventWait.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVRestfulApi.h"
-#include "framework/mVReviewPlanForm.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVTabWidget.h"
 #include "framework/mVUtilityTool.h"
 #include "framework/mVWaitCursor.h"
 #include "kit/mV.h"
-#include "render/mVOpenGLRender.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,36 +31,25 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTabBar>
-#include <QTemporaryDir>
-#include <QThreadPool>
 #include <algorithm>
-#include <cerrno>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 
-using CaseFileOpening::CaseFileKind;
 using CaseFileOpening::CauseLine;
-using CaseFileOpening::DownloadCaseFile;
-using CaseFileOpening::DownloadedFile;
 using CaseFileOpening::FetchCaseFile;
 using CaseFileOpening::FetchPlanFile;
-using CaseFileOpening::IsPlainFileName;
 using CaseFileOpening::kMeasureFile;
 using CaseFileOpening::kModelFile;
 using CaseFileOpening::kPlanFile;
 using CaseFileOpening::LoadKitZip;
 using CaseFileOpening::MeasureOpener;
-using CaseFileOpening::MissingAddress;
 using CaseFileOpening::ModelOpener;
 using CaseFileOpening::OpenCaseFile;
 using CaseFileOpening::OpenFailure;
 using CaseFileOpening::Packing;
-using CaseFileOpening::PlanOpener;
 using MainWindowShared::AttachBrackets;
-using MainWindowShared::FolderFailure;
 using MainWindowShared::MayDropModification;
+using MainWindowShared::RegisterTeeth;
+using MainWindowShared::TurnToFront;
 using MainWindowShared::Warn;
 
 namespace
@@ -98,32 +80,6 @@ struct LocalCaseFolder
         return mVCurrentCase::CaseFilePathName(root, patientNo, caseNo, type);
     }
 };
-
-// Each crown's tree is built from its own mesh alone, so they are built side by side; the
-// pool ends its threads before the opening goes on.
-void RegisterTeeth(const mVModel& model)
-{
-    QThreadPool pool;
-    for (mVTooth* tooth : model.GetTeeth())
-        pool.start([tooth] { mVOBBTreeMgr::GetInstance()->AddItem(tooth); });
-    pool.waitForDone();
-}
-
-// Labels, gaps and colour faces of the view hold teeth of its model. The superimposition goes
-// first: turning it off shows the step again, with its overlays.
-void HideOverlays(ModelView& view)
-{
-    view.ShowOverlap(false);
-    view.ShowToothFDI(false);
-    view.ShowIPR(-1);
-    view.ShowGapResult(-1, true, false);
-    view.ShowGapResult(-1, false, false);
-}
-
-void TurnToFront(OpenGLView& view)
-{
-    view.SetViewOrient(view.GetRender()->GetViewMgr().GetActiveView(), mV::FrontView);
-}
 
 // Opens the folder's model, measures and plans into tab; false after the warning of the
 // failed step. A plan file that does not open is skipped after its warning.
@@ -163,75 +119,6 @@ bool OpenLocalFiles(QWidget* parent, ModelTabView& tab, const LocalCaseFolder& f
     }
     return true;
 }
-
-// The files of a second plan, each in a temporary folder of its own.
-struct SecondPlanFiles
-{
-    DownloadedFile model;
-    DownloadedFile measure;
-    DownloadedFile plan;
-};
-
-// Asks for the address of one of the case's files with query and downloads it for the tab's
-// second view; an empty path after the warning that says why (notFound with the server's
-// cause when no address came), or without a word when the tab went meanwhile.
-DownloadedFile DownloadAddressed(QWidget* parent, const QPointer<ModelTabView>& tab,
-                                 const std::function<bool(QString& url)>& query,
-                                 const char* notFound, const CaseFileKind& kind)
-{
-    QString url;
-    const bool found = query(url);
-    if (!tab)
-        return {};
-    if (!found)
-    {
-        Warn(parent, mVRestfulApi::FailureWarning(QString::fromUtf8(notFound),
-                                                  mVRestfulApi::GetInstance()->LastFailure()));
-        return {};
-    }
-    return DownloadCaseFile(parent, url, kind, *tab->GetSecondView());
-}
-
-// Asks for the case's model and measure addresses and downloads them with the plan at
-// planUrl; none after the warning of the step that failed, or without a word when the wait
-// was given up or the tab went meanwhile.
-std::optional<SecondPlanFiles>
-DownloadSecondPlan(QWidget* parent, const QPointer<ModelTabView>& tab, const QString& planUrl)
-{
-    mVRestfulApi* api = mVRestfulApi::GetInstance();
-    const QString caseNo = tab->GetPlanRecord().caseNo;
-    SecondPlanFiles files;
-    files.model = DownloadAddressed(
-        parent, tab, [&](QString& url) { return api->QueryModelFileUrl(caseNo, url, QString()); },
-        "未找到模型文件", kModelFile);
-    if (files.model.path.isEmpty())
-        return std::nullopt;
-    files.measure = DownloadAddressed(
-        parent, tab, [&](QString& url) { return api->QueryMeasureFileUrl(caseNo, url); },
-        "未找到测量文件", kMeasureFile);
-    // A file that came means its holder, the tab's second view, is there, and so is the tab.
-    if (files.measure.path.isEmpty())
-        return std::nullopt;
-    files.plan = DownloadCaseFile(parent, planUrl, kPlanFile, *tab->GetSecondView());
-    if (files.plan.path.isEmpty())
-        return std::nullopt;
-    return files;
-}
-
-// Opens a second plan's files into model; its plan, null after the warning of the file that
-// did not open.
-mVPlan* OpenSecondPlan(QWidget* parent, mVModel& model, const SecondPlanFiles& files)
-{
-    mVPlan* plan = nullptr;
-    const bool opened =
-        OpenCaseFile(parent, files.model.path, kModelFile.packing,
-                     QString::fromUtf8(kModelFile.openFailed), ModelOpener(model)) &&
-        OpenCaseFile(parent, files.measure.path, kMeasureFile.packing,
-                     QString::fromUtf8(kMeasureFile.openFailed), MeasureOpener(model)) &&
-        OpenCaseFile(parent, files.plan.path, kPlanFile.packing,
-                     QString::fromUtf8(kPlanFile.openFailed), PlanOpener(model, plan));
-    return opened ? plan : nullptr;
-}
 } // namespace
 
 MainWindow::BusyScope::BusyScope(MainWindow& window, const QString& refusal) : m_window(window)
@@ -248,52 +135,9 @@ MainWindow::BusyScope::~BusyScope()
     m_window.OnBusyEnded();
 }
 
-QString MainWindowShared::FolderFailure(const QString& failed, const QTemporaryDir& folder)
-{
-    const QString error = folder.errorString();
-    if (error == qt_error_string(ENOSPC) || error == qt_error_string(EDQUOT))
-        return mVRestfulApi::DownloadWarning(failed, true);
-    return failed + QLatin1Char('\n') + MainWindow::tr("The temporary folder cannot be written");
-}
-
-void MainWindowShared::Warn(QWidget* parent, const QString& text, const QString& title)
-{
-    // What fails because the window is closing, or because the user gave it up, is no failure
-    // to tell.
-    if (mVCallOff::IsCalledOff())
-        return;
-    QMessageBox::warning(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
-}
-
 bool MainWindowShared::MayDropModification(QWidget* parent)
 {
     return Ask(parent, QString::fromUtf8(kDropModification));
-}
-
-void MainWindowShared::AttachBrackets(mVPlan& plan, bool multi)
-{
-    for (mVPlanStage* stage : plan.GetStages())
-    {
-        auto* brackets = dynamic_cast<mVBracketStage*>(stage);
-        if (!brackets || brackets->GetBracketId().empty())
-            continue;
-        const QString id = QString::fromStdString(brackets->GetBracketId());
-        // An id that is no plain file name reaches neither a path nor the library.
-        if (!IsPlainFileName(id))
-            continue;
-        // A missing kit leaves the brackets without shapes; they are attached all the same.
-        if (multi)
-            MainWindow::LoadMultiBracketKitZip(id);
-        else
-            MainWindow::LoadBracketKitZip(id);
-        for (mVBracket* bracket : brackets->GetBrackets())
-        {
-            if (multi)
-                bracket->AttachMultiBracketGeo(brackets->GetBracketId());
-            else
-                bracket->AttachBracketGeo(brackets->GetBracketId());
-        }
-    }
 }
 
 WebView::WebView(MainWindow* window) : mVWebWidget(window), mVTabView()
@@ -645,45 +489,6 @@ void MainWindow::OpenLocalCase(const QString& folder)
     GetTabWidget()->addTab(m_currentTab, QStringLiteral("方案查看"));
     GetTabWidget()->setCurrentWidget(m_currentTab);
     TurnToFront(*m_currentTab->GetFirstView());
-}
-
-void MainWindow::viewMultiPlan(QString planFileUrl)
-{
-    // An older tab's page may ask while a newer tab is the current one.
-    const QPointer<ModelTabView> tab = SendingTab();
-    if (RefuseWhenBusy() || !tab)
-        return;
-    // A plan the list gives no address for cannot come: said before anything is asked.
-    if (planFileUrl.isEmpty())
-        return Warn(this, MissingAddress(kPlanFile));
-    const BusyScope busy(*this,
-                         tr("The second plan is being loaded. Please wait until it is shown."));
-    // Given up at any of its waits, the loading stops there and says nothing.
-    const mVCallOff::UserWait waiting(tr("Downloading the second plan..."));
-    ModelView* view = tab->GetSecondView();
-    // Every file comes before any opens, so that a loading given up or failed leaves the
-    // second view as it was; meanwhile the view says what it loads rather than show the plan
-    // before as if it were the new one, and its strip shows no steps (the window's note below
-    // it names the wait already).
-    const LoadingCover viewCover({view}, tr("Downloading the second plan..."));
-    const LoadingCover stripCover({tab->GetSecondStrip()}, QString());
-    const std::optional<SecondPlanFiles> files = DownloadSecondPlan(this, tab, planFileUrl);
-    if (!files || !tab)
-        return;
-    // Each file opens into a model of its own first: one that does not open leaves the view.
-    if (mVModel trial; !OpenSecondPlan(this, trial, *files))
-        return;
-    // The overlays of the second view hold teeth that the reopened model releases.
-    HideOverlays(*view);
-    mVModel& model = *view->GetModel();
-    mVPlan* plan = OpenSecondPlan(this, model, *files);
-    if (!plan)
-        return;
-    AttachBrackets(*plan, true);
-    RegisterTeeth(model);
-    tab->SetSecondPlanAddress(planFileUrl);
-    tab->RefreshSecondReviewForm();
-    TurnToFront(*view);
 }
 
 void MainWindow::DownloadRecordRevisit(const QMap<QString, QString>& values)

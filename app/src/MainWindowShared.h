@@ -1,13 +1,15 @@
 #pragma once
-// What the main window's case opening and its plan modification share.
+// What the main window's case opening, its second plan and its plan modification share.
 
 #include "app/MainWindow.h"
 
 #include <QString>
 
 class ModelView;
+class OpenGLView;
 class QTemporaryDir;
 class QWidget;
+class mVModel;
 class mVPlan;
 class mVPlanStage;
 
@@ -38,4 +40,8 @@ QString FolderFailure(const QString& failed, const QTemporaryDir& folder);
 void AttachBrackets(mVPlan& plan, bool multi);
 // The active stage of the view's active plan; null when there is none.
 mVPlanStage* ActiveStageOf(const ModelView& view);
+// Each crown's tree is built from its own mesh alone, so they are built side by side; the
+// pool ends its threads before the opening goes on.
+void RegisterTeeth(const mVModel& model);
+void TurnToFront(OpenGLView& view);
 } // namespace MainWindowShared
