@@ -91,9 +91,12 @@ public:
     mVPage* OpenMultiPlanPage(int tabBtnId, const std::vector<STTreatmentEntityListResults>& plans);
     void SetPlanRecord(const TabPlanRecord& record) { m_planRecord = record; }
     const TabPlanRecord& GetPlanRecord() const { return m_planRecord; }
-    // The address of the plan the second view shows; empty until one was shown.
+    // The plan the second view shows: its address, and the name the multi-plan page's menu
+    // gave it, which outlives the page. Both are empty until a plan was shown.
     void SetSecondPlanAddress(const QString& address) { m_secondPlanAddress = address; }
     const QString& GetSecondPlanAddress() const { return m_secondPlanAddress; }
+    void SetSecondPlanName(const QString& name) { m_secondPlanName = name; }
+    const QString& GetSecondPlanName() const { return m_secondPlanName; }
 
     ModelView* GetFirstView() const { return m_firstView; }
     ModelView* GetSecondView() const { return m_secondView; }
@@ -140,6 +143,7 @@ private:
     QList<int> m_savedViewSizes;
     TabPlanRecord m_planRecord;
     QString m_secondPlanAddress;
+    QString m_secondPlanName;
     // What each page found, the open page's last; a page opened over the multi-plan page
     // keeps that page in its record.
     std::vector<std::unique_ptr<PageHostRecord>> m_pageRecords;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class ModelTabView;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -40,7 +41,7 @@ public:
                               std::vector<STTreatmentEntityListResults>& plans);
     // Builds the plan menu from the case's plans, in time and memory in proportion to their
     // number, shows the current plan's name and asks for the first plan of the list. The menu
-    // is titled with a plan once the tab's second view shows it.
+    // names the plan the tab's second view shows, and asks for one while it shows none.
     void FillPlanMenus(const std::vector<STTreatmentEntityListResults>& plans,
                        QString currentPlanName);
 
@@ -52,8 +53,11 @@ signals:
     void signCloseMultiPlanView();
 
 private:
-    // Asks for the plan at path and titles the menu with title once the plan is shown.
+    // Asks for the plan at path, named title once it is shown.
     void LoadPlan(const QString& title, const QString& path);
+    // The case tab the page is open in; null when none.
+    ModelTabView* OwnerTab() const;
+    void NameShownPlan();
 
     std::unique_ptr<Ui::MultiPlanPage> m_ui;
     std::unique_ptr<QMenuBar> m_menuBar; // placed in the page's row

@@ -86,6 +86,8 @@ void MultiPlanPage::FillPlanMenus(const std::vector<STTreatmentEntityListResults
         }
     }
     m_ui->left_PlanName->setText(mVUtilityTool::ShortText(currentPlanName));
+    // The second view may still show what the page opened last showed.
+    NameShownPlan();
     if (!plans.empty() && !plans.front().treatmentEntityList.empty())
     {
         const STTreatmentEntity& first = plans.front().treatmentEntityList.front();
@@ -100,11 +102,24 @@ void MultiPlanPage::LoadPlan(const QString& title, const QString& path)
     emit signLoadMultiPlan(path);
     if (!alive)
         return;
-    // The menu names the plan the second view shows: a loading given up or failed leaves it
-    // as it was.
-    const auto* tab = dynamic_cast<const ModelTabView*>(mVUtilityTool::GetOwnerTabView(this));
+    // The plan shown is named after the entry that asked for it; a loading given up or failed
+    // leaves the second view as it was, and so its name.
+    ModelTabView* tab = OwnerTab();
     if (tab && !path.isEmpty() && tab->GetSecondPlanAddress() == path)
-        m_planMenu->setTitle(title);
+        tab->SetSecondPlanName(title);
+    NameShownPlan();
+}
+
+ModelTabView* MultiPlanPage::OwnerTab() const
+{
+    return dynamic_cast<ModelTabView*>(mVUtilityTool::GetOwnerTabView(this));
+}
+
+void MultiPlanPage::NameShownPlan()
+{
+    const ModelTabView* tab = OwnerTab();
+    const QString name = tab ? tab->GetSecondPlanName() : QString();
+    m_planMenu->setTitle(name.isEmpty() ? tr("PlanSelect") : name);
 }
 
 bool MultiPlanPage::Apply()

@@ -1530,6 +1530,16 @@ TEST_F(MainWindowTest, MultiPlanInAnOlderTabLoadsIntoThatTab)
 
 // --- a second plan that does not come ------------------------------------------------------
 
+// What the second view shows before the cut, and how it came to show it. The case's list holds
+// the aligner plan as V1 and the bracket plan as V2 of version 1.
+enum class SecondPlanBefore
+{
+    FirstOfList, // the page's opening showed V1; V2 is picked
+    Picked,      // the opening showed V1, V2 was picked and shown; V1 is picked again
+    Nothing,     // the list's V1 has no address: the opening showed nothing; V2 is picked
+    Reopened,    // V2 was picked and shown and the page closed; its opening again loads V1
+};
+
 // The waits of a picked plan's loading, in their order.
 enum class SecondPlanWait
 {
@@ -1537,22 +1547,25 @@ enum class SecondPlanWait
     ModelFile,
     MeasureAddress,
     MeasureFile,
-    PlanFile
+    PlanFile,
+    None, // the picked plan has no address: nothing is asked
 };
 
 // How the wait ends: given up with the note's 取消 or with Escape, or the server refuses the
-// request, or what it sends is no case file.
+// request, or what it sends is no case file; or, without a wait, the plan has no address.
 enum class WaitEnd
 {
     GiveUp,
     Escape,
     Refused,
-    NotACaseFile
+    NotACaseFile,
+    NoAddress,
 };
 
 struct SecondPlanCut
 {
     const char* name;
+    SecondPlanBefore before;
     SecondPlanWait wait;
     WaitEnd end;
     const char* warning; // null: nothing is shown
@@ -1563,9 +1576,52 @@ void PrintTo(const SecondPlanCut& c, std::ostream* os)
     *os << c.name;
 }
 
+// The menu's name of what the second view shows: the list's plans by their kind, the menu's
+// own title for an empty view.
+std::string NameOfShown(const ModelView& view)
+{
+    const mVModel& model = *view.GetModel();
+    if (model.GetTeeth().empty() && !model.GetPlanMgr().GetActivePlan())
+        return "PlanSelect";
+    if (ShowsStageOf(view, true))
+        return "Plan1-V1";
+    return ShowsStageOf(view, false) ? "Plan1-V2" : "(a plan of no entry)";
+}
+
 class SecondPlanCutTest : public MainWindowTest, public ::testing::WithParamInterface<SecondPlanCut>
 {
 protected:
+    bool CutsV1() const
+    {
+        const SecondPlanBefore before = GetParam().before;
+        return before == SecondPlanBefore::Picked || before == SecondPlanBefore::Reopened;
+    }
+    // The page's every opening first loads V1, which then fails for want of an address.
+    bool FirstHasNoAddress() const
+    {
+        return GetParam().before == SecondPlanBefore::Nothing ||
+               (GetParam().end == WaitEnd::NoAddress && CutsV1());
+    }
+    // The case's plan list as the page gets it, the plans' addresses as the server gives them
+    // but where a row takes one away.
+    QByteArray PlanList() const
+    {
+        mVRestfulApi& api = *mVRestfulApi::GetInstance();
+        QString aligner;
+        QString bracket;
+        api.QueryPlanFileUrl(kAligner, aligner);
+        api.QueryPlanFileUrl(kBracket, bracket);
+        if (FirstHasNoAddress())
+            aligner.clear();
+        if (GetParam().end == WaitEnd::NoAddress && !CutsV1())
+            bracket.clear();
+        const QJsonArray plans{QJsonObject{{"treatmentVersion", 1}, {"treatmentPath", aligner}},
+                               QJsonObject{{"treatmentVersion", 2}, {"treatmentPath", bracket}}};
+        const QJsonArray groups{QJsonObject{
+            {"confirmTag", 1}, {"treatmentVersionMain", 1}, {"treatmentEntityList", plans}}};
+        return QJsonDocument(QJsonObject{{"resultCode", 200}, {"message", "ok"}, {"data", groups}})
+            .toJson(QJsonDocument::Compact);
+    }
     // The path of the request the wait waits for.
     QString WaitedPath() const
     {
@@ -1584,8 +1640,10 @@ protected:
             api.QueryMeasureFileUrl(kCase, url);
             break;
         case SecondPlanWait::PlanFile:
-            api.QueryPlanFileUrl(kBracket, url);
+            api.QueryPlanFileUrl(CutsV1() ? kAligner : kBracket, url);
             break;
+        case SecondPlanWait::None:
+            return QString();
         }
         return QUrl(url).path();
     }
@@ -1603,6 +1661,23 @@ protected:
         QTest::mouseClick(handle, Qt::LeftButton, {},
                           button->mapTo(window.get(), button->rect().center()));
     }
+    // Brings the second view to what it shows before the cut; the page then open.
+    MultiPlanPage* ShowBefore(ModelTabView& tab) const
+    {
+        MultiPlanPage* page = OpenMultiPlanPage(tab);
+        if (!page || GetParam().before == SecondPlanBefore::FirstOfList ||
+            GetParam().before == SecondPlanBefore::Nothing)
+            return page;
+        PickPlan(*page, 1);
+        if (GetParam().before == SecondPlanBefore::Picked)
+            return page;
+        tab.EnterFunction(mVPage::OperCancel);
+        return nullptr;
+    }
+    static void PickPlan(MultiPlanPage& page, int version)
+    {
+        page.GetPlanMenu()->actions().at(0)->menu()->actions().at(version)->trigger();
+    }
 };
 
 // The panel that covers the whole widget over all it shows; null when none does.
@@ -1612,25 +1687,29 @@ const QLabel* Cover(QWidget& widget)
     return panel && panel->isVisible() && panel->geometry() == widget.rect() ? panel : nullptr;
 }
 
-// The second view shows the first plan of the list and its menu names it; another plan is
-// picked, and one of its waits is given up or fails. Meanwhile the view shows that a plan
-// loads, not the plan before; afterwards the menu, the second view's model and its plan are
-// those of before.
-TEST_P(SecondPlanCutTest, LeavesTheMenuAndTheSecondViewAsTheyWere)
+// The second view shows a plan of the list, or nothing; another plan is asked for (picked, or
+// loaded by the page's opening), and one of its waits is given up or fails. Meanwhile the view
+// shows that a plan loads, not the plan before; afterwards the second view's model and its
+// plan are those of before, and the menu names exactly what it shows.
+TEST_P(SecondPlanCutTest, LeavesTheSecondViewAsItWasWithTheMenuNamingIt)
 {
     const SecondPlanCut& c = GetParam();
     window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
                      QStringLiteral("-1"));
     ModelTabView* tab = window->GetCurrentCaseTab();
     ASSERT_NE(tab, nullptr);
-    const ModalAnswerer answers(Ok(2));
-    MultiPlanPage* page = OpenMultiPlanPage(*tab);
-    ASSERT_NE(page, nullptr);
-    QMenu& menu = *page->GetPlanMenu();
-    ASSERT_EQ(menu.title(), QStringLiteral("Plan1-V1"));
+    s_server->Canned(QStringLiteral("/Case/queryCaseTreatmentTreeData"), PlanList());
+    const ModalAnswerer answers(Ok(3));
+    MultiPlanPage* page = ShowBefore(*tab);
+    const bool reopens = c.before == SecondPlanBefore::Reopened;
+    ASSERT_EQ(page == nullptr, reopens);
     ModelView& second = *tab->GetSecondView();
     mVModel& model = *second.GetModel();
-    ASSERT_TRUE(ShowsStageOf(second, true));
+    const std::string shownBefore = NameOfShown(second);
+    if (page)
+    {
+        ASSERT_EQ(page->GetPlanMenu()->title().toStdString(), shownBefore);
+    }
     const mVPlan* shown = model.GetPlanMgr().GetActivePlan();
     const size_t plans = model.GetPlanMgr().GetPlanList().size();
     // Reading a model or a plan file into the model would overwrite its case record.
@@ -1640,8 +1719,7 @@ TEST_P(SecondPlanCutTest, LeavesTheMenuAndTheSecondViewAsTheyWere)
     EXPECT_EQ(Cover(second), nullptr);
 
     const QString path = WaitedPath();
-    ASSERT_FALSE(path.isEmpty());
-    const int before = RequestsTo(path).size();
+    const int before = path.isEmpty() ? 0 : RequestsTo(path).size();
     QString viewDuring = QStringLiteral("(not covered)");
     bool stripCoveredDuring = false;
     QString titleDuring;
@@ -1655,74 +1733,144 @@ TEST_P(SecondPlanCutTest, LeavesTheMenuAndTheSecondViewAsTheyWere)
                           if (const QLabel* cover = Cover(second))
                               viewDuring = cover->text();
                           stripCoveredDuring = Cover(*tab->GetSecondStrip()) != nullptr;
-                          titleDuring = menu.title();
+                          // A page that opens again is not yet the view's while it loads.
+                          if (const auto* loading = tab->findChild<MultiPlanPage*>())
+                              titleDuring = loading->GetPlanMenu()->title();
                           GiveUp();
                       });
     }
     else if (c.end == WaitEnd::Refused)
         s_server->Canned(path, "error", 500);
-    else
+    else if (c.end == WaitEnd::NotACaseFile)
         s_server->CannedBytes(path, "not a case file", 200,
                               QStringLiteral("application/octet-stream"));
-    menu.actions().at(0)->menu()->actions().at(1)->trigger();
+    if (reopens)
+        page = OpenMultiPlanPage(*tab);
+    else
+        PickPlan(*page, CutsV1() ? 0 : 1);
     if (watch)
     {
         EXPECT_TRUE(watch->Done()) << "the wait was never held at " << path.toStdString();
         s_server->Release();
         EXPECT_EQ(viewDuring.toStdString(), "Downloading the second plan...");
         EXPECT_TRUE(stripCoveredDuring) << "the strip showed the steps of the plan before";
-        EXPECT_EQ(titleDuring.toStdString(), "Plan1-V1");
+        EXPECT_EQ(titleDuring.toStdString(), shownBefore);
     }
 
-    const QStringList warnings =
-        c.warning ? QStringList{QString::fromUtf8(c.warning)} : QStringList();
+    QStringList warnings;
+    if (FirstHasNoAddress())
+        warnings << QStringLiteral("方案文件下载失败\n服务器未提供文件地址");
+    if (c.warning)
+        warnings << QString::fromUtf8(c.warning);
     EXPECT_EQ(answers.Texts(), warnings) << answers.Texts().join('|').toStdString();
-    EXPECT_EQ(menu.title().toStdString(), "Plan1-V1");
+    EXPECT_EQ(NameOfShown(second), shownBefore);
     EXPECT_EQ(model.GetPlanMgr().GetActivePlan(), shown);
     EXPECT_EQ(model.GetPlanMgr().GetPlanList().size(), plans);
     EXPECT_EQ(model.GetCaseInfo().GetPatientName(), "shown before");
-    EXPECT_TRUE(ShowsStageOf(second, true));
-    EXPECT_TRUE(second.isVisible());
     EXPECT_EQ(Cover(second), nullptr);
     EXPECT_EQ(Cover(*tab->GetSecondStrip()), nullptr);
-    EXPECT_EQ(tab->GetFirstView()->GetActivePage(), page);
     EXPECT_FALSE(window->IsBusy());
+    // Given up, the page's opening does not open it.
+    if (reopens && GivesUp())
+    {
+        EXPECT_EQ(page, nullptr);
+        EXPECT_FALSE(second.isVisible());
+        return;
+    }
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(tab->GetFirstView()->GetActivePage(), page);
+    EXPECT_TRUE(second.isVisible());
+    EXPECT_EQ(page->GetPlanMenu()->title().toStdString(), NameOfShown(second))
+        << "the menu does not name what the second view shows";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, SecondPlanCutTest,
     ::testing::Values(
-        SecondPlanCut{"ModelAddressGivenUp", SecondPlanWait::ModelAddress, WaitEnd::GiveUp,
-                      nullptr},
-        SecondPlanCut{"ModelFileGivenUp", SecondPlanWait::ModelFile, WaitEnd::GiveUp, nullptr},
-        SecondPlanCut{"MeasureAddressGivenUp", SecondPlanWait::MeasureAddress, WaitEnd::GiveUp,
-                      nullptr},
-        SecondPlanCut{"MeasureFileGivenUp", SecondPlanWait::MeasureFile, WaitEnd::GiveUp, nullptr},
-        SecondPlanCut{"PlanFileGivenUp", SecondPlanWait::PlanFile, WaitEnd::GiveUp, nullptr},
-        SecondPlanCut{"ModelAddressEscaped", SecondPlanWait::ModelAddress, WaitEnd::Escape,
-                      nullptr},
-        SecondPlanCut{"ModelFileEscaped", SecondPlanWait::ModelFile, WaitEnd::Escape, nullptr},
-        SecondPlanCut{"MeasureAddressEscaped", SecondPlanWait::MeasureAddress, WaitEnd::Escape,
-                      nullptr},
-        SecondPlanCut{"MeasureFileEscaped", SecondPlanWait::MeasureFile, WaitEnd::Escape, nullptr},
-        SecondPlanCut{"PlanFileEscaped", SecondPlanWait::PlanFile, WaitEnd::Escape, nullptr},
-        SecondPlanCut{"ModelAddressRefused", SecondPlanWait::ModelAddress, WaitEnd::Refused,
+        SecondPlanCut{"ModelAddressGivenUp", SecondPlanBefore::FirstOfList,
+                      SecondPlanWait::ModelAddress, WaitEnd::GiveUp, nullptr},
+        SecondPlanCut{"ModelFileGivenUp", SecondPlanBefore::FirstOfList, SecondPlanWait::ModelFile,
+                      WaitEnd::GiveUp, nullptr},
+        SecondPlanCut{"MeasureAddressGivenUp", SecondPlanBefore::FirstOfList,
+                      SecondPlanWait::MeasureAddress, WaitEnd::GiveUp, nullptr},
+        SecondPlanCut{"MeasureFileGivenUp", SecondPlanBefore::FirstOfList,
+                      SecondPlanWait::MeasureFile, WaitEnd::GiveUp, nullptr},
+        SecondPlanCut{"PlanFileGivenUp", SecondPlanBefore::FirstOfList, SecondPlanWait::PlanFile,
+                      WaitEnd::GiveUp, nullptr},
+        SecondPlanCut{"ModelAddressEscaped", SecondPlanBefore::FirstOfList,
+                      SecondPlanWait::ModelAddress, WaitEnd::Escape, nullptr},
+        SecondPlanCut{"ModelFileEscaped", SecondPlanBefore::FirstOfList, SecondPlanWait::ModelFile,
+                      WaitEnd::Escape, nullptr},
+        SecondPlanCut{"MeasureAddressEscaped", SecondPlanBefore::FirstOfList,
+                      SecondPlanWait::MeasureAddress, WaitEnd::Escape, nullptr},
+        SecondPlanCut{"MeasureFileEscaped", SecondPlanBefore::FirstOfList,
+                      SecondPlanWait::MeasureFile, WaitEnd::Escape, nullptr},
+        SecondPlanCut{"PlanFileEscaped", SecondPlanBefore::FirstOfList, SecondPlanWait::PlanFile,
+                      WaitEnd::Escape, nullptr},
+        SecondPlanCut{"ModelAddressRefused", SecondPlanBefore::FirstOfList,
+                      SecondPlanWait::ModelAddress, WaitEnd::Refused,
                       "未找到模型文件\n服务器拒绝了请求（状态码 500）"},
-        SecondPlanCut{"ModelFileRefused", SecondPlanWait::ModelFile, WaitEnd::Refused,
-                      "模型文件下载失败\n服务器拒绝了请求（状态码 500）"},
-        SecondPlanCut{"MeasureAddressRefused", SecondPlanWait::MeasureAddress, WaitEnd::Refused,
+        SecondPlanCut{"ModelFileRefused", SecondPlanBefore::FirstOfList, SecondPlanWait::ModelFile,
+                      WaitEnd::Refused, "模型文件下载失败\n服务器拒绝了请求（状态码 500）"},
+        SecondPlanCut{"MeasureAddressRefused", SecondPlanBefore::FirstOfList,
+                      SecondPlanWait::MeasureAddress, WaitEnd::Refused,
                       "未找到测量文件\n服务器拒绝了请求（状态码 500）"},
-        SecondPlanCut{"MeasureFileRefused", SecondPlanWait::MeasureFile, WaitEnd::Refused,
+        SecondPlanCut{"MeasureFileRefused", SecondPlanBefore::FirstOfList,
+                      SecondPlanWait::MeasureFile, WaitEnd::Refused,
                       "测量文件下载失败\n服务器拒绝了请求（状态码 500）"},
-        SecondPlanCut{"PlanFileRefused", SecondPlanWait::PlanFile, WaitEnd::Refused,
-                      "方案文件下载失败\n服务器拒绝了请求（状态码 500）"},
+        SecondPlanCut{"PlanFileRefused", SecondPlanBefore::FirstOfList, SecondPlanWait::PlanFile,
+                      WaitEnd::Refused, "方案文件下载失败\n服务器拒绝了请求（状态码 500）"},
         // A file that does not open leaves the second view as much as one that did not come.
-        SecondPlanCut{"ModelFileNotACaseFile", SecondPlanWait::ModelFile, WaitEnd::NotACaseFile,
+        SecondPlanCut{"ModelFileNotACaseFile", SecondPlanBefore::FirstOfList,
+                      SecondPlanWait::ModelFile, WaitEnd::NotACaseFile,
                       "模型文件打开失败\n20240917-C0001.mvd：文件已损坏或不完整"},
-        SecondPlanCut{"MeasureFileNotACaseFile", SecondPlanWait::MeasureFile, WaitEnd::NotACaseFile,
+        SecondPlanCut{"MeasureFileNotACaseFile", SecondPlanBefore::FirstOfList,
+                      SecondPlanWait::MeasureFile, WaitEnd::NotACaseFile,
                       "测量文件打开失败\n20240917-C0001.mvm：文件已损坏或不完整"},
-        SecondPlanCut{"PlanFileNotACaseFile", SecondPlanWait::PlanFile, WaitEnd::NotACaseFile,
-                      "方案文件打开失败\n20240917-C0001-sample-bracket.mvp：文件已损坏或不完整"}),
+        SecondPlanCut{"PlanFileNotACaseFile", SecondPlanBefore::FirstOfList,
+                      SecondPlanWait::PlanFile, WaitEnd::NotACaseFile,
+                      "方案文件打开失败\n20240917-C0001-sample-bracket.mvp：文件已损坏或不完整"},
+        SecondPlanCut{"PlanWithoutAddress", SecondPlanBefore::FirstOfList, SecondPlanWait::None,
+                      WaitEnd::NoAddress, "方案文件下载失败\n服务器未提供文件地址"},
+        // Once a picked plan was shown, a failure after it leaves that one named.
+        SecondPlanCut{"PickedThenModelAddressRefused", SecondPlanBefore::Picked,
+                      SecondPlanWait::ModelAddress, WaitEnd::Refused,
+                      "未找到模型文件\n服务器拒绝了请求（状态码 500）"},
+        SecondPlanCut{"PickedThenMeasureFileGivenUp", SecondPlanBefore::Picked,
+                      SecondPlanWait::MeasureFile, WaitEnd::GiveUp, nullptr},
+        SecondPlanCut{"PickedThenPlanFileEscaped", SecondPlanBefore::Picked,
+                      SecondPlanWait::PlanFile, WaitEnd::Escape, nullptr},
+        SecondPlanCut{"PickedThenPlanFileNotACaseFile", SecondPlanBefore::Picked,
+                      SecondPlanWait::PlanFile, WaitEnd::NotACaseFile,
+                      "方案文件打开失败\n20240917-C0001-sample-aligner.mvp：文件已损坏或不完整"},
+        // Nothing was shown: the view stays empty, the menu asks for a plan.
+        SecondPlanCut{"NothingThenModelFileGivenUp", SecondPlanBefore::Nothing,
+                      SecondPlanWait::ModelFile, WaitEnd::GiveUp, nullptr},
+        SecondPlanCut{"NothingThenMeasureAddressEscaped", SecondPlanBefore::Nothing,
+                      SecondPlanWait::MeasureAddress, WaitEnd::Escape, nullptr},
+        SecondPlanCut{"NothingThenPlanFileRefused", SecondPlanBefore::Nothing,
+                      SecondPlanWait::PlanFile, WaitEnd::Refused,
+                      "方案文件下载失败\n服务器拒绝了请求（状态码 500）"},
+        SecondPlanCut{"NothingThenModelFileNotACaseFile", SecondPlanBefore::Nothing,
+                      SecondPlanWait::ModelFile, WaitEnd::NotACaseFile,
+                      "模型文件打开失败\n20240917-C0001.mvd：文件已损坏或不完整"},
+        // The page opened again over the plan its last opening showed.
+        SecondPlanCut{"ReopenedModelFileGivenUp", SecondPlanBefore::Reopened,
+                      SecondPlanWait::ModelFile, WaitEnd::GiveUp, nullptr},
+        SecondPlanCut{"ReopenedPlanFileEscaped", SecondPlanBefore::Reopened,
+                      SecondPlanWait::PlanFile, WaitEnd::Escape, nullptr},
+        SecondPlanCut{"ReopenedModelAddressRefused", SecondPlanBefore::Reopened,
+                      SecondPlanWait::ModelAddress, WaitEnd::Refused,
+                      "未找到模型文件\n服务器拒绝了请求（状态码 500）"},
+        SecondPlanCut{"ReopenedPlanFileRefused", SecondPlanBefore::Reopened,
+                      SecondPlanWait::PlanFile, WaitEnd::Refused,
+                      "方案文件下载失败\n服务器拒绝了请求（状态码 500）"},
+        SecondPlanCut{"ReopenedMeasureFileNotACaseFile", SecondPlanBefore::Reopened,
+                      SecondPlanWait::MeasureFile, WaitEnd::NotACaseFile,
+                      "测量文件打开失败\n20240917-C0001.mvm：文件已损坏或不完整"},
+        SecondPlanCut{"ReopenedPlanWithoutAddress", SecondPlanBefore::Reopened,
+                      SecondPlanWait::None, WaitEnd::NoAddress,
+                      "方案文件下载失败\n服务器未提供文件地址"}),
     [](const ::testing::TestParamInfo<SecondPlanCut>& info)
     { return std::string(info.param.name); });
 
