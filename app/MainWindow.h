@@ -72,14 +72,16 @@ public:
     bool IsBusy() const;
     // While the window is busy or a dialog waits for an answer, says so and answers true:
     // every road to an opening and every page message asks this first, so a second one is
-    // refused at once. The refusal is one box within the window that returns at once, saying
-    // what is under way; while it is up, further refusals reuse it, and it closes with what it
-    // speaks of. True without a word once the window is closing.
+    // refused at once. The refusal is a line of the note at the window's foot, under the wait
+    // it names, saying what is under way; it returns at once, a later refusal replaces it, and
+    // it goes with what it speaks of. True without a word once the window is closing.
     bool RefuseWhenBusy() override;
     // The note at the window's foot that says what the wait under way waits for (or that the
     // window is closing); hidden while nothing is waited for. Its button gives the wait up.
     const QLabel* GetWaitNote() const;
     QAbstractButton* GetWaitGiveUp() const;
+    // The note's line that tells the refusal; hidden while none is told.
+    const QLabel* GetWaitRefusal() const;
 
 public slots:
     // Loads the plan at planFileUrl into the second view of the tab that asked, with its
@@ -103,7 +105,8 @@ private:
     // "<the shown case's title> - <application name>", or the application name alone while
     // no case tab is shown.
     void UpdateWindowTitle();
-    // Takes a failed server opening back: the new tab goes, the previous one is current again.
+    // Takes a failed server opening back: the new tab goes and the previous current case tab is
+    // current again; the tab shown is left as it was.
     void DropFailedTab(ModelTabView* tab, ModelTabView* previous);
     // The case tabs open now: those in the map and a local one.
     QList<ModelTabView*> OpenCaseTabs() const;

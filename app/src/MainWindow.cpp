@@ -214,6 +214,11 @@ QAbstractButton* MainWindow::GetWaitGiveUp() const
     return m_waitNote->GetGiveUpButton();
 }
 
+const QLabel* MainWindow::GetWaitRefusal() const
+{
+    return m_waitNote->GetRefusal();
+}
+
 bool MainWindow::RefuseWhenBusy()
 {
     // A window that is closing starts nothing more, and says nothing of it.
@@ -222,18 +227,16 @@ bool MainWindow::RefuseWhenBusy()
     // A dialog that waits for its answer runs an event loop too: what it returns to must
     // still be there when it is answered.
     QWidget* dialog = QApplication::activeModalWidget();
-    if (m_waitNote->IsRefusal(dialog))
-        dialog = nullptr;
-    if (!IsBusy() && !dialog && !m_waitNote->IsRefusing())
+    if (!IsBusy() && !dialog)
         return false;
     // The refusal says what is under way: the busy work, else the wait the note names.
     const QString waited = mVCallOff::LatestWait();
     const QString text = m_busy             ? m_busyRefusal
                          : waited.isEmpty() ? tr("Please finish the current task first.")
                                             : tr("%1 Please wait until it is done.").arg(waited);
-    // One box, shown without a local event loop: a page that repeats its message while the
-    // box is up finds it up and is answered by it, instead of opening a box inside the last.
-    // The refusal speaks of the busy work, or of the dialog: it goes when they end.
+    // Told in the note, without a box or a local event loop: 取消 and Escape still reach the
+    // wait, and a page that repeats its message gets the one line. The refusal speaks of the
+    // busy work, or of the dialog: it goes when they end.
     m_waitNote->Refuse(text, !IsBusy() ? dialog : nullptr);
     return true;
 }
@@ -388,11 +391,11 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
 
 void MainWindow::DropFailedTab(ModelTabView* tab, ModelTabView* previous)
 {
+    // The tab never entered the tab widget: the tab shown stays the one the user was looking
+    // at, which need not be the previous current case tab (that is the tab opened last).
     delete tab;
     // previous is null when it went while the opening waited.
     m_currentTab = previous;
-    if (previous && GetTabWidget()->indexOf(previous) >= 0)
-        GetTabWidget()->setCurrentWidget(previous);
 }
 
 bool MainWindow::DownloadModelFile(const QString& url)

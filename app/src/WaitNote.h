@@ -2,17 +2,17 @@
 // What the main window shows of the work it waits for. At its foot, a note names the latest
 // wait under way, with 取消 beside it to give that wait up (Escape does the same: the waits
 // let both through) unless a wait under way cannot be given up, or says that the window is
-// closing. And the one box that refuses what is
-// asked while the window is busy.
+// closing. Under that name, the note tells the refusal of what is asked while the window is
+// busy: a line, not a box, so that nothing stands between the user and 取消.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 class QAbstractButton;
+class QEvent;
 class QFrame;
 class QLabel;
-class QMessageBox;
 class QPushButton;
 class QWidget;
 
@@ -33,22 +33,25 @@ public:
     // waited for.
     void Update();
 
-    // Says text in the refusal: one box, opened without an event loop; while it is up, further
-    // refusals reuse it. It closes with CloseRefusal, and with closesWith when one is given (a
-    // dialog whose answer is awaited).
-    void Refuse(const QString& text, QObject* closesWith);
+    // Tells text in the note's refusal line, alone when no wait is named, and returns at once;
+    // a refusal while one is told replaces it. It goes with CloseRefusal, and once closesWith
+    // is hidden or gone when one is given (a dialog whose answer is awaited).
+    void Refuse(const QString& text, QWidget* closesWith);
     void CloseRefusal();
-    bool IsRefusing() const;
-    bool IsRefusal(const QWidget* widget) const;
 
     const QLabel* GetText() const { return m_text; }
+    const QLabel* GetRefusal() const { return m_refusal; }
     QAbstractButton* GetGiveUpButton() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget& m_window;
     QFrame* m_note = nullptr;        // child of the window
     QLabel* m_text = nullptr;        // child of the note
+    QLabel* m_refusal = nullptr;     // child of the note
     QPushButton* m_giveUp = nullptr; // child of the note
     bool m_closing = false;
-    QPointer<QMessageBox> m_refusal; // child of the window while it is up
+    QPointer<QWidget> m_refusalFor; // what the refusal speaks of, when it goes with it
 };

@@ -144,6 +144,13 @@ inline QString WaitNoteText(const MainWindow& window)
     return note && note->isVisible() ? note->text() : QString();
 }
 
+// The refusal the window's note tells; empty while it tells none.
+inline QString WaitRefusalText(const MainWindow& window)
+{
+    const QLabel* refusal = window.GetWaitRefusal();
+    return refusal && refusal->isVisible() ? refusal->text() : QString();
+}
+
 class MainWindowTest : public ::testing::Test
 {
 protected:

@@ -379,18 +379,23 @@ TEST_F(MainWindowTest, ASecondOpeningDuringASlowDownloadIsRefused)
     SetApiRoot(s_server->Url(QStringLiteral("/mode/slow")));
     const ModalAnswerer answers(Ok(2));
     bool refusedWhileBusy = false;
+    QString refusal;
     QTimer::singleShot(20, window.get(),
                        [&]
                        {
                            refusedWhileBusy = window->IsBusy();
                            window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase,
                                             kBracket, QStringLiteral("-1"));
+                           refusal = WaitRefusalText(*window);
                        });
     window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
                      QStringLiteral("-1"));
 
     EXPECT_TRUE(refusedWhileBusy);
-    EXPECT_EQ(answers.Texts().size(), 1);
+    EXPECT_EQ(refusal.toStdString(),
+              "Another case is being opened. Please wait until it is shown.");
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
+    EXPECT_TRUE(WaitRefusalText(*window).isEmpty()) << "the refusal outlived the opening";
     EXPECT_EQ(window->GetCaseTabs().keys(), QList<int>{1});
     EXPECT_EQ(CaseTabsShown(), 1);
     EXPECT_EQ(mVCurrentCase::GetInstance()->GetPlanId(), kAligner);
@@ -2092,6 +2097,7 @@ TEST_F(MainWindowTest, ASecondRecordWhileOneDownloadsIsRefused)
     const QString target = QString::fromStdString(saveDir.File("record.pdf"));
     bool busyWhileDownloading = false;
     bool askedAgain = false;
+    QStringList refusals;
     // The second message arrives once the first is past its dialog and downloading slowly.
     const auto chooseThenAskAgain = [&](QWidget* modal)
     {
@@ -2104,8 +2110,10 @@ TEST_F(MainWindowTest, ASecondRecordWhileOneDownloadsIsRefused)
                                busyWhileDownloading = window->IsBusy();
                                window->DownloadRecordRevisit(
                                    RecordMessage(s_server->Url(kRecordPath)));
+                               refusals << WaitRefusalText(*window);
                                window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"),
                                                 kCase, kAligner, QStringLiteral("-1"));
+                               refusals << WaitRefusalText(*window);
                            });
     };
     const ModalAnswerer answers({chooseThenAskAgain, PressButton(QMessageBox::Ok)});
@@ -2113,9 +2121,10 @@ TEST_F(MainWindowTest, ASecondRecordWhileOneDownloadsIsRefused)
         RecordMessage(s_server->Url(QStringLiteral("/mode/slow") + kRecordPath)));
 
     EXPECT_TRUE(busyWhileDownloading);
-    // The two refusals came together: the second found the first's box up.
-    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("Please finish the current task first.")})
-        << answers.Texts().join('|').toStdString();
+    // Both refused in the note, with no box.
+    EXPECT_EQ(refusals.join('|').toStdString(),
+              "Please finish the current task first.|Please finish the current task first.");
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
     EXPECT_EQ(FileBytes(target), RecordPdf());
     EXPECT_EQ(saveDir.EntryCount(), 1u);
     EXPECT_TRUE(window->GetCaseTabs().isEmpty());
@@ -2265,12 +2274,8 @@ TEST_F(MainWindowTest, WorkbenchOpeningDuringAnOpeningIsRefusedAtOnce)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
     bool busyWhenRefused = false;
-    const auto noteBusy = [&](QWidget* modal)
-    {
-        busyWhenRefused = window->IsBusy();
-        PressButton(QMessageBox::Ok)(modal);
-    };
-    const ModalAnswerer answers({noteBusy, PressButton(QMessageBox::Ok)});
+    QString refusal;
+    const ModalAnswerer answers(Ok(2));
     // Once refused, or when it takes far longer than a refusal at once (the photos would wait
     // a minute), the window is closed: that calls the first opening off.
     QElapsedTimer clock;
@@ -2279,7 +2284,9 @@ TEST_F(MainWindowTest, WorkbenchOpeningDuringAnOpeningIsRefusedAtOnce)
     QObject::connect(&poll, &QTimer::timeout, window.get(),
                      [&]
                      {
-                         if (answers.Answered() == 0 && clock.elapsed() < 20000)
+                         refusal = WaitRefusalText(*window);
+                         busyWhenRefused = window->IsBusy();
+                         if (refusal.isEmpty() && clock.elapsed() < 20000)
                              return;
                          poll.stop();
                          window->close();
@@ -2289,19 +2296,19 @@ TEST_F(MainWindowTest, WorkbenchOpeningDuringAnOpeningIsRefusedAtOnce)
     // Whatever was held back would run now.
     QTest::qWait(2000);
 
-    const QString refusal =
-        QStringLiteral("Another case is being opened. Please wait until it is shown.");
-    EXPECT_EQ(answers.Texts(), QStringList{refusal}) << answers.Texts().join('|').toStdString();
+    EXPECT_EQ(refusal.toStdString(),
+              "Another case is being opened. Please wait until it is shown.");
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
     EXPECT_TRUE(busyWhenRefused);
     EXPECT_EQ(WebChecks(*s_server), QStringList{kAligner});
     EXPECT_FALSE(window->IsBusy());
 }
 
 // The workbench page repeats its opening message every 5 ms while the first opening waits
-// for a web check that never answers. The refusal is one box, up from the first repeat to the
-// end and never beside another: no box, and no event loop, per message. The page's message
-// after the repeats still gets through, no other opening starts, and a close calls the first
-// opening off.
+// for a web check that never answers. The refusal is told in the note from the first repeat
+// to the end, and no box comes up at all: no box, and no event loop, per message. The page's
+// message after the repeats still gets through, no other opening starts, and a close calls the
+// first opening off.
 TEST_F(MainWindowTest, WorkbenchRepeatingAnOpeningGetsOneRefusal)
 {
     SetApiRoot(s_server->Url(QStringLiteral("/mode/silent")));
@@ -2316,36 +2323,26 @@ TEST_F(MainWindowTest, WorkbenchRepeatingAnOpeningGetsOneRefusal)
 
     const QString refusal =
         QStringLiteral("Another case is being opened. Please wait until it is shown.");
-    int mostUp = 0;
-    QList<QPointer<QMessageBox>> boxes;
+    // A box that came up would be seen, and closed a while later as a user would.
+    const test_common::ModalWatch boxes(1000);
+    bool told = false;   // the refusal was told
+    bool lapsed = false; // and was not while the opening still waited
     bool closed = false;
     QElapsedTimer clock;
     clock.start();
     QTimer watch;
-    QObject::connect(
-        &watch, &QTimer::timeout, window.get(),
-        [&]
-        {
-            int up = 0;
-            for (QWidget* widget : QApplication::topLevelWidgets())
-            {
-                auto* box = qobject_cast<QMessageBox*>(widget);
-                if (!box || !box->isVisible() || box->text() != refusal)
-                    continue;
-                ++up;
-                if (!boxes.contains(box))
-                    boxes << box;
-            }
-            mostUp = std::max(mostUp, up);
-            if (api->GetLoginToken() != QLatin1String("repeated") && clock.elapsed() < 120000)
-                return;
-            // The user closes the boxes and then the window.
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-                    box->reject();
-            if (!std::exchange(closed, true))
-                window->close();
-        });
+    QObject::connect(&watch, &QTimer::timeout, window.get(),
+                     [&]
+                     {
+                         const bool telling = WaitRefusalText(*window) == refusal;
+                         lapsed = lapsed || (told && !telling && !closed);
+                         told = told || telling;
+                         if (api->GetLoginToken() != QLatin1String("repeated") &&
+                             clock.elapsed() < 120000)
+                             return;
+                         if (!std::exchange(closed, true))
+                             window->close();
+                     });
     watch.start(5);
     EXPECT_TRUE(QTest::qWaitFor([&] { return closed && !window->isVisible(); }, 180000));
     // Whatever was held back would run now.
@@ -2356,8 +2353,9 @@ TEST_F(MainWindowTest, WorkbenchRepeatingAnOpeningGetsOneRefusal)
     api->SetUserType(userType);
 
     EXPECT_EQ(tokenSeen, QStringLiteral("repeated"));
-    EXPECT_EQ(mostUp, 1);
-    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(told) << "the refusal was never told";
+    EXPECT_FALSE(lapsed) << "the refusal went while the opening still waited";
+    EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Told().toStdString();
     EXPECT_EQ(WebChecks(*s_server), QStringList{kAligner});
     EXPECT_FALSE(window->IsBusy());
     EXPECT_EQ(CaseTabsShown(), 0);
@@ -2590,18 +2588,21 @@ TEST_F(MainWindowTest, AnOpeningWhileTheSecondPlanLoadsIsRefusedWithAWordOnIt)
     const QString held = QStringLiteral("/Case/queryCasePrepareModelLatest");
     s_server->Hold(held);
     const ModalAnswerer answers(Ok(2));
+    QString refusal;
     const Watch asked([&] { return RequestedPaths(*s_server).contains(held); },
                       [&]
                       {
                           window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase,
                                            kBracket, QStringLiteral("-1"));
+                          refusal = WaitRefusalText(*window);
                           s_server->Release();
                       });
     ASSERT_TRUE(ClickToolButton(*tab, BtnMultiPlan));
     ASSERT_TRUE(asked.Done()) << "the second plan was never asked for";
 
-    EXPECT_EQ(answers.Texts().join('|').toStdString(),
+    EXPECT_EQ(refusal.toStdString(),
               "The second plan is being loaded. Please wait until it is shown.");
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join('|').toStdString();
     EXPECT_FALSE(tab->GetSecondView()->GetModel()->GetTeeth().empty());
     EXPECT_FALSE(WebChecks(*s_server).contains(kBracket));
 }
@@ -2698,7 +2699,7 @@ TEST_F(MainWindowTest, AnOpeningAskedForWhileTheWindowClosesIsRefusedWithoutAWor
 }
 
 // The workbench's open-case button clicked while a case opens is refused at once with the
-// same warning, before any folder is asked for.
+// same word, before any folder is asked for.
 TEST_F(MainWindowTest, OpenCaseButtonDuringAnOpeningIsRefusedAtOnce)
 {
     ServeSilentPhotos(*s_server);
@@ -2717,51 +2718,69 @@ TEST_F(MainWindowTest, OpenCaseButtonDuringAnOpeningIsRefusedAtOnce)
             openCase = button;
     ASSERT_NE(openCase, nullptr);
 
-    bool busyWhenRefused = false;
+    QString refusal;
     QStringList dialogs;
     const auto answer = [&](QWidget* modal)
     {
         dialogs << QString::fromLatin1(modal->metaObject()->className());
-        busyWhenRefused = window->IsBusy();
         if (qobject_cast<QMessageBox*>(modal))
             PressButton(QMessageBox::Ok)(modal);
         else
             modal->close();
     };
     const ModalAnswerer answers({answer, answer});
-    // Clicked once the opening waits for its photos; closed once answered (or when the click
-    // went unanswered for long), which calls the opening off.
-    QElapsedTimer sinceWaiting;
+    // Clicked once the opening waits for its photos (a folder dialog not refused would be
+    // answered within the click), then the window is closed, which calls the opening off.
+    bool clicked = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, window.get(),
                      [&]
                      {
-                         const bool waiting = window->IsBusy() &&
-                                              !mVCurrentCase::GetInstance()->GetCaseNo().isEmpty();
-                         if (!sinceWaiting.isValid() && waiting)
-                         {
-                             sinceWaiting.start();
-                             openCase->click();
-                         }
-                         if (sinceWaiting.isValid() &&
-                             (answers.Answered() > 0 || sinceWaiting.elapsed() > 5000))
-                         {
-                             poll.stop();
-                             window->close();
-                         }
+                         if (!window->IsBusy() ||
+                             mVCurrentCase::GetInstance()->GetCaseNo().isEmpty())
+                             return;
+                         poll.stop();
+                         clicked = true;
+                         openCase->click();
+                         refusal = WaitRefusalText(*window);
+                         window->close();
                      });
     poll.start(10);
     window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
                      QStringLiteral("-1"));
 
-    ASSERT_TRUE(sinceWaiting.isValid()) << "the opening never waited for its photos";
-    EXPECT_EQ(dialogs, QStringList{QStringLiteral("QMessageBox")})
-        << dialogs.join('|').toStdString();
-    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral(
-                                   "Another case is being opened. Please wait until it is shown.")})
-        << answers.Texts().join('|').toStdString();
-    EXPECT_TRUE(busyWhenRefused);
+    ASSERT_TRUE(clicked) << "the opening never waited for its photos";
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join('|').toStdString();
+    EXPECT_EQ(refusal.toStdString(),
+              "Another case is being opened. Please wait until it is shown.");
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 10000));
+}
+
+// An opening asked for while a dialog waits for its answer, nothing else under way: the note
+// tells the refusal alone, with no box beside the dialog, and it goes once the dialog is
+// answered.
+TEST_F(MainWindowTest, ARefusalWhileADialogWaitsGoesWithTheDialog)
+{
+    QMessageBox question(QMessageBox::Question, QString(), QStringLiteral("Go on?"),
+                         QMessageBox::Yes | QMessageBox::No, window.get());
+    QString refusal;
+    int boxes = 0;
+    QTimer::singleShot(0, &question,
+                       [&]
+                       {
+                           window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase,
+                                            kAligner, QStringLiteral("-1"));
+                           refusal = WaitRefusalText(*window);
+                           for (QWidget* shown : QApplication::topLevelWidgets())
+                               boxes += qobject_cast<QMessageBox*>(shown) && shown->isVisible();
+                           question.button(QMessageBox::No)->click();
+                       });
+    question.exec();
+
+    EXPECT_EQ(refusal.toStdString(), "Please finish the current task first.");
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(WaitRefusalText(*window).isEmpty()) << "the refusal outlived the dialog";
+    EXPECT_TRUE(s_server->Requests().isEmpty());
 }
 
 // --- a small window: the note of a long wait, a box ------------------------------------------
@@ -2775,28 +2794,35 @@ bool ShowSmall(MainWindow& window)
     return QTest::qWaitFor([&window] { return window.size() == QSize(1000, 650); });
 }
 
-// The note lies inside the window and is as large as its text needs.
+// The note lies inside the window, and each line it shows (the wait, a refusal) is as large
+// as its text needs.
 bool ReadsWhole(const MainWindow& window)
 {
-    const QLabel& note = *window.GetWaitNote();
-    const QSize needed =
-        note.wordWrap() ? QSize(0, note.heightForWidth(note.width())) : note.sizeHint();
+    const auto whole = [&window](const QLabel& line)
+    {
+        const QSize needed =
+            line.wordWrap() ? QSize(0, line.heightForWidth(line.width())) : line.sizeHint();
+        return !line.isVisible() ||
+               (window.rect().contains(QRect(line.mapTo(&window, QPoint()), line.size())) &&
+                line.width() >= needed.width() && line.height() >= needed.height());
+    };
     const QRect giveUp(window.GetWaitGiveUp()->mapTo(&window, QPoint()),
                        window.GetWaitGiveUp()->size());
-    return window.rect().contains(QRect(note.mapTo(&window, QPoint()), note.size())) &&
-           window.rect().contains(giveUp) && note.width() >= needed.width() &&
-           note.height() >= needed.height();
+    return whole(*window.GetWaitNote()) && whole(*window.GetWaitRefusal()) &&
+           window.rect().contains(giveUp);
 }
 
 // An opening whose photos do not come says what it waits for in the window, whole at a small
-// size, until the wait ends: the case's files, then its photos; then the note goes, and the
-// photos are named as not downloaded.
+// size, until the wait ends: the case's files, then its photos, under which another opening
+// asked for meanwhile is refused; then the note goes, and the photos are named as not
+// downloaded.
 TEST_F(MainWindowTest, AnOpeningSaysWhatItWaitsForUntilTheWaitEnds)
 {
     ServeSilentPhotos(*s_server);
     const ScopedVariable timeouts("MOLVEX_HTTP_TIMEOUT_CAP_MS", "2000");
     ASSERT_TRUE(ShowSmall(*window));
     QStringList said;
+    QString refused;
     bool whole = true;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, window.get(),
@@ -2808,6 +2834,13 @@ TEST_F(MainWindowTest, AnOpeningSaysWhatItWaitsForUntilTheWaitEnds)
                          whole = whole && ReadsWhole(*window);
                          if (said.isEmpty() || said.last() != text)
                              said << text;
+                         if (text == QLatin1String("Downloading the case photos...") &&
+                             refused.isEmpty())
+                         {
+                             window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase,
+                                              kBracket, QStringLiteral("-1"));
+                             refused = WaitRefusalText(*window);
+                         }
                      });
     poll.start(10);
     const ModalAnswerer answers(Ok(2));
@@ -2817,6 +2850,8 @@ TEST_F(MainWindowTest, AnOpeningSaysWhatItWaitsForUntilTheWaitEnds)
 
     EXPECT_EQ(said.join('|').toStdString(),
               "Downloading the case files...|Downloading the case photos...");
+    EXPECT_EQ(refused.toStdString(),
+              "Another case is being opened. Please wait until it is shown.");
     ASSERT_EQ(answers.Texts().size(), 1) << answers.Texts().join('|').toStdString();
     const QStringList lines = answers.Texts().front().split('\n');
     EXPECT_EQ(lines.front(), QStringLiteral("病例照片下载失败"));

@@ -1036,10 +1036,9 @@ TEST_F(PlanModifyTest, SaveToASilentStoreLeavesTheWindowAnsweringAndACloseEndsIt
         "MOLVEX_OBJECT_STORE_ENDPOINT",
         s_server->Url(QStringLiteral("/mode/silent/store/{bucket}")).toUtf8());
     s_server->Reset();
-    // The refusal and the question, then what a save that did not let the window close would
-    // show.
-    const ModalAnswerer answers({PressButton(QMessageBox::Ok), PressButton(QMessageBox::Yes),
-                                 PressButton(QMessageBox::Ok), PressButton(QMessageBox::Ok)});
+    // The question, then what a save that did not let the window close would show.
+    const ModalAnswerer answers({PressButton(QMessageBox::Yes), PressButton(QMessageBox::Ok),
+                                 PressButton(QMessageBox::Ok)});
     QTimer::singleShot(500, window.get(),
                        [this]
                        {
@@ -1051,6 +1050,7 @@ TEST_F(PlanModifyTest, SaveToASilentStoreLeavesTheWindowAnsweringAndACloseEndsIt
     QElapsedTimer sinceClose;
     qint64 longestGapMs = 0;
     QString uploading;
+    QString refusal;
     QString closing;
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, window.get(),
@@ -1067,8 +1067,10 @@ TEST_F(PlanModifyTest, SaveToASilentStoreLeavesTheWindowAnsweringAndACloseEndsIt
                          longestGapMs = std::max(longestGapMs, sinceTick.restart());
                          // The close follows the refusal, however late a loaded machine
                          // delivers the page's message.
+                         if (refusal.isEmpty())
+                             refusal = WaitRefusalText(*window);
                          if (!sinceClose.isValid() && sinceBusy.elapsed() > 1000 &&
-                             answers.Answered() >= 1)
+                             !refusal.isEmpty())
                          {
                              uploading = WaitNoteText(*window);
                              sinceClose.start();
@@ -1089,9 +1091,8 @@ TEST_F(PlanModifyTest, SaveToASilentStoreLeavesTheWindowAnsweringAndACloseEndsIt
     EXPECT_EQ(closing.toStdString(), "Closing the window...");
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 5000));
     EXPECT_FALSE(window->IsBusy());
-    EXPECT_EQ(answers.Texts().join('|').toStdString(),
-              std::string("The plan is being saved. Please wait until it is uploaded.|") +
-                  kDropQuestion);
+    EXPECT_EQ(refusal.toStdString(), "The plan is being saved. Please wait until it is uploaded.");
+    EXPECT_EQ(answers.Texts().join('|').toStdString(), kDropQuestion);
     // The close came while the store held the plan.
     const QJsonArray requests = s_server->Requests();
     EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),

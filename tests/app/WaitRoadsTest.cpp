@@ -3,7 +3,8 @@
 // download or list, the second plan, the upload, the submission, the server plan reloaded on
 // cancelling, the diagnosis record) is held at the stand-in, and meanwhile a user or the page
 // takes one road: the control that started it again, every button and tab of every window, the
-// keys, the page's opening message, the close, or gives the wait up (the note's 取消, Escape).
+// keys, the page's opening message, the close, or gives the wait up (the note's 取消, Escape),
+// also while the refusal of the page's message is told.
 // After the release the program lives, nothing was sent twice, no refusal is left up, and the
 // state is what the one action gives (or, after the close, the window has closed; after giving
 // up, the state is as before the action, no box was shown and nothing was sent after). A
@@ -18,6 +19,7 @@
 #include "common/CurrentCaseFields.h"
 #include "common/ScratchDir.h"
 #include "framework/PhotoFixtures.h"
+#include "framework/mVCallOff.h"
 #include "framework/mVCaseImageType.h"
 #include "framework/mVCurrentCase.h"
 #include "framework/mVEventWait.h"
@@ -98,6 +100,9 @@ enum class Road
     // Giving the wait up, through the window system as a user does.
     GiveUp, // a click on the note's 取消
     Escape, // Escape pressed in the window
+    // The same while the refusal of the page's opening is told.
+    RefusedGiveUp,
+    RefusedEscape,
 };
 
 const char* const kWaitNames[] = {"Opening",    "CaseFile", "Photos",     "JawMotion", "PlanList",
@@ -113,9 +118,9 @@ const char* const kNoteTexts[] = {"Downloading the case files...",
                                   "Submitting the plan... (once sent, it cannot be called off)",
                                   "Downloading the plan from the server...",
                                   "Downloading the diagnosis record..."};
-const char* const kRoadNames[] = {"SameControl", "EveryButton", "Keys",         "PageMessage",
-                                  "Close",       "MenuOpen",    "LastWaitsBox", "WebViewResized",
-                                  "GiveUp",      "Escape"};
+const char* const kRoadNames[] = {"SameControl", "EveryButton", "Keys",          "PageMessage",
+                                  "Close",       "MenuOpen",    "LastWaitsBox",  "WebViewResized",
+                                  "GiveUp",      "Escape",      "RefusedGiveUp", "RefusedEscape"};
 
 const QString kOpeningRefusal =
     QStringLiteral("Another case is being opened. Please wait until it is shown.");
@@ -134,7 +139,7 @@ using Case = std::tuple<Wait, Road>;
 void GiveUpTheWait(MainWindow& window, Road road)
 {
     QWindow* handle = window.windowHandle();
-    if (road == Road::Escape)
+    if (road == Road::Escape || road == Road::RefusedEscape)
         return QTest::keyClick(handle, Qt::Key_Escape);
     const QAbstractButton* giveUp = window.GetWaitGiveUp();
     QTest::mouseClick(handle, Qt::LeftButton, {}, giveUp->mapTo(&window, giveUp->rect().center()));
@@ -146,14 +151,10 @@ bool IsRefusal(const QString& text)
            text == kSecondPlanRefusal || text.endsWith(kWaitRefusalEnd);
 }
 
-// A refusal of the window is shown.
-bool RefusalUp()
+// A refusal of the window is told in its note.
+bool RefusalUp(const MainWindow& window)
 {
-    for (QWidget* shown : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(shown); box && box->isVisible())
-            if (IsRefusal(box->text()))
-                return true;
-    return false;
+    return IsRefusal(WaitRefusalText(window));
 }
 
 // The path of a file address the stand-in serves.
@@ -164,8 +165,7 @@ QString PathOf(const QString& url)
 
 // Answers the dialogs of the roads by what they are, not by their order: the comment dialog
 // gets a comment and its submit, the file dialog the record's target, the question about a
-// modification Yes (the close agreed to), any other message box Ok; a refusal is left up, for
-// the test to see it close with its wait.
+// modification Yes (the close agreed to), any other message box Ok.
 class Answers
 {
 public:
@@ -200,8 +200,6 @@ private:
         }
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box)
-            return;
-        if (IsRefusal(box->text()))
             return;
         m_answered = modal;
         m_boxes << box->text();
@@ -348,10 +346,19 @@ protected:
         case Road::GiveUp:
         case Road::Escape:
             return GiveUp();
+        case Road::RefusedGiveUp:
+        case Road::RefusedEscape:
+            SendMessage(QStringLiteral("viewTreatmentPlan"), OpeningMessage(kBracket));
+            return GiveUp();
         }
     }
 
-    bool GivesUp() const { return TheRoad() == Road::GiveUp || TheRoad() == Road::Escape; }
+    bool GivesUp() const
+    {
+        const Road road = TheRoad();
+        return road == Road::GiveUp || road == Road::Escape || road == Road::RefusedGiveUp ||
+               road == Road::RefusedEscape;
+    }
     // The waits for what the server acts on once it is sent, which the user cannot give up.
     bool Firm() const { return TheWait() == Wait::Submission; }
 
@@ -361,6 +368,7 @@ protected:
     {
         EXPECT_EQ(m_noteText.toStdString(), kNoteTexts[static_cast<int>(TheWait())]);
         EXPECT_TRUE(m_giveUpShown) << "the wait's note had no 取消";
+        EXPECT_TRUE(m_givenUp) << "取消 or Escape did not reach the wait";
         EXPECT_EQ(answers.Boxes().join('|').toStdString(), "");
         EXPECT_EQ(s_server->Requests().size(), m_sentWhenGivenUp) << "sent after giving up";
         switch (TheWait())
@@ -475,6 +483,7 @@ protected:
     bool m_messaged = false;     // the road sent the page's message
     bool m_refused = false;      // and the window refused it
     bool m_windowClosed = false; // the road closed the main window
+    bool m_givenUp = false;      // the road gave the wait up
 
 private:
     QString HoldPath(const QString& path)
@@ -521,7 +530,7 @@ private:
         ASSERT_NE(bridge, nullptr);
         bridge->onRecvMsg(type, json);
         // The bridge hands the message on from the event loop.
-        m_refused = QTest::qWaitFor([] { return RefusalUp(); }, 10000);
+        m_refused = QTest::qWaitFor([this] { return RefusalUp(*window); }, 10000);
     }
     void ClickEverything()
     {
@@ -571,6 +580,7 @@ private:
             }
         m_sentWhenGivenUp = s_server->Requests().size();
         GiveUpTheWait(*window, TheRoad());
+        m_givenUp = mVCallOff::IsCalledOff();
     }
 
     QString m_recordUrl;
@@ -594,8 +604,9 @@ TEST_P(WaitRoadsTest, NothingThatArrivesActsOnWhatTheWaitReturnsTo)
                       TakeRoad();
                       refused = m_refused;
                       // A closing window calls its wait off, and a wait given up ends
-                      // without it: nothing is released to them.
-                      if (!m_windowClosed && (!GivesUp() || Firm()))
+                      // without it: nothing is released to them, unless the give-up did not
+                      // take, so that the test ends and says so.
+                      if (!m_windowClosed && (!GivesUp() || Firm() || !m_givenUp))
                           s_server->Release();
                   });
     Start();
@@ -608,7 +619,7 @@ TEST_P(WaitRoadsTest, NothingThatArrivesActsOnWhatTheWaitReturnsTo)
         EXPECT_TRUE(refused) << "the page's message was not refused";
     }
     // The refusal went with its wait.
-    EXPECT_FALSE(RefusalUp());
+    EXPECT_FALSE(RefusalUp(*window));
     EXPECT_LE(Sent(held), before + 1) << held.toStdString() << " was sent twice";
 
     if (m_windowClosed)
@@ -631,6 +642,12 @@ TEST_P(WaitRoadsTest, NothingThatArrivesActsOnWhatTheWaitReturnsTo)
     ExpectOneAction(webChecks);
 }
 
+std::string WaitRoadName(const ::testing::TestParamInfo<Case>& info)
+{
+    return std::string(kWaitNames[static_cast<int>(std::get<0>(info.param))]) +
+           kRoadNames[static_cast<int>(std::get<1>(info.param))];
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Roads, WaitRoadsTest,
     ::testing::Combine(::testing::Values(Wait::Opening, Wait::CaseFile, Wait::Photos,
@@ -640,11 +657,13 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(Road::SameControl, Road::EveryButton, Road::Keys,
                                          Road::PageMessage, Road::Close, Road::GiveUp,
                                          Road::Escape)),
-    [](const ::testing::TestParamInfo<Case>& info)
-    {
-        return std::string(kWaitNames[static_cast<int>(std::get<0>(info.param))]) +
-               kRoadNames[static_cast<int>(std::get<1>(info.param))];
-    });
+    WaitRoadName);
+// A refusal of each kind: of an opening, of a page's own wait, of a save, of another task.
+INSTANTIATE_TEST_SUITE_P(
+    Refused, WaitRoadsTest,
+    ::testing::Combine(::testing::Values(Wait::Photos, Wait::JawMotion, Wait::Upload, Wait::Record),
+                       ::testing::Values(Road::RefusedGiveUp, Road::RefusedEscape)),
+    WaitRoadName);
 
 // --- what was open when the wait began -------------------------------------------------------
 // A wait leaves nothing stuck: the tool row's "»" menu open as it begins is closed by it, and
@@ -937,12 +956,6 @@ TEST_P(WhatWasOpenTest, NothingOpenWhenTheWaitBeganIsLeftStuck)
     ExpectOneAction(webChecks);
 }
 
-std::string OpenCaseName(const ::testing::TestParamInfo<Case>& info)
-{
-    return std::string(kWaitNames[static_cast<int>(std::get<0>(info.param))]) +
-           kRoadNames[static_cast<int>(std::get<1>(info.param))];
-}
-
 INSTANTIATE_TEST_SUITE_P(WhatWasOpen, WhatWasOpenTest,
                          ::testing::Combine(::testing::Values(Wait::Opening, Wait::CaseFile,
                                                               Wait::Photos, Wait::JawMotion,
@@ -950,23 +963,32 @@ INSTANTIATE_TEST_SUITE_P(WhatWasOpen, WhatWasOpenTest,
                                                               Wait::Upload, Wait::Submission,
                                                               Wait::Reload, Wait::Record),
                                             ::testing::Values(Road::MenuOpen, Road::LastWaitsBox)),
-                         OpenCaseName);
+                         WaitRoadName);
 // The workbench is shown in the waits that start from it.
 INSTANTIATE_TEST_SUITE_P(WorkbenchShown, WhatWasOpenTest,
                          ::testing::Combine(::testing::Values(Wait::Opening, Wait::CaseFile,
                                                               Wait::Photos, Wait::Record),
                                             ::testing::Values(Road::WebViewResized)),
-                         OpenCaseName);
+                         WaitRoadName);
 // --- an opening given up over a case already open ----------------------------------------------
-// With a case open (the aligner plan under review, shown), an opening given up at any of its
-// waits leaves what was open as it was: the tabs and the one shown, the current case's record
-// and its photos, and a modification not saved that the user agreed to drop; a photo of the
-// case shown then opens its page. While the opening could still be given up, it replaced none
-// of the tabs shown.
+// With a case open (the aligner plan under review), an opening given up at any of its waits
+// leaves what was open as it was: the tabs and the one shown (a case tab, whichever was opened
+// last, or the workbench), the current case tab, the current case's record and its photos,
+// and a modification not saved that the user agreed to drop; a photo of the case shown then
+// opens its page. While the opening could still be given up, it replaced none of the tabs
+// shown.
+
+// What the window shows as the opening begins.
+enum class Shown
+{
+    LastOpened, // the aligner plan's tab, opened last
+    EarlierTab, // the aligner plan's tab, the bracket plan's opened after it
+    Workbench,  // the workbench, the aligner plan's tab behind it
+};
 
 enum class Over
 {
-    SamePlan,    // the plan shown, opened again
+    SamePlan,    // the plan opened last, opened again
     OtherStage,  // the bracket plan of the same case, a stage without a tab yet
     OtherCase,   // another case; the open one's unsaved modification agreed away
     LocalFolder, // a case folder (打开病例), whose photos decode slowly
@@ -974,7 +996,7 @@ enum class Over
 
 const char* const kOverNames[] = {"SamePlan", "OtherStage", "OtherCase", "LocalFolder"};
 
-using GivenUpCase = std::tuple<Over, Wait, Road>;
+using GivenUpCase = std::tuple<Shown, Over, Wait, Road>;
 
 const QString kOtherTreatment = QString::number((test_framework::kSampleCaseId + 1) * 100 + 1);
 
@@ -983,6 +1005,7 @@ struct TabsShown
 {
     QList<QWidget*> tabs;
     QWidget* shown = nullptr;
+    std::string shownTitle; // for a failure to name it
 };
 
 TabsShown TabsOf(const MainWindow& window)
@@ -992,6 +1015,7 @@ TabsShown TabsOf(const MainWindow& window)
     for (int i = 0; i < widget.count(); ++i)
         tabs.tabs << widget.widget(i);
     tabs.shown = widget.currentWidget();
+    tabs.shownTitle = widget.tabText(widget.currentIndex()).toStdString();
     return tabs;
 }
 
@@ -1025,9 +1049,40 @@ class GivenUpOverACaseTest : public PlanModifyTest,
                              public ::testing::WithParamInterface<GivenUpCase>
 {
 protected:
-    Over TheOpening() const { return std::get<0>(GetParam()); }
-    Wait TheWait() const { return std::get<1>(GetParam()); }
-    Road TheRoad() const { return std::get<2>(GetParam()); }
+    Shown TheShown() const { return std::get<0>(GetParam()); }
+    Over TheOpening() const { return std::get<1>(GetParam()); }
+    Wait TheWait() const { return std::get<2>(GetParam()); }
+    Road TheRoad() const { return std::get<3>(GetParam()); }
+
+    // The plan the opening asks for (none for a case folder).
+    QString Treatment() const
+    {
+        switch (TheOpening())
+        {
+        case Over::SamePlan:
+            return TheShown() == Shown::EarlierTab ? kBracket : kAligner;
+        case Over::OtherStage:
+            return kBracket;
+        case Over::OtherCase:
+            return kOtherTreatment;
+        case Over::LocalFolder:
+            return {};
+        }
+        return {};
+    }
+
+    // Opens the aligner plan and what the window shows besides; the aligner plan's tab, null
+    // when it did not open.
+    ModelTabView* OpenWhatIsShown()
+    {
+        ModelTabView* open = Review(kAligner);
+        if (!open || (TheShown() == Shown::EarlierTab && !Review(kBracket)))
+            return nullptr;
+        QTabWidget& tabs = *window->GetTabWidget();
+        tabs.setCurrentWidget(
+            TheShown() == Shown::Workbench ? static_cast<QWidget*>(window->GetWebView()) : open);
+        return open;
+    }
 
     // Holds the wait at the stand-in; the path whose request shows it under way (empty for a
     // case folder, whose photos are read from the disk).
@@ -1043,7 +1098,7 @@ protected:
             break;
         case Wait::CaseFile:
             path = QUrl(mVRestfulApi::GetInstance()
-                            ->QueryCaseWebCheckData(other ? kOtherTreatment : kAligner, caseId)
+                            ->QueryCaseWebCheckData(Treatment(), caseId)
                             .dentalSegmentationEntity.dentalPath)
                        .path(QUrl::FullyEncoded);
             break;
@@ -1082,14 +1137,12 @@ protected:
         switch (TheOpening())
         {
         case Over::SamePlan:
-            return window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
-                                    QStringLiteral("0"));
         case Over::OtherStage:
-            return window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kBracket,
-                                    QStringLiteral("0"));
+            return window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase,
+                                    Treatment(), QStringLiteral("0"));
         case Over::OtherCase:
             return window->ViewPlan(QStringLiteral("p2"), QStringLiteral("Other"), kOtherCase,
-                                    kOtherTreatment, QStringLiteral("0"));
+                                    Treatment(), QStringLiteral("0"));
         case Over::LocalFolder:
             return window->OpenLocalCase(folder);
         }
@@ -1114,8 +1167,10 @@ TEST_P(GivenUpOverACaseTest, LeavesWhatWasOpen)
 {
     mVRestfulApi::GetInstance()->SetLoginToken(QString::fromLatin1(kValidToken));
     s_server->Reset();
-    ModelTabView* open = Review(kAligner);
+    ModelTabView* open = OpenWhatIsShown();
     ASSERT_NE(open, nullptr);
+    // The current case tab is the one opened last, which need not be the one shown.
+    ModelTabView* const current = window->GetCurrentCaseTab();
     const bool modified = TheOpening() == Over::OtherCase;
     if (modified)
     {
@@ -1132,7 +1187,8 @@ TEST_P(GivenUpOverACaseTest, LeavesWhatWasOpen)
     const std::string photos = RecordPhotos();
     const std::string title = window->windowTitle().toStdString();
     ASSERT_EQ(mVCurrentCase::GetInstance()->GetPhoto().size(), 11);
-    ASSERT_EQ(tabs.shown, open);
+    ASSERT_EQ(tabs.shown,
+              TheShown() == Shown::Workbench ? static_cast<QWidget*>(window->GetWebView()) : open);
 
     const QString held = Hold();
     const int before = held.isEmpty() ? 0 : RequestsTo(held).size();
@@ -1157,20 +1213,20 @@ TEST_P(GivenUpOverACaseTest, LeavesWhatWasOpen)
     s_server->Release();
 
     EXPECT_EQ(during.tabs, tabs.tabs) << "the tabs changed while the opening could be given up";
-    EXPECT_EQ(during.shown, tabs.shown);
+    EXPECT_EQ(during.shown, tabs.shown) << during.shownTitle << " shown, not " << tabs.shownTitle;
     EXPECT_FALSE(window->IsBusy());
     EXPECT_EQ(answers.Boxes().join('|').toStdString(), Questions().join('|').toStdString());
     const TabsShown after = TabsOf(*window);
     EXPECT_EQ(after.tabs, tabs.tabs);
-    EXPECT_EQ(after.shown, tabs.shown);
+    EXPECT_EQ(after.shown, tabs.shown) << after.shownTitle << " shown, not " << tabs.shownTitle;
     EXPECT_EQ(window->GetCaseTabs(), caseTabs);
-    EXPECT_EQ(window->GetCurrentCaseTab(), open);
+    EXPECT_EQ(window->GetCurrentCaseTab(), current);
     EXPECT_EQ(window->windowTitle().toStdString(), title);
     EXPECT_EQ(RecordFields(), fields);
     EXPECT_EQ(RecordPhotos(), photos);
+    EXPECT_EQ(open->HasUnsavedModification(), modified);
     if (after.shown != open)
         return;
-    EXPECT_EQ(open->HasUnsavedModification(), modified);
 
     // The first photo of the case shown opens its page, with its picture.
     QWidget* gallery = open->GetSideTabs()->widget(0);
@@ -1184,23 +1240,44 @@ TEST_P(GivenUpOverACaseTest, LeavesWhatWasOpen)
     EXPECT_EQ(answers.Boxes().join('|').toStdString(), Questions().join('|').toStdString());
 }
 
+// The instantiation names what the window shows; the case, the opening, its wait and the road.
 std::string GivenUpName(const ::testing::TestParamInfo<GivenUpCase>& info)
 {
-    return std::string(kOverNames[static_cast<int>(std::get<0>(info.param))]) +
-           kWaitNames[static_cast<int>(std::get<1>(info.param))] +
-           kRoadNames[static_cast<int>(std::get<2>(info.param))];
+    return std::string(kOverNames[static_cast<int>(std::get<1>(info.param))]) +
+           kWaitNames[static_cast<int>(std::get<2>(info.param))] +
+           kRoadNames[static_cast<int>(std::get<3>(info.param))];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Server, GivenUpOverACaseTest,
-    ::testing::Combine(::testing::Values(Over::SamePlan, Over::OtherStage, Over::OtherCase),
-                       ::testing::Values(Wait::Opening, Wait::CaseFile, Wait::Photos),
-                       ::testing::Values(Road::GiveUp, Road::Escape)),
-    GivenUpName);
+const auto kGivenUpRoads = ::testing::Values(Road::GiveUp, Road::Escape);
+const auto kServerWaits = ::testing::Values(Wait::Opening, Wait::CaseFile, Wait::Photos);
+
+INSTANTIATE_TEST_SUITE_P(Server, GivenUpOverACaseTest,
+                         ::testing::Combine(::testing::Values(Shown::LastOpened),
+                                            ::testing::Values(Over::SamePlan, Over::OtherStage,
+                                                              Over::OtherCase),
+                                            kServerWaits, kGivenUpRoads),
+                         GivenUpName);
 // A case folder's only wait is its photos.
 INSTANTIATE_TEST_SUITE_P(Local, GivenUpOverACaseTest,
-                         ::testing::Combine(::testing::Values(Over::LocalFolder),
-                                            ::testing::Values(Wait::Photos),
-                                            ::testing::Values(Road::GiveUp, Road::Escape)),
+                         ::testing::Combine(::testing::Values(Shown::LastOpened),
+                                            ::testing::Values(Over::LocalFolder),
+                                            ::testing::Values(Wait::Photos), kGivenUpRoads),
+                         GivenUpName);
+// The tab opened last, behind the one shown, opened again.
+INSTANTIATE_TEST_SUITE_P(FromAnEarlierTab, GivenUpOverACaseTest,
+                         ::testing::Combine(::testing::Values(Shown::EarlierTab),
+                                            ::testing::Values(Over::SamePlan), kServerWaits,
+                                            kGivenUpRoads),
+                         GivenUpName);
+// An opening from the workbench, where 打开病例 is too.
+INSTANTIATE_TEST_SUITE_P(FromTheWorkbench, GivenUpOverACaseTest,
+                         ::testing::Combine(::testing::Values(Shown::Workbench),
+                                            ::testing::Values(Over::OtherStage), kServerWaits,
+                                            kGivenUpRoads),
+                         GivenUpName);
+INSTANTIATE_TEST_SUITE_P(LocalFromTheWorkbench, GivenUpOverACaseTest,
+                         ::testing::Combine(::testing::Values(Shown::Workbench),
+                                            ::testing::Values(Over::LocalFolder),
+                                            ::testing::Values(Wait::Photos), kGivenUpRoads),
                          GivenUpName);
 } // namespace
