@@ -1723,10 +1723,10 @@ TEST_P(ModifiedStreamTest, AsksOnceAndTheCloseIsHonoured)
     QTest::qWait(PageStream::kEveryMs);
 
     EXPECT_EQ(RequestsTo(QLatin1String(webCheck)).size(), checksBefore + 1);
-    QStringList asked{QString::fromUtf8(kDropQuestion)};
+    std::string asked = kDropQuestion;
     if (close == StreamClose::AfterTheAnswer)
-        asked << QString::fromUtf8(kDropQuestion);
-    EXPECT_EQ(answers.Texts(), asked) << answers.Texts().join('|').toStdString();
+        asked += std::string("|") + kDropQuestion;
+    EXPECT_EQ(answers.Texts().join('|').toStdString(), asked);
     if (close != StreamClose::None)
     {
         EXPECT_TRUE(closer->Done()) << "the close never came";
