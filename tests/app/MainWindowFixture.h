@@ -130,10 +130,11 @@ private:
     bool m_done = false;
     std::unique_ptr<QObject> m_timers = std::make_unique<QObject>(); // the checks' context
 };
+
 // The workbench page sending one message over and over, every kEveryMs of its own time, into
-// the window's bridge, from whatever event loop runs. The bridge's clock becomes the page's:
-// however late a busy machine hands the messages over, the bridge sees them kEveryMs apart, as
-// the page sent them.
+// the window's bridge, from whatever event loop runs. The bridge's clock becomes the page's for
+// the window's life: however late a busy machine hands the messages over, the bridge sees them
+// kEveryMs apart, as the page sent them.
 class PageStream
 {
 public:
