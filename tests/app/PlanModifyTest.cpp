@@ -1786,6 +1786,7 @@ TEST_P(ModifiedStreamTest, AsksOnceAndTheCloseIsHonoured)
     ASSERT_FALSE(watched.isNull());
     EXPECT_EQ(window->GetCurrentCaseTab(), tab);
     EXPECT_TRUE(IsModifying(view));
+    EXPECT_TRUE(tab->HasUnsavedModification());
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, ModifiedStreamTest,
