@@ -5,11 +5,11 @@
 // back to the page, and a message that fails its checks is ignored. The call returns at once:
 // the message waits in a bounded queue and is handled from the event loop in the order
 // received, so the page's next message is handled even while an earlier one's hook still
-// waits. However many messages a page sends, what waits and what nests is bounded.
+// waits. However many messages a page sends, what waits, what nests and what is remembered of
+// them is bounded.
 
 #include "framework/mVAssemblyExport.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <list>
 
 class QTimer;
 
@@ -35,14 +36,21 @@ public:
     // before: the second is a message handled while the first waits (a second opening,
     // refused at once). While both wait, the queue waits.
     static constexpr int kMaxNested = 2;
-    // A message equal to one still waiting or being handled, or to one taken less than this
-    // ago, is the same request again and is dropped: a double click, or a page that repeats an
-    // opening while it is under way, opens it once. Sent later, it is a retry (after a failure
-    // was told, a wait given up, a dialog cancelled) and is handled as the first was, however
-    // soon after the first ended. Equal: the same type with the same values as its handler
-    // reads them, so the keys' order, keys not read and a number given as text make no
-    // difference.
+    // A page's stream of one message is one action. A message equal to one still waiting or
+    // being handled is dropped, and so is one that comes less than this after the last equal
+    // message came, dropped ones counted: a double click, or a page that repeats an opening
+    // every 200 ms for a minute, during its handling and after it, opens it once. Once the page
+    // has paused this long, the same message is a new action (a retry after a failure was told,
+    // a wait given up or a dialog cancelled) and is handled as the first was, however soon
+    // after the first ended. Equal: the same type with the same values as its handler reads
+    // them, so the keys' order, keys not read and a number given as text make no difference.
     static constexpr int kRepeatPauseMs = 500;
+
+    // Milliseconds on a clock that never goes back.
+    using Clock = std::function<qint64()>;
+    // Replaces the clock the pause is measured on (a steady one until then) by clock, which
+    // must not be empty; set before the first message. For tests, which advance it themselves.
+    void SetClock(Clock clock);
 
     // Reads the values of keys, in order, from the JSON object text. Every key must be
     // present with a string or a number (a whole number within 32 bits after rounding,
@@ -61,25 +69,30 @@ private:
         QString identity;
         std::function<void()> handle;
     };
-    // A message taken, until kRepeatPauseMs after it came.
-    struct Taken
+    // When a message last came, taken or dropped as a repeat.
+    struct Came
     {
         QString identity;
         qint64 atMs;
     };
 
     void HandleNext();
-    // True when a message equal to the one of identity waits, is being handled, or was taken
-    // less than kRepeatPauseMs ago.
-    bool IsRepeat(const QString& identity);
-    void NoteTaken(const QString& identity);
+    // True when a message equal to the one of identity waits, is being handled, or came less
+    // than kRepeatPauseMs before now; it then counts as having come now.
+    bool IsRepeat(const QString& identity, qint64 now);
+    // A message taken at now: it waits, and came.
+    void NoteTaken(const QString& identity, qint64 now);
+    void NoteCame(const QString& identity, qint64 now);
 
-    std::deque<Pending> m_pending;      // the messages waiting, oldest first
-    QTimer* m_turn = nullptr;           // child: hands the next one to the event loop
-    int m_running = 0;                  // hooks running now, one inside another
-    bool m_dropping = false;            // the queue is full and the drop was told
-    QSet<QString> m_live;               // the messages waiting or being handled
-    std::deque<Taken> m_taken;          // the messages taken within the pause, oldest first
-    QHash<QString, qint64> m_lastTaken; // when each was last taken
-    QElapsedTimer m_clock;
+    std::deque<Pending> m_pending; // the messages waiting, oldest first
+    QTimer* m_turn = nullptr;      // child: hands the next one to the event loop
+    int m_running = 0;             // hooks running now, one inside another
+    bool m_dropping = false;       // the queue is full and the drop was told
+    QSet<QString> m_live;          // the messages waiting or being handled
+    // Each message that came within the pause, once, at its latest coming, the latest last
+    // (forgotten by the next message a pause later): as many as the page sent distinct ones
+    // in a pause.
+    std::list<Came> m_came;
+    QHash<QString, std::list<Came>::iterator> m_lastCame; // each one's entry in m_came
+    Clock m_clock;
 };

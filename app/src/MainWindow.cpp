@@ -304,7 +304,8 @@ void MainWindow::ViewPlan(const QString& patientId, const QString& patientName,
     {
         const mVCallOff::UserWait waiting(tr("Downloading the case files..."));
         data = api->QueryCaseWebCheckData(treatmentId, caseId);
-        if (waiting.IsGivenUp())
+        // A close agreed meanwhile has asked about the edits already.
+        if (m_closeRequested || waiting.IsGivenUp())
             return;
     }
     if (data.resultCode != 200)

@@ -4,6 +4,7 @@
 #include "framework/mVRestfulApi.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -260,7 +262,15 @@ mVJsContext::mVJsContext(QObject* parent) : QObject(parent), m_turn(new QTimer(t
     m_turn->setSingleShot(true);
     m_turn->setInterval(0);
     connect(m_turn, &QTimer::timeout, this, &mVJsContext::HandleNext);
-    m_clock.start();
+    QElapsedTimer steady;
+    steady.start();
+    m_clock = [steady] { return steady.elapsed(); };
+}
+
+void mVJsContext::SetClock(Clock clock)
+{
+    Q_ASSERT(clock);
+    m_clock = std::move(clock);
 }
 
 bool mVJsContext::ParseJsMessageFields(const QString& json, const QStringList& keys,
@@ -299,7 +309,8 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
         if (!ParseJsMessageFields(json, message.keys, values, message.optionalTail))
             return;
         QString identity = Identity(message.type, values);
-        if (IsRepeat(identity))
+        const qint64 now = m_clock();
+        if (IsRepeat(identity, now))
             return;
         // A page that sends faster than its messages are handled loses the surplus, not the
         // program its memory.
@@ -326,7 +337,7 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
             else if (window)
                 handled->hook(*window, values);
         };
-        NoteTaken(identity);
+        NoteTaken(identity, now);
         m_pending.push_back({std::move(identity), std::move(handle)});
         if (!m_turn->isActive())
             m_turn->start();
@@ -334,28 +345,37 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
     }
 }
 
-bool mVJsContext::IsRepeat(const QString& identity)
+bool mVJsContext::IsRepeat(const QString& identity, qint64 now)
 {
-    const qint64 now = m_clock.elapsed();
-    while (!m_taken.empty() && now - m_taken.front().atMs >= kRepeatPauseMs)
+    // What came a whole pause ago is forgotten: the page has paused since.
+    while (!m_came.empty() && now - m_came.front().atMs >= kRepeatPauseMs)
     {
-        const auto last = m_lastTaken.constFind(m_taken.front().identity);
-        if (last != m_lastTaken.constEnd() && *last == m_taken.front().atMs)
-            m_lastTaken.erase(last);
-        m_taken.pop_front();
+        m_lastCame.remove(m_came.front().identity);
+        m_came.pop_front();
     }
-    return m_live.contains(identity) || m_lastTaken.contains(identity);
+    if (!m_live.contains(identity) && !m_lastCame.contains(identity))
+        return false;
+    // Dropped, it still came: a stream is one action until the page pauses, however long it
+    // goes on after its first message ended.
+    NoteCame(identity, now);
+    return true;
 }
 
-// The pause counts from the message's coming, not from its end: a double click's second
-// click comes soon after the first, while a retry comes after the first was answered, which
-// may have been quick.
-void mVJsContext::NoteTaken(const QString& identity)
+void mVJsContext::NoteTaken(const QString& identity, qint64 now)
 {
     m_live.insert(identity);
-    const qint64 now = m_clock.elapsed();
-    m_lastTaken.insert(identity, now);
-    m_taken.push_back({identity, now});
+    NoteCame(identity, now);
+}
+
+// The pause counts from each coming, not from a message's end: a double click's second click
+// and a page's repeats come soon after the one before, while a retry comes after the first was
+// answered, which may have been quick.
+void mVJsContext::NoteCame(const QString& identity, qint64 now)
+{
+    if (const auto last = m_lastCame.constFind(identity); last != m_lastCame.constEnd())
+        m_came.erase(*last);
+    m_came.push_back({identity, now});
+    m_lastCame.insert(identity, std::prev(m_came.end()));
 }
 
 void mVJsContext::HandleNext()

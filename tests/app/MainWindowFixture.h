@@ -13,6 +13,7 @@
 #include "core/model/mVPlanMgr.h"
 #include "framework/CaseStandIn.h"
 #include "framework/mVCurrentCase.h"
+#include "framework/mVJsContext.h"
 #include "framework/mVTabWidget.h"
 #include "tools/samplecase/mVSampleCase.h"
 
@@ -24,9 +25,11 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -127,6 +130,58 @@ private:
     bool m_done = false;
     std::unique_ptr<QObject> m_timers = std::make_unique<QObject>(); // the checks' context
 };
+
+// The workbench page sending one message over and over, every kEveryMs of its own time, into
+// the window's bridge, from whatever event loop runs. The bridge's clock becomes the page's for
+// the window's life: however late a busy machine hands the messages over, the bridge sees them
+// kEveryMs apart, as the page sent them.
+class PageStream
+{
+public:
+    static constexpr int kEveryMs = 200;
+
+    // Sends the first message at once, count in all.
+    PageStream(MainWindow& window, const QString& type, const QString& json, int count)
+        : m_bridge(window.findChild<mVJsContext*>()), m_type(type), m_json(json), m_count(count)
+    {
+        if (!m_bridge)
+        {
+            ADD_FAILURE() << "the window has no bridge";
+            m_count = 0;
+            return;
+        }
+        m_bridge->SetClock([now = m_now] { return *now; });
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { Send(); });
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.start(kEveryMs);
+        Send();
+    }
+    PageStream(const PageStream&) = delete;
+    PageStream& operator=(const PageStream&) = delete;
+
+    // Ends the stream more messages after the latest, unless it ends sooner.
+    void EndAfter(int more) { m_count = std::min(m_count, m_sent + more); }
+    int Sent() const { return m_sent; }
+    bool Ended() const { return m_sent >= m_count; }
+
+private:
+    void Send()
+    {
+        if (!m_bridge || Ended())
+            return m_timer.stop();
+        *m_now = static_cast<qint64>(m_sent++) * kEveryMs;
+        m_bridge->onRecvMsg(m_type, m_json);
+    }
+
+    QPointer<mVJsContext> m_bridge;
+    QString m_type;
+    QString m_json;
+    int m_count;
+    int m_sent = 0;
+    std::shared_ptr<qint64> m_now = std::make_shared<qint64>(0); // the page's time (ms)
+    QTimer m_timer;
+};
+
 // Answers a message box with a key, sent where the keyboard's focus is, as a user types it.
 inline ModalAnswerer::Handler PressKey(Qt::Key key)
 {

@@ -2577,6 +2577,24 @@ INSTANTIATE_TEST_SUITE_P(Retries, RetryTest, ::testing::Values(Retry::AtOnce, Re
                                                                             : "AfterASecond");
                          });
 
+// The workbench page repeats one opening every 200 ms for 5 s, through the opening and after
+// it: the case is asked for once and opens once, and nothing is refused or told.
+TEST_F(MainWindowTest, WorkbenchStreamingAnOpeningOpensItOnce)
+{
+    const test_common::ModalWatch boxes;
+    const int count = 5000 / PageStream::kEveryMs + 1;
+    const PageStream stream(*window, QStringLiteral("viewTreatmentPlan"), OpeningMessage(), count);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stream.Ended() && !window->IsBusy(); }, 120000))
+        << "the page sent " << stream.Sent() << " of " << count << "; "
+        << boxes.Told().toStdString();
+    // Whatever was held back would run now.
+    QTest::qWait(PageStream::kEveryMs);
+
+    EXPECT_EQ(WebChecks(*s_server).join(' ').toStdString(), kAligner.toStdString());
+    EXPECT_EQ(CaseTabsShown(), 1);
+    EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Told().toStdString();
+}
+
 // While the second plan loads, a page's opening is refused with a word on the second plan,
 // not on a case being opened.
 TEST_F(MainWindowTest, AnOpeningWhileTheSecondPlanLoadsIsRefusedWithAWordOnIt)

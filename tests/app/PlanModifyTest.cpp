@@ -42,14 +42,17 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QList>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -68,11 +71,13 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <qpa/qwindowsysteminterface.h>
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -1645,6 +1650,155 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsavedCase{"LocalFolderUnchanged", Closing::LocalFolder, Answer::Yes},
                       UnsavedCase{"Window", Closing::Window, Answer::Yes}),
     [](const ::testing::TestParamInfo<UnsavedCase>& info) { return std::string(info.param.name); });
+
+// --- a page repeating the opening of the plan under modification -------------------------
+
+// When the window's close comes while the page repeats the opening, if it does.
+enum class StreamClose
+{
+    None,
+    AfterTheAnswer,         // once the opening's question was answered No
+    WhileTheOpeningWaits,   // while the opening waits for the case's record
+    AsTheOpeningIsAnswered, // as above, the record coming while the close's question is up
+};
+
+// The client's replies to the requests for a path, as it receives them (through an event
+// filter: each reply is handed its data by events).
+class RepliesTo : public QObject
+{
+public:
+    explicit RepliesTo(QString path) : m_path(std::move(path))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool AnyFinished() const
+    {
+        return std::any_of(m_replies.begin(), m_replies.end(),
+                           [](const QPointer<QNetworkReply>& reply)
+                           { return reply && reply->isFinished(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* reply = qobject_cast<QNetworkReply*>(watched);
+        if (reply && reply->url().path().endsWith(m_path) && !m_replies.contains(reply))
+            m_replies << reply;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString m_path;
+    QList<QPointer<QNetworkReply>> m_replies;
+};
+
+struct StreamCloseCase
+{
+    const char* name;
+    StreamClose close;
+};
+
+void PrintTo(const StreamCloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ModifiedStreamTest : public PlanModifyTest,
+                           public ::testing::WithParamInterface<StreamCloseCase>
+{
+};
+
+// The page repeats the opening of the plan under modification every 200 ms: the question
+// about the unsaved edits comes once for the whole stream, and No keeps them. The title bar's
+// close meanwhile asks its own question about the edits, and Yes closes the window without
+// another, whether the stream's opening was answered or still waits for the server.
+TEST_P(ModifiedStreamTest, AsksOnceAndTheCloseIsHonoured)
+{
+    const char* const webCheck = "/Case/queryCaseWebCheckData";
+    const StreamClose close = GetParam().close;
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    ASSERT_NE(MovePickedTooth(view, 3), nullptr);
+    const QPointer<ModelTabView> watched(tab);
+    const int checksBefore = RequestsTo(QLatin1String(webCheck)).size();
+    const bool held =
+        close == StreamClose::WhileTheOpeningWaits || close == StreamClose::AsTheOpeningIsAnswered;
+    if (held)
+        s_server->Hold(QLatin1String(webCheck));
+    const RepliesTo records{QString::fromLatin1(webCheck)};
+    // The openings' questions are answered No, the close's Yes; more than expected are
+    // answered all the same, and counted.
+    bool closing = false;
+    bool released = false;
+    const auto answer = [&](QWidget* modal)
+    {
+        if (closing && close == StreamClose::AsTheOpeningIsAnswered &&
+            !std::exchange(released, true))
+        {
+            s_server->Release();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return records.AnyFinished(); }, 30000))
+                << "the case's record never came";
+        }
+        PressButton(closing ? QMessageBox::Yes : QMessageBox::No)(modal);
+    };
+    const ModalAnswerer answers(std::vector<ModalAnswerer::Handler>(40, answer));
+    const int fiveSeconds = 5000 / PageStream::kEveryMs + 1;
+    PageStream stream(*window, QStringLiteral("viewTreatmentPlan"),
+                      QStringLiteral(R"({"patientId":"p1","caseId":"%1","patientName":"Sample",)"
+                                     R"("treatmentId":"%2","checkTag":"0"})")
+                          .arg(kCase, kAligner),
+                      close == StreamClose::None ? fiveSeconds : 100 * fiveSeconds);
+    // The page goes on for a second after the close was answered.
+    const auto closeWindow = [&]
+    {
+        closing = true;
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            window->windowHandle());
+        stream.EndAfter(1000 / PageStream::kEveryMs);
+    };
+    std::optional<Watch> closer;
+    if (close == StreamClose::AfterTheAnswer)
+        closer.emplace([&] { return answers.Answered() == 1 && !window->IsBusy(); }, closeWindow);
+    else if (held)
+        closer.emplace([&] { return RequestsTo(QLatin1String(webCheck)).size() > checksBefore; },
+                       closeWindow);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stream.Ended() && !window->IsBusy(); }, 120000))
+        << "the page sent " << stream.Sent() << " messages; "
+        << answers.Texts().join('|').toStdString();
+    s_server->Release();
+    // Whatever was held back would run now.
+    QTest::qWait(PageStream::kEveryMs);
+
+    EXPECT_EQ(RequestsTo(QLatin1String(webCheck)).size(), checksBefore + 1);
+    const int questions = close == StreamClose::AfterTheAnswer ? 2 : 1;
+    EXPECT_TRUE(answers.Texts().size() == questions &&
+                answers.Texts().count(QString::fromUtf8(kDropQuestion)) == questions)
+        << questions << " questions about the edits expected; asked: "
+        << answers.Texts().join(QStringLiteral(" | ")).toStdString();
+    if (close != StreamClose::None)
+    {
+        EXPECT_TRUE(closer->Done()) << "the close never came";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 30000))
+            << "the window stayed open";
+        return;
+    }
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_FALSE(watched.isNull());
+    EXPECT_EQ(window->GetCurrentCaseTab(), tab);
+    EXPECT_TRUE(IsModifying(view));
+    EXPECT_TRUE(tab->HasUnsavedModification());
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, ModifiedStreamTest,
+                         ::testing::Values(StreamCloseCase{"NoClose", StreamClose::None},
+                                           StreamCloseCase{"CloseAfterTheAnswer",
+                                                           StreamClose::AfterTheAnswer},
+                                           StreamCloseCase{"CloseWhileTheOpeningWaits",
+                                                           StreamClose::WhileTheOpeningWaits},
+                                           StreamCloseCase{"CloseAsTheOpeningIsAnswered",
+                                                           StreamClose::AsTheOpeningIsAnswered}),
+                         test_common::ByName());
 
 // --- the modification's buttons in every layout --------------------------------------------
 

@@ -3,7 +3,9 @@
 #include "framework/mVJsContext.h"
 
 #include "RecordingMainWnd.h"
+#include "common/AllocationWatch.h"
 #include "common/DebugLines.h"
+#include "common/ParamNames.h"
 #include "common/fwTestHelpers.h"
 #include "framework/mVRestfulApi.h"
 
@@ -15,10 +17,13 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 using namespace test_framework;
 
@@ -492,26 +497,25 @@ TEST(Bridge, AFloodWaitsBoundedAndHooksNestOnlyOnce)
 }
 
 // The page repeats an opening 300 times while it waits: it runs once. Once it has ended (a
-// failure told and read, a wait given up, a dialog cancelled), the same opening sent at once is
-// the user's retry and runs again.
+// failure told and read, a wait given up, a dialog cancelled) and the page has paused, the same
+// opening sent at once is the user's retry and runs again.
 TEST(Bridge, AnOpeningRepeatedWhileItRunsIsOneAndARetryAfterItIsAnother)
 {
     HoldingMainWnd window;
     auto& context = *new mVJsContext(&window);
+    qint64 now = 0;
+    context.SetClock([&now] { return now; });
     const auto send = [&context] { context.onRecvMsg("viewTreatmentPlan", Opening(1)); };
-    QElapsedTimer sinceFirst;
     window.meanwhile = [&]
     {
+        now = 100;
         for (int copy = 0; copy < 300; ++copy)
             send();
         // As long as the user takes to read a failure: longer than a double click.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return sinceFirst.elapsed() > mVJsContext::kRepeatPauseMs; }, 10000));
+        now += 2 * mVJsContext::kRepeatPauseMs;
         window.released = true;
     };
     send();
-    // Started after the first was taken, so it never counts more than the bridge does.
-    sinceFirst.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.returned == 1; }, 60000))
         << "the opening never returned";
     RunPending(context);
@@ -529,20 +533,121 @@ TEST(Bridge, ADoubleClickOpensOnce)
     HoldingMainWnd window;
     window.released = true;
     auto& context = *new mVJsContext(&window);
+    qint64 now = 0;
+    context.SetClock([&now] { return now; });
     const auto send = [&context] { context.onRecvMsg("viewTreatmentPlan", Opening(1)); };
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
     send();
     RunPending(context);
     ASSERT_EQ(window.returned, 1);
+    now = mVJsContext::kRepeatPauseMs - 1;
     send();
-    // A machine stalled for longer than the pause made the second click a retry.
-    const bool doubleClick = sinceFirst.elapsed() < mVJsContext::kRepeatPauseMs;
     RunPending(context);
-    if (doubleClick)
+    EXPECT_EQ(window.returned, 1) << "a double click opened twice";
+}
+
+// A page's opening message sent at given times (ms) on the bridge's clock; each opening takes
+// takesMs from its start (its waits, a failure box read), during which the page's next
+// messages come.
+struct Stream
+{
+    const char* name;
+    std::vector<qint64> sentAtMs;
+    qint64 takesMs;
+    int opened;
+};
+
+std::vector<qint64> Every200MsUntil(qint64 lastMs, std::vector<qint64> after = {})
+{
+    std::vector<qint64> times;
+    for (qint64 at = 0; at <= lastMs; at += 200)
+        times.push_back(at);
+    times.insert(times.end(), after.begin(), after.end());
+    return times;
+}
+
+const Stream kStreams[] = {
+    {"EveryFifthOfASecondForFiveSeconds", Every200MsUntil(5000), 0, 1},
+    {"ThroughAndAfterALongOpening", Every200MsUntil(5000), 3000, 1},
+    {"ThenAClickAfterAPause", Every200MsUntil(5000, {5000 + mVJsContext::kRepeatPauseMs}), 0, 2},
+    {"AClickAfterAPause", {0, mVJsContext::kRepeatPauseMs}, 0, 2},
+    // The failure box closes after a second; the retry comes 0.2 s later.
+    {"ARetryAfterTheFailureBox", {0, 1200}, 1000, 2},
+    // The page sent it again while the box was up: 0.2 s after the box, the page has not paused.
+    {"ARetryAfterTheFailureBoxAndARepeatUnderIt", {0, 900, 1200}, 1000, 1},
+};
+
+void PrintTo(const Stream& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A main window whose openings take their time on the bridge's clock, while the page goes on
+// sending.
+class TimedMainWnd : public RecordingMainWnd
+{
+public:
+    void ViewPlan(const QString& a, const QString& b, const QString& c, const QString& d,
+                  const QString& e) override
     {
-        EXPECT_EQ(window.returned, 1) << "a double click opened twice";
+        RecordingMainWnd::ViewPlan(a, b, c, d, e);
+        const qint64 ends = now + takesMs;
+        sendUntil(ends);
+        now = ends;
     }
+
+    qint64 now = 0;
+    qint64 takesMs = 0;
+    std::function<void(qint64 untilMs)> sendUntil; // the page's messages due before untilMs
+};
+
+class BridgeStream : public ::testing::TestWithParam<Stream>
+{
+};
+
+// A page's stream of one message is one action, however long it goes on, during its handling
+// and after it; once the page has paused, the same message is taken at once.
+TEST_P(BridgeStream, IsOneAction)
+{
+    TimedMainWnd window;
+    window.takesMs = GetParam().takesMs;
+    auto& context = *new mVJsContext(&window);
+    context.SetClock([&window] { return window.now; });
+    const std::vector<qint64>& times = GetParam().sentAtMs;
+    auto next = times.begin();
+    window.sendUntil = [&](qint64 untilMs)
+    {
+        while (next != times.end() && *next < untilMs)
+        {
+            window.now = std::max(window.now, *next++);
+            context.onRecvMsg("viewTreatmentPlan", Opening(1));
+            RunPending(context);
+        }
+    };
+    window.sendUntil(std::numeric_limits<qint64>::max());
+    EXPECT_EQ(window.calls.size(), GetParam().opened) << window.calls.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, BridgeStream, ::testing::ValuesIn(kStreams), test_common::ByName());
+
+// A page that sends a new message every millisecond for as long as it likes: the bridge
+// remembers those of the last pause, not all it was sent.
+TEST_F(BridgeTest, WhatItRemembersOfAPageIsBoundedByThePause)
+{
+    qint64 now = 0;
+    context.SetClock([&now] { return now; });
+    const auto sendFor = [&](qint64 ms)
+    {
+        for (const qint64 end = now + ms; now < end; ++now)
+        {
+            context.onRecvMsg("sendLoginToken",
+                              QStringLiteral(R"({"token":"t%1","userType":"2"})").arg(now));
+            HandlePending();
+        }
+    };
+    sendFor(2 * mVJsContext::kRepeatPauseMs);
+    const int64_t before = test_common::LiveBytes();
+    sendFor(40 * mVJsContext::kRepeatPauseMs);
+    EXPECT_LT(test_common::LiveBytes() - before, 64 * 1024);
 }
 
 TEST(Bridge, WithoutMainWindowParentHooksAreNotCalled)
