@@ -559,7 +559,7 @@ TEST_F(WorkbenchTest, ARendererThatCannotStartIsTriedAFewTimesThenTold)
     const auto few = [](int tries) { return tries >= 2 && tries <= 5; };
     const int tried = started();
     EXPECT_TRUE(few(tried)) << tried << " renderer starts";
-    // Left alone, a renderer that cannot start was started again every few milliseconds here.
+    // Left alone, a renderer that cannot start was started again some 30 times a second here.
     WaitFor([] { return false; }, 5000);
     EXPECT_EQ(started(), tried) << "renderers started after the notice";
     EXPECT_TRUE(ShowsLabel(*web, stopped));
