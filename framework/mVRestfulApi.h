@@ -135,9 +135,11 @@ public:
     bool SubmitOrderList(std::vector<QJsonObject> orders);
     // Saves the order's spreadsheet as "<patientId>_<patientName>_<orderProduceId>
     // _ProduceOrder.xlsx" in the dated export folder of the patient and tells the user.
-    // Characters other than letters, digits, '-' and '_' of the three texts become '_'; an
-    // empty text or work folder, or a reply that is not a zip (an .xlsx is one), writes no
-    // file and shows "Download Order Failed".
+    // Characters other than letters, digits, '-' and '_' of the three texts become '_'. The
+    // success box names the file written (its full path). A failed request, an empty text or
+    // work folder, a reply that is not a zip (an .xlsx is one) or a file that cannot be written
+    // (a full disk named as such) writes no file and shows "Download Order Failed" with the
+    // cause on a second line.
     void DownloadProductionOrder(QString patientId, QString patientName, QString orderProduceId);
 
     // Asks the server for temporary object-store credentials for a plan of the patient and

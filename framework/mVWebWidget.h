@@ -6,7 +6,9 @@
 // reaches the bridge.
 // "webUrl" must be https, or http to a loopback host; otherwise nothing is loaded. A page that
 // does not load, or whose process ends, is replaced by the program's own page saying what to
-// do (press the tab's refresh, which calls Reload).
+// do (press the tab's refresh, which calls Reload). That page needs a process too: after a few
+// ends with no workbench loaded since, the same words are shown in Qt's own widgets over the
+// view, and nothing is loaded until Reload, which starts the count afresh.
 // The page's alert(), confirm() and prompt() and its question on leaving open no box: each is
 // answered at once, confirm() and prompt() as cancelled, the question on leaving as agreed,
 // and written to the debug output, those that follow one closely as a count.
@@ -30,7 +32,7 @@ public:
     explicit mVWebWidget(QWidget* parent);
     ~mVWebWidget() override;
 
-    // Reloads the page shown; after the program's page of a failed load, the workbench again.
+    // Reloads the page shown; after the program's page or its notice, the workbench again.
     void Reload();
 
     // Whether url has the scheme, host and port of allowed.
@@ -42,11 +44,20 @@ protected:
     // Links and scripts open no windows.
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The notice covers the whole view.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Whether the notice of a renderer that cannot start is up.
+    bool IsStopped() const;
+    // Stops what the page loads and puts the notice up.
+    void ShowStoppedNotice();
+
     std::unique_ptr<QWebChannel> m_channel;
     QUrl m_workbench;            // the configured page
-    bool m_showsOwnPage = false; // the program's page stands for the workbench
+    bool m_showsOwnPage = false; // the program's page (or its notice) stands for the workbench
+    int m_endsWithoutTheWorkbench = 0;  // the page's process's ends since the workbench loaded
+    QWidget* m_stoppedNotice = nullptr; // child, made when first shown
     // Owned; deleted here unless its Qt parent went first.
     QPointer<mVJsContext> m_context;
 };

@@ -4,6 +4,7 @@
 #include "framework/mVRestfulApi.h"
 #include "framework/mVSystemConfig.h"
 #include "framework/mVUtilityTool.h"
+#include "framework/src/mVHttpPolicy.h"
 #include "framework/src/mVObjectStore.h"
 #include "framework/src/mVRestfulJson.h"
 #include "framework/stHttpRequest.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageBox>
@@ -107,27 +109,44 @@ bool IsZipSignature(const QByteArray& bytes)
            bytes.startsWith(QByteArray("PK\x05\x06", 4));
 }
 
-bool SaveOrderFile(const QString& patientId, const QString& patientName,
-                   const QString& orderProduceId, const QByteArray& body)
+// Saves body as the order's spreadsheet in the patient's dated export folder; the path of the
+// file written, or empty with failure set to why nothing was, in the user's words.
+QString SaveOrderFile(const QString& patientId, const QString& patientName,
+                      const QString& orderProduceId, const QByteArray& body, QString& failure)
 {
     const QString id = FileNamePart(patientId);
     const QString name = FileNamePart(patientName);
     const QString order = FileNamePart(orderProduceId);
-    if (id.isEmpty() || name.isEmpty() || order.isEmpty() ||
-        mVSystemConfig::GetInstance()->GetWorkDir().isEmpty())
+    if (id.isEmpty() || name.isEmpty() || order.isEmpty())
     {
-        qDebug() << "order export refused: an empty name or work folder";
-        return false;
+        qDebug() << "order export refused: an empty patient id, name or order id";
+        failure = mVRestfulApi::tr("The patient or the order has no name to save the file under");
+        return {};
+    }
+    if (mVSystemConfig::GetInstance()->GetWorkDir().isEmpty())
+    {
+        qDebug() << "order export refused: no work folder";
+        failure = mVRestfulApi::tr("No work folder is set");
+        return {};
     }
     if (!IsZipSignature(body))
     {
         qDebug() << "order export refused: the reply is not a spreadsheet";
-        return false;
+        failure = mVRestfulApi::tr("The server's reply is not a spreadsheet");
+        return {};
     }
     const QString fileName =
         QCoreApplication::translate("QObject", "%1_%2_%3_ProduceOrder.xlsx").arg(id, name, order);
-    QSaveFile file(mVUtilityTool::GetExportDir(id) + QLatin1Char('/') + fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit();
+    const QString path = mVUtilityTool::GetExportDir(id) + QLatin1Char('/') + fileName;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) &&
+        mVHttpPolicy::WriteAll(file, body.constData(), body.size()) && file.commit())
+        return path;
+    qDebug() << "order export failed:" << qPrintable(mVHttpPolicy::DescribeWriteFailure(file));
+    failure = mVRestfulApi::DownloadWarning(
+        mVRestfulApi::tr("The file could not be written: %1").arg(QDir::toNativeSeparators(path)),
+        mVHttpPolicy::IsDiskFull(file));
+    return {};
 }
 
 using CommonItems = std::vector<std::map<std::string, std::string>>;
@@ -273,10 +292,23 @@ void mVRestfulApi::DownloadProductionOrder(QString patientId, QString patientNam
     }
     // The boxes belong to the window that asked, and stay over it.
     QWidget* window = mVUtilityTool::GetMainWnd();
-    if (SaveOrderFile(patientId, patientName, orderProduceId, body))
-        QMessageBox::information(window, QString(), tr("Download Order Success"), QMessageBox::Ok);
+    const QString failed = tr("Download Order Failed");
+    if (request.Failure().kind != mVRestFailure::None)
+    {
+        QMessageBox::warning(window, QString(), FailureWarning(failed, request.Failure()),
+                             QMessageBox::Ok);
+        return;
+    }
+    QString failure;
+    const QString path = SaveOrderFile(patientId, patientName, orderProduceId, body, failure);
+    if (path.isEmpty())
+        QMessageBox::warning(window, QString(), failed + QLatin1Char('\n') + failure,
+                             QMessageBox::Ok);
     else
-        QMessageBox::warning(window, QString(), tr("Download Order Failed"), QMessageBox::Ok);
+        QMessageBox::information(window, QString(),
+                                 tr("Download Order Success") + QLatin1Char('\n') +
+                                     tr("Saved as %1").arg(QDir::toNativeSeparators(path)),
+                                 QMessageBox::Ok);
 }
 
 QString mVRestfulApi::GetTencentCloudToken(QString patientId, QString localFile)

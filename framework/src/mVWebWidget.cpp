@@ -8,8 +8,11 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QHostAddress>
+#include <QLabel>
+#include <QPalette>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
@@ -170,11 +173,52 @@ QString LoadFailurePage()
                                    "then press Refresh page to load the workbench again."));
 }
 
+QString EndedTitle()
+{
+    return mVWebWidget::tr("The workbench page has stopped");
+}
+
+QString EndedAdvice()
+{
+    return mVWebWidget::tr("The page ended unexpectedly. Press Refresh page to load the workbench "
+                           "again.");
+}
+
 QString EndedPage()
 {
-    return OwnPage(mVWebWidget::tr("The workbench page has stopped"),
-                   mVWebWidget::tr("The page ended unexpectedly. Press Refresh page to load the "
-                                   "workbench again."));
+    return OwnPage(EndedTitle(), EndedAdvice());
+}
+
+// The program's page of an ended process needs a process of its own: after this many ends with
+// no workbench loaded since, the engine's renderer is taken as one that cannot start, and
+// nothing more is loaded until the tab is refreshed.
+constexpr int kMostEndsWithoutTheWorkbench = 3;
+
+// The ended page's words in Qt's own widgets, which need no renderer; hidden.
+QWidget* MakeStoppedNotice(QWidget* parent)
+{
+    auto* notice = new QWidget(parent);
+    notice->setAutoFillBackground(true);
+    QPalette palette = notice->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    notice->setPalette(palette);
+    auto* title = new QLabel(EndedTitle(), notice);
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    title->setFont(font);
+    auto* advice = new QLabel(EndedAdvice(), notice);
+    advice->setWordWrap(true);
+    auto* layout = new QVBoxLayout(notice);
+    layout->addStretch();
+    for (QLabel* label : {title, advice})
+    {
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
+    layout->addStretch();
+    notice->hide();
+    return notice;
 }
 } // namespace
 
@@ -192,6 +236,8 @@ mVWebWidget::mVWebWidget(QWidget* parent)
     connect(page, &QWebEnginePage::loadFinished, this,
             [this, page](bool ok)
             {
+                if (ok && !m_showsOwnPage)
+                    m_endsWithoutTheWorkbench = 0;
                 // A navigation refused here leaves the workbench as it was.
                 const bool refused = page->TakeRefusal();
                 if (ok || refused || std::exchange(m_showsOwnPage, true))
@@ -202,15 +248,26 @@ mVWebWidget::mVWebWidget(QWidget* parent)
     // A page whose process ended (it crashed, or grew until it was killed) would leave the tab
     // blank and dead: the program's page says so, and the tab's refresh loads the workbench
     // again. Not by itself: a page that ends its process each time it loads would load for
-    // ever.
+    // ever. A renderer that cannot start at all ends the program's page too: after a few ends
+    // Qt's own widgets say so, and no renderer is started until the refresh.
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [this, page](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
             {
                 qDebug() << "workbench: the page's process ended, status" << status << "exit code"
                          << exitCode;
                 m_showsOwnPage = true;
+                // A start asked for before the notice ends after it.
+                if (IsStopped())
+                    return;
+                if (++m_endsWithoutTheWorkbench >= kMostEndsWithoutTheWorkbench)
+                    return ShowStoppedNotice();
                 // Once the engine is done with the process that ended.
-                QTimer::singleShot(0, page, [page] { page->ShowOwnPage(EndedPage()); });
+                QTimer::singleShot(0, page,
+                                   [this, page]
+                                   {
+                                       if (!IsStopped())
+                                           page->ShowOwnPage(EndedPage());
+                                   });
             });
     m_context = new mVJsContext(parent);
     m_channel->registerObject(QStringLiteral("qtContext"), m_context);
@@ -225,6 +282,9 @@ mVWebWidget::mVWebWidget(QWidget* parent)
 
 void mVWebWidget::Reload()
 {
+    m_endsWithoutTheWorkbench = 0;
+    if (m_stoppedNotice)
+        m_stoppedNotice->hide();
     if (std::exchange(m_showsOwnPage, false))
         page()->load(m_workbench);
     else
@@ -271,4 +331,28 @@ QWebEngineView* mVWebWidget::createWindow(QWebEnginePage::WebWindowType)
 void mVWebWidget::contextMenuEvent(QContextMenuEvent* event)
 {
     event->ignore();
+}
+
+void mVWebWidget::resizeEvent(QResizeEvent* event)
+{
+    QWebEngineView::resizeEvent(event);
+    if (m_stoppedNotice)
+        m_stoppedNotice->setGeometry(rect());
+}
+
+bool mVWebWidget::IsStopped() const
+{
+    return m_stoppedNotice && !m_stoppedNotice->isHidden();
+}
+
+void mVWebWidget::ShowStoppedNotice()
+{
+    qDebug() << "workbench: the page's process ended" << m_endsWithoutTheWorkbench
+             << "times without the workbench loading; nothing is loaded until the refresh";
+    page()->triggerAction(QWebEnginePage::Stop);
+    if (!m_stoppedNotice)
+        m_stoppedNotice = MakeStoppedNotice(this);
+    m_stoppedNotice->setGeometry(rect());
+    m_stoppedNotice->show();
+    m_stoppedNotice->raise();
 }

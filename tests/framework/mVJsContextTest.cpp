@@ -249,10 +249,11 @@ TEST_F(BridgeTest, EveryMessageTypeCallsItsHooksWithItsValues)
         SCOPED_TRACE(c.type);
         if (QLatin1String(c.type) == QLatin1String("downloadProductionOrder"))
         {
-            // No API root here: the export gets no spreadsheet and says so.
+            // No API root here: the export asks nothing and says why.
             ModalAnswerer answer({PressButton(QMessageBox::Ok)});
             EXPECT_EQ(Send(c.type, MessageOf(c.keys)), QStringList());
-            EXPECT_EQ(answer.Texts(), QStringList{"Download Order Failed"});
+            EXPECT_EQ(answer.Texts().join('|').toStdString(),
+                      "Download Order Failed\n服务器地址设置有误");
             continue;
         }
         EXPECT_EQ(Send(c.type, MessageOf(c.keys)), c.expected);

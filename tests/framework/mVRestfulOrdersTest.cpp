@@ -1,7 +1,8 @@
 // Production orders and common items against the stand-in: the reply parsers' edge cases,
 // the order submission stopping at a refusal, and the spreadsheet export (the file name,
-// refused bodies, and ids that would leave the export folder).
+// each failure's cause, and ids that would leave the export folder).
 #include "RestTestSupport.h"
+#include "common/SmallDisk.h"
 #include "common/fwTestHelpers.h"
 #include "framework/mVCallOff.h"
 #include "framework/mVRestfulApi.h"
@@ -14,8 +15,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QMessageBox>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace test_framework;
 
@@ -79,12 +83,12 @@ protected:
         return files;
     }
 
-    // Runs the export and answers its message box; the box's text.
-    QStringList Export(const QString& id, const QString& name, const QString& order)
+    // Runs the export and answers its message box; the texts of the boxes shown, joined by '|'.
+    std::string Export(const QString& id, const QString& name, const QString& order)
     {
         ModalAnswerer answer({PressButton(QMessageBox::Ok)});
         Api().DownloadProductionOrder(id, name, order);
-        return answer.Texts();
+        return answer.Texts().join('|').toStdString();
     }
 
     test_common::ScratchDir m_scratch;
@@ -129,29 +133,134 @@ TEST_F(OrdersTest, ModifyAndPushDownReadTheEnvelope)
     EXPECT_EQ(items[0].at("2"), "MBT");
 }
 
+// The spreadsheet's box names the file it wrote, by its full path.
 TEST_F(OrdersTest, ExportWritesTheSpreadsheetInTheDatedFolder)
 {
     const QByteArray xlsx = QByteArray("PK\x03\x04", 4) + QByteArray(100, 'x');
     Server().CannedBytes("/Order/exportProduceOrder", xlsx);
-    EXPECT_EQ(Export("1001", "Li", "77"), QStringList{"Download Order Success"});
     const QString expected = QStringLiteral("%1/1001/%2/1001_Li_77_ProduceOrder.xlsx")
                                  .arg(QString::fromStdString(m_scratch.File("work")),
                                       QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_EQ(
+        Export("1001", "Li", "77"),
+        ("Download Order Success\nSaved as " + QDir::toNativeSeparators(expected)).toStdString());
     QFile file(expected);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(expected);
     EXPECT_EQ(file.readAll(), xlsx);
 }
 
-TEST_F(OrdersTest, ErrorBodiesGiveTheWarningAndNoFile)
+// What the server answers, where the export would go, and the patient it is for.
+enum class OrderReply
 {
-    for (const QByteArray& body :
-         {QByteArray(R"({"resultCode":500,"message":"no"})"), QByteArray()})
-    {
-        Server().CannedBytes("/Order/exportProduceOrder", body);
-        EXPECT_EQ(Export("1001", "Li", "77"), QStringList{"Download Order Failed"});
-        EXPECT_TRUE(FilesUnder(QString::fromStdString(m_scratch.File("work"))).isEmpty());
-    }
+    Spreadsheet, // 64 KiB behind a zip's signature, more than the small disk holds
+    Envelope,    // a refusal in the JSON envelope, answered 200
+    Empty,       // nothing, answered 200
+    NotFound,    // nothing, answered 404
+    NoServer     // nothing listens at the API root
+};
+enum class ExportFolder
+{
+    Plain,     // a folder of the test
+    UnderFile, // below a regular file, so no folder can be made
+    FullDisk,  // on a disk smaller than the spreadsheet
+    Unset      // no work folder is configured
+};
+struct ExportFailure
+{
+    const char* name;
+    OrderReply reply;
+    ExportFolder folder;
+    const char* patientId;
+    const char* cause; // the box's second line and after; "{file}" stands for the file's path
+};
+void PrintTo(const ExportFailure& c, std::ostream* out)
+{
+    *out << c.name;
 }
+
+class OrderExportFailure : public OrdersTest, public ::testing::WithParamInterface<ExportFailure>
+{
+protected:
+    // The API root at a port of this machine that was just let go.
+    static QString UnreachableRoot()
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost))
+            return {};
+        return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    }
+};
+
+// Each failure's box names its cause below "Download Order Failed", and no file is left.
+TEST_P(OrderExportFailure, NamesItsCauseAndLeavesNoFile)
+{
+    const ExportFailure& c = GetParam();
+    std::optional<test_common::SmallDisk> disk;
+    if (c.folder == ExportFolder::FullDisk && disk.emplace().Path().empty())
+        GTEST_SKIP() << "a small disk of our own needs root";
+    QString work = QString::fromStdString(m_scratch.File("work"));
+    const QTemporaryDir beside;
+    if (c.folder == ExportFolder::UnderFile)
+    {
+        QFile plain(beside.filePath(QStringLiteral("plain")));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        work = plain.fileName() + QStringLiteral("/work");
+    }
+    else if (c.folder == ExportFolder::FullDisk)
+        work = QString::fromStdString(disk->Path());
+    mVSystemConfig::GetInstance()->SetWorkDir(c.folder == ExportFolder::Unset ? QString() : work);
+
+    const QString path = "/Order/exportProduceOrder";
+    switch (c.reply)
+    {
+    case OrderReply::Spreadsheet:
+        Server().CannedBytes(path, QByteArray("PK\x03\x04", 4) + QByteArray(64 * 1024, 'x'));
+        break;
+    case OrderReply::Envelope:
+        Server().CannedBytes(path, R"({"resultCode":500,"message":"no"})");
+        break;
+    case OrderReply::Empty:
+        Server().CannedBytes(path, QByteArray());
+        break;
+    case OrderReply::NotFound:
+        Server().CannedBytes(path, QByteArray(), 404);
+        break;
+    case OrderReply::NoServer:
+        SetApiRoot(UnreachableRoot());
+        break;
+    }
+
+    const QString file = QStringLiteral("%1/1001/%2/1001_Li_77_ProduceOrder.xlsx")
+                             .arg(work, QDate::currentDate().toString("yyyy-MM-dd"));
+    const QString cause = QString::fromUtf8(c.cause).replace(QStringLiteral("{file}"),
+                                                             QDir::toNativeSeparators(file));
+    EXPECT_EQ(Export(c.patientId, "Li", "77"), ("Download Order Failed\n" + cause).toStdString());
+    EXPECT_TRUE(FilesUnder(QString::fromStdString(m_scratch.File(""))).isEmpty());
+    EXPECT_TRUE(FilesUnder(work).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, OrderExportFailure,
+    ::testing::Values(ExportFailure{"NotFound", OrderReply::NotFound, ExportFolder::Plain, "1001",
+                                    "服务器拒绝了请求（状态码 404）"},
+                      ExportFailure{"Unreachable", OrderReply::NoServer, ExportFolder::Plain,
+                                    "1001", "无法连接服务器"},
+                      ExportFailure{"RefusalInTheEnvelope", OrderReply::Envelope,
+                                    ExportFolder::Plain, "1001",
+                                    "The server's reply is not a spreadsheet"},
+                      ExportFailure{"EmptyReply", OrderReply::Empty, ExportFolder::Plain, "1001",
+                                    "The server's reply is not a spreadsheet"},
+                      ExportFailure{"UnwritableFolder", OrderReply::Spreadsheet,
+                                    ExportFolder::UnderFile, "1001",
+                                    "The file could not be written: {file}"},
+                      ExportFailure{"FullDisk", OrderReply::Spreadsheet, ExportFolder::FullDisk,
+                                    "1001", "The file could not be written: {file}\n磁盘已满"},
+                      ExportFailure{"NoWorkFolder", OrderReply::Spreadsheet, ExportFolder::Unset,
+                                    "1001", "No work folder is set"},
+                      // Nothing is left of a text but replaced characters.
+                      ExportFailure{"NoPatientId", OrderReply::Spreadsheet, ExportFolder::Plain, "",
+                                    "The patient or the order has no name to save the file under"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // With the library's catalogue, the export's note and both its boxes are Chinese.
 TEST_F(OrdersTest, ExportSpeaksTheCataloguesLanguage)
@@ -168,9 +277,24 @@ TEST_F(OrdersTest, ExportSpeaksTheCataloguesLanguage)
                                           notes << mVCallOff::LatestWait();
                                   });
     Server().CannedBytes("/Order/exportProduceOrder", QByteArray("PK\x03\x04zip", 7));
-    EXPECT_EQ(Export("1001", "Li", "77").join('|').toStdString(), "订单下载成功");
+    const QString file = QStringLiteral("%1/1001/%2/1001_Li_77_生产订单.xlsx")
+                             .arg(QString::fromStdString(m_scratch.File("work")),
+                                  QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_EQ(Export("1001", "Li", "77"),
+              ("订单下载成功\n文件已保存为：" + QDir::toNativeSeparators(file)).toStdString());
     Server().CannedBytes("/Order/exportProduceOrder", QByteArray());
-    EXPECT_EQ(Export("1001", "Li", "78").join('|').toStdString(), "订单下载失败");
+    EXPECT_EQ(Export("1001", "Li", "78"), "订单下载失败\n服务器的回复不是电子表格");
+    const QTemporaryDir beside;
+    QFile plain(beside.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    mVSystemConfig::GetInstance()->SetWorkDir(plain.fileName());
+    Server().CannedBytes("/Order/exportProduceOrder", QByteArray("PK\x03\x04zip", 7));
+    const QString unwritten =
+        QStringLiteral("%1/1001/%2/1001_Li_79_生产订单.xlsx")
+            .arg(plain.fileName(), QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_EQ(Export("1001", "Li", "79"),
+              ("订单下载失败\n无法写入文件：" + QDir::toNativeSeparators(unwritten)).toStdString());
+    QCoreApplication::removeTranslator(&catalogue);
     notes.removeDuplicates();
     EXPECT_EQ(notes.join('|').toStdString(), "正在导出生产订单…");
 }
@@ -178,15 +302,14 @@ TEST_F(OrdersTest, ExportSpeaksTheCataloguesLanguage)
 TEST_F(OrdersTest, IdsThatNameOtherFoldersStayInsideTheExportFolder)
 {
     Server().CannedBytes("/Order/exportProduceOrder", QByteArray("PK\x03\x04zip", 7));
-    EXPECT_EQ(Export("../../x", "a/b", "7"), QStringList{"Download Order Success"});
+    const std::string boxes = Export("../../x", "a/b", "7");
     const QString work = QString::fromStdString(m_scratch.File("work"));
     const QStringList files = FilesUnder(QString::fromStdString(m_scratch.File("")));
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(files[0].startsWith(work + "/______x/")) << qPrintable(files[0]);
     EXPECT_TRUE(files[0].endsWith("/______x_a_b_7_ProduceOrder.xlsx")) << qPrintable(files[0]);
-    // Nothing is left of a text but replaced characters: an empty part fails.
-    EXPECT_EQ(Export("", "Li", "7"), QStringList{"Download Order Failed"});
-    mVSystemConfig::GetInstance()->SetWorkDir(QString());
-    EXPECT_EQ(Export("1001", "Li", "7"), QStringList{"Download Order Failed"});
+    EXPECT_EQ(
+        boxes,
+        ("Download Order Success\nSaved as " + QDir::toNativeSeparators(files[0])).toStdString());
 }
 } // namespace

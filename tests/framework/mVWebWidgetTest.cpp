@@ -3,7 +3,8 @@
 // go to a page on another port, which would send another token. A workbench page embedding
 // frames: only the frame of its own origin loads. The engine runs under the test's Xvfb; its
 // sandbox switch comes from the test's environment only. The page's dialogs open no box
-// over the window and are logged as a count; a page whose process ends is replaced.
+// over the window and are logged as a count; a page whose process ends is replaced, and a
+// renderer that cannot start is tried a few times, then told in Qt's own widgets.
 #include "framework/mVWebWidget.h"
 
 #include "CaseStandIn.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -27,6 +30,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QWebEnginePage>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -458,6 +462,15 @@ TEST_F(WorkbenchTest, UnreachableWorkbenchShowsTheProgramsPageUntilItLoads)
     EXPECT_EQ(web->url().port(), port);
 }
 
+// Whether the widget shows, in Qt's own widgets, a label with text.
+bool ShowsLabel(const mVWebWidget& web, const QString& text)
+{
+    const QList<QLabel*> labels = web.findChildren<QLabel*>();
+    return std::any_of(labels.cbegin(), labels.cend(),
+                       [&text](const QLabel* label)
+                       { return label->isVisible() && label->text() == text; });
+}
+
 // A workbench page whose process ends (it crashed, or grew until it was killed) gives way to the
 // program's page, which says so in Chinese; the tab's refresh loads the workbench again.
 TEST_F(WorkbenchTest, APageWhoseProcessEndedSaysSoUntilItIsRefreshed)
@@ -493,6 +506,8 @@ TEST_F(WorkbenchTest, APageWhoseProcessEndedSaysSoUntilItIsRefreshed)
     const QString stopped = QStringLiteral("工作台页面已停止运行");
     const QString advice = QStringLiteral("页面意外终止。请点击“刷新页面”重新打开工作台。");
     EXPECT_TRUE(shows(stopped) && shown.contains(advice)) << "shown: " << shown.toStdString();
+    // The page, not the notice of a renderer that cannot start.
+    EXPECT_FALSE(ShowsLabel(*web, stopped));
     QCoreApplication::removeTranslator(&catalogue);
 
     web->Reload();
@@ -500,6 +515,64 @@ TEST_F(WorkbenchTest, APageWhoseProcessEndedSaysSoUntilItIsRefreshed)
         WaitFor([&] { return PageText(*web->page()) == QLatin1String("workbench"); }, 60000))
         << PageText(*web->page()).toStdString();
     EXPECT_EQ(RequestsFor(*s_home, QStringLiteral("/workbench")), 2);
+}
+
+// The engine's renderer cannot start (its command prefix exits at once), so the program's page
+// of an ended process cannot show either. The widget tries a few times, then says so in Qt's own
+// widgets and starts no renderer until the tab's refresh, which tries as few times again. The
+// flags reach the engine when it first starts: this test runs in a process of its own.
+TEST_F(WorkbenchTest, ARendererThatCannotStartIsTriedAFewTimesThenTold)
+{
+    const QString starts = QString::fromStdString(s_scratch->File("renderer-starts"));
+    const QString prefix = QString::fromStdString(s_scratch->File("renderer-prefix"));
+    {
+        QFile script(prefix);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(
+            QStringLiteral("#!/bin/sh\necho started >> '%1'\nexit 1\n").arg(starts).toUtf8());
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --renderer-cmd-prefix=" + prefix.toUtf8());
+    // How many renderers were started so far.
+    const auto started = [&starts]
+    {
+        QFile file(starts);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    };
+    QTranslator catalogue;
+    ASSERT_TRUE(catalogue.load(QStringLiteral(":/translations/MolvexAssembly_zh_CN.qm")));
+    QCoreApplication::installTranslator(&catalogue);
+    s_home->CannedBytes("/workbench", "<!DOCTYPE html><html><body>workbench</body></html>", 200,
+                        QStringLiteral("text/html"));
+    SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+    const QString stopped = QStringLiteral("工作台页面已停止运行");
+    const QString advice = QStringLiteral("页面意外终止。请点击“刷新页面”重新打开工作台。");
+
+    RecordingMainWnd window;
+    auto* web = ShowWorkbench(window);
+    ASSERT_TRUE(WaitFor([&] { return ShowsLabel(*web, stopped); }, 60000))
+        << "no notice after " << started() << " renderer starts";
+    EXPECT_TRUE(ShowsLabel(*web, advice));
+    // A few tries: more than one, so that one that failed by chance is tried again.
+    const auto few = [](int tries) { return tries >= 2 && tries <= 5; };
+    const int tried = started();
+    EXPECT_TRUE(few(tried)) << tried << " renderer starts";
+    // Left alone, a renderer that cannot start was started again some 30 times a second here.
+    WaitFor([] { return false; }, 5000);
+    EXPECT_EQ(started(), tried) << "renderers started after the notice";
+    EXPECT_TRUE(ShowsLabel(*web, stopped));
+
+    web->Reload();
+    EXPECT_FALSE(ShowsLabel(*web, stopped));
+    EXPECT_TRUE(WaitFor([&] { return started() > tried && ShowsLabel(*web, stopped); }, 60000))
+        << "after the refresh: " << started() - tried << " renderer starts, notice "
+        << (ShowsLabel(*web, stopped) ? "shown" : "not shown");
+    WaitFor([] { return false; }, 5000);
+    EXPECT_TRUE(few(started() - tried))
+        << started() - tried << " renderer starts after the refresh";
+    QCoreApplication::removeTranslator(&catalogue);
 }
 
 TEST_F(WorkbenchTest, BridgeIsDeletedOnceWhicheverOwnerGoesFirst)

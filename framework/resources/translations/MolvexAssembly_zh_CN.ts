@@ -60,6 +60,26 @@
         <source>Exporting the production order...</source>
         <translation>正在导出生产订单…</translation>
     </message>
+    <message>
+        <source>Saved as %1</source>
+        <translation>文件已保存为：%1</translation>
+    </message>
+    <message>
+        <source>The patient or the order has no name to save the file under</source>
+        <translation>患者或订单没有可用作文件名的名称</translation>
+    </message>
+    <message>
+        <source>No work folder is set</source>
+        <translation>未设置工作文件夹</translation>
+    </message>
+    <message>
+        <source>The server&apos;s reply is not a spreadsheet</source>
+        <translation>服务器的回复不是电子表格</translation>
+    </message>
+    <message>
+        <source>The file could not be written: %1</source>
+        <translation>无法写入文件：%1</translation>
+    </message>
 </context>
 <context>
     <name>mVWebWidget</name>
