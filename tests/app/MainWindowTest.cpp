@@ -1707,15 +1707,15 @@ INSTANTIATE_TEST_SUITE_P(
         SecondPlanCut{"MeasureFileEscaped", SecondPlanWait::MeasureFile, WaitEnd::Escape, nullptr},
         SecondPlanCut{"PlanFileEscaped", SecondPlanWait::PlanFile, WaitEnd::Escape, nullptr},
         SecondPlanCut{"ModelAddressRefused", SecondPlanWait::ModelAddress, WaitEnd::Refused,
-                      "未找到模型文件\n服务器拒绝了请求（状态码 500）"},
+                      "未找到模型文件\n服务器出错（状态码 500）"},
         SecondPlanCut{"ModelFileRefused", SecondPlanWait::ModelFile, WaitEnd::Refused,
-                      "模型文件下载失败\n服务器拒绝了请求（状态码 500）"},
+                      "模型文件下载失败\n服务器出错（状态码 500）"},
         SecondPlanCut{"MeasureAddressRefused", SecondPlanWait::MeasureAddress, WaitEnd::Refused,
-                      "未找到测量文件\n服务器拒绝了请求（状态码 500）"},
+                      "未找到测量文件\n服务器出错（状态码 500）"},
         SecondPlanCut{"MeasureFileRefused", SecondPlanWait::MeasureFile, WaitEnd::Refused,
-                      "测量文件下载失败\n服务器拒绝了请求（状态码 500）"},
+                      "测量文件下载失败\n服务器出错（状态码 500）"},
         SecondPlanCut{"PlanFileRefused", SecondPlanWait::PlanFile, WaitEnd::Refused,
-                      "方案文件下载失败\n服务器拒绝了请求（状态码 500）"},
+                      "方案文件下载失败\n服务器出错（状态码 500）"},
         // A file that does not open leaves the second view as much as one that did not come.
         SecondPlanCut{"ModelFileNotACaseFile", SecondPlanWait::ModelFile, WaitEnd::NotACaseFile,
                       "模型文件打开失败\n20240917-C0001.mvd：文件已损坏或不完整"},
@@ -1810,7 +1810,7 @@ INSTANTIATE_TEST_SUITE_P(
                      500,
                      "error",
                      {},
-                     "The plan list could not be fetched\n服务器拒绝了请求（状态码 500）"},
+                     "The plan list could not be fetched\n服务器出错（状态码 500）"},
         PlanListCase{
             "ServerStopped", 0, nullptr, {}, "The plan list could not be fetched\n无法连接服务器"},
         // The version and its plans are one entry more than the bound allows.
@@ -2873,8 +2873,7 @@ INSTANTIATE_TEST_SUITE_P(
         MissingPhoto{"Silent", "silent", "病例照片下载失败\nProfile.jpg：服务器响应超时", 10},
         MissingPhoto{"CutShort", "cut", "病例照片下载失败\nProfile.jpg：服务器在答复前断开了连接",
                      10},
-        MissingPhoto{"ListRefused", nullptr, "病例照片获取失败\n服务器拒绝了请求（状态码 500）",
-                     0}),
+        MissingPhoto{"ListRefused", nullptr, "病例照片获取失败\n服务器出错（状态码 500）", 0}),
     [](const ::testing::TestParamInfo<MissingPhoto>& info)
     { return std::string(info.param.name); });
 } // namespace
