@@ -74,8 +74,14 @@ public:
     static QString FailureWarning(const QString& warning, const mVRestFailure& failure);
     // The cause alone, as FailureWarning's second line words it; empty for mVRestFailure::None.
     static QString FailureCause(const mVRestFailure& failure);
-    // Style A "/Treatment/doctorSubmitTreatmentPlan"; true for resultCode 200 (else see
-    // LastFailure).
+    // Whether an action that failed so may still have been taken: it was sent, and what came
+    // back says neither yes nor no (no whole answer in time, the connection ended, an answer
+    // that cannot be read, the wait called off, or HTTP 500, 502 or 504: a server or gateway
+    // that failed). False for a refusal (any other status, or a result code in the answer) and
+    // for a request that never reached the server.
+    static bool LeavesOutcomeUnknown(const mVRestFailure& failure);
+    // Style A "/Treatment/doctorSubmitTreatmentPlan", an action (sent once); true for
+    // resultCode 200 (else see LastFailure and LeavesOutcomeUnknown).
     bool DoctorSubmitPlan(QString content, int treatmentId, QString treatmentPath);
 
     // Case queries (style A). Records at their defaults (vectors empty) on failure; a
@@ -121,7 +127,8 @@ public:
                                 QMap<QString, QString>& diagnosis, QMap<QString, QString>& images,
                                 QMap<QString, QString>& patient);
 
-    // Production orders and common items (style A).
+    // Production orders and common items (style A). Creating, changing and pushing down an order
+    // are actions (sent once).
     // One single-pair map per item: the value in decimal to the name (UTF-8); empty on failure
     // or for more than kMaxListEntries items.
     std::vector<std::map<std::string, std::string>> GetCommonItem(QString itemType);
@@ -157,15 +164,16 @@ public:
 private:
     mVRestfulApi();
 
-    // Style A: POSTs request to the API root + path. False (with a debug line) on a refused
-    // URL, a network error, a non-2xx status, a reply longer than 16 MiB or one refused on its
-    // headers (mVHttpPolicy::HeaderRefusal); a call that runs
+    // Style A: POSTs request to the API root + path, once when effect is an action. False (with
+    // a debug line) on a refused URL, a network error, a non-2xx status, a reply longer than
+    // 16 MiB or one refused on its headers (mVHttpPolicy::HeaderRefusal); a call that runs
     // out of time (15 s for the whole call) gives true with what arrived, which then fails to
     // parse. Each failure, the time out included, is noted in m_lastFailure.
-    bool PostEndpoint(const QString& path, const QJsonObject& request, QByteArray& reply,
+    bool PostEndpoint(const QString& path, const QJsonObject& request, mVRequestEffect effect,
+                      QByteArray& reply,
                       QJsonDocument::JsonFormat format = QJsonDocument::Compact) const;
     // PostEndpoint, then true for resultCode 200.
-    bool PostAccepted(const QString& path, const QJsonObject& request,
+    bool PostAccepted(const QString& path, const QJsonObject& request, mVRequestEffect effect,
                       QJsonDocument::JsonFormat format) const;
     // Style B: the reply object of a POST of the string params; empty on any failure, which is
     // noted in m_lastFailure (a reply without a boolean "success": mVRestFailure::BadReply).

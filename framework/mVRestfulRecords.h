@@ -18,7 +18,7 @@ struct mVRestFailure
     {
         None,        // no failure noted
         Unreachable, // no connection: the host is unknown, refused it or dropped it
-        Dropped,     // the server ended the connection before its whole answer came
+        Dropped,     // the server ended the connection after the request, before the whole answer
         TimedOut,    // no whole answer in time
         Secure,      // the secure connection could not be made (certificate, protocol)
         Address,     // the configured address is not one the client may use
@@ -38,6 +38,16 @@ struct mVRestFailure
     // The server's own words with a refusal, as a warning shows them (their first line, cut
     // short with an ellipsis); empty when it gave none.
     QString message;
+};
+
+// What a request does on the server. A query only answers (a lookup, a list, credentials, a
+// download): the transport may send it again when its connection closes before the answer, as
+// HTTP lets a client repeat a request that changes nothing. An action creates or changes
+// something (a submission, an order) and goes out once per call.
+enum class mVRequestEffect
+{
+    Query,
+    Action,
 };
 
 // The style-A reply envelope {"resultCode", "message", "data"}; resultCode -1 until a reply

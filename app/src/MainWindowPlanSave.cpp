@@ -54,15 +54,6 @@ enum class Submission
     Unsettled, // sent, and no answer says whether the server took it: told
 };
 
-// Failures after which the server may have the submission: it was sent, and what came back
-// (nothing in time, a connection ended before the answer, an answer that cannot be read, or
-// nothing since the window's close called the wait off) says neither yes nor no.
-bool MayHaveBeenTaken(const mVRestFailure& failure)
-{
-    return failure.kind == mVRestFailure::TimedOut || failure.kind == mVRestFailure::Dropped ||
-           failure.kind == mVRestFailure::BadReply || failure.kind == mVRestFailure::CalledOff;
-}
-
 // Submits the uploaded plan file (at url, empty when the upload failed for uploadFailure)
 // with the reviewer's comment, under the plan id of the tab that saved it.
 Submission Submit(QWidget* window, const QString& url, const mVRestFailure& uploadFailure,
@@ -96,7 +87,7 @@ Submission Submit(QWidget* window, const QString& url, const mVRestFailure& uplo
         return Submission::Taken;
     }
     const mVRestFailure failure = api->LastFailure();
-    if (MayHaveBeenTaken(failure))
+    if (mVRestfulApi::LeavesOutcomeUnknown(failure))
     {
         Warn(window, mVRestfulApi::FailureWarning(
                          MainWindow::tr("The outcome of the submission is unknown"), failure) +

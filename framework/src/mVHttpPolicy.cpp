@@ -7,7 +7,9 @@
 #include <QEventLoop>
 #include <QFileDevice>
 #include <QHostAddress>
+#include <QIODevice>
 #include <QMetaEnum>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -139,7 +141,52 @@ bool WaitForReply(QNetworkReply& reply, int limitMs, const std::function<void()>
     }
     return reply.isFinished();
 }
+
+// A request body read once: sequential, and refusing to be rewound, so that Qt's HTTP channel
+// cannot send it again.
+class OnceBody : public QIODevice
+{
+public:
+    explicit OnceBody(QByteArray body) : m_body(std::move(body)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    // QIODevice's own reset would warn that a sequential device cannot seek.
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override
+    {
+        return m_body.size() - m_read + QIODevice::bytesAvailable();
+    }
+    bool atEnd() const override { return bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, m_body.size() - m_read);
+        std::copy_n(m_body.constData() + m_read, count, data);
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray m_body;
+    qint64 m_read = 0;
+};
 } // namespace
+
+QNetworkReply* Post(QNetworkAccessManager& manager, QNetworkRequest request, const QByteArray& body,
+                    mVRequestEffect effect)
+{
+    if (effect == mVRequestEffect::Query)
+        return manager.post(request, body);
+    // Streamed as it is read, with its length given, rather than copied into a buffer of Qt's
+    // that could be read again.
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* device = new OnceBody(body);
+    QNetworkReply* reply = manager.post(request, device);
+    device->setParent(reply);
+    return reply;
+}
 
 QNetworkRequest MakeRequest(const QUrl& url)
 {
@@ -456,6 +503,9 @@ mVRestFailure FailureOf(const QNetworkReply& reply)
     case QNetworkReply::SslHandshakeFailedError:
         return {mVRestFailure::Secure, 0};
     case QNetworkReply::RemoteHostClosedError:
+    // An action whose connection closed before the answer, which the transport could not send
+    // again (Post).
+    case QNetworkReply::ContentReSendError:
         // The server had the connection, and may have read and acted on the request.
         return {mVRestFailure::Dropped, 0};
     case QNetworkReply::NoError:

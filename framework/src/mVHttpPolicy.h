@@ -11,6 +11,7 @@
 #include <functional>
 
 class QFileDevice;
+class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 class QUrl;
@@ -21,6 +22,12 @@ namespace mVHttpPolicy
 // the body asked for unencoded ("Accept-Encoding: identity"): Qt would otherwise offer gzip
 // and inflate what arrives in its transfer thread, before any bound here sees it.
 QNetworkRequest MakeRequest(const QUrl& url);
+// POSTs body with request through manager. Qt's HTTP channel sends a request again by itself
+// when its connection closes before the answer begins; an action's body is therefore read from
+// a device that cannot be rewound, so that it goes out once and its reply then ends with
+// QNetworkReply::ContentReSendError (FailureOf: Dropped). A query's body is sent as it is.
+QNetworkReply* Post(QNetworkAccessManager& manager, QNetworkRequest request, const QByteArray& body,
+                    mVRequestEffect effect);
 // http or https with a host.
 bool IsFetchable(const QUrl& url);
 // https, or http to a loopback literal (no name lookup).
@@ -121,7 +128,8 @@ bool IsWholeBody(const QNetworkReply& reply, qint64 received);
 // A debug text naming the failure (the error's enum name or the status); never the URL.
 QString DescribeFailure(const QNetworkReply& reply);
 // The cause of a reply that did not succeed, for the user's warning: a non-2xx status, or
-// the transport's error as no connection, a timeout or a failed secure connection.
+// the transport's error as no connection, a timeout, a failed secure connection or a
+// connection that ended after the request was sent.
 mVRestFailure FailureOf(const QNetworkReply& reply);
 
 // Writes all count bytes of data: a short write is followed by another, so a disk that refuses

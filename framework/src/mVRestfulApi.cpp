@@ -44,7 +44,8 @@ const QString& mVRestfulApi::GetUserType() const
     return m_userType;
 }
 
-bool mVRestfulApi::PostEndpoint(const QString& path, const QJsonObject& request, QByteArray& reply,
+bool mVRestfulApi::PostEndpoint(const QString& path, const QJsonObject& request,
+                                mVRequestEffect effect, QByteArray& reply,
                                 QJsonDocument::JsonFormat format) const
 {
     m_lastFailure = {};
@@ -67,7 +68,7 @@ bool mVRestfulApi::PostEndpoint(const QString& path, const QJsonObject& request,
 
     QNetworkAccessManager manager;
     QNetworkReply* networkReply =
-        manager.post(networkRequest, QJsonDocument(request).toJson(format));
+        mVHttpPolicy::Post(manager, networkRequest, QJsonDocument(request).toJson(format), effect);
     QByteArray body;
     const mVHttpPolicy::RestRead read =
         mVHttpPolicy::ReadRestReply(*networkReply, mVHttpPolicy::EndpointTimeoutMs(), body);
@@ -152,6 +153,17 @@ QString mVRestfulApi::FailureWarning(const QString& warning, const mVRestFailure
     return cause.isEmpty() ? warning : warning + QLatin1Char('\n') + cause;
 }
 
+namespace
+{
+// The statuses of a server or a gateway that failed, which say nothing of whether the request
+// was carried out. Any other (a 4xx, 501 not implemented, 503 unavailable, a redirect) says it
+// was not.
+bool IsServerFailure(int status)
+{
+    return status == 500 || status == 502 || status == 504;
+}
+} // namespace
+
 QString mVRestfulApi::FailureCause(const mVRestFailure& failure)
 {
     // Worded like DownloadWarning, for the clinician: what went wrong, not how.
@@ -177,7 +189,9 @@ QString mVRestfulApi::FailureCause(const mVRestFailure& failure)
         cause = QStringLiteral("服务器地址设置有误");
         break;
     case mVRestFailure::Status:
-        cause = QStringLiteral("服务器拒绝了请求（状态码 %1）").arg(failure.code);
+        cause = (IsServerFailure(failure.code) ? QStringLiteral("服务器出错（状态码 %1）")
+                                               : QStringLiteral("服务器拒绝了请求（状态码 %1）"))
+                    .arg(failure.code);
         break;
     case mVRestFailure::Refused:
         cause = QStringLiteral("服务器拒绝了请求（错误码 %1）").arg(failure.code);
@@ -193,6 +207,28 @@ QString mVRestfulApi::FailureCause(const mVRestFailure& failure)
         break;
     }
     return cause;
+}
+
+bool mVRestfulApi::LeavesOutcomeUnknown(const mVRestFailure& failure)
+{
+    switch (failure.kind)
+    {
+    case mVRestFailure::TimedOut:
+    case mVRestFailure::Dropped:
+    case mVRestFailure::BadReply:
+    case mVRestFailure::CalledOff:
+        return true;
+    case mVRestFailure::Status:
+        return IsServerFailure(failure.code);
+    case mVRestFailure::None:
+    case mVRestFailure::Unreachable:
+    case mVRestFailure::Secure:
+    case mVRestFailure::Address:
+    case mVRestFailure::Refused:
+    case mVRestFailure::TooLong:
+        break;
+    }
+    return false;
 }
 
 namespace
@@ -236,7 +272,8 @@ bool mVRestfulApi::DoctorSubmitPlan(QString content, int treatmentId, QString tr
                               {QStringLiteral("treatmentId"), treatmentId},
                               {QStringLiteral("treatmentPath"), treatmentPath}};
     QByteArray reply;
-    if (!PostEndpoint(QStringLiteral("/Treatment/doctorSubmitTreatmentPlan"), request, reply))
+    if (!PostEndpoint(QStringLiteral("/Treatment/doctorSubmitTreatmentPlan"), request,
+                      mVRequestEffect::Action, reply))
         return false;
     STResBase result;
     ParseResult(reply, result);

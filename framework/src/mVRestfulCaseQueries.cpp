@@ -251,7 +251,8 @@ stCaseWebCheckData mVRestfulApi::QueryCaseWebCheckData(const QString& treatmentI
     const QJsonObject request{{QStringLiteral("caseId"), caseId},
                               {QStringLiteral("treatmentId"), treatmentId}};
     QByteArray reply;
-    if (!PostEndpoint(QStringLiteral("/Case/queryCaseWebCheckData"), request, reply))
+    if (!PostEndpoint(QStringLiteral("/Case/queryCaseWebCheckData"), request,
+                      mVRequestEffect::Query, reply))
         return record;
     QJsonObject data;
     const bool read = ReadEnvelope(reply, record, data);
@@ -317,7 +318,8 @@ stCaseRawData mVRestfulApi::LoadCaseRawData(QString caseId)
 {
     const QJsonObject request{{QStringLiteral("caseId"), caseId}};
     QByteArray reply;
-    if (!PostEndpoint(QStringLiteral("/Recipe/loadCaseRawData"), request, reply))
+    if (!PostEndpoint(QStringLiteral("/Recipe/loadCaseRawData"), request, mVRequestEffect::Query,
+                      reply))
         return {};
     STResBase envelope;
     ParseResult(reply, envelope);
@@ -363,7 +365,8 @@ std::vector<STTreatmentEntityListResults> mVRestfulApi::GetPlanListInfo(QString 
 {
     const QJsonObject request{{QStringLiteral("caseId"), caseId}};
     QByteArray reply;
-    if (!PostEndpoint(QStringLiteral("/Case/queryCaseTreatmentTreeData"), request, reply))
+    if (!PostEndpoint(QStringLiteral("/Case/queryCaseTreatmentTreeData"), request,
+                      mVRequestEffect::Query, reply))
         return {};
     STResBase envelope;
     ParseResult(reply, envelope);
@@ -382,7 +385,8 @@ std::vector<stTreatment> mVRestfulApi::LoadHistoryPlanData(QString caseId, QStri
                               {QStringLiteral("caseId"), caseId},
                               {QStringLiteral("treatmentVersionMain"), treatmentVersionMain}};
     QByteArray reply;
-    if (!PostEndpoint(QStringLiteral("/Case/queryCaseTreatmentListByVersion"), request, reply))
+    if (!PostEndpoint(QStringLiteral("/Case/queryCaseTreatmentListByVersion"), request,
+                      mVRequestEffect::Query, reply))
         return {};
     STResBase envelope;
     ParseResult(reply, envelope);

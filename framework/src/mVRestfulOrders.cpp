@@ -214,7 +214,7 @@ CommonItems mVRestfulApi::GetCommonItem(QString itemType)
 {
     QByteArray reply;
     if (!PostEndpoint(QStringLiteral("/CommonItem/queryCommonItem"),
-                      {{QStringLiteral("itemType"), itemType}}, reply))
+                      {{QStringLiteral("itemType"), itemType}}, mVRequestEffect::Query, reply))
         return {};
     CommonItems items;
     if (!ReadCommonItems(reply, items))
@@ -226,7 +226,7 @@ STOrderInfoResults mVRestfulApi::GetOrderListInfo(QString caseId)
 {
     QByteArray reply;
     if (!PostEndpoint(QStringLiteral("/Order/getOrderListByCaseId"),
-                      {{QStringLiteral("caseId"), caseId}}, reply))
+                      {{QStringLiteral("caseId"), caseId}}, mVRequestEffect::Query, reply))
         return {};
     STResBase envelope;
     ParseResult(reply, envelope);
@@ -239,10 +239,10 @@ STOrderInfoResults mVRestfulApi::GetOrderListInfo(QString caseId)
 }
 
 bool mVRestfulApi::PostAccepted(const QString& path, const QJsonObject& request,
-                                QJsonDocument::JsonFormat format) const
+                                mVRequestEffect effect, QJsonDocument::JsonFormat format) const
 {
     QByteArray reply;
-    if (!PostEndpoint(path, request, reply, format))
+    if (!PostEndpoint(path, request, effect, reply, format))
         return false;
     STResBase envelope;
     ParseResult(reply, envelope);
@@ -251,7 +251,7 @@ bool mVRestfulApi::PostAccepted(const QString& path, const QJsonObject& request,
 
 bool mVRestfulApi::ModifyOrder(QJsonObject order)
 {
-    return PostAccepted(QStringLiteral("/Order/updateProduceOrder"), order,
+    return PostAccepted(QStringLiteral("/Order/updateProduceOrder"), order, mVRequestEffect::Action,
                         QJsonDocument::Indented);
 }
 
@@ -260,7 +260,8 @@ STResBase mVRestfulApi::PushDownProduceOrder(QString orderProduceId)
     STResBase result;
     QByteArray reply;
     if (PostEndpoint(QStringLiteral("/Order/pushDownProduceOrder"),
-                     {{QStringLiteral("orderProduceId"), orderProduceId}}, reply))
+                     {{QStringLiteral("orderProduceId"), orderProduceId}}, mVRequestEffect::Action,
+                     reply))
         ParseResult(reply, result);
     return result;
 }
@@ -269,7 +270,7 @@ bool mVRestfulApi::SubmitOrderList(std::vector<QJsonObject> orders)
 {
     for (const QJsonObject& order : orders)
         if (!PostAccepted(QStringLiteral("/Order/createProduceOrder"), order,
-                          QJsonDocument::Indented))
+                          mVRequestEffect::Action, QJsonDocument::Indented))
             return false;
     return true;
 }
@@ -317,7 +318,7 @@ QString mVRestfulApi::GetTencentCloudToken(QString patientId, QString localFile)
     if (!PostEndpoint(QStringLiteral("/Upload/cosTemToken"),
                       {{QStringLiteral("extensionName"), QStringLiteral("mvp")},
                        {QStringLiteral("patientId"), patientId}},
-                      reply))
+                      mVRequestEffect::Query, reply))
         return {};
     STResBase envelope;
     ParseResult(reply, envelope);

@@ -719,29 +719,34 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     test_common::ByName());
 
-struct UnsettledCase
+struct SubmissionAnswerCase
 {
     const char* name;
-    const char* mode;  // how the stand-in answers the submission it read
+    const char* mode; // how the stand-in answers the submission it read; null: with status
+    int status;       // and body
+    const char* body;
+    bool unknown;      // the answer does not say no
     const char* cause; // the warning's second line
 };
 
-void PrintTo(const UnsettledCase& c, std::ostream* os)
+void PrintTo(const SubmissionAnswerCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class UnsettledSubmissionTest : public PlanModifyTest,
-                                public ::testing::WithParamInterface<UnsettledCase>
+class SubmissionAnswerTest : public PlanModifyTest,
+                             public ::testing::WithParamInterface<SubmissionAnswerCase>
 {
 };
 
-// A submission sent with no answer that says whether the server took it is told so, not as a
-// failure, and the edits stay in modification. The next save asks before it submits again: No
-// sends nothing at all, Yes submits once; once the server has answered, a later save asks
-// nothing.
-TEST_P(UnsettledSubmissionTest, IsToldAndTheNextSaveAsksBeforeSubmittingAgain)
+// One 提交 is one submission at the server, whatever it answers. An answer that does not say no
+// is told as unknown, not as a failure, and the edits stay in modification: the next save asks
+// before it submits again (No sends nothing at all, Yes submits once), and once the server has
+// answered, a later save asks nothing. A refusal is told as one, and the next save submits
+// without asking.
+TEST_P(SubmissionAnswerTest, IsToldAsItSaysAndOnlyAnUnknownOneAsksBeforeTheNextSave)
 {
+    const SubmissionAnswerCase& c = GetParam();
     const auto translations = InstallTranslations(*QCoreApplication::instance());
     const std::string again =
         "该方案上次提交未得到服务器答复，服务器可能已收到该方案。是否再次提交？";
@@ -750,7 +755,10 @@ TEST_P(UnsettledSubmissionTest, IsToldAndTheNextSaveAsksBeforeSubmittingAgain)
     ModelView& view = *tab->GetFirstView();
     ASSERT_NE(MovePickedTooth(view, 3), nullptr);
     s_server->Reset();
-    s_server->AnswerAs(QLatin1String(kSubmitPath), GetParam().mode);
+    if (c.mode)
+        s_server->AnswerAs(QLatin1String(kSubmitPath), c.mode);
+    else
+        s_server->Canned(QLatin1String(kSubmitPath), c.body, c.status);
     {
         // The submission's time-out shortened, the upload's left as it is.
         std::optional<ScopedVariable> timeout;
@@ -763,9 +771,10 @@ TEST_P(UnsettledSubmissionTest, IsToldAndTheNextSaveAsksBeforeSubmittingAgain)
                                      PressButton(QMessageBox::Ok)});
         view.GetSavePlanButton()->click();
         EXPECT_EQ(answers.Texts().join('|').toStdString(),
-                  std::string("提交结果未知\n") + GetParam().cause +
-                      "\n服务器可能已收到该方案：请在工作台查看方案状态。"
-                      "再次保存方案时会先询问是否重新提交。");
+                  c.unknown ? std::string("提交结果未知\n") + c.cause +
+                                  "\n服务器可能已收到该方案：请在工作台查看方案状态。"
+                                  "再次保存方案时会先询问是否重新提交。"
+                            : std::string("提交失败\n") + c.cause);
     }
     // A held submission is answered late: the server has it all the same.
     s_server->Release();
@@ -774,22 +783,28 @@ TEST_P(UnsettledSubmissionTest, IsToldAndTheNextSaveAsksBeforeSubmittingAgain)
     EXPECT_TRUE(tab->HasUnsavedModification());
 
     s_server->Reset();
+    if (c.unknown)
     {
         const ModalAnswerer answers({PressButton(QMessageBox::No)});
         view.GetSavePlanButton()->click();
         EXPECT_EQ(answers.Texts().join('|').toStdString(), again);
+        EXPECT_EQ(s_server->Requests().size(), 0) << "sent after No";
+        EXPECT_TRUE(IsModifying(view));
     }
-    EXPECT_EQ(s_server->Requests().size(), 0) << "sent after No";
-    EXPECT_TRUE(IsModifying(view));
-
     {
-        const ModalAnswerer answers({PressButton(QMessageBox::Yes), Comment(QStringLiteral("ok")),
-                                     PressButton(QMessageBox::Ok)});
+        std::vector<ModalAnswerer::Handler> handlers{Comment(QStringLiteral("ok")),
+                                                     PressButton(QMessageBox::Ok)};
+        if (c.unknown)
+            handlers.insert(handlers.begin(), PressButton(QMessageBox::Yes));
+        const ModalAnswerer answers(handlers);
         view.GetSavePlanButton()->click();
-        EXPECT_EQ(answers.Texts().join('|').toStdString(), again + "|提交成功！");
+        EXPECT_EQ(answers.Texts().join('|').toStdString(),
+                  (c.unknown ? again + "|" : std::string()) + "提交成功！");
     }
     EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), 1);
     ExpectOutsideModification(*tab);
+    if (!c.unknown)
+        return;
 
     s_server->Reset();
     ASSERT_NE(MovePickedTooth(view, 1), nullptr);
@@ -800,10 +815,28 @@ TEST_P(UnsettledSubmissionTest, IsToldAndTheNextSaveAsksBeforeSubmittingAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, UnsettledSubmissionTest,
-    ::testing::Values(UnsettledCase{"NoneInTime", "held", "服务器响应超时"},
-                      UnsettledCase{"Unreadable", "notjson", "服务器的回复无法识别"},
-                      UnsettledCase{"ConnectionEnded", "cut", "服务器在答复前断开了连接"}),
+    Answers, SubmissionAnswerTest,
+    ::testing::Values(
+        SubmissionAnswerCase{"RefusedInItsBody", nullptr, 200, kRefused, false,
+                             "服务器拒绝了请求（错误码 500）：该方案已被其他医生审核"},
+        SubmissionAnswerCase{"Http401", nullptr, 401, "error", false,
+                             "服务器拒绝了请求（状态码 401）"},
+        SubmissionAnswerCase{"Http404", nullptr, 404, "error", false,
+                             "服务器拒绝了请求（状态码 404）"},
+        SubmissionAnswerCase{"Http500", nullptr, 500, "error", true, "服务器出错（状态码 500）"},
+        SubmissionAnswerCase{"Http501", nullptr, 501, "error", false,
+                             "服务器拒绝了请求（状态码 501）"},
+        SubmissionAnswerCase{"Http502", nullptr, 502, "error", true, "服务器出错（状态码 502）"},
+        SubmissionAnswerCase{"Http503", nullptr, 503, "error", false,
+                             "服务器拒绝了请求（状态码 503）"},
+        SubmissionAnswerCase{"Http504", nullptr, 504, "error", true, "服务器出错（状态码 504）"},
+        SubmissionAnswerCase{"NoneInTime", "held", 0, nullptr, true, "服务器响应超时"},
+        SubmissionAnswerCase{"ConnectionCut", "cut", 0, nullptr, true, "服务器在答复前断开了连接"},
+        SubmissionAnswerCase{"ConnectionDropped", "drop", 0, nullptr, true,
+                             "服务器在答复前断开了连接"},
+        SubmissionAnswerCase{"ConnectionDroppedAndServerGone", "dropgone", 0, nullptr, true,
+                             "服务器在答复前断开了连接"},
+        SubmissionAnswerCase{"Unreadable", "notjson", 0, nullptr, true, "服务器的回复无法识别"}),
     test_common::ByName());
 
 // The window closed while a submission waits for the server's answer: the question names the
@@ -862,7 +895,6 @@ enum class Failing
 {
     OpeningUnreachable, // the case server's port is closed when a plan is opened
     Credentials,        // the upload credentials are answered with HTTP 500
-    Submission,         // the submission is answered with HTTP 500
     SaveOnAFullDisk,    // the plan is saved onto a disk without room
 };
 
@@ -914,7 +946,6 @@ TEST_P(FailureReasonTest, WarningNamesTheCause)
         break;
     }
     case Failing::Credentials:
-    case Failing::Submission:
     case Failing::SaveOnAFullDisk:
     {
         view.GetModifyButton()->click();
@@ -928,9 +959,7 @@ TEST_P(FailureReasonTest, WarningNamesTheCause)
         }
         else
         {
-            s_server->Canned(
-                QLatin1String(c.failing == Failing::Credentials ? kTokenPath : kSubmitPath),
-                "error", 500);
+            s_server->Canned(QLatin1String(kTokenPath), "error", 500);
         }
         // A plan that was not saved asks for no comment.
         const ModalAnswerer answers(
@@ -953,13 +982,12 @@ TEST_P(FailureReasonTest, WarningNamesTheCause)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailureReasonTest,
-    ::testing::Values(
-        ReasonCase{"OpeningWithTheServerUnreachable", Failing::OpeningUnreachable,
-                   "病例信息获取失败", "无法连接服务器"},
-        ReasonCase{"CredentialsAnswered500", Failing::Credentials, "上传腾讯云失败", "状态码 500"},
-        ReasonCase{"SubmissionAnswered500", Failing::Submission, "提交失败", "状态码 500"},
-        ReasonCase{"SaveOnAFullDisk", Failing::SaveOnAFullDisk, "Scheme saving failure",
-                   "The disk is full"}),
+    ::testing::Values(ReasonCase{"OpeningWithTheServerUnreachable", Failing::OpeningUnreachable,
+                                 "病例信息获取失败", "无法连接服务器"},
+                      ReasonCase{"CredentialsAnswered500", Failing::Credentials, "上传腾讯云失败",
+                                 "状态码 500"},
+                      ReasonCase{"SaveOnAFullDisk", Failing::SaveOnAFullDisk,
+                                 "Scheme saving failure", "The disk is full"}),
     test_common::ByName());
 
 struct CallOffCase

@@ -15,6 +15,7 @@
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -24,6 +25,8 @@ namespace
 {
 // A control request is answered at once; a busy machine may take seconds.
 constexpr int kControlLimitMs = 30000;
+// How long a refused control request waits before it is sent again.
+constexpr int kRefusedPauseMs = 50;
 
 bool Run(const QString& program, const QStringList& arguments, const QString& folder = {})
 {
@@ -87,16 +90,31 @@ QByteArray CaseStandIn::Control(const QString& path, const QByteArray& body, boo
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(Url(path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply* reply = post ? manager.post(request, body) : manager.get(request);
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     // A stand-in that does not answer fails the test here instead of holding it.
     limit.start(kControlLimitMs);
+    QNetworkReply* reply = nullptr;
+    // A stand-in away for a moment (the switch dropgone) refuses the connection: it is asked
+    // again until it is back.
+    std::function<void()> ask;
+    ask = [&]()
+    {
+        reply = post ? manager.post(request, body) : manager.get(request);
+        QObject::connect(reply, &QNetworkReply::finished, &loop,
+                         [&]()
+                         {
+                             if (reply->error() == QNetworkReply::ConnectionRefusedError)
+                                 QTimer::singleShot(kRefusedPauseMs, &loop, ask);
+                             else
+                                 loop.quit();
+                         });
+    };
+    ask();
     loop.exec();
-    if (!reply->isFinished())
+    if (!reply->isFinished() || reply->error() == QNetworkReply::ConnectionRefusedError)
     {
         ADD_FAILURE() << "the stand-in did not answer " << path.toStdString() << " within "
                       << kControlLimitMs << " ms";

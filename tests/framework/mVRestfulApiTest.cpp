@@ -474,6 +474,134 @@ INSTANTIATE_TEST_SUITE_P(Modes, FailureTest, ::testing::ValuesIn(kFailures),
                          [](const ::testing::TestParamInfo<FailureCase>& info)
                          { return std::string(info.param.name); });
 
+// --- a connection closed before the answer ----------------------------------------------
+
+struct ClosedCase
+{
+    const char* name;
+    const char* path;
+    const char* mode;           // how the stand-in ends the connection
+    std::function<bool()> call; // true when the call succeeded
+    mVRequestEffect effect;
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const char* const kSubmitPath = "/Treatment/doctorSubmitTreatmentPlan";
+const char* const kCreateOrderPath = "/Order/createProduceOrder";
+
+bool Submit()
+{
+    return Api().DoctorSubmitPlan("c", kAlignerTreatmentId, "p");
+}
+
+bool CreateOrder()
+{
+    const QJsonObject order{{"caseId", kSampleCaseId}};
+    return Api().SubmitOrderList({order});
+}
+
+const ClosedCase kClosedCases[] = {
+    {"SubmissionDropped", kSubmitPath, "drop", Submit, mVRequestEffect::Action},
+    {"SubmissionDroppedAndServerGone", kSubmitPath, "dropgone", Submit, mVRequestEffect::Action},
+    {"OrderDropped", kCreateOrderPath, "drop", CreateOrder, mVRequestEffect::Action},
+    {"OrderDroppedAndServerGone", kCreateOrderPath, "dropgone", CreateOrder,
+     mVRequestEffect::Action},
+    {"LookupDropped", "/Case/queryCaseWebCheckData", "drop",
+     [] { return Api().QueryCaseWebCheckData("4201", "42").resultCode == 200; },
+     mVRequestEffect::Query},
+};
+
+class ConnectionClosedTest : public StandInSuite, public ::testing::WithParamInterface<ClosedCase>
+{
+};
+
+// The server reads the request whole and closes the connection without a byte of answer (and,
+// gone, refuses the next connection): an action reached it once and fails as dropped, which
+// leaves its outcome unknown; a query is still the transport's to send again.
+TEST_P(ConnectionClosedTest, AnActionGoesOutOnceAndEndsDropped)
+{
+    const ClosedCase& c = GetParam();
+    // The suite's 1 s would cut a query's second attempt short on a busy machine.
+    qputenv("MOLVEX_HTTP_TIMEOUT_CAP_MS", "15000");
+    Server().AnswerAs(QLatin1String(c.path), c.mode);
+
+    EXPECT_FALSE(c.call());
+    EXPECT_EQ(Api().LastFailure().kind, mVRestFailure::Dropped);
+    EXPECT_TRUE(mVRestfulApi::LeavesOutcomeUnknown(Api().LastFailure()));
+    int sent = 0;
+    for (const QJsonValue& request : Server().Requests())
+        sent += request.toObject().value("path").toString() == QLatin1String(c.path);
+    if (c.effect == mVRequestEffect::Action)
+        EXPECT_EQ(sent, 1) << "sent again by the transport";
+    else
+        EXPECT_GT(sent, 1) << "the transport no longer sends a query again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, ConnectionClosedTest, ::testing::ValuesIn(kClosedCases),
+                         [](const ::testing::TestParamInfo<ClosedCase>& info)
+                         { return std::string(info.param.name); });
+
+// --- what a failed action leaves -------------------------------------------------------
+
+struct OutcomeCase
+{
+    const char* name;
+    mVRestFailure failure;
+    bool unknown;      // the server may have acted on it
+    const char* cause; // as the warning words it
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OutcomeRuleTest : public ::testing::TestWithParam<OutcomeCase>
+{
+};
+
+// An answer that does not say no leaves the outcome unknown, whatever its kind; a refusal, or a
+// request that never reached the server, does not. A server's or gateway's failure is not
+// worded as a refusal.
+TEST_P(OutcomeRuleTest, AnAnswerThatDoesNotSayNoLeavesTheOutcomeUnknown)
+{
+    EXPECT_EQ(mVRestfulApi::LeavesOutcomeUnknown(GetParam().failure), GetParam().unknown);
+    EXPECT_EQ(mVRestfulApi::FailureCause(GetParam().failure).toStdString(), GetParam().cause);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, OutcomeRuleTest,
+    ::testing::Values(
+        OutcomeCase{"TimedOut", {mVRestFailure::TimedOut}, true, "服务器响应超时"},
+        OutcomeCase{"Dropped", {mVRestFailure::Dropped}, true, "服务器在答复前断开了连接"},
+        OutcomeCase{"Unreadable", {mVRestFailure::BadReply}, true, "服务器的回复无法识别"},
+        OutcomeCase{"CalledOff", {mVRestFailure::CalledOff}, true, ""},
+        OutcomeCase{"Http500", {mVRestFailure::Status, 500}, true, "服务器出错（状态码 500）"},
+        OutcomeCase{"Http502", {mVRestFailure::Status, 502}, true, "服务器出错（状态码 502）"},
+        OutcomeCase{"Http504", {mVRestFailure::Status, 504}, true, "服务器出错（状态码 504）"},
+        OutcomeCase{
+            "Http501", {mVRestFailure::Status, 501}, false, "服务器拒绝了请求（状态码 501）"},
+        OutcomeCase{
+            "Http503", {mVRestFailure::Status, 503}, false, "服务器拒绝了请求（状态码 503）"},
+        OutcomeCase{
+            "Http401", {mVRestFailure::Status, 401}, false, "服务器拒绝了请求（状态码 401）"},
+        OutcomeCase{
+            "Http404", {mVRestFailure::Status, 404}, false, "服务器拒绝了请求（状态码 404）"},
+        OutcomeCase{
+            "Redirect302", {mVRestFailure::Status, 302}, false, "服务器拒绝了请求（状态码 302）"},
+        OutcomeCase{"RefusedInTheAnswer",
+                    {mVRestFailure::Refused, 500, QStringLiteral("忙")},
+                    false,
+                    "服务器拒绝了请求（错误码 500）：忙"},
+        OutcomeCase{"Unreachable", {mVRestFailure::Unreachable}, false, "无法连接服务器"},
+        OutcomeCase{"NotSecure", {mVRestFailure::Secure}, false, "无法与服务器建立安全连接"},
+        OutcomeCase{"BadAddress", {mVRestFailure::Address}, false, "服务器地址设置有误"}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+
 class DownloadTest : public StandInSuite
 {
 };

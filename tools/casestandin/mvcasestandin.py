@@ -29,6 +29,10 @@ http://127.0.0.1:PORT/mode/silent makes every call silent):
     types     the normal reply with every field of the wrong JSON type
     slow      the body in small chunks, 40 ms apart (chunked transfer)
     cut       Content-Length of the whole body, half of it, then the connection closes
+    drop      read the request whole, then close the connection without a byte of answer
+    dropgone  the same, but first stop taking connections: the listening socket is closed,
+              so a new connection is refused, and opened again on the same port 2 s later
+              (control requests too are refused meanwhile)
     stall     half of the body, then nothing more
     endless   instead of the reply, a chunked body of "x" without end at 32 MiB/s, a fast
               real link (the server gives up after 256 MiB)
@@ -110,7 +114,7 @@ DATE_SLACK = 15 * 60
 UPDATE_PREFIX = "/client/MolvexCheckUpdate/"
 MODES = {"silent", "held", "notjson", "array", "types", "slow", "cut", "stall", "redirect",
          "http401", "http404", "http500", "zipmodel", "endless", "trickle", "burst", "gzip",
-         "neglength", "hugelength", "twolengths", "photofolders"}
+         "neglength", "hugelength", "twolengths", "photofolders", "drop", "dropgone"}
 LENGTH_MODES = {"neglength", "hugelength", "twolengths"}
 ENDLESS_BYTES = 256 * 1024 * 1024
 BURST_BYTES = 1024 * 1024
@@ -119,6 +123,11 @@ BURST_BYTES = 1024 * 1024
 # that moment far more than a real link brings.
 ENDLESS_CHUNK_SECONDS = 65536 / (32 * 1024 * 1024)
 TRICKLE_SECONDS = 20
+# How long the server takes no connections after a request under dropgone: far longer than a
+# client takes to connect again by itself, short enough for the next test.
+GONE_SECONDS = 2
+# How long the server tries to take its port again after that, should another socket hold it.
+REBIND_SECONDS = 30
 # The life of the upload credentials issued, in seconds, at start and after a reset.
 CREDENTIAL_LIFE = 1800
 GZIP_MEGABYTES = 1024
@@ -412,6 +421,8 @@ class Handler(BaseHTTPRequestHandler):
             canned = self.state.canned.get(path)
         if canned is not None and "mode" in canned:
             mode, canned = mode or canned["mode"], None
+        if mode in ("drop", "dropgone"):
+            return self.drop(mode == "dropgone")
         if mode == "silent" or (canned or {}).get("silent"):
             self.close_connection = True
             self.state.stop.wait()
@@ -559,6 +570,14 @@ class Handler(BaseHTTPRequestHandler):
         with open(path, "rb") as f:
             self.send(200, f.read(), "application/octet-stream", mode=mode)
 
+    def drop(self, gone):
+        """Ends the connection without a byte of answer, the request read whole; gone: the
+        server stops taking connections first."""
+        if gone:
+            self.server.go_away()
+        self.close_connection = True
+        self.connection.shutdown(socket.SHUT_RDWR)
+
     def endless(self, record, mode):
         """A body without end, until the client hangs up or the server's bound is reached."""
         self.close_connection = True
@@ -665,7 +684,40 @@ class Server(ThreadingHTTPServer):
     def __init__(self, port, state, tls_context):
         self.state = state
         self.tls_context = tls_context
+        self.leaving = threading.Lock()
+        self.away = threading.Event()  # the listening socket is closed
         super().__init__(("127.0.0.1", port), Handler)
+
+    def serve(self):
+        """Serves until the process ends, coming back on the same port after each go_away."""
+        while True:
+            self.serve_forever(poll_interval=0.05)
+            self.socket.close()
+            self.away.set()
+            time.sleep(GONE_SECONDS)
+            self.listen_again()
+            self.away.clear()
+
+    def go_away(self):
+        """Returns once the listening socket is closed (from a request's thread)."""
+        with self.leaving:
+            if not self.away.is_set():
+                self.shutdown()
+                self.away.wait()
+
+    def listen_again(self):
+        deadline = time.monotonic() + REBIND_SECONDS
+        while True:
+            self.socket = socket.socket(self.address_family, self.socket_type)
+            try:
+                self.server_bind()  # server_address holds the port taken at the start
+                self.server_activate()
+                return
+            except OSError:
+                self.socket.close()
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
 
     def finish_request(self, request, client_address):
         # The handshake runs on the connection's own thread, so a silent client blocks none.
@@ -732,7 +784,7 @@ def main():
             os._exit(0)
         threading.Thread(target=watch, daemon=True).start()
     try:
-        server.serve_forever()
+        server.serve()
     except KeyboardInterrupt:
         pass
     finally:
