@@ -7,8 +7,8 @@
 With --probe: the runner against a program whose cases pass, fail, crash, hang, skip, fail at
 exit, lean on each other, fail outside any case or belong to a typed suite, a disabled one among
 them (BatchProbe.cpp), and against listings of suites of given sizes that a script prints;
-ctest itself reads the file that discovery writes. --deadline-probe: a Qt program whose suite set-ups are slow, under
-its own deadline (DeadlineProbe.cpp). --leak-probe: a program whose cases leak the token into
+ctest itself reads the file that discovery writes. --deadline-probe: a Qt program whose suite
+set-ups are slow, under its own deadline (DeadlineProbe.cpp). --leak-probe: a program whose cases leak the token into
 the log (LogLeakProbe.cpp). With --shared: the two cases run one after the other in one
 process, as a batch runs them, and both must pass: the first leaves its marks on what the cases
 of a program share, the second finds none of them.
@@ -204,8 +204,8 @@ class RunnerTest(unittest.TestCase):
                                                 program=program)
                     self.assertEqual(code, 0, output)
                     seeds[program] = gtest_seed(output)
-                    self.assertIn("each process shuffles its cases with seed %d, the program's own, "
-                                  "drawn from the run's seed %s and the program's name "
+                    self.assertIn("each process shuffles its cases with seed %d, the program's "
+                                  "own, drawn from the run's seed %s and the program's name "
                                   "(MOLVEX_TEST_ORDER=shuffled MOLVEX_TEST_SEED=%s replays the "
                                   "order)" % (seeds[program], run_seed, run_seed), output)
                 self.assertNotEqual(seeds[programs[0]], seeds[programs[1]], seeds)
