@@ -11,7 +11,8 @@ ctest itself reads the file that discovery writes. --deadline-probe: a Qt progra
 set-ups are slow, under its own deadline (DeadlineProbe.cpp). --leak-probe: a program whose cases leak the token into
 the log (LogLeakProbe.cpp). With --shared: the two cases run one after the other in one
 process, as a batch runs them, and both must pass: the first leaves its marks on what the cases
-of a program share, the second finds none of them.
+of a program share, the second finds none of them; and of what a run's processes share, the
+process leaves only what the drivers compiled.
 """
 import argparse
 import os
@@ -487,13 +488,23 @@ class SharedSetUpTest(unittest.TestCase):
     def test_a_case_leaves_nothing_to_the_next(self):
         cases = ARGS.shared.split(":")
         with tempfile.TemporaryDirectory() as folder:
-            code, output, results = run_batch(folder, cases, ARGS.command)
+            cache = Path(folder) / "run-cache"
+            cache.mkdir()
+            code, output, results = run_batch(folder, cases, ARGS.command,
+                                              env={"MOLVEX_TEST_CACHE": str(cache)})
             self.assertEqual(code, 0, output)
             for name in cases:
                 status, printed = case_result(results, cases, name)
                 self.assertEqual(status, 0, printed)
             # Both ran in the one process.
             self.assertEqual(output.count("[==========] Running 2 tests"), 1, output)
+            # What the process shares with the run's other processes is only what the drivers
+            # compiled: the shaders the window drew with are there, its web engine's profile
+            # and its settings are not.
+            self.assertEqual(sorted(entry.name for entry in cache.iterdir()),
+                             ["mesa_shader_cache", "pocl"])
+            self.assertTrue(any(entry.is_file() and entry.name != "index"
+                                for entry in (cache / "mesa_shader_cache").rglob("*")))
 
 
 def main():
