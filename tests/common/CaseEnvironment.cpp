@@ -2,7 +2,9 @@
 // it. Many tests run in one process, and a test that sets a variable for itself (a shortened
 // limit, an address) must not hand it to the tests after it.
 // What Qt, the web engine and the GL driver keep for the user (caches, settings, data, the
-// runtime folder) goes to a temporary folder of the test program, never into the home folder.
+// runtime folder) goes to a temporary folder of the test program, never into the home folder;
+// only what the GL and OpenCL drivers compile goes to the run's shared cache folder when there
+// is one.
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -42,6 +44,7 @@ public:
             std::filesystem::permissions(folder, std::filesystem::perms::owner_all, failed);
             setenv(variable, folder.c_str(), 1);
         }
+        ShareTheCompiledShaders();
     }
     ~UserFolders()
     {
@@ -53,6 +56,24 @@ public:
     UserFolders& operator=(const UserFolders&) = delete;
 
 private:
+    // The drivers compile each shader (Mesa) and each OpenCL kernel (PoCL) for every process
+    // that uses it, unless their disk caches already hold it. Both caches are made for many
+    // processes at once (an entry is written aside and renamed into place) and key each entry by
+    // the source and the driver, so every process of a run, of either build, may share them
+    // (MOLVEX_TEST_CACHE, a folder the run made). Nothing else is shared: two web engines on one
+    // profile folder lock each other out of its databases.
+    static void ShareTheCompiledShaders()
+    {
+        const char* shared = std::getenv("MOLVEX_TEST_CACHE");
+        if (!shared || !*shared || !std::filesystem::is_directory(shared))
+            return;
+        setenv("MESA_SHADER_CACHE_DIR", shared, 1);
+        const std::filesystem::path kernels = std::filesystem::path(shared) / "pocl";
+        std::error_code failed;
+        std::filesystem::create_directory(kernels, failed);
+        setenv("POCL_CACHE_DIR", kernels.c_str(), 1);
+    }
+
     static constexpr const char* kVariable = "MOLVEX_TEST_USER_FOLDERS";
     // A child forked without a new program (a death test's) leaves the folders to its parent.
     const pid_t m_owner = getpid();

@@ -6,8 +6,8 @@ lists, runs and reports every case under its own name.
                               [--workdir DIR] [--batch-cases N] [--alone REGEX]...
                               [--case-limit S] [--discovery-timeout S] [--fixtures A;B]
                               -- [EMULATOR...]
-    gtest_batches.py run --cases FILE --results DIR --run ID [--case-limit S] [--shuffle]
-                         -- COMMAND...
+    gtest_batches.py run --cases FILE --results DIR --run ID [--case-limit S]
+                         [--shuffle --program NAME --cut N] -- COMMAND...
     gtest_batches.py slowest BUILD_DIR [COUNT]
 
 discover (run by ctest before it runs the tests, as gtest_discover_tests does) lists the
@@ -17,9 +17,14 @@ case, named as gtest names it, which prints what its case printed and passes or 
 did, by what its batch wrote in the same ctest run and nothing older. The file holds three
 orders; MOLVEX_TEST_ORDER picks one when ctest starts:
   listed    (the default) the program's order, --batch-cases cases to a process;
-  shuffled  the batches filled from the end of the listing, and the cases of each process
-            shuffled with a seed it prints (MOLVEX_TEST_SEED=S replays it): a case that leans
-            on what another left behind fails in one order or the other;
+  shuffled  the batches cut half a batch later than the listed order's (so that no batch holds
+            the cases of a listed one unless the program has one batch only, with as many
+            processes as there and a suite split at most once more), and the cases of
+            each process shuffled with the program's own seed, drawn from the run's seed
+            (MOLVEX_TEST_SEED, or one drawn from the run's identity) and the program's name; the
+            note each case's output begins with says so, and MOLVEX_TEST_SEED=S replays the
+            whole run: a case that leans on what another left behind fails in one order or the
+            other;
   alone     every case in a process of its own.
 Cases matching an --alone pattern get a process of their own in every order: what cannot be
 reset (a crash, a close, a global) runs alone. A program whose cases cannot be listed gives
@@ -39,8 +44,8 @@ slowest prints the slowest cases of the last run under BUILD_DIR, each with the 
 end of the case before it to its own end, and the slowest tests that are not cases.
 """
 import argparse
+import hashlib
 import os
-import random
 import re
 import signal
 import subprocess
@@ -111,10 +116,14 @@ def list_cases(command, workdir, timeout):
     return cases
 
 
+def runs_alone(name, alone):
+    return any(pattern.search(name) for pattern in alone)
+
+
 def make_batches(names, batch_cases, alone):
     batches, current = [], []
     for name in names:
-        if any(pattern.search(name) for pattern in alone):
+        if runs_alone(name, alone):
             batches.append([name])
             continue
         current.append(name)
@@ -124,6 +133,26 @@ def make_batches(names, batch_cases, alone):
     if current:
         batches.append(current)
     return batches
+
+
+def second_order_cut(shared, batch_cases):
+    """How many cases later than the listed order the second order cuts the cases that share
+    processes: half a batch, so that each listed batch is split, or none when they fit in one
+    batch (a second process would pay the set-up twice)."""
+    return batch_cases // 2 if shared > batch_cases else 0
+
+
+def second_order_batches(names, batch_cases, alone):
+    """The second order's batches and its cut. The first piece, before the cut, joins the last
+    when the two fit in one batch: the order has as many processes as the listed one, no batch
+    holds a listed batch's cases unless that is the only one, and each suite's cases span at
+    most one process more."""
+    shared = [name for name in names if not runs_alone(name, alone)]
+    cut = second_order_cut(len(shared), batch_cases)
+    pieces = ([shared[:cut]] if cut else []) + make_batches(shared[cut:], batch_cases, [])
+    if len(pieces) > 1 and len(pieces[0]) + len(pieces[-1]) <= batch_cases:
+        pieces = pieces[1:-1] + [pieces[-1] + pieces[0]]
+    return pieces + [[name] for name in names if runs_alone(name, alone)], cut
 
 
 def cmake_quote(text):
@@ -152,8 +181,12 @@ def listing_failed(args, out, why):
 def order_tests(args, order, names, shown, command, weight, needs):
     """The ctest lines of one order's batches and cases."""
     alone = [re.compile(pattern) for pattern in args.alone]
-    batches = make_batches(names[::-1] if order == "shuffled" else names,
-                           1 if order == "alone" else args.batch_cases, alone)
+    second = ""
+    if order == "shuffled":
+        batches, cut = second_order_batches(names, args.batch_cases, alone)
+        second = " --shuffle --program %s --cut %d" % (cmake_quote(args.name), cut)
+    else:
+        batches = make_batches(names, 1 if order == "alone" else args.batch_cases, alone)
     results = Path(args.results) / order
     results.mkdir(parents=True, exist_ok=True)
     for old in results.glob("*.cases"):
@@ -169,7 +202,7 @@ def order_tests(args, order, names, shown, command, weight, needs):
                   str(folder), "--case-limit", str(args.case_limit)]
         lines.append("  add_test(%s %s --run %s%s -- %s)" % (
             cmake_quote(batch_name), " ".join(cmake_quote(word) for word in runner), RUN_ID,
-            " --shuffle" if order == "shuffled" else "",
+            second,
             " ".join(cmake_quote(word) for word in command)))
         lines.append("  set_tests_properties(%s PROPERTIES FIXTURES_SETUP %s WORKING_DIRECTORY %s "
                      "TIMEOUT %d COST %s LABELS batch%s)" % (
@@ -453,17 +486,41 @@ class Round:
         return problems
 
 
-def shuffle_seed(shuffle):
-    """The seed of a shuffled order: MOLVEX_TEST_SEED's, to replay one, or a new one."""
-    if not shuffle:
-        return None
+def drawn_seed(*parts):
+    """A seed from 1 to MAX_SEED that depends on nothing but the parts, on every machine."""
+    digest = hashlib.sha256(" ".join(str(part) for part in parts).encode()).digest()
+    return 1 + int.from_bytes(digest[:8], "big") % MAX_SEED
+
+
+def run_seed(run):
+    """The second order's seed of the whole run: MOLVEX_TEST_SEED's, to replay one, or one drawn
+    from the run's identity, the same in every batch of the run."""
     given = os.environ.get("MOLVEX_TEST_SEED", "")
     if not given:
-        return random.randint(1, MAX_SEED)
+        return drawn_seed("run", run)
     if not given.isdigit() or not 1 <= int(given) <= MAX_SEED:
         raise ValueError("MOLVEX_TEST_SEED is \"%s\": it is a whole number from 1 to %d" % (
             given, MAX_SEED))
     return int(given)
+
+
+def program_seed(seed, program):
+    """A program's own seed in the run: no two programs are shuffled alike, and the run's seed
+    still replays them all."""
+    return drawn_seed(seed, program)
+
+
+def second_order_note(seed, program, cut):
+    """What each case's output of the second order begins with: how the order differs."""
+    if cut:
+        batches = "%s's batches are cut %d case%s later than the listed order's" % (
+            program, cut, "s" if cut > 1 else "")
+    else:
+        batches = "%s keeps the listed order's batches" % program
+    return ("the second order: %s, and each process shuffles its cases with seed %d, the "
+            "program's own, drawn from the run's seed %d and the program's name "
+            "(MOLVEX_TEST_ORDER=shuffled MOLVEX_TEST_SEED=%d replays the order)\n" % (
+                batches, program_seed(seed, program), seed, seed))
 
 
 def run(args):
@@ -474,14 +531,15 @@ def run(args):
         old.unlink()
     # The cases' tests read what this batch writes only in the same ctest run.
     (folder / "run").write_text(args.run + "\n")
-    try:
-        seed = shuffle_seed(args.shuffle)
-    except ValueError as wrong:
-        print("batch: %s" % wrong)
-        return 1
-    note = "" if seed is None else (
-        "the cases run shuffled with seed %d (MOLVEX_TEST_ORDER=shuffled MOLVEX_TEST_SEED=%d "
-        "replays the order)\n" % (seed, seed))
+    seed, note = None, ""
+    if args.shuffle:
+        try:
+            seed_of_run = run_seed(args.run)
+        except ValueError as wrong:
+            print("batch: %s" % wrong)
+            return 1
+        note = second_order_note(seed_of_run, args.program, args.cut)
+        seed = program_seed(seed_of_run, args.program)
     sys.stdout.write(note)
     batch = Batch(cases, folder, note)
     problems = []
@@ -563,12 +621,17 @@ def main():
     r.add_argument("--results", required=True)
     r.add_argument("--run", required=True, help="the ctest run's identity")
     r.add_argument("--case-limit", type=int, default=300)
-    r.add_argument("--shuffle", action="store_true")
+    r.add_argument("--shuffle", action="store_true", help="the second order")
+    r.add_argument("--program", default="", help="the program's name, which its seed is drawn from")
+    r.add_argument("--cut", type=int, default=0,
+                   help="how far the second order's batches are cut from the listed ones")
     r.add_argument("command", nargs="+")
     s = sub.add_parser("slowest")
     s.add_argument("build")
     s.add_argument("count", nargs="?", type=int, default=10)
     args = parser.parse_args()
+    if args.mode == "run" and args.shuffle and not args.program:
+        parser.error("--shuffle needs --program: the program's seed is drawn from its name")
     return {"discover": discover, "run": run, "slowest": slowest}[args.mode](args)
 
 

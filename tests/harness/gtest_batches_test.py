@@ -6,11 +6,13 @@
 
 With --probe: the runner against a program whose cases pass, fail, crash, hang, skip, fail at
 exit, lean on each other, fail outside any case or belong to a typed suite, a disabled one among
-them (BatchProbe.cpp); ctest itself reads the file that discovery writes. --deadline-probe: a Qt program whose suite set-ups are slow, under
-its own deadline (DeadlineProbe.cpp). --leak-probe: a program whose cases leak the token into
+them (BatchProbe.cpp), and against listings of suites of given sizes that a script prints;
+ctest itself reads the file that discovery writes. --deadline-probe: a Qt program whose suite
+set-ups are slow, under its own deadline (DeadlineProbe.cpp). --leak-probe: a program whose cases leak the token into
 the log (LogLeakProbe.cpp). With --shared: the two cases run one after the other in one
 process, as a batch runs them, and both must pass: the first leaves its marks on what the cases
-of a program share, the second finds none of them.
+of a program share, the second finds none of them; and of what a run's processes share, the
+process leaves only what the drivers compiled.
 """
 import argparse
 import os
@@ -29,16 +31,36 @@ RUN = "this-run"
 ARGS = None
 
 
-def run_batch(folder, cases, command, case_limit=300, shuffle=False, env=None, run=RUN):
+def run_batch(folder, cases, command, case_limit=300, shuffle=False, env=None, run=RUN,
+              program="probe"):
     case_file = Path(folder) / "cases"
     case_file.write_text("\n".join(cases) + "\n")
     results = Path(folder) / "results"
+    second = ["--shuffle", "--program", program] if shuffle else []
     done = subprocess.run([sys.executable, str(RUNNER), "run", "--cases", str(case_file),
                            "--results", str(results), "--case-limit", str(case_limit),
-                           "--run", run] + (["--shuffle"] if shuffle else []) + ["--"] +
-                          command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600,
+                           "--run", run] + second + ["--"] + command,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600,
                           env=dict(os.environ, **(env or {})))
     return done.returncode, done.stdout.decode("utf-8", "replace"), results
+
+
+def gtest_seed(output):
+    """The seed gtest itself says it shuffled with."""
+    found = re.findall(r"Randomizing tests' orders with a seed of (\d+) ", output)
+    assert len(found) == 1, output
+    return int(found[0])
+
+
+def ran(output):
+    return re.findall(r"\[ RUN      \] (\S+)", output)
+
+
+def batch_files(folder, order):
+    """The cases of each batch of an order, as discovery wrote them."""
+    results = Path(folder) / "results" / order
+    return [(results / ("%d.cases" % index)).read_text().split()
+            for index in range(1, len(list(results.glob("*.cases"))) + 1)]
 
 
 def case_result(results, cases, name, run=RUN):
@@ -171,31 +193,45 @@ class RunnerTest(unittest.TestCase):
                 self.assertEqual(code, 1, printed)
                 self.assertIn(said, printed)
 
-    def test_a_case_that_leans_on_another_fails_in_the_shuffled_order(self):
-        cases = ["ProbeOrder.LeavesAMark", "ProbeOrder.PassesOnlyAfterTheMark"]
-        leaning = cases[1]
+    def test_each_program_draws_its_own_seed_from_the_run_seed(self):
+        cases = ["Probe.Passes", "Probe.Skips", "ProbeOrder.LeavesAMark"]
+        programs = ["test_core_mesh", "test_app_main_window"]
+        for run_seed in ("1", "4242", "99999"):
+            with self.subTest(run_seed), tempfile.TemporaryDirectory() as folder:
+                seeds = {}
+                for program in programs:
+                    code, output, _ = run_batch(folder, cases, [ARGS.probe], shuffle=True,
+                                                env={"MOLVEX_TEST_SEED": run_seed},
+                                                program=program)
+                    self.assertEqual(code, 0, output)
+                    seeds[program] = gtest_seed(output)
+                    self.assertIn("each process shuffles its cases with seed %d, the program's "
+                                  "own, drawn from the run's seed %s and the program's name "
+                                  "(MOLVEX_TEST_ORDER=shuffled MOLVEX_TEST_SEED=%s replays the "
+                                  "order)" % (seeds[program], run_seed, run_seed), output)
+                self.assertNotEqual(seeds[programs[0]], seeds[programs[1]], seeds)
+
+    def test_the_run_seed_replays_the_order(self):
+        cases = ["Probe.Passes", "Probe.Skips", "Probe.PassesAfterTheOthers",
+                 "ProbeOrder.LeavesAMark", "ProbeOrder.PassesOnlyAfterTheMark",
+                 "ProbeTyped/0.FailsWithItsSize", "ProbeTyped/1.FailsWithItsSize"]
         with tempfile.TemporaryDirectory() as folder:
-            code, output, results = run_batch(folder, cases, [ARGS.probe])
-            self.assertEqual(case_result(results, cases, leaning)[0], 0, output)
-            outcomes = {}
-            for seed in range(1, 11):
-                run_batch(folder, cases, [ARGS.probe], shuffle=True,
-                          env={"MOLVEX_TEST_SEED": str(seed)})
-                outcomes[seed] = case_result(results, cases, leaning)
-            caught = [seed for seed, (status, _) in outcomes.items() if status == 1]
-            self.assertTrue(caught, outcomes)
-            status, printed = outcomes[caught[0]]
-            self.assertIn("the probe found no mark", printed)
-            self.assertIn("shuffled with seed %d (MOLVEX_TEST_ORDER=shuffled MOLVEX_TEST_SEED=%d "
-                          "replays the order)" % (caught[0], caught[0]), printed)
-            # The seed replays the order.
-            run_batch(folder, cases, [ARGS.probe], shuffle=True,
-                      env={"MOLVEX_TEST_SEED": str(caught[0])})
-            self.assertEqual(case_result(results, cases, leaning)[0], 1)
-            # Without a seed given, each batch draws one and says which.
-            _, output, _ = run_batch(folder, cases, [ARGS.probe], shuffle=True,
-                                     env={"MOLVEX_TEST_SEED": ""})
-            self.assertRegex(output, r"the cases run shuffled with seed \d+ ")
+            # Without a seed given, every batch of a run draws the same one from the run's
+            # identity and names it.
+            noted = set()
+            for program in ("probe", "another_probe"):
+                _, output, _ = run_batch(folder, cases, [ARGS.probe], shuffle=True,
+                                         env={"MOLVEX_TEST_SEED": ""}, program=program)
+                noted.update(re.findall(r"drawn from the run's seed (\d+) ", output))
+            self.assertEqual(len(noted), 1, noted)
+            run_seed = noted.pop()
+            orders = set()
+            for again in ({"MOLVEX_TEST_SEED": ""}, {"MOLVEX_TEST_SEED": run_seed}):
+                _, output, _ = run_batch(folder, cases, [ARGS.probe], shuffle=True, env=again,
+                                         run="another-run" if again["MOLVEX_TEST_SEED"] else RUN)
+                orders.add(tuple(ran(output)))
+            self.assertEqual(len(orders), 1, orders)
+            self.assertEqual(sorted(orders.pop()), sorted(cases))
 
     def discover(self, folder, exe, *more):
         out = Path(folder) / "cases.cmake"
@@ -227,8 +263,8 @@ class RunnerTest(unittest.TestCase):
         rows = [
             # Two to a batch, the crash alone, the disabled cases (12 and 13) in none.
             ("listed", [(0, 1), (2,), (3, 4), (5, 6), (7, 8), (9, 10), (11, 14)]),
-            # Filled from the end, the crash alone.
-            ("shuffled", [(14, 11), (10, 9), (8, 7), (6, 5), (4, 3), (2,), (1, 0)]),
+            # Cut one case later, the first case joining the last, the crash alone.
+            ("shuffled", [(1, 3), (4, 5), (6, 7), (8, 9), (10, 11), (14, 0), (2,)]),
             ("alone", [(index,) for index in range(15) if index not in (12, 13)]),
         ]
         with tempfile.TemporaryDirectory() as folder:
@@ -246,13 +282,81 @@ class RunnerTest(unittest.TestCase):
                         self.assertEqual(
                             (Path(folder) / "results" / order / ("%d.cases" % index)).read_text(),
                             "".join(cases[position] + "\n" for position in batch))
-            # Only the second order shuffles.
+            # Only the second order shuffles, with the program's name and its cut.
+            self.assertEqual(text.count("--shuffle --program [=[probe]=] --cut 1"),
+                             len(rows[1][1]))
             self.assertEqual(text.count("--shuffle"), len(rows[1][1]))
             self.assertEqual(text.count("FIXTURES_REQUIRED [=[first;second]=]"),
                              sum(len(batches) for _, batches in rows))
             code, said = ctest(folder, "-N", env={"MOLVEX_TEST_ORDER": "backwards"})
             self.assertNotEqual(code, 0)
             self.assertIn('MOLVEX_TEST_ORDER is "backwards": it is listed, shuffled, alone', said)
+
+    def test_no_batch_of_the_second_order_holds_the_cases_of_a_listed_one(self):
+        # (suites' sizes, cases to a batch, cases alone): a program of suites "S<i>" with cases
+        # "C<j>", listed only.
+        rows = [
+            ("two whole batches", [3, 5], 4, None),
+            ("three whole batches", [5, 4, 3], 4, None),
+            ("one more than two batches", [4, 5], 4, None),
+            ("one short of two batches", [7], 4, None),
+            ("batches of two", [2, 2, 2], 2, None),
+            ("twenty to a batch", [17, 9, 30], 20, None),
+            ("one batch only", [2, 1], 4, None),
+            ("one batch beside a case alone", [3, 2], 4, r"S0\.C1$"),
+            ("cases alone among whole batches", [4, 6], 4, r"S1\.C[05]$"),
+        ]
+        for what, suites, batch_cases, alone in rows:
+            with self.subTest(what), tempfile.TemporaryDirectory() as folder:
+                names = ["S%d.C%d" % (suite, case) for suite, size in enumerate(suites)
+                         for case in range(size)]
+                program = Path(folder) / "lister"
+                program.write_text("#!/bin/sh\ncat <<'EOF'\n%sEOF\n" % "".join(
+                    "S%d.\n%s" % (suite, "".join("  C%d\n" % case for case in range(size)))
+                    for suite, size in enumerate(suites)))
+                program.chmod(0o755)
+                self.discover(folder, str(program), "--batch-cases", str(batch_cases),
+                              *(["--alone", alone] if alone else []))
+                listed, second = batch_files(folder, "listed"), batch_files(folder, "shuffled")
+                self.assertEqual(sorted(sum(second, [])), sorted(names))
+                self.assertEqual(len(second), len(listed))
+                alone_cases = [[name] for name in names if alone and re.search(alone, name)]
+                self.assertTrue(all(batch in second for batch in alone_cases), second)
+                shared = lambda batches: [set(batch) for batch in batches
+                                          if batch not in alone_cases]
+                if len(shared(listed)) > 1:
+                    self.assertFalse([batch for batch in shared(second)
+                                      if batch in shared(listed)], (listed, second))
+                else:
+                    self.assertEqual(shared(second), shared(listed))
+                # No suite is scattered: its set-up is paid in at most one process more.
+                for suite in range(len(suites)):
+                    spans = [len([batch for batch in batches
+                                  if any(name.startswith("S%d." % suite) for name in batch)])
+                             for batches in (listed, second)]
+                    self.assertLessEqual(spans[1], spans[0] + 1, (suite, listed, second))
+
+    def test_a_case_leaning_on_its_neighbour_fails_in_the_second_order_for_every_seed(self):
+        leaning = "ProbeOrder.PassesOnlyAfterTheMark"
+        with tempfile.TemporaryDirectory() as folder:
+            # Two to a batch: the leaning case and the one it leans on share one in the
+            # listed order, among an even number of cases (where batches filled from the
+            # listing's end are the listed ones again).
+            self.discover(folder, ARGS.probe, "--batch-cases", "2", "--alone",
+                          "Crashes|Hangs|FailsAtExit|TearDown|ProbeValues")
+            self.assertIn(["ProbeOrder.LeavesAMark", leaning], batch_files(folder, "listed"))
+            _, said = ctest(folder, "-R", "^ProbeOrder\\.", "--output-on-failure")
+            self.assertEqual(ctest_verdicts(said)[0][leaning], "Passed", said)
+            for seed in range(1, 13):
+                with self.subTest(seed=seed):
+                    _, said = ctest(folder, "-R", "^ProbeOrder\\.", "--output-on-failure",
+                                    env={"MOLVEX_TEST_ORDER": "shuffled",
+                                         "MOLVEX_TEST_SEED": str(seed)})
+                    verdicts, outputs = ctest_verdicts(said)
+                    self.assertEqual(verdicts[leaning], "***Failed", said)
+                    self.assertIn("the probe found no mark", outputs[leaning])
+                    self.assertIn("the second order: probe's batches are cut 1 case later than "
+                                  "the listed order's", outputs[leaning])
 
     def test_a_case_passes_only_on_what_its_batch_wrote_in_the_same_ctest_run(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -384,13 +488,23 @@ class SharedSetUpTest(unittest.TestCase):
     def test_a_case_leaves_nothing_to_the_next(self):
         cases = ARGS.shared.split(":")
         with tempfile.TemporaryDirectory() as folder:
-            code, output, results = run_batch(folder, cases, ARGS.command)
+            cache = Path(folder) / "run-cache"
+            cache.mkdir()
+            code, output, results = run_batch(folder, cases, ARGS.command,
+                                              env={"MOLVEX_TEST_CACHE": str(cache)})
             self.assertEqual(code, 0, output)
             for name in cases:
                 status, printed = case_result(results, cases, name)
                 self.assertEqual(status, 0, printed)
             # Both ran in the one process.
             self.assertEqual(output.count("[==========] Running 2 tests"), 1, output)
+            # What the process shares with the run's other processes is only what the drivers
+            # compiled: the shaders the window drew with are there, its web engine's profile
+            # and its settings are not.
+            self.assertEqual(sorted(entry.name for entry in cache.iterdir()),
+                             ["mesa_shader_cache", "pocl"])
+            self.assertTrue(any(entry.is_file() and entry.name != "index"
+                                for entry in (cache / "mesa_shader_cache").rglob("*")))
 
 
 def main():
