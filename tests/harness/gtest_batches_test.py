@@ -31,6 +31,14 @@ RUN = "this-run"
 ARGS = None
 
 
+def environment(env=None):
+    """This environment with env's variables, and the order only as env gives it: a run in the
+    second order (the sanitizer stage's) would hand its own to every run it starts."""
+    inherited = {name: value for name, value in os.environ.items()
+                 if name not in ("MOLVEX_TEST_ORDER", "MOLVEX_TEST_SEED")}
+    return dict(inherited, **(env or {}))
+
+
 def run_batch(folder, cases, command, case_limit=300, shuffle=False, env=None, run=RUN,
               program="probe"):
     case_file = Path(folder) / "cases"
@@ -41,7 +49,7 @@ def run_batch(folder, cases, command, case_limit=300, shuffle=False, env=None, r
                            "--results", str(results), "--case-limit", str(case_limit),
                            "--run", run] + second + ["--"] + command,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600,
-                          env=dict(os.environ, **(env or {})))
+                          env=environment(env))
     return done.returncode, done.stdout.decode("utf-8", "replace"), results
 
 
@@ -72,7 +80,7 @@ def case_result(results, cases, name, run=RUN):
 
 def ctest(folder, *arguments, env=None):
     done = subprocess.run(["ctest"] + list(arguments), cwd=folder, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, timeout=300, env=dict(os.environ, **(env or {})))
+                          stderr=subprocess.STDOUT, timeout=300, env=environment(env))
     return done.returncode, done.stdout.decode("utf-8", "replace")
 
 
