@@ -140,7 +140,21 @@ protected:
         s_other->Reset();
         mVRestfulApi::GetInstance()->SetLoginToken(QString());
     }
+    // The program's texts in Chinese, for this test.
+    void SpeakChinese()
+    {
+        ASSERT_TRUE(m_chinese.load(QStringLiteral(":/translations/MolvexAssembly_zh_CN.qm")));
+        QCoreApplication::installTranslator(&m_chinese);
+    }
+    // The workbench address at a page of one word, served by the home stand-in.
+    static void ServePlainWorkbench()
+    {
+        s_home->CannedBytes("/workbench", "<!DOCTYPE html><html><body>workbench</body></html>", 200,
+                            QStringLiteral("text/html"));
+        SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+    }
 
+    QTranslator m_chinese; // taken out of the application as the test ends
     static std::unique_ptr<test_common::ScratchDir> s_scratch;
     static std::unique_ptr<CaseStandIn> s_home;
     static std::unique_ptr<CaseStandIn> s_other;
@@ -405,9 +419,7 @@ QString PageText(QWebEnginePage& page)
 // back.
 TEST_F(WorkbenchTest, UnreachableWorkbenchShowsTheProgramsPageUntilItLoads)
 {
-    QTranslator catalogue;
-    ASSERT_TRUE(catalogue.load(QStringLiteral(":/translations/MolvexAssembly_zh_CN.qm")));
-    QCoreApplication::installTranslator(&catalogue);
+    SpeakChinese();
     // A port of this machine that was just let go: the server has stopped.
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
@@ -431,7 +443,7 @@ TEST_F(WorkbenchTest, UnreachableWorkbenchShowsTheProgramsPageUntilItLoads)
     EXPECT_TRUE(shown.contains(QStringLiteral("工作台无法打开"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("reached"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("ERR_"))) << shown.toStdString();
-    QCoreApplication::removeTranslator(&catalogue);
+    QCoreApplication::removeTranslator(&m_chinese);
 
     // The server is back: each connection gets the workbench.
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
@@ -475,12 +487,8 @@ bool ShowsLabel(const mVWebWidget& web, const QString& text)
 // program's page, which says so in Chinese; the tab's refresh loads the workbench again.
 TEST_F(WorkbenchTest, APageWhoseProcessEndedSaysSoUntilItIsRefreshed)
 {
-    QTranslator catalogue;
-    ASSERT_TRUE(catalogue.load(QStringLiteral(":/translations/MolvexAssembly_zh_CN.qm")));
-    QCoreApplication::installTranslator(&catalogue);
-    s_home->CannedBytes("/workbench", "<!DOCTYPE html><html><body>workbench</body></html>", 200,
-                        QStringLiteral("text/html"));
-    SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+    SpeakChinese();
+    ServePlainWorkbench();
     RecordingMainWnd window;
     auto* web = ShowWorkbench(window);
     // Whether the page comes to show text, and what it showed last.
@@ -508,7 +516,7 @@ TEST_F(WorkbenchTest, APageWhoseProcessEndedSaysSoUntilItIsRefreshed)
     EXPECT_TRUE(shows(stopped) && shown.contains(advice)) << "shown: " << shown.toStdString();
     // The page, not the notice of a renderer that cannot start.
     EXPECT_FALSE(ShowsLabel(*web, stopped));
-    QCoreApplication::removeTranslator(&catalogue);
+    QCoreApplication::removeTranslator(&m_chinese);
 
     web->Reload();
     EXPECT_TRUE(
@@ -541,12 +549,8 @@ TEST_F(WorkbenchTest, ARendererThatCannotStartIsTriedAFewTimesThenTold)
         QFile file(starts);
         return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
     };
-    QTranslator catalogue;
-    ASSERT_TRUE(catalogue.load(QStringLiteral(":/translations/MolvexAssembly_zh_CN.qm")));
-    QCoreApplication::installTranslator(&catalogue);
-    s_home->CannedBytes("/workbench", "<!DOCTYPE html><html><body>workbench</body></html>", 200,
-                        QStringLiteral("text/html"));
-    SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+    SpeakChinese();
+    ServePlainWorkbench();
     const QString stopped = QStringLiteral("工作台页面已停止运行");
     const QString advice = QStringLiteral("页面意外终止。请点击“刷新页面”重新打开工作台。");
 
@@ -572,7 +576,7 @@ TEST_F(WorkbenchTest, ARendererThatCannotStartIsTriedAFewTimesThenTold)
     WaitFor([] { return false; }, 5000);
     EXPECT_TRUE(few(started() - tried))
         << started() - tried << " renderer starts after the refresh";
-    QCoreApplication::removeTranslator(&catalogue);
+    QCoreApplication::removeTranslator(&m_chinese);
 }
 
 TEST_F(WorkbenchTest, BridgeIsDeletedOnceWhicheverOwnerGoesFirst)
