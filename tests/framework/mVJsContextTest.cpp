@@ -650,15 +650,20 @@ public:
 struct BusySpell
 {
     const char* name;
-    int listenedMs; // the event loop's run between the opening's return and the next message
+    // The page's next messages after the opening's return, each after the event loop has run
+    // this long.
+    std::vector<int> listenedMs;
     int opened;
 };
 
 const BusySpell kBusySpells[] = {
     // The next message was sent while the opening worked, well within the pause.
-    {"AMessageHeldUpByItIsNoPause", 0, 1},
+    {"AMessageHeldUpByItIsNoPause", {0}, 1},
+    // The stream goes on: the held-up message came when it came, and the next one is within a
+    // pause of it.
+    {"AStreamGoingOnAfterItIsOneAction", {0, mVJsContext::kRepeatPauseMs / 2}, 1},
     // Once the thread has listened again and nothing came, the page had paused.
-    {"ThePagesSilenceOnceItListensAgainIsAPause", mVJsContext::kRepeatPauseMs, 2},
+    {"ThePagesSilenceOnceItListensAgainIsAPause", {mVJsContext::kRepeatPauseMs}, 2},
 };
 
 class BridgeBusyThread : public ::testing::TestWithParam<BusySpell>
@@ -666,7 +671,8 @@ class BridgeBusyThread : public ::testing::TestWithParam<BusySpell>
 };
 
 // The pause is the page's: a thread too busy to take the page's messages cannot tell whether it
-// paused, and a message that waited out such a spell counts as sent when the spell began.
+// paused. A message that waited out such a spell may have been sent as early as the spell began,
+// and as late as it came.
 TEST_P(BridgeBusyThread, CountsThePauseOnlyWhileItListens)
 {
     BusyMainWnd window;
@@ -674,9 +680,12 @@ TEST_P(BridgeBusyThread, CountsThePauseOnlyWhileItListens)
     auto& context = *new mVJsContext(&window);
     context.onRecvMsg("viewTreatmentPlan", Opening(1));
     RunPending(context);
-    QTest::qWait(GetParam().listenedMs);
-    context.onRecvMsg("viewTreatmentPlan", Opening(1));
-    RunPending(context);
+    for (const int listenedMs : GetParam().listenedMs)
+    {
+        QTest::qWait(listenedMs);
+        context.onRecvMsg("viewTreatmentPlan", Opening(1));
+        RunPending(context);
+    }
     EXPECT_EQ(window.calls.size(), GetParam().opened) << window.calls.join(' ').toStdString();
 }
 
