@@ -44,12 +44,16 @@ public:
     // a wait given up or a dialog cancelled) and is handled as the first was, however soon
     // after the first ended. Equal: the same type with the same values as its handler reads
     // them, so the keys' order, keys not read and a number given as text make no difference.
+    // The pause is the page's: a message that waited while the thread worked without coming back
+    // to the event loop (a hook between its waits, on a slow machine) may have been sent as early
+    // as that work began, and is compared as if it had been.
     static constexpr int kRepeatPauseMs = 500;
 
-    // Milliseconds on a clock that never goes back.
+    // Milliseconds on a clock that never goes back: when a message coming now was sent.
     using Clock = std::function<qint64()>;
-    // Replaces the clock the pause is measured on (a steady one until then) by clock, which
-    // must not be empty; set before the first message. For tests, which advance it themselves.
+    // Replaces the clock the pause is measured on (until then a steady one, told how long the
+    // thread's work held messages back) by clock, which must not be empty; set before the first
+    // message. For tests, which advance it themselves.
     void SetClock(Clock clock);
 
     // Reads the values of keys, in order, from the JSON object text. Every key must be
@@ -76,10 +80,19 @@ private:
         qint64 atMs;
     };
 
+    // When the page sent a message coming now, as far as the bridge can tell (milliseconds on a
+    // clock that never goes back): not before earliest, not after latest.
+    struct Sent
+    {
+        qint64 earliest;
+        qint64 latest;
+    };
+    class PageClock; // child: tells Sent on a steady clock
+
     void HandleNext();
     // True when a message equal to the one of identity waits, is being handled, or came less
-    // than kRepeatPauseMs before now; it then counts as having come now.
-    bool IsRepeat(const QString& identity, qint64 now);
+    // than kRepeatPauseMs before this one may have been sent; it then counts as having come.
+    bool IsRepeat(const QString& identity, const Sent& sent);
     // A message taken at now: it waits, and came.
     void NoteTaken(const QString& identity, qint64 now);
     void NoteCame(const QString& identity, qint64 now);
@@ -94,5 +107,5 @@ private:
     // in a pause.
     std::list<Came> m_came;
     QHash<QString, std::list<Came>::iterator> m_lastCame; // each one's entry in m_came
-    Clock m_clock;
+    std::function<Sent()> m_sent;
 };

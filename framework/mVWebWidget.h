@@ -15,10 +15,12 @@
 
 #include "framework/mVAssemblyExport.h"
 
+#include <QByteArrayList>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEngineView>
 #include <memory>
+#include <optional>
 
 class QWebChannel;
 class mVJsContext;
@@ -34,6 +36,18 @@ public:
 
     // Reloads the page shown; after the program's page or its notice, the workbench again.
     void Reload();
+
+    // Called in main before the QApplication is made, with main's arguments (the engine reads
+    // its switches once, as it starts): the engine runs a hidden page's timers at the page's
+    // own pace. The switches go in QTWEBENGINE_CHROMIUM_FLAGS, which once set stands for the
+    // engine's switches on the command line.
+    static void PrepareEngine(int argc, const char* const* argv);
+    // QTWEBENGINE_CHROMIUM_FLAGS as PrepareEngine sets it: flags, or when the variable is unset
+    // the program's arguments after its name (quoted where the engine would split them; one
+    // holding a double quote, which the engine cannot read back, is left out), and the
+    // switches that are not there yet.
+    static QByteArray EngineFlags(const std::optional<QByteArray>& flags,
+                                  const QByteArrayList& arguments);
 
     // Whether url has the scheme, host and port of allowed.
     static bool IsSameOrigin(const QUrl& url, const QUrl& allowed);

@@ -3,6 +3,7 @@
 #include "framework/mVMainWnd.h"
 #include "framework/mVRestfulApi.h"
 
+#include <QBasicTimer>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -11,10 +12,13 @@
 #include <QMap>
 #include <QPointer>
 #include <QTimer>
+#include <QTimerEvent>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace
@@ -251,6 +255,66 @@ QString Identity(const char* type, const Values& values)
 }
 } // namespace
 
+// A message comes when the thread takes it. While the thread works without coming back to the
+// event loop, the page's messages wait, and then come all at once: their coming says nothing of
+// a pause. A heartbeat shows whether the thread listens: from each message until a pause later
+// it beats every kBeatMs, and a beat or a message later than kDeafMs after the last beat ends a
+// spell the thread could not listen through. Until a beat comes on time again, what comes may
+// have been sent as early as that spell began; once one has, the page's silence through the
+// spell was a pause.
+class mVJsContext::PageClock : public QObject
+{
+public:
+    explicit PageClock(QObject* parent) : QObject(parent) { m_steady.start(); }
+
+    Sent Now()
+    {
+        const qint64 now = m_steady.elapsed();
+        if (m_beat.isActive())
+            NoteSpell(now);
+        else
+        {
+            m_beat.start(kBeatMs, this);
+            m_lastBeat = now;
+        }
+        m_listenUntil = std::max(m_listenUntil, now + kRepeatPauseMs);
+        return {m_deafSince.value_or(now), now};
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        if (event->timerId() != m_beat.timerId())
+            return QObject::timerEvent(event);
+        const qint64 now = m_steady.elapsed();
+        if (!NoteSpell(now))
+            m_deafSince.reset();
+        m_lastBeat = now;
+        if (!m_deafSince && now >= m_listenUntil)
+            m_beat.stop();
+    }
+
+private:
+    static constexpr int kBeatMs = 50;
+    static constexpr int kDeafMs = 150;
+
+    // Whether the thread could not listen since the last beat; notes when that began.
+    bool NoteSpell(qint64 now)
+    {
+        if (now - m_lastBeat <= kDeafMs)
+            return false;
+        if (!m_deafSince)
+            m_deafSince = m_lastBeat;
+        return true;
+    }
+
+    QElapsedTimer m_steady;
+    QBasicTimer m_beat;
+    qint64 m_lastBeat = 0;
+    qint64 m_listenUntil = 0;          // a pause after the last message
+    std::optional<qint64> m_deafSince; // the spell not yet listened through began then
+};
+
 mVJsContext::mVJsContext(QObject* parent) : QObject(parent), m_turn(new QTimer(this))
 {
     // The page's call returns at once and its message is handled when the event loop comes
@@ -262,15 +326,17 @@ mVJsContext::mVJsContext(QObject* parent) : QObject(parent), m_turn(new QTimer(t
     m_turn->setSingleShot(true);
     m_turn->setInterval(0);
     connect(m_turn, &QTimer::timeout, this, &mVJsContext::HandleNext);
-    QElapsedTimer steady;
-    steady.start();
-    m_clock = [steady] { return steady.elapsed(); };
+    m_sent = [clock = new PageClock(this)] { return clock->Now(); };
 }
 
 void mVJsContext::SetClock(Clock clock)
 {
     Q_ASSERT(clock);
-    m_clock = std::move(clock);
+    m_sent = [clock = std::move(clock)]
+    {
+        const qint64 now = clock();
+        return Sent{now, now};
+    };
 }
 
 bool mVJsContext::ParseJsMessageFields(const QString& json, const QStringList& keys,
@@ -309,8 +375,8 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
         if (!ParseJsMessageFields(json, message.keys, values, message.optionalTail))
             return;
         QString identity = Identity(message.type, values);
-        const qint64 now = m_clock();
-        if (IsRepeat(identity, now))
+        const Sent sent = m_sent();
+        if (IsRepeat(identity, sent))
             return;
         // A page that sends faster than its messages are handled loses the surplus, not the
         // program its memory.
@@ -337,7 +403,7 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
             else if (window)
                 handled->hook(*window, values);
         };
-        NoteTaken(identity, now);
+        NoteTaken(identity, sent.latest);
         m_pending.push_back({std::move(identity), std::move(handle)});
         if (!m_turn->isActive())
             m_turn->start();
@@ -345,10 +411,11 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
     }
 }
 
-bool mVJsContext::IsRepeat(const QString& identity, qint64 now)
+bool mVJsContext::IsRepeat(const QString& identity, const Sent& sent)
 {
-    // What came a whole pause ago is forgotten: the page has paused since.
-    while (!m_came.empty() && now - m_came.front().atMs >= kRepeatPauseMs)
+    // What came a whole pause before this one may have been sent is forgotten: the page has
+    // paused since.
+    while (!m_came.empty() && sent.earliest - m_came.front().atMs >= kRepeatPauseMs)
     {
         m_lastCame.remove(m_came.front().identity);
         m_came.pop_front();
@@ -357,7 +424,7 @@ bool mVJsContext::IsRepeat(const QString& identity, qint64 now)
         return false;
     // Dropped, it still came: a stream is one action until the page pauses, however long it
     // goes on after its first message ended.
-    NoteCame(identity, now);
+    NoteCame(identity, sent.latest);
     return true;
 }
 

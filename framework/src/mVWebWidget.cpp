@@ -21,6 +21,14 @@
 
 namespace
 {
+constexpr char kEngineFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+// The workbench is hidden whenever a case tab is shown, and the engine then runs a page's timers
+// at most once a second: a page repeating a message every 200 ms would reach the bridge a second
+// apart, each message after a pause and so a new action. The switch lifts every limit the engine
+// puts on a hidden page's timers (the wake-ups a second apart, the processor budget); the lower
+// process priority the engine gives a hidden page's renderer leaves their pace as it is.
+constexpr char kHiddenTimersAtTheirPace[] = "--disable-background-timer-throttling";
+
 int DefaultPort(const QUrl& url)
 {
     return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
@@ -278,6 +286,37 @@ mVWebWidget::mVWebWidget(QWidget* parent)
         qDebug() << "workbench: webUrl is neither https nor a loopback http address";
     page->setFeaturePermission(QUrl(), QWebEnginePage::Geolocation,
                                QWebEnginePage::PermissionGrantedByUser);
+}
+
+void mVWebWidget::PrepareEngine(int argc, const char* const* argv)
+{
+    std::optional<QByteArray> flags;
+    if (qEnvironmentVariableIsSet(kEngineFlags))
+        flags = qgetenv(kEngineFlags);
+    QByteArrayList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    qputenv(kEngineFlags, EngineFlags(flags, arguments));
+}
+
+QByteArray mVWebWidget::EngineFlags(const std::optional<QByteArray>& flags,
+                                    const QByteArrayList& arguments)
+{
+    QByteArrayList words;
+    if (flags)
+        words << *flags;
+    else
+        for (const QByteArray& argument : arguments)
+        {
+            if (argument.contains('"'))
+                qDebug() << "web engine: a program argument with a double quote is not passed on:"
+                         << argument;
+            else
+                words << (argument.contains(' ') ? '"' + argument + '"' : argument);
+        }
+    if (!words.join(' ').split(' ').contains(kHiddenTimersAtTheirPace))
+        words << kHiddenTimersAtTheirPace;
+    return words.join(' ').trimmed();
 }
 
 void mVWebWidget::Reload()

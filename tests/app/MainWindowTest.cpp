@@ -2595,6 +2595,47 @@ TEST_F(MainWindowTest, WorkbenchStreamingAnOpeningOpensItOnce)
     EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Told().toStdString();
 }
 
+// A real workbench page sends one opening every 200 ms from its own timer, and goes on for 5 s
+// of its own time after the opened case's tab has hidden it. A hidden page's timers keep the
+// page's pace, so the stream stays one action: the case is asked for once and opens once.
+TEST_F(MainWindowTest, AHiddenWorkbenchStreamingAnOpeningOpensItOnce)
+{
+    const test_common::ModalWatch boxes;
+    window = WindowWithWorkbench(
+        *s_server,
+        QStringLiteral(
+            "var last = 0, hiddenSince = 0, sentHidden = 0, longest = 0;\n"
+            "var stream = setInterval(function () {\n"
+            "  bridge.onRecvMsg('viewTreatmentPlan', view('%1'));\n"
+            "  var now = Date.now();\n"
+            "  if (document.hidden) {\n"
+            "    hiddenSince = hiddenSince || now;\n"
+            "    longest = Math.max(longest, now - last);\n"
+            "    ++sentHidden;\n"
+            "  }\n"
+            "  last = now;\n"
+            "  if (!hiddenSince || now - hiddenSince < 5000) return;\n"
+            "  clearInterval(stream);\n"
+            "  document.title = 'ended: ' + sentHidden + ' sent while hidden, at most ' +\n"
+            "                   longest + ' ms apart';\n"
+            "}, 200);")
+            .arg(kAligner));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto pageSays = [&] { return window->GetWebView()->title(); };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return pageSays().startsWith(QLatin1String("ended")) && !window->IsBusy(); }, 120000))
+        << "the page's stream never ended hidden (its title: " << pageSays().toStdString() << "); "
+        << boxes.Told().toStdString();
+    // Whatever was held back would run now.
+    QTest::qWait(mVJsContext::kRepeatPauseMs);
+
+    EXPECT_EQ(WebChecks(*s_server).join(' ').toStdString(), kAligner.toStdString())
+        << "the page's stream " << pageSays().toStdString();
+    EXPECT_EQ(CaseTabsShown(), 1);
+    EXPECT_NE(window->GetCurrentCaseTab(), nullptr);
+    EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Told().toStdString();
+}
+
 // While the second plan loads, a page's opening is refused with a word on the second plan,
 // not on a case being opened.
 TEST_F(MainWindowTest, AnOpeningWhileTheSecondPlanLoadsIsRefusedWithAWordOnIt)

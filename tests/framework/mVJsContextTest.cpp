@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
@@ -629,6 +630,67 @@ TEST_P(BridgeStream, IsOneAction)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, BridgeStream, ::testing::ValuesIn(kStreams), test_common::ByName());
+
+// A main window whose opening works for a while without coming back to the event loop (as
+// building a case's tab does on a slow machine): the page's messages sent meanwhile wait, and
+// come all at once as it returns.
+class BusyMainWnd : public RecordingMainWnd
+{
+public:
+    void ViewPlan(const QString& a, const QString& b, const QString& c, const QString& d,
+                  const QString& e) override
+    {
+        RecordingMainWnd::ViewPlan(a, b, c, d, e);
+        QThread::msleep(busyMs);
+    }
+
+    unsigned long busyMs = 0;
+};
+
+struct BusySpell
+{
+    const char* name;
+    // The page's next messages after the opening's return, each after the event loop has run
+    // this long.
+    std::vector<int> listenedMs;
+    int opened;
+};
+
+const BusySpell kBusySpells[] = {
+    // The next message was sent while the opening worked, well within the pause.
+    {"AMessageHeldUpByItIsNoPause", {0}, 1},
+    // The stream goes on: the held-up message came when it came, and the next one is within a
+    // pause of it.
+    {"AStreamGoingOnAfterItIsOneAction", {0, mVJsContext::kRepeatPauseMs / 2}, 1},
+    // Once the thread has listened again and nothing came, the page had paused.
+    {"ThePagesSilenceOnceItListensAgainIsAPause", {mVJsContext::kRepeatPauseMs}, 2},
+};
+
+class BridgeBusyThread : public ::testing::TestWithParam<BusySpell>
+{
+};
+
+// The pause is the page's: a thread too busy to take the page's messages cannot tell whether it
+// paused. A message that waited out such a spell may have been sent as early as the spell began,
+// and as late as it came.
+TEST_P(BridgeBusyThread, CountsThePauseOnlyWhileItListens)
+{
+    BusyMainWnd window;
+    window.busyMs = 3 * mVJsContext::kRepeatPauseMs / 2;
+    auto& context = *new mVJsContext(&window);
+    context.onRecvMsg("viewTreatmentPlan", Opening(1));
+    RunPending(context);
+    for (const int listenedMs : GetParam().listenedMs)
+    {
+        QTest::qWait(listenedMs);
+        context.onRecvMsg("viewTreatmentPlan", Opening(1));
+        RunPending(context);
+    }
+    EXPECT_EQ(window.calls.size(), GetParam().opened) << window.calls.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Spells, BridgeBusyThread, ::testing::ValuesIn(kBusySpells),
+                         test_common::ByName());
 
 // A page that sends a new message every millisecond for as long as it likes: the bridge
 // remembers those of the last pause, not all it was sent.

@@ -11,6 +11,7 @@
 #include "RecordingMainWnd.h"
 #include "common/DebugLines.h"
 #include "common/ModalWatch.h"
+#include "common/ParamNames.h"
 #include "common/ScratchDir.h"
 #include "framework/mVJsContext.h"
 #include "framework/mVRestfulApi.h"
@@ -594,4 +595,50 @@ TEST_F(WorkbenchTest, BridgeIsDeletedOnceWhicheverOwnerGoesFirst)
     web.reset(); // the bridge is gone already: not deleted twice
     EXPECT_TRUE(window.findChildren<mVJsContext*>().isEmpty());
 }
+
+// The engine's switches as the program's main leaves them: what the variable held, or the
+// program's arguments when it is unset (the engine reads one or the other), with the switch
+// that keeps a hidden page's timers at their pace, once.
+struct EngineFlagsCase
+{
+    const char* name;
+    std::optional<QByteArray> flags; // the variable; none: unset
+    QByteArrayList arguments;        // after the program's name
+    QByteArray expected;
+};
+
+class EngineFlagsTest : public ::testing::TestWithParam<EngineFlagsCase>
+{
+};
+
+TEST_P(EngineFlagsTest, KeepWhatTheEngineWouldHaveRead)
+{
+    EXPECT_EQ(mVWebWidget::EngineFlags(GetParam().flags, GetParam().arguments).toStdString(),
+              GetParam().expected.toStdString());
+}
+
+constexpr char kSwitch[] = "--disable-background-timer-throttling";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineFlagsTest,
+    ::testing::Values(
+        EngineFlagsCase{"Unset", std::nullopt, {}, kSwitch},
+        EngineFlagsCase{"ArgumentsWhenUnset",
+                        std::nullopt,
+                        {"--disable-gpu", "--user-agent=a b", "-platform", "xcb"},
+                        QByteArray("--disable-gpu \"--user-agent=a b\" -platform xcb ") + kSwitch},
+        EngineFlagsCase{"AnArgumentWithADoubleQuoteIsLeftOut",
+                        std::nullopt,
+                        {"--user-agent=\"a\"", "--disable-gpu"},
+                        QByteArray("--disable-gpu ") + kSwitch},
+        EngineFlagsCase{"TheVariableNotTheArguments",
+                        QByteArray("--disable-gpu"),
+                        {"--lang=de"},
+                        QByteArray("--disable-gpu ") + kSwitch},
+        EngineFlagsCase{"Empty", QByteArray(""), {"--lang=de"}, kSwitch},
+        EngineFlagsCase{"AlreadyThere",
+                        QByteArray("--disable-gpu ") + kSwitch,
+                        {},
+                        QByteArray("--disable-gpu ") + kSwitch}),
+    test_common::ByName());
 } // namespace
