@@ -4,6 +4,7 @@
 // connection without an answer.
 #include "RestTestSupport.h"
 #include "common/FolderCopy.h"
+#include "common/ParamNames.h"
 #include "common/SampleCase.h"
 
 #include <QDir>
@@ -139,6 +140,5 @@ TEST_P(DropSwitchTest, ClosesWithoutAByteOfAnswer)
 INSTANTIATE_TEST_SUITE_P(Switches, DropSwitchTest,
                          ::testing::Values(DropCase{"Drop", "drop", false},
                                            DropCase{"DropGone", "dropgone", true}),
-                         [](const ::testing::TestParamInfo<DropCase>& info)
-                         { return std::string(info.param.name); });
+                         test_common::ByName());
 } // namespace

@@ -3,6 +3,7 @@
 #include "framework/mVRestfulApi.h"
 
 #include "RestTestSupport.h"
+#include "common/ParamNames.h"
 #include "common/fwTestHelpers.h"
 #include "framework/mVCallOff.h"
 #include "framework/mVUtilityTool.h"
@@ -542,8 +543,7 @@ TEST_P(ConnectionClosedTest, AnActionGoesOutOnceAndEndsDropped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, ConnectionClosedTest, ::testing::ValuesIn(kClosedCases),
-                         [](const ::testing::TestParamInfo<ClosedCase>& info)
-                         { return std::string(info.param.name); });
+                         test_common::ByName());
 
 // --- what a failed action leaves -------------------------------------------------------
 
@@ -600,7 +600,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"Unreachable", {mVRestFailure::Unreachable}, false, "无法连接服务器"},
         OutcomeCase{"NotSecure", {mVRestFailure::Secure}, false, "无法与服务器建立安全连接"},
         OutcomeCase{"BadAddress", {mVRestFailure::Address}, false, "服务器地址设置有误"}),
-    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+    test_common::ByName());
 
 class DownloadTest : public StandInSuite
 {
