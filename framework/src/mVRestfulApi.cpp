@@ -86,6 +86,11 @@ bool mVRestfulApi::PostEndpoint(const QString& path, const QJsonObject& request,
         m_lastFailure = {mVRestFailure::BadReply, 0};
         return false;
     }
+    if (read == mVHttpPolicy::RestRead::Cut)
+    {
+        m_lastFailure = {mVRestFailure::Dropped, 0};
+        return false;
+    }
     if (!mVHttpPolicy::Succeeded(*networkReply))
     {
         qDebug() << "network error:" << mVHttpPolicy::DescribeFailure(*networkReply);

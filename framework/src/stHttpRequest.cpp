@@ -34,6 +34,11 @@ QByteArray BodyOf(QNetworkReply* reply, mVRestFailure& failure)
         failure = {mVRestFailure::BadReply};
         return {};
     }
+    if (read == mVHttpPolicy::RestRead::Cut)
+    {
+        failure = {mVRestFailure::Dropped};
+        return {};
+    }
     if (!mVHttpPolicy::Succeeded(*reply))
     {
         qDebug() << "request failed:" << mVHttpPolicy::DescribeFailure(*reply);
@@ -205,7 +210,7 @@ bool stHttpRequest::DownloadToFile(const QString& localPath, int idleTimeoutMs, 
     if (!mVHttpPolicy::IsWholeBody(*reply, received))
     {
         qDebug() << "download failed: the body ended before its declared length";
-        m_failure = {mVRestFailure::Unreachable};
+        m_failure = {mVRestFailure::Dropped};
         return false;
     }
     if (!file.commit())

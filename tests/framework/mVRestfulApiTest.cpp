@@ -424,6 +424,8 @@ const FailureCase kFailures[] = {
     {"Http401", "http401", true, mVRestFailure::Status, 401},
     {"Redirect302", "redirect", true, mVRestFailure::Status, 302},
     {"CutOffBody", "cut", true, mVRestFailure::Dropped, 0},
+    // Qt may end such a reply without an error once it has read the half.
+    {"CutOffBodyAfterAPause", "cutlate", true, mVRestFailure::Dropped, 0},
     {"StallsMidway", "stall", true, mVRestFailure::TimedOut, 0},
 };
 

@@ -376,6 +376,76 @@ TEST(WriteFailure, FullDiskIsNamedSo)
               "the file could not be written (File too large)");
 }
 
+// A reply that has already ended, as Qt ends one: 200, an optional Content-Length, and what
+// arrived of its body.
+class EndedReply : public QNetworkReply
+{
+public:
+    EndedReply(QByteArray body, const char* declaredLength) : m_body(std::move(body))
+    {
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+        if (*declaredLength)
+            setRawHeader("Content-Length", declaredLength);
+        open(QIODevice::ReadOnly);
+        setFinished(true);
+    }
+    void abort() override {}
+    qint64 bytesAvailable() const override
+    {
+        return m_body.size() - m_read + QNetworkReply::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, m_body.size() - m_read);
+        std::copy_n(m_body.constData() + m_read, count, data);
+        m_read += count;
+        return count;
+    }
+
+private:
+    QByteArray m_body;
+    qint64 m_read = 0;
+};
+
+struct EndingCase
+{
+    const char* name;
+    const char* declaredLength; // empty: none
+    mVHttpPolicy::RestRead read;
+    const char* line; // the debug line it leaves; empty: none
+};
+void PrintTo(const EndingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ReplyEnding : public ::testing::TestWithParam<EndingCase>
+{
+};
+
+// Qt may end a reply without an error when its connection closes mid-body; the declared
+// length tells it from a whole one.
+TEST_P(ReplyEnding, AShortBodyIsACutConnection)
+{
+    EndedReply reply("{\"a\":1}", GetParam().declaredLength);
+    QByteArray body;
+    DebugOutputGuard::Take();
+    EXPECT_EQ(mVHttpPolicy::ReadRestReply(reply, 1000, body), GetParam().read);
+    EXPECT_EQ(body, "{\"a\":1}");
+    const QStringList line = *GetParam().line ? QStringList{GetParam().line} : QStringList();
+    EXPECT_EQ(DebugOutputGuard::Take(), line);
+}
+
+const EndingCase kEndings[] = {
+    {"WholeBody", "7", mVHttpPolicy::RestRead::Finished, ""},
+    {"NoDeclaredLength", "", mVHttpPolicy::RestRead::Finished, ""},
+    {"ShortOfItsLength", "14", mVHttpPolicy::RestRead::Cut,
+     "reply cut: the body ended before its declared length"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, ReplyEnding, ::testing::ValuesIn(kEndings), test_common::ByName());
+
 TEST_F(HttpRequestTest, WorksOnAWorkerThread)
 {
     const QString url = ModelUrl();

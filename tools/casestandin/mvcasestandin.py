@@ -29,6 +29,8 @@ http://127.0.0.1:PORT/mode/silent makes every call silent):
     types     the normal reply with every field of the wrong JSON type
     slow      the body in small chunks, 40 ms apart (chunked transfer)
     cut       Content-Length of the whole body, half of it, then the connection closes
+    cutlate   the same, with the close CUT_PAUSE_SECONDS after the half (by then the client
+              has read the half before it meets the close)
     drop      read the request whole, then close the connection without a byte of answer
     dropgone  the same, but first stop taking connections: the listening socket is closed,
               so a new connection is refused, and opened again on the same port 2 s later
@@ -54,7 +56,7 @@ Control paths (not recorded): GET /__control/requests (every request so far: met
 path, headers, body in base64), POST /__control/reset, POST /__control/canned with
 {"path": P, "status": S, "body": TEXT} or {"path": P, "status": S, "base64": BYTES}, with
 an optional "contentType" (the reply to P from then on, until reset; the switches slow,
-cut and stall deliver it as they deliver any body), or {"path": P,
+cut, cutlate and stall deliver it as they deliver any body), or {"path": P,
 "silent": true} (P reads the request and never answers, until reset), or {"path": P,
 "mode": NAME} (P is answered as under /mode/NAME, until reset), POST /__control/credential-life {"seconds": N} (the
 life of the upload credentials issued from then on; 1800 at start and after a reset), POST /__control/release
@@ -112,10 +114,11 @@ BUCKET = "standin-bucket"
 REGION = "local-1"
 DATE_SLACK = 15 * 60
 UPDATE_PREFIX = "/client/MolvexCheckUpdate/"
-MODES = {"silent", "held", "notjson", "array", "types", "slow", "cut", "stall", "redirect",
-         "http401", "http404", "http500", "zipmodel", "endless", "trickle", "burst", "gzip",
-         "neglength", "hugelength", "twolengths", "photofolders", "drop", "dropgone"}
+MODES = {"silent", "held", "notjson", "array", "types", "slow", "cut", "cutlate", "stall",
+         "redirect", "http401", "http404", "http500", "zipmodel", "endless", "trickle", "burst",
+         "gzip", "neglength", "hugelength", "twolengths", "photofolders", "drop", "dropgone"}
 LENGTH_MODES = {"neglength", "hugelength", "twolengths"}
+CUT_PAUSE_SECONDS = 0.3
 ENDLESS_BYTES = 256 * 1024 * 1024
 BURST_BYTES = 1024 * 1024
 # Over loopback the body would come at gigabytes a second: a client held up by a loaded machine
@@ -666,14 +669,16 @@ class Handler(BaseHTTPRequestHandler):
             except OSError:
                 pass
             return
-        if mode in ("cut", "stall"):
+        if mode in ("cut", "cutlate", "stall"):
             self.wfile.write(content[:len(content) // 2])
             self.wfile.flush()
             self.close_connection = True
             if mode == "stall":
                 self.state.stop.wait()
-            else:
-                self.connection.shutdown(socket.SHUT_RDWR)
+                return
+            if mode == "cutlate":
+                time.sleep(CUT_PAUSE_SECONDS)
+            self.connection.shutdown(socket.SHUT_RDWR)
             return
         self.wfile.write(content)
 
