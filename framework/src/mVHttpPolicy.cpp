@@ -320,8 +320,9 @@ RestRead ReadRestReply(QNetworkReply& reply, int limitMs, QByteArray& body)
         qDebug() << "reply refused:" << qPrintable(refusal);
         return RestRead::Refused;
     }
-    // Qt may end a reply whose connection closed mid-body without an error.
-    if (reply.error() == QNetworkReply::NoError && !IsWholeBody(reply, body.size()))
+    // Qt may end a reply whose connection closed mid-body without an error. A status that says
+    // no keeps its meaning however its body ended.
+    if (Succeeded(reply) && !IsWholeBody(reply, body.size()))
     {
         qDebug() << "reply cut: the body ended before its declared length";
         return RestRead::Cut;

@@ -77,7 +77,8 @@ enum class RestRead
     Finished, // the reply ended by itself (successfully or not: see Succeeded)
     TimedOut, // the limit passed first; body holds what arrived
     Refused,  // its headers or its length were refused, with a debug line
-    Cut       // it ended without an error short of its declared length: the connection dropped
+    Cut       // a 2xx reply ended without an error short of its declared length: the connection
+              // dropped
 };
 // Runs a REST reply to its end, collecting its body: its read buffer limited, its headers
 // screened (HeaderRefusal), the body at most MaxRestReplyBytes and the whole call at most

@@ -376,14 +376,14 @@ TEST(WriteFailure, FullDiskIsNamedSo)
               "the file could not be written (File too large)");
 }
 
-// A reply that has already ended, as Qt ends one: 200, an optional Content-Length, and what
-// arrived of its body.
+// A reply that has already ended, as Qt ends one: its status, an optional Content-Length, and
+// what arrived of its body.
 class EndedReply : public QNetworkReply
 {
 public:
-    EndedReply(QByteArray body, const char* declaredLength) : m_body(std::move(body))
+    EndedReply(int status, const char* declaredLength, QByteArray body) : m_body(std::move(body))
     {
-        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
         if (*declaredLength)
             setRawHeader("Content-Length", declaredLength);
         open(QIODevice::ReadOnly);
@@ -392,26 +392,26 @@ public:
     void abort() override {}
     qint64 bytesAvailable() const override
     {
-        return m_body.size() - m_read + QNetworkReply::bytesAvailable();
+        return m_body.size() + QNetworkReply::bytesAvailable();
     }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
-        const qint64 count = std::min(maxSize, m_body.size() - m_read);
-        std::copy_n(m_body.constData() + m_read, count, data);
-        m_read += count;
-        return count;
+        const QByteArray part = m_body.left(maxSize);
+        std::copy(part.begin(), part.end(), data);
+        m_body.remove(0, part.size());
+        return part.size();
     }
 
 private:
-    QByteArray m_body;
-    qint64 m_read = 0;
+    QByteArray m_body; // what is left to read
 };
 
 struct EndingCase
 {
     const char* name;
+    int status;
     const char* declaredLength; // empty: none
     mVHttpPolicy::RestRead read;
     const char* line; // the debug line it leaves; empty: none
@@ -426,10 +426,10 @@ class ReplyEnding : public ::testing::TestWithParam<EndingCase>
 };
 
 // Qt may end a reply without an error when its connection closes mid-body; the declared
-// length tells it from a whole one.
+// length tells it from a whole one. A status that says no says it whatever followed it.
 TEST_P(ReplyEnding, AShortBodyIsACutConnection)
 {
-    EndedReply reply("{\"a\":1}", GetParam().declaredLength);
+    EndedReply reply(GetParam().status, GetParam().declaredLength, "{\"a\":1}");
     QByteArray body;
     DebugOutputGuard::Take();
     EXPECT_EQ(mVHttpPolicy::ReadRestReply(reply, 1000, body), GetParam().read);
@@ -439,10 +439,11 @@ TEST_P(ReplyEnding, AShortBodyIsACutConnection)
 }
 
 const EndingCase kEndings[] = {
-    {"WholeBody", "7", mVHttpPolicy::RestRead::Finished, ""},
-    {"NoDeclaredLength", "", mVHttpPolicy::RestRead::Finished, ""},
-    {"ShortOfItsLength", "14", mVHttpPolicy::RestRead::Cut,
+    {"WholeBody", 200, "7", mVHttpPolicy::RestRead::Finished, ""},
+    {"NoDeclaredLength", 200, "", mVHttpPolicy::RestRead::Finished, ""},
+    {"ShortOfItsLength", 200, "14", mVHttpPolicy::RestRead::Cut,
      "reply cut: the body ended before its declared length"},
+    {"RefusalShortOfItsLength", 404, "14", mVHttpPolicy::RestRead::Finished, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplyEnding, ::testing::ValuesIn(kEndings), test_common::ByName());
 
