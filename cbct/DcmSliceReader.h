@@ -16,13 +16,22 @@ class DcmPixelSequence;
 class MV_CBCT_EXPORT DcmSliceReader
 {
 public:
+    // The most element headers (items and delimiters among them) a file may hold. A CT slice
+    // holds a few hundred, a multi-frame file with functional groups about 40 a frame; a
+    // deflated file of 64 KiB may inflate to 8 million empty ones. DCMTK inserts each element
+    // into its item's sorted list from the end, so elements in descending order cost it their
+    // count squared: 2^15 of them take about 3 s.
+    static constexpr unsigned long MaxElementHeaders = 1ul << 15;
+
     DcmSliceReader();
     ~DcmSliceReader();
     DcmSliceReader(const DcmSliceReader&) = delete;
     DcmSliceReader& operator=(const DcmSliceReader&) = delete;
 
     // Reads the file (path in the local 8-bit encoding) and its size attributes; true when it
-    // loaded with Columns and Rows of at least 1.
+    // loaded with Columns and Rows of at least 1. A file of more than MaxElementHeaders is
+    // refused as soon as it reaches them, with a line on standard error. Only DCMTK's errors
+    // reach standard error, none of its warnings.
     bool Load(const std::string& path);
     int GetColumns() const { return m_columns; }
     int GetRows() const { return m_rows; }

@@ -7,6 +7,8 @@
 //   molvex_fuzz_seeds [--dearest DEAREST_FOLDER] CORPUS_FOLDER [SOURCE_FOLDER...]
 #include "FuzzSupport.h"
 #include "PhotoSeeds.h"
+#include "cbct/DcmSliceReader.h"
+#include "cbct/DeflatedDataSet.h"
 #include "core/mesh/mVMesh.h"
 #include "core/mesh/mVReadWriteFile.h"
 #include "core/model/CbctFixtures.h"
@@ -419,6 +421,29 @@ bool WriteDicom(const fs::path& path, int columns, int rows, int bits, E_Transfe
     return file.saveFile(path.c_str(), xfer).good();
 }
 
+// A deflated data set of a million empty elements (8 KB inflating to 8 MB), which held the
+// loader for minutes while DCMTK warned twice about each: refused once it passes the most
+// elements a file may hold. Every run replays it.
+void AddDicomRegressions(Corpus& corpus)
+{
+    corpus.Add("fuzz_dicom_file", "million_empty_elements.dcm",
+               dicom_deflated::DeflatedFile(dicom_deflated::EmptyElements(1'000'000)));
+}
+
+// The most elements the loader admits, each of its own tag in descending order, which DCMTK
+// inserts into the data set's sorted list from its end, walking the whole list each time.
+std::string DescendingElements()
+{
+    // Below the bound by the meta header's elements and a margin.
+    const auto count = static_cast<uint32_t>(DcmSliceReader::MaxElementHeaders - 16);
+    std::string elements;
+    for (uint32_t i = count; i > 0; --i)
+        elements += dicom_deflated::LittleEndian(0x4000 + 2 * (i >> 16), 2) +
+                    dicom_deflated::LittleEndian(i & 0xFFFF, 2) + "LO" +
+                    dicom_deflated::LittleEndian(0, 2);
+    return dicom_deflated::DeflatedFile(elements);
+}
+
 // The DICOM target's input length (scripts/fuzz).
 constexpr std::uintmax_t kMaxDicomInput = 64 * 1024;
 
@@ -465,6 +490,14 @@ void AddDearestDicom(Corpus& corpus, const fs::path& scratch)
             corpus.Add("fuzz_dicom_file", deflated.filename().string(), ReadAll(deflated));
             break;
         }
+}
+
+// The elements a DICOM file may hold: the most the loader admits, in DCMTK's dearest order,
+// and a million empty ones, refused at that count.
+void AddDearestDicomElements(Corpus& corpus)
+{
+    corpus.Add("fuzz_dicom_file", "most_elements_descending.dcm", DescendingElements());
+    AddDicomRegressions(corpus);
 }
 
 // A zip archive of one entry of `size` zeros, deflated (raw, as zip stores it): local header,
@@ -532,6 +565,7 @@ void AddDearest(Corpus& corpus, const fs::path& scratch)
     fs::create_directories(scratch);
     AddDearestCbct(corpus);
     AddDearestDicom(corpus, scratch);
+    AddDearestDicomElements(corpus);
     AddDearestZip(corpus);
     for (const auto& [name, bytes] : DearestPhotoSeeds())
         corpus.Add("fuzz_photo_reader", name, bytes);
@@ -564,6 +598,7 @@ int main(int argc, char** argv)
     fs::remove_all(scratch);
     AddMathRecords(corpus);
     AddDesTexts(corpus);
+    AddDicomRegressions(corpus);
     for (const auto& [name, bytes] : HostilePhotoSeeds())
         corpus.Add("fuzz_photo_reader", name, bytes);
     for (size_t i = 1; i < args.size(); ++i)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
@@ -15,6 +16,8 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpls/djdecode.h>
+#include <dcmtk/oflog/oflog.h>
+#include <iostream>
 #include <mutex>
 #include <new>
 
@@ -22,6 +25,63 @@ namespace
 {
 // The Hounsfield window: -1000 maps to 0 and 3831 to 255.
 constexpr double kWindowScale = 255.0 / 4831.0;
+
+// DCMTK logs through its own logger to standard error, at its default level a warning or two
+// for each odd element: a deflated file of a million empty elements wrote two million lines.
+// Only its errors are kept, which end the reading of a file; set once, before the library
+// first reads one.
+void KeepOnlyDcmtkErrors()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once,
+                   [] { OFLog::getLogger("dcmtk").setLogLevel(OFLogger::ERROR_LOG_LEVEL); });
+}
+
+// A file stream that counts the element headers DCMTK reads from it (it marks the stream at
+// each, to put a header back that is cut) and ends once there are too many: the parser stops
+// there instead of at the end of the file.
+class ElementCountingStream : public DcmInputFileStream
+{
+public:
+    explicit ElementCountingStream(const std::string& path) : DcmInputFileStream(path.c_str()) {}
+
+    bool TooManyElements() const { return m_headers > DcmSliceReader::MaxElementHeaders; }
+
+    void mark() override
+    {
+        ++m_headers;
+        DcmInputFileStream::mark();
+    }
+    OFBool good() const override { return !TooManyElements() && DcmInputFileStream::good(); }
+    OFCondition status() const override
+    {
+        return TooManyElements() ? OFCondition(EC_CorruptedData) : DcmInputFileStream::status();
+    }
+    OFBool eos() override { return TooManyElements() || DcmInputFileStream::eos(); }
+    offile_off_t avail() override { return TooManyElements() ? 0 : DcmInputFileStream::avail(); }
+
+private:
+    unsigned long m_headers = 0;
+};
+
+// What DcmFileFormat::loadFile does (transfer syntax detected, group lengths as they are,
+// values above 4096 bytes read when asked for), over a stream that counts the elements.
+bool ReadFile(DcmFileFormat& file, const std::string& path)
+{
+    ElementCountingStream stream(path);
+    if (stream.status().bad())
+        return false;
+    file.transferInit();
+    const OFCondition read = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+    file.transferEnd();
+    if (stream.TooManyElements())
+    {
+        std::cerr << "DcmSliceReader: " << path << ": refused, more than "
+                  << DcmSliceReader::MaxElementHeaders << " elements\n";
+        return false;
+    }
+    return read.good();
+}
 
 // Keeps the RLE, JPEG and JPEG-LS decoders registered while any frame is being decoded.
 class DecoderScope
@@ -310,8 +370,9 @@ DcmSliceReader::~DcmSliceReader() = default;
 bool DcmSliceReader::Load(const std::string& path)
 {
     Close();
+    KeepOnlyDcmtkErrors();
     auto file = std::make_unique<DcmFileFormat>();
-    if (file->loadFile(path.c_str()).bad())
+    if (!ReadFile(*file, path))
         return false;
     DcmDataset* data = file->getDataset();
     Uint16 columns = 0, rows = 0;

@@ -38,16 +38,7 @@ int DefaultPort(const QUrl& url)
 class WorkbenchPage : public QWebEnginePage
 {
 public:
-    WorkbenchPage(const QUrl& origin, QObject* parent)
-        : QWebEnginePage(parent), m_origin(origin), m_dialogPeriod(new QTimer(this))
-    {
-        m_dialogPeriod->setSingleShot(true);
-        m_dialogPeriod->setInterval(kDialogLogPeriodMs);
-        connect(m_dialogPeriod, &QTimer::timeout, this, &WorkbenchPage::EndDialogPeriod);
-    }
-
-    // The dialogs counted last are logged as the page goes.
-    ~WorkbenchPage() override { LogDialogCount(); }
+    WorkbenchPage(const QUrl& origin, QObject* parent) : QWebEnginePage(parent), m_origin(origin) {}
 
     // Shows the program's own page, which comes as a data: URL, on the workbench's origin.
     void ShowOwnPage(const QString& html)
@@ -84,59 +75,94 @@ protected:
     // own event loop would hold the window for as long as the page repeats it. Each is answered
     // at once, confirm() and prompt() as cancelled: the engine wants the answer before the page
     // goes on, so a box that left the window free could not give it. They are logged as
-    // LogDialog says.
+    // PeriodLog says.
     void javaScriptAlert(const QUrl&, const QString& message) override
     {
-        LogDialog(QStringLiteral("the page's alert, not shown: ") + Excerpt(message));
+        m_dialogs.Log(QStringLiteral("the page's alert, not shown: ") + Excerpt(message));
     }
     bool javaScriptConfirm(const QUrl&, const QString& message) override
     {
         // The page may not keep the user on it: it leaves as if it had not asked.
         if (message == LeavePageQuestion())
         {
-            LogDialog(QStringLiteral("the page's question on leaving it, answered leave"));
+            m_dialogs.Log(QStringLiteral("the page's question on leaving it, answered leave"));
             return true;
         }
-        LogDialog(QStringLiteral("the page's confirm, answered cancel: ") + Excerpt(message));
+        m_dialogs.Log(QStringLiteral("the page's confirm, answered cancel: ") + Excerpt(message));
         return false;
     }
     bool javaScriptPrompt(const QUrl&, const QString& message, const QString&, QString*) override
     {
-        LogDialog(QStringLiteral("the page's prompt, answered cancel: ") + Excerpt(message));
+        m_dialogs.Log(QStringLiteral("the page's prompt, answered cancel: ") + Excerpt(message));
         return false;
     }
 
-private:
-    // A page that asks in a loop asks thousands of times a second. A dialog is logged in full
-    // unless a line was logged less than kDialogLogPeriodMs before; those are counted, and their
-    // number is logged as the period ends, which starts another, or as the page goes.
-    static constexpr int kDialogLogPeriodMs = 5000;
+    // The page's console is its own too: Qt would log every message whole, and a page logging
+    // in a loop fills the program's log by the hundred megabytes a minute. Whatever their
+    // level, they are logged as PeriodLog says.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
+                                  const QString&) override
+    {
+        const char* const kind = level == ErrorMessageLevel     ? "error"
+                                 : level == WarningMessageLevel ? "warning"
+                                                                : "info";
+        m_console.Log(QStringLiteral("the page's console %1: ").arg(QLatin1String(kind)) +
+                      Excerpt(message));
+    }
 
-    void LogDialog(const QString& line)
+private:
+    // A page that asks or logs in a loop does so thousands of times a second. A line is logged
+    // unless one of its kind was logged less than kPeriodMs before; those are counted, and their
+    // number is logged as the period ends, which starts another, or as the page goes.
+    class PeriodLog
     {
-        if (m_dialogPeriod->isActive())
+    public:
+        // counted names the lines in the count, in the plural.
+        explicit PeriodLog(const char* counted) : m_counted(counted)
         {
-            ++m_dialogsNotLogged;
-            return;
+            m_period.setSingleShot(true);
+            m_period.setInterval(kPeriodMs);
+            QObject::connect(&m_period, &QTimer::timeout, &m_period, [this] { EndPeriod(); });
         }
-        qDebug().noquote() << QStringLiteral("workbench:") << line;
-        m_dialogPeriod->start();
-    }
-    void EndDialogPeriod()
-    {
-        if (LogDialogCount())
-            m_dialogPeriod->start();
-    }
-    // Logs how many dialogs were counted, if any; whether it did.
-    bool LogDialogCount()
-    {
-        if (m_dialogsNotLogged == 0)
-            return false;
-        qDebug().noquote() << QStringLiteral("workbench: %1 more of the page's dialogs answered, "
-                                             "not logged one by one")
-                                  .arg(std::exchange(m_dialogsNotLogged, 0));
-        return true;
-    }
+        ~PeriodLog() { LogCount(); }
+        PeriodLog(const PeriodLog&) = delete;
+        PeriodLog& operator=(const PeriodLog&) = delete;
+
+        void Log(const QString& line)
+        {
+            if (m_period.isActive())
+            {
+                ++m_notLogged;
+                return;
+            }
+            qDebug().noquote() << QStringLiteral("workbench:") << line;
+            m_period.start();
+        }
+
+    private:
+        static constexpr int kPeriodMs = 5000;
+
+        void EndPeriod()
+        {
+            if (LogCount())
+                m_period.start();
+        }
+        // Logs how many lines were counted, if any; whether it did.
+        bool LogCount()
+        {
+            if (m_notLogged == 0)
+                return false;
+            qDebug().noquote() << QStringLiteral("workbench: %1 more of the page's %2, not logged "
+                                                 "one by one")
+                                      .arg(std::exchange(m_notLogged, 0))
+                                      .arg(QLatin1String(m_counted));
+            return true;
+        }
+
+        const char* m_counted;
+        QTimer m_period;        // runs from a line logged, or a count logged
+        qint64 m_notLogged = 0; // lines counted since then
+    };
 
     // The engine asks the leave-page question (beforeunload) through javaScriptConfirm, with
     // this text of its own in place of the page's, translated in its own context (the text is
@@ -158,8 +184,8 @@ private:
     QUrl m_origin;
     bool m_ownPage = false; // the next main-frame navigation is ShowOwnPage's
     bool m_refused = false;
-    QTimer* m_dialogPeriod;        // child: runs from a dialog logged, or a count logged
-    qint64 m_dialogsNotLogged = 0; // dialogs counted since then
+    PeriodLog m_dialogs{"dialogs answered"};
+    PeriodLog m_console{"console messages"};
 };
 
 // The program's page in place of the workbench: what happened and what to do.

@@ -1,8 +1,10 @@
 #include "cbct/DcmFileCommand.h"
 
+#include "DeflatedDataSet.h"
 #include "DicomExpected.h"
 #include "DicomSlices.h"
 #include "cbct/DcmSliceReader.h"
+#include "common/CerrCapture.h"
 #include "common/ParamNames.h"
 #include "common/ScratchDir.h"
 #include "core/model/mVCbct.h"
@@ -563,6 +565,56 @@ TEST(DcmFileCommand, DeflatedElementLongerThanTheStreamFails)
                   dir.File("slice.dcm"));
     EXPECT_FALSE(Load(dir.File("")));
 }
+
+struct EmptyElementsCase
+{
+    const char* name;
+    size_t count;
+    bool loads;
+};
+
+void PrintTo(const EmptyElementsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DicomEmptyElements : public ::testing::TestWithParam<EmptyElementsCase>
+{
+};
+
+// A CT slice, deflated, after a run of empty elements of one tag, each of which DCMTK would
+// warn about twice: a thousand load without a word; a million (8 MB inflated from 8 KB) are
+// refused once they pass what a slice may hold, in a line or two.
+TEST_P(DicomEmptyElements, AreBoundedInCountAndNotWarnedAbout)
+{
+    test_common::ScratchDir dir;
+    std::ifstream ct(kFixtures / "CT5N_2062.dcm", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(ct)), std::istreambuf_iterator<char>());
+    // The data set follows the preamble, "DICM" and the meta header, whose length the header's
+    // first element (12 bytes, explicit little endian) gives.
+    constexpr size_t kGroupLengthEnd = 132 + 12;
+    ASSERT_GT(bytes.size(), kGroupLengthEnd);
+    const size_t metaBytes = static_cast<uint8_t>(bytes[kGroupLengthEnd - 4]) |
+                             static_cast<size_t>(static_cast<uint8_t>(bytes[kGroupLengthEnd - 3]))
+                                 << 8;
+    const std::string dataSet = bytes.substr(kGroupLengthEnd + metaBytes);
+    std::ofstream(dir.File("slice.dcm"), std::ios::binary)
+        << dicom_deflated::DeflatedFile(dicom_deflated::EmptyElements(GetParam().count) + dataSet);
+
+    test_common::StderrCapture capture(dir.File("stderr.txt"));
+    const bool loaded = Load(dir.File("")) != nullptr;
+    const std::string said = capture.Text();
+    EXPECT_EQ(loaded, GetParam().loads);
+    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 2) << said.substr(0, 1000);
+    const std::string refusal =
+        "more than " + std::to_string(DcmSliceReader::MaxElementHeaders) + " elements";
+    EXPECT_EQ(said.find(refusal) != std::string::npos, !GetParam().loads) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DicomEmptyElements,
+                         ::testing::Values(EmptyElementsCase{"aThousand", 1000, true},
+                                           EmptyElementsCase{"aMillion", 1000000, false}),
+                         test_common::ByName());
 
 TEST(DcmSliceReader, ReadsTheAttributesOfASlice)
 {

@@ -3,8 +3,9 @@
 // go to a page on another port, which would send another token. A workbench page embedding
 // frames: only the frame of its own origin loads. The engine runs under the test's Xvfb; its
 // sandbox switch comes from the test's environment only. The page's dialogs open no box
-// over the window and are logged as a count; a page whose process ends is replaced, and a
-// renderer that cannot start is tried a few times, then told in Qt's own widgets.
+// over the window and are logged as a count, and so is its console; a page whose process ends
+// is replaced, and a renderer that cannot start is tried a few times, then told in Qt's own
+// widgets.
 #include "framework/mVWebWidget.h"
 
 #include "CaseStandIn.h"
@@ -378,6 +379,54 @@ TEST_F(WorkbenchTest, APageAskingInALoopIsLoggedAsACount)
         << dialogs[0].toStdString();
     // "workbench: N more of the page's dialogs ..."
     EXPECT_GT(count()[0].section(QLatin1Char(' '), 1, 1).toInt(), 10) << count()[0].toStdString();
+}
+
+// A page that logs in a loop reaches the log as its dialogs do: 10,000 errors of 1 KB are its
+// first message cut to an excerpt, then counts of the rest, a line each period.
+TEST_F(WorkbenchTest, APageLoggingInALoopIsLoggedAsACount)
+{
+    constexpr int kMessages = 10000;
+    s_home->CannedBytes("/workbench",
+                        QStringLiteral("<!DOCTYPE html><html><body><script>\n"
+                                       "var line = 'e'.repeat(1024);\n"
+                                       "for (var i = 0; i < %1; ++i) console.error(line);\n"
+                                       "</script></body></html>")
+                            .arg(kMessages)
+                            .toUtf8(),
+                        200, QStringLiteral("text/html"));
+    SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+    test_common::DebugLines lines;
+
+    RecordingMainWnd window;
+    ShowWorkbench(window);
+    // Until every message is logged or counted, or far more lines than the periods allow.
+    const QString countLine = QStringLiteral(" more of the page's console messages");
+    QStringList console;
+    int counted = 0;
+    WaitFor(
+        [&]
+        {
+            for (const QString& line : lines.Take().filter(QStringLiteral("the page's console")))
+            {
+                console += line;
+                if (line.contains(countLine))
+                    counted += line.section(QLatin1Char(' '), 1, 1).toInt();
+            }
+            return counted >= kMessages - 1 || console.size() > 20;
+        },
+        60000);
+
+    ASSERT_FALSE(console.isEmpty()) << "the page's console never reached the log";
+    EXPECT_EQ(counted, kMessages - 1)
+        << console.size() << " lines: " << console.mid(0, 3).join('|').left(1000).toStdString();
+    const QString first = console.takeFirst();
+    EXPECT_TRUE(first.endsWith(QStringLiteral("the page's console error: ") +
+                               QString(200, QLatin1Char('e')) + QStringLiteral("...")))
+        << first.left(300).toStdString();
+    // "workbench: N more of the page's console messages ..."
+    EXPECT_LE(console.size(), 12);
+    EXPECT_EQ(console.filter(countLine).size(), console.size())
+        << console.mid(0, 3).join('|').left(1000).toStdString();
 }
 
 TEST_F(WorkbenchTest, WorkbenchAddressMustBeHttpsOrLoopbackHttp)
