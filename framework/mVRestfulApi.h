@@ -74,11 +74,11 @@ public:
     static QString FailureWarning(const QString& warning, const mVRestFailure& failure);
     // The cause alone, as FailureWarning's second line words it; empty for mVRestFailure::None.
     static QString FailureCause(const mVRestFailure& failure);
-    // Whether an action that failed so may still have been taken: it was sent, and what came
-    // back says neither yes nor no (no whole answer in time, the connection ended, an answer
-    // that cannot be read, the wait called off, or HTTP 500, 502 or 504: a server or gateway
-    // that failed). False for a refusal (any other status, or a result code in the answer) and
-    // for a request that never reached the server.
+    // Whether an action that failed so may still have been taken: it went out whole, and what
+    // came back says neither yes nor no (no whole answer in time, the connection ended, an
+    // answer that cannot be read, the wait called off, or an HTTP status other than a 4xx or 501:
+    // a server or gateway that failed, a redirect). False for a refusal (a 4xx, 501, or a result
+    // code in the answer) and for a request that never reached the server whole.
     static bool LeavesOutcomeUnknown(const mVRestFailure& failure);
     // Style A "/Treatment/doctorSubmitTreatmentPlan", an action (sent once); true for
     // resultCode 200 (else see LastFailure and LeavesOutcomeUnknown).

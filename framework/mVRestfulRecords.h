@@ -17,8 +17,9 @@ struct mVRestFailure
     enum Kind
     {
         None,        // no failure noted
-        Unreachable, // no connection: the host is unknown, refused it or dropped it
-        Dropped,     // the server ended the connection after the request, before the whole answer
+        Unreachable, // no connection: the host is unknown, refused it or dropped it before the
+                     // request went out whole
+        Dropped,     // the connection ended after the request, before the whole answer
         TimedOut,    // no whole answer in time
         Secure,      // the secure connection could not be made (certificate, protocol)
         Address,     // the configured address is not one the client may use

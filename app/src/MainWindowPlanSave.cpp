@@ -177,11 +177,16 @@ void MainWindow::on_savePlanSlot()
     Submission submission = Submission::NotSent;
     {
         const QScopedValueRollback<QPointer<ModelTabView>> submitting(m_submitting, tab);
+        // The upload is over: what is refused meanwhile waits for the server's answer.
+        const QScopedValueRollback<QString> refusal(
+            m_busyRefusal, tr("The plan is being submitted. Please wait for the server's answer."));
         submission = Submit(this, url, uploadFailure, record.planId, comment);
     }
+    // Only a submission the server took settles an earlier one that got no answer: a refusal of
+    // the next says nothing of whether the server has the earlier.
     if (submission == Submission::Unsettled)
         m_unsettledPlans.insert(record.planId);
-    else if (submission != Submission::NotSent)
+    else if (submission == Submission::Taken)
         m_unsettledPlans.remove(record.planId);
     // Edits the server did not take stay in modification, so that another save sends them.
     if (submission != Submission::Taken || !tab)

@@ -53,8 +53,9 @@ struct SecondPlanFiles
 };
 
 // Asks for the address of one of the case's files with query and downloads it for the tab's
-// second view; an empty path after the warning that says why (notFound with the server's
-// cause when no address came), or without a word when the tab went meanwhile.
+// second view; an empty path after the warning that says why (notFound when the server answered
+// without an address, the download's failure with its cause when the question failed), or
+// without a word when the tab went meanwhile.
 DownloadedFile DownloadAddressed(QWidget* parent, const QPointer<ModelTabView>& tab,
                                  const std::function<bool(QString& url)>& query,
                                  const char* notFound, const CaseFileKind& kind)
@@ -65,8 +66,9 @@ DownloadedFile DownloadAddressed(QWidget* parent, const QPointer<ModelTabView>& 
         return {};
     if (!found)
     {
-        Warn(parent, mVRestfulApi::FailureWarning(QString::fromUtf8(notFound),
-                                                  mVRestfulApi::GetInstance()->LastFailure()));
+        const mVRestFailure& failure = mVRestfulApi::GetInstance()->LastFailure();
+        const char* warning = failure.kind == mVRestFailure::None ? notFound : kind.downloadFailed;
+        Warn(parent, mVRestfulApi::FailureWarning(QString::fromUtf8(warning), failure));
         return {};
     }
     return DownloadCaseFile(parent, url, kind, *tab->GetSecondView());

@@ -142,6 +142,9 @@ bool WaitForReply(QNetworkReply& reply, int limitMs, const std::function<void()>
     return reply.isFinished();
 }
 
+// On an action's reply: whether its whole body went out (Post).
+const char* const kBodySent = "molvexBodySent";
+
 // A request body read once: sequential, and refusing to be rewound, so that Qt's HTTP channel
 // cannot send it again.
 class OnceBody : public QIODevice
@@ -185,6 +188,18 @@ QNetworkReply* Post(QNetworkAccessManager& manager, QNetworkRequest request, con
     auto* device = new OnceBody(body);
     QNetworkReply* reply = manager.post(request, device);
     device->setParent(reply);
+    // Qt reports the upload's progress each time a piece of the body is handed to the socket, so
+    // the bytes reported reach the body's size only once all of it went out. The total it gives
+    // is no help: for a device that cannot be rewound it equals the bytes sent so far at every
+    // step. Nor is the device's end: Qt reads the body ahead of the socket.
+    reply->setProperty(kBodySent, false);
+    const qint64 size = body.size();
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                     [reply, size](qint64 sent, qint64)
+                     {
+                         if (sent >= size)
+                             reply->setProperty(kBodySent, true);
+                     });
     return reply;
 }
 
@@ -509,21 +524,34 @@ mVRestFailure FailureOf(const QNetworkReply& reply)
         return {CalledOff() ? mVRestFailure::CalledOff : mVRestFailure::TimedOut, 0};
     case QNetworkReply::SslHandshakeFailedError:
         return {mVRestFailure::Secure, 0};
+    case QNetworkReply::NoError:
+        // A 2xx reply does not come here; one with no status at all answered nothing usable.
+        return {mVRestFailure::BadReply, 0};
+    default:
+        break;
+    }
+    // An action's body that did not go out whole is no request the server could act on; once it
+    // did, the connection ended after the request, however the transport names the end (a
+    // gateway's reset, a broken secure stream).
+    const QVariant bodySent = reply.property(kBodySent);
+    if (bodySent.isValid() && !bodySent.toBool())
+        return {mVRestFailure::Unreachable, 0};
+    switch (reply.error())
+    {
     case QNetworkReply::RemoteHostClosedError:
     // An action whose connection closed before the answer, which the transport could not send
     // again (Post).
     case QNetworkReply::ContentReSendError:
         // The server had the connection, and may have read and acted on the request.
         return {mVRestFailure::Dropped, 0};
-    case QNetworkReply::NoError:
-        // A 2xx reply does not come here; one with no status at all answered nothing usable.
     case QNetworkReply::ProtocolFailure:
     case QNetworkReply::ProtocolUnknownError:
     case QNetworkReply::ProtocolInvalidOperationError:
         return {mVRestFailure::BadReply, 0};
     default:
-        // Refused, closed, unknown host, no network, a proxy that cannot be reached.
-        return {mVRestFailure::Unreachable, 0};
+        // Refused, closed, unknown host, no network, a proxy that cannot be reached; for an
+        // action, any end after its whole body.
+        return {bodySent.isValid() ? mVRestFailure::Dropped : mVRestFailure::Unreachable, 0};
     }
 }
 

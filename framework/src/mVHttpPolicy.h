@@ -25,7 +25,8 @@ QNetworkRequest MakeRequest(const QUrl& url);
 // POSTs body with request through manager. Qt's HTTP channel sends a request again by itself
 // when its connection closes before the answer begins; an action's body is therefore read from
 // a device that cannot be rewound, so that it goes out once and its reply then ends with
-// QNetworkReply::ContentReSendError (FailureOf: Dropped). A query's body is sent as it is.
+// QNetworkReply::ContentReSendError. An action's reply also notes whether the body went out
+// whole, which FailureOf reads. A query's body is sent as it is.
 QNetworkReply* Post(QNetworkAccessManager& manager, QNetworkRequest request, const QByteArray& body,
                     mVRequestEffect effect);
 // http or https with a host.
@@ -131,7 +132,10 @@ bool IsWholeBody(const QNetworkReply& reply, qint64 received);
 QString DescribeFailure(const QNetworkReply& reply);
 // The cause of a reply that did not succeed, for the user's warning: a non-2xx status, or
 // the transport's error as no connection, a timeout, a failed secure connection or a
-// connection that ended after the request was sent.
+// connection that ended after the request was sent. An action (Post) is told by what was sent:
+// once its body went out whole, every error of the transport but a timeout is a connection
+// that ended after the request (Dropped), and before that, the request never arrived
+// (Unreachable, or Secure).
 mVRestFailure FailureOf(const QNetworkReply& reply);
 
 // Writes all count bytes of data: a short write is followed by another, so a disk that refuses

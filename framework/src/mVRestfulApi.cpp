@@ -160,12 +160,29 @@ QString mVRestfulApi::FailureWarning(const QString& warning, const mVRestFailure
 
 namespace
 {
-// The statuses of a server or a gateway that failed, which say nothing of whether the request
-// was carried out. Any other (a 4xx, 501 not implemented, 503 unavailable, a redirect) says it
-// was not.
-bool IsServerFailure(int status)
+// Whether an HTTP status says no to the request it answers: a 4xx, or 501 (the server does not
+// do it). Any other that is not a success says nothing of whether the request was carried out:
+// a 5xx comes from a server or gateway that failed, perhaps after taking it, and a redirect may
+// follow a request carried out.
+bool SaysNo(int status)
 {
-    return status == 500 || status == 502 || status == 504;
+    return (status >= 400 && status < 500) || status == 501;
+}
+
+QString StatusCause(int status)
+{
+    QString cause;
+    if (status == 503)
+        cause = QStringLiteral("服务器暂时不可用（状态码 %1）");
+    else if (SaysNo(status))
+        cause = QStringLiteral("服务器拒绝了请求（状态码 %1）");
+    else if (status >= 500 && status < 600)
+        cause = QStringLiteral("服务器出错（状态码 %1）");
+    else if (status >= 300 && status < 400)
+        cause = QStringLiteral("服务器将请求转到了别处（状态码 %1）");
+    else
+        cause = QStringLiteral("服务器的回复无法识别（状态码 %1）");
+    return cause.arg(status);
 }
 } // namespace
 
@@ -194,9 +211,7 @@ QString mVRestfulApi::FailureCause(const mVRestFailure& failure)
         cause = QStringLiteral("服务器地址设置有误");
         break;
     case mVRestFailure::Status:
-        cause = (IsServerFailure(failure.code) ? QStringLiteral("服务器出错（状态码 %1）")
-                                               : QStringLiteral("服务器拒绝了请求（状态码 %1）"))
-                    .arg(failure.code);
+        cause = StatusCause(failure.code);
         break;
     case mVRestFailure::Refused:
         cause = QStringLiteral("服务器拒绝了请求（错误码 %1）").arg(failure.code);
@@ -224,7 +239,7 @@ bool mVRestfulApi::LeavesOutcomeUnknown(const mVRestFailure& failure)
     case mVRestFailure::CalledOff:
         return true;
     case mVRestFailure::Status:
-        return IsServerFailure(failure.code);
+        return !SaysNo(failure.code);
     case mVRestFailure::None:
     case mVRestFailure::Unreachable:
     case mVRestFailure::Secure:

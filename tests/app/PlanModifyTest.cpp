@@ -41,6 +41,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
@@ -725,8 +726,10 @@ struct SubmissionAnswerCase
     const char* mode; // how the stand-in answers the submission it read; null: with status
     int status;       // and body
     const char* body;
-    bool unknown;      // the answer does not say no
-    const char* cause; // the warning's second line
+    bool unknown;              // the answer does not say no
+    const char* cause;         // the warning's second line
+    bool overTls = false;      // the submission alone goes to a stand-in over https
+    bool retryRefused = false; // 是 at the next save, and that submission is refused
 };
 
 void PrintTo(const SubmissionAnswerCase& c, std::ostream* os)
@@ -741,9 +744,9 @@ class SubmissionAnswerTest : public PlanModifyTest,
 
 // One 提交 is one submission at the server, whatever it answers. An answer that does not say no
 // is told as unknown, not as a failure, and the edits stay in modification: the next save asks
-// before it submits again (No sends nothing at all, Yes submits once), and once the server has
-// answered, a later save asks nothing. A refusal is told as one, and the next save submits
-// without asking.
+// before it submits again (No sends nothing at all, Yes submits once; a refusal of that one
+// leaves the question for the save after it), and once the server has taken one, a later save
+// asks nothing. A refusal is told as one, and the next save submits without asking.
 TEST_P(SubmissionAnswerTest, IsToldAsItSaysAndOnlyAnUnknownOneAsksBeforeTheNextSave)
 {
     const SubmissionAnswerCase& c = GetParam();
@@ -755,17 +758,34 @@ TEST_P(SubmissionAnswerTest, IsToldAsItSaysAndOnlyAnUnknownOneAsksBeforeTheNextS
     ModelView& view = *tab->GetFirstView();
     ASSERT_NE(MovePickedTooth(view, 3), nullptr);
     s_server->Reset();
-    if (c.mode)
-        s_server->AnswerAs(QLatin1String(kSubmitPath), c.mode);
-    else
-        s_server->Canned(QLatin1String(kSubmitPath), c.body, c.status);
+    CaseStandIn* answering = s_server.get();
+    std::unique_ptr<CaseStandIn> secure;
+    if (c.overTls)
     {
-        // The submission's time-out shortened, the upload's left as it is.
+        const QString folder = QString::fromStdString(s_scratch->File(std::string(c.name)));
+        ASSERT_TRUE(QDir().mkpath(folder) && MakeTestCertificates(folder) &&
+                    TrustTestCa(folder + "/ca.crt"));
+        StandInOptions options;
+        options.token.clear();
+        options.certificate = folder + "/server.crt";
+        options.key = folder + "/server.key";
+        secure = std::make_unique<CaseStandIn>(folder + "/case", options);
+        ASSERT_TRUE(secure->IsRunning());
+        answering = secure.get();
+    }
+    if (c.mode)
+        answering->AnswerAs(QLatin1String(kSubmitPath), c.mode);
+    else
+        answering->Canned(QLatin1String(kSubmitPath), c.body, c.status);
+    {
+        // The submission's time-out shortened, the upload's left as it is; the upload is over
+        // when the comment is asked for, and only the submission goes to the answering stand-in.
         std::optional<ScopedVariable> timeout;
-        const ModalAnswerer answers({[&timeout](QWidget* modal)
+        const ModalAnswerer answers({[&timeout, answering](QWidget* modal)
                                      {
                                          if (!timeout)
                                              timeout.emplace("MOLVEX_HTTP_TIMEOUT_CAP_MS", "1500");
+                                         SetApiRoot(answering->Url());
                                          Comment(QStringLiteral("ok"))(modal);
                                      },
                                      PressButton(QMessageBox::Ok)});
@@ -776,11 +796,28 @@ TEST_P(SubmissionAnswerTest, IsToldAsItSaysAndOnlyAnUnknownOneAsksBeforeTheNextS
                                   "再次保存方案时会先询问是否重新提交。"
                             : std::string("提交失败\n") + c.cause);
     }
+    SetApiRoot(s_server->Url());
     // A held submission is answered late: the server has it all the same.
-    s_server->Release();
-    EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), 1);
+    answering->Release();
+    int submitted = 0;
+    for (const QJsonValue& request : answering->Requests())
+        submitted += request.toObject().value("path").toString() == QLatin1String(kSubmitPath);
+    EXPECT_EQ(submitted, 1);
     EXPECT_TRUE(IsModifying(view));
     EXPECT_TRUE(tab->HasUnsavedModification());
+
+    if (c.retryRefused)
+    {
+        s_server->Reset();
+        s_server->Canned(QLatin1String(kSubmitPath), kRefused);
+        const ModalAnswerer answers({PressButton(QMessageBox::Yes), Comment(QStringLiteral("ok")),
+                                     PressButton(QMessageBox::Ok)});
+        view.GetSavePlanButton()->click();
+        EXPECT_EQ(answers.Texts().join('|').toStdString(),
+                  again + "|提交失败\n服务器拒绝了请求（错误码 500）：该方案已被其他医生审核");
+        EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), 1);
+        EXPECT_TRUE(IsModifying(view));
+    }
 
     s_server->Reset();
     if (c.unknown)
@@ -827,8 +864,8 @@ INSTANTIATE_TEST_SUITE_P(
         SubmissionAnswerCase{"Http501", nullptr, 501, "error", false,
                              "服务器拒绝了请求（状态码 501）"},
         SubmissionAnswerCase{"Http502", nullptr, 502, "error", true, "服务器出错（状态码 502）"},
-        SubmissionAnswerCase{"Http503", nullptr, 503, "error", false,
-                             "服务器拒绝了请求（状态码 503）"},
+        SubmissionAnswerCase{"Http503", nullptr, 503, "error", true,
+                             "服务器暂时不可用（状态码 503）"},
         SubmissionAnswerCase{"Http504", nullptr, 504, "error", true, "服务器出错（状态码 504）"},
         SubmissionAnswerCase{"NoneInTime", "held", 0, nullptr, true, "服务器响应超时"},
         SubmissionAnswerCase{"ConnectionCut", "cut", 0, nullptr, true, "服务器在答复前断开了连接"},
@@ -836,7 +873,12 @@ INSTANTIATE_TEST_SUITE_P(
                              "服务器在答复前断开了连接"},
         SubmissionAnswerCase{"ConnectionDroppedAndServerGone", "dropgone", 0, nullptr, true,
                              "服务器在答复前断开了连接"},
-        SubmissionAnswerCase{"Unreadable", "notjson", 0, nullptr, true, "服务器的回复无法识别"}),
+        SubmissionAnswerCase{"Unreadable", "notjson", 0, nullptr, true, "服务器的回复无法识别"},
+        // Read whole, then the secure stream broken: an error of the transport, not a close.
+        SubmissionAnswerCase{"GarbledAfterItsBody", "garble", 0, nullptr, true,
+                             "服务器在答复前断开了连接", true},
+        SubmissionAnswerCase{"DroppedThenRetryRefused", "drop", 0, nullptr, true,
+                             "服务器在答复前断开了连接", false, true}),
     test_common::ByName());
 
 // The window closed while a submission waits for the server's answer: the question names the

@@ -126,6 +126,8 @@ const QString kOpeningRefusal =
     QStringLiteral("Another case is being opened. Please wait until it is shown.");
 const QString kSaveRefusal =
     QStringLiteral("The plan is being saved. Please wait until it is uploaded.");
+const QString kSubmitRefusal =
+    QStringLiteral("The plan is being submitted. Please wait for the server's answer.");
 const QString kTaskRefusal = QStringLiteral("Please finish the current task first.");
 const QString kSecondPlanRefusal =
     QStringLiteral("The second plan is being loaded. Please wait until it is shown.");
@@ -147,8 +149,8 @@ void GiveUpTheWait(MainWindow& window, Road road)
 
 bool IsRefusal(const QString& text)
 {
-    return text == kOpeningRefusal || text == kSaveRefusal || text == kTaskRefusal ||
-           text == kSecondPlanRefusal || text.endsWith(kWaitRefusalEnd);
+    return text == kOpeningRefusal || text == kSaveRefusal || text == kSubmitRefusal ||
+           text == kTaskRefusal || text == kSecondPlanRefusal || text.endsWith(kWaitRefusalEnd);
 }
 
 // A refusal of the window is told in its note.
@@ -482,6 +484,7 @@ protected:
     int m_sentWhenGivenUp = -1;  // the requests the stand-in had seen then
     bool m_messaged = false;     // the road sent the page's message
     bool m_refused = false;      // and the window refused it
+    QString m_refusal;           // saying this
     bool m_windowClosed = false; // the road closed the main window
     bool m_givenUp = false;      // the road gave the wait up
 
@@ -531,6 +534,7 @@ private:
         bridge->onRecvMsg(type, json);
         // The bridge hands the message on from the event loop.
         m_refused = QTest::qWaitFor([this] { return RefusalUp(*window); }, 10000);
+        m_refusal = WaitRefusalText(*window);
     }
     void ClickEverything()
     {
@@ -617,6 +621,12 @@ TEST_P(WaitRoadsTest, NothingThatArrivesActsOnWhatTheWaitReturnsTo)
     if (m_messaged)
     {
         EXPECT_TRUE(refused) << "the page's message was not refused";
+        // A save's refusal names the step that is waited for.
+        if (TheWait() == Wait::Upload || TheWait() == Wait::Submission)
+        {
+            EXPECT_EQ(m_refusal.toStdString(),
+                      (TheWait() == Wait::Upload ? kSaveRefusal : kSubmitRefusal).toStdString());
+        }
     }
     // The refusal went with its wait.
     EXPECT_FALSE(RefusalUp(*window));

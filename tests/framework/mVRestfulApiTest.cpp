@@ -21,7 +21,9 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
+#include <string>
 
 using namespace test_framework;
 
@@ -486,6 +488,9 @@ struct ClosedCase
     const char* mode;           // how the stand-in ends the connection
     std::function<bool()> call; // true when the call succeeded
     mVRequestEffect effect;
+    // LastFailure after it: the connection ended after the request went out whole, or before.
+    mVRestFailure::Kind cause = mVRestFailure::Dropped;
+    bool overTls = false; // the stand-in speaks https
 };
 
 void PrintTo(const ClosedCase& c, std::ostream* os)
@@ -507,6 +512,14 @@ bool CreateOrder()
     return Api().SubmitOrderList({order});
 }
 
+// A submission far longer than the socket buffers between client and stand-in hold, so that a
+// reset after the request's headers meets the client still sending.
+bool SubmitLong()
+{
+    return Api().DoctorSubmitPlan(QString(16 * 1024 * 1024, QLatin1Char('c')), kAlignerTreatmentId,
+                                  "p");
+}
+
 const ClosedCase kClosedCases[] = {
     {"SubmissionDropped", kSubmitPath, "drop", Submit, mVRequestEffect::Action},
     {"SubmissionDroppedAndServerGone", kSubmitPath, "dropgone", Submit, mVRequestEffect::Action},
@@ -516,27 +529,50 @@ const ClosedCase kClosedCases[] = {
     {"LookupDropped", "/Case/queryCaseWebCheckData", "drop",
      [] { return Api().QueryCaseWebCheckData("4201", "42").resultCode == 200; },
      mVRequestEffect::Query},
+    // Read whole, then answered with what breaks the secure stream: Qt names no close.
+    {"SubmissionGarbledAfterItsBody", kSubmitPath, "garble", Submit, mVRequestEffect::Action,
+     mVRestFailure::Dropped, true},
+    {"SubmissionResetBeforeItsBody", kSubmitPath, "resetearly", SubmitLong, mVRequestEffect::Action,
+     mVRestFailure::Unreachable},
 };
 
 class ConnectionClosedTest : public StandInSuite, public ::testing::WithParamInterface<ClosedCase>
 {
 };
 
-// The server reads the request whole and closes the connection without a byte of answer (and,
-// gone, refuses the next connection): an action reached it once and fails as dropped, which
-// leaves its outcome unknown; a query is still the transport's to send again.
-TEST_P(ConnectionClosedTest, AnActionGoesOutOnceAndEndsDropped)
+// The server reads the request whole and ends the connection without an answer (closed, gone
+// and refusing the next connection, or broken beneath the secure layer): an action reached it
+// once and fails as dropped, which leaves its outcome unknown; a query is still the
+// transport's to send again. Reset before the body went out whole, an action never reached
+// the server: that says no.
+TEST_P(ConnectionClosedTest, AnActionGoesOutOnceAndIsToldByWhatWasSent)
 {
     const ClosedCase& c = GetParam();
     // The suite's 1 s would cut a query's second attempt short on a busy machine.
     qputenv("MOLVEX_HTTP_TIMEOUT_CAP_MS", "15000");
-    Server().AnswerAs(QLatin1String(c.path), c.mode);
+    CaseStandIn* server = &Server();
+    std::unique_ptr<CaseStandIn> secure;
+    if (c.overTls)
+    {
+        const QString folder = QString::fromStdString(s_scratch->File(std::string(c.name)));
+        ASSERT_TRUE(QDir().mkpath(folder) && MakeTestCertificates(folder) &&
+                    TrustTestCa(folder + "/ca.crt"));
+        StandInOptions options;
+        options.certificate = folder + "/server.crt";
+        options.key = folder + "/server.key";
+        secure = std::make_unique<CaseStandIn>(folder + "/case", options);
+        ASSERT_TRUE(secure->IsRunning());
+        SetApiRoot(secure->Url());
+        server = secure.get();
+    }
+    server->AnswerAs(QLatin1String(c.path), c.mode);
 
     EXPECT_FALSE(c.call());
-    EXPECT_EQ(Api().LastFailure().kind, mVRestFailure::Dropped);
-    EXPECT_TRUE(mVRestfulApi::LeavesOutcomeUnknown(Api().LastFailure()));
+    EXPECT_EQ(Api().LastFailure().kind, c.cause);
+    EXPECT_EQ(mVRestfulApi::LeavesOutcomeUnknown(Api().LastFailure()),
+              c.cause == mVRestFailure::Dropped);
     int sent = 0;
-    for (const QJsonValue& request : Server().Requests())
+    for (const QJsonValue& request : server->Requests())
         sent += request.toObject().value("path").toString() == QLatin1String(c.path);
     if (c.effect == mVRequestEffect::Action)
         EXPECT_EQ(sent, 1) << "sent again by the transport";
@@ -585,16 +621,23 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"Http500", {mVRestFailure::Status, 500}, true, "服务器出错（状态码 500）"},
         OutcomeCase{"Http502", {mVRestFailure::Status, 502}, true, "服务器出错（状态码 502）"},
         OutcomeCase{"Http504", {mVRestFailure::Status, 504}, true, "服务器出错（状态码 504）"},
+        OutcomeCase{"Http507", {mVRestFailure::Status, 507}, true, "服务器出错（状态码 507）"},
+        // A gateway says so when its server went down after taking the request.
+        OutcomeCase{
+            "Http503", {mVRestFailure::Status, 503}, true, "服务器暂时不可用（状态码 503）"},
         OutcomeCase{
             "Http501", {mVRestFailure::Status, 501}, false, "服务器拒绝了请求（状态码 501）"},
-        OutcomeCase{
-            "Http503", {mVRestFailure::Status, 503}, false, "服务器拒绝了请求（状态码 503）"},
         OutcomeCase{
             "Http401", {mVRestFailure::Status, 401}, false, "服务器拒绝了请求（状态码 401）"},
         OutcomeCase{
             "Http404", {mVRestFailure::Status, 404}, false, "服务器拒绝了请求（状态码 404）"},
+        // A redirect may follow a request carried out.
+        OutcomeCase{"Redirect302",
+                    {mVRestFailure::Status, 302},
+                    true,
+                    "服务器将请求转到了别处（状态码 302）"},
         OutcomeCase{
-            "Redirect302", {mVRestFailure::Status, 302}, false, "服务器拒绝了请求（状态码 302）"},
+            "Status101", {mVRestFailure::Status, 101}, true, "服务器的回复无法识别（状态码 101）"},
         OutcomeCase{"RefusedInTheAnswer",
                     {mVRestFailure::Refused, 500, QStringLiteral("忙")},
                     false,

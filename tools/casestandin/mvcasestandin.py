@@ -36,6 +36,11 @@ http://127.0.0.1:PORT/mode/silent makes every call silent):
               so a new connection is refused, and opened again on the same port 2 s later
               (control requests too are refused meanwhile)
     stall     half of the body, then nothing more
+    resetearly  read the request's headers and reset the connection (RST) without reading its
+              body, which is recorded empty: a client still sending a long body is cut off
+    garble    read the request whole, then write bytes that are no TLS record beneath the TLS
+              layer and keep the connection open until the client hangs up: over https the
+              client's reading fails with an error other than a close
     endless   instead of the reply, a chunked body of "x" without end at 32 MiB/s, a fast
               real link (the server gives up after 256 MiB)
     trickle   the same, one byte every 50 ms (the server gives up after 20 s)
@@ -116,7 +121,8 @@ DATE_SLACK = 15 * 60
 UPDATE_PREFIX = "/client/MolvexCheckUpdate/"
 MODES = {"silent", "held", "notjson", "array", "types", "slow", "cut", "cutlate", "stall",
          "redirect", "http401", "http404", "http500", "zipmodel", "endless", "trickle", "burst",
-         "gzip", "neglength", "hugelength", "twolengths", "photofolders", "drop", "dropgone"}
+         "gzip", "neglength", "hugelength", "twolengths", "photofolders", "drop", "dropgone",
+         "resetearly", "garble"}
 LENGTH_MODES = {"neglength", "hugelength", "twolengths"}
 CUT_PAUSE_SECONDS = 0.3
 ENDLESS_BYTES = 256 * 1024 * 1024
@@ -401,31 +407,44 @@ class Handler(BaseHTTPRequestHandler):
         self.handle_any(b"")
 
     def do_POST(self):
+        if self.switch_of()[1] == "resetearly":
+            return self.handle_any(b"")
         length = int(self.headers.get("Content-Length") or 0)
         self.handle_any(self.rfile.read(length) if length else b"")
 
     def do_PUT(self):
         self.do_POST()
 
-    def handle_any(self, body):
+    def switch_of(self):
+        """The request's path without its switch, the switch ("" for none) and the path's canned
+        reply (None for none)."""
         path, mode = self.path, ""
-        if path.startswith("/__control/"):
-            return self.control(path, body)
         if path.startswith("/mode/"):
             parts = path.split("/", 3)
             if len(parts) >= 3 and parts[2] in MODES:
                 mode = parts[2]
                 path = "/" + (parts[3] if len(parts) > 3 else "")
+        with self.state.lock:
+            canned = self.state.canned.get(path)
+        if canned is not None and "mode" in canned:
+            mode, canned = mode or canned["mode"], None
+        return path, mode, canned
+
+    def handle_any(self, body):
+        if self.path.startswith("/__control/"):
+            return self.control(self.path, body)
+        path, mode, canned = self.switch_of()
         record = {"method": self.command, "path": self.path,
                   "headers": [[k, v] for k, v in self.headers.items()],
                   "body": base64.b64encode(body).decode()}
         with self.state.lock:
             self.state.requests.append(record)
-            canned = self.state.canned.get(path)
-        if canned is not None and "mode" in canned:
-            mode, canned = mode or canned["mode"], None
         if mode in ("drop", "dropgone"):
             return self.drop(mode == "dropgone")
+        if mode == "resetearly":
+            return self.reset()
+        if mode == "garble":
+            return self.garble()
         if mode == "silent" or (canned or {}).get("silent"):
             self.close_connection = True
             self.state.stop.wait()
@@ -580,6 +599,23 @@ class Handler(BaseHTTPRequestHandler):
             self.server.go_away()
         self.close_connection = True
         self.connection.shutdown(socket.SHUT_RDWR)
+
+    def reset(self):
+        """Resets the connection (RST), whatever the client still sends."""
+        self.close_connection = True
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
+
+    def garble(self):
+        """Writes bytes that are no TLS record beneath the TLS layer, then waits for the client
+        to hang up, so that it meets the bytes before any close."""
+        self.close_connection = True
+        os.write(self.connection.fileno(), b"\x17\x03\x03\x00\x10" + b"x" * 16)
+        try:
+            while os.read(self.connection.fileno(), 65536):
+                pass
+        except OSError:
+            pass
 
     def endless(self, record, mode):
         """A body without end, until the client hangs up or the server's bound is reached."""

@@ -117,6 +117,10 @@
         <translation>方案正在保存，请等待上传完成。</translation>
     </message>
     <message>
+        <source>The plan is being submitted. Please wait for the server&apos;s answer.</source>
+        <translation>方案正在提交，请等待服务器答复。</translation>
+    </message>
+    <message>
         <source>File save path</source>
         <translation>文件保存路径</translation>
     </message>
