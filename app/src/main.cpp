@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/MemoryArenas.h"
 #include "app/Translations.h"
 #include "app/UpdateCheck.h"
 #include "framework/mVUtilityTool.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char* argv[])
 {
+    MemoryArenas::Bound();
     mVWebWidget::PrepareEngine(argc, argv);
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);

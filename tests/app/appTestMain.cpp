@@ -1,5 +1,6 @@
 // Test entry for the program's widget tests: one QApplication for the whole run, on the
 // virtual X server the runner starts (Mesa's llvmpipe gives the 3D views their GL context).
+#include "app/MemoryArenas.h"
 #include "common/ConnectWarningGuard.h"
 #include "common/FreshState.h"
 #include "common/ProgramScale.h"
@@ -13,6 +14,8 @@
 
 int main(int argc, char** argv)
 {
+    // The program's allocator, as its main sets it before any thread starts.
+    MemoryArenas::Bound();
 #ifdef MOLVEX_APP_TEST_RELOCATED
     // Its tests set the case server's address in the "config.ini" beside the program.
     if (!test_common::IsRelocated())

@@ -24,7 +24,8 @@ orders; MOLVEX_TEST_ORDER picks one when ctest starts:
             (MOLVEX_TEST_SEED, or one drawn from the run's identity) and the program's name; the
             note each case's output begins with says so, and MOLVEX_TEST_SEED=S replays the
             whole run: a case that leans on what another left behind fails in one order or the
-            other;
+            other; a program of one batch, which keeps its batch, whose shuffle ran its cases
+            as listed says so in the batch's output and in each case's note;
   alone     every case in a process of its own.
 Cases matching an --alone pattern get a process of their own in every order: what cannot be
 reset (a crash, a close, a global) runs alone. A program whose cases cannot be listed gives
@@ -276,6 +277,7 @@ class Batch:
         self.folder = folder
         self.note = note  # what each case's output begins with
         self.done = {}  # name -> (passed, seconds)
+        self.started = []  # the cases in the order they started
 
     def record(self, name, log, passed, seconds):
         index = self.position[name]
@@ -293,6 +295,14 @@ class Batch:
 
     def remaining(self):
         return [name for name in self.cases if name not in self.done]
+
+    def add_to_note(self, words):
+        """Adds words to the note every case's output begins with, also where it was written."""
+        old = len(self.note)
+        self.note += words
+        for name in self.done:
+            path = self.folder / ("%d.log" % self.position[name])
+            path.write_text(self.note + path.read_text()[old:])
 
 
 def kill_group(process):
@@ -393,6 +403,7 @@ class Round:
                 started = RUN.search(lines[number])
                 if started and started.group(1) in self.batch.position:
                     current = started.group(1)
+                    self.batch.started.append(current)
                     continue
                 ended = END.search(lines[number])
                 if not ended or current is None:
@@ -552,6 +563,14 @@ def run(args):
         for name in cases:
             passed, seconds = batch.done[name]
             times.write("%s\t%.3f\t%s\n" % (name, seconds, "passed" if passed else "failed"))
+    if seed is not None and not args.cut and len(cases) > 1 and batch.started == cases:
+        # A program whose cases fit in one batch keeps its batch in the second order; gtest
+        # shuffles within each suite and the suites among themselves, so a few cases may well
+        # run as listed, and the second order then tells nothing the first did not.
+        kept = ("the second order kept the listed order here: gtest's shuffle with seed %d ran "
+                "these %d cases as they are listed\n" % (seed, len(cases)))
+        sys.stdout.write("batch: " + kept)
+        batch.add_to_note(kept)
     failed = [name for name in cases if not batch.done[name][0]]
     print("\nbatch: %d of %d cases passed%s" % (len(cases) - len(failed), len(cases),
                                                 ("; failed: " + ", ".join(failed)) if failed

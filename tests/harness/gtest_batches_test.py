@@ -241,6 +241,28 @@ class RunnerTest(unittest.TestCase):
             self.assertEqual(len(orders), 1, orders)
             self.assertEqual(sorted(orders.pop()), sorted(cases))
 
+    def test_a_one_batch_program_run_as_listed_in_the_second_order_says_so(self):
+        # Two cases of one suite: gtest's shuffle keeps their order for about half the seeds.
+        cases = ["ProbeOrder.LeavesAMark", "ProbeOrder.PassesOnlyAfterTheMark"]
+        kept = "the second order kept the listed order here: gtest's shuffle with seed %d ran " \
+               "these 2 cases as they are listed"
+        seen = set()
+        for run_seed in range(1, 9):
+            with self.subTest(run_seed=run_seed), tempfile.TemporaryDirectory() as folder:
+                code, output, results = run_batch(folder, cases, [ARGS.probe], shuffle=True,
+                                                  env={"MOLVEX_TEST_SEED": str(run_seed)})
+                as_listed = ran(output) == cases
+                seen.add(as_listed)
+                said = kept % gtest_seed(output)
+                self.assertEqual(code, 0, output)
+                self.assertEqual(("batch: " + said) in output, as_listed, output)
+                for name in cases:
+                    printed = case_result(results, cases, name)[1]
+                    self.assertTrue(printed.startswith("the second order: probe keeps the "
+                                                       "listed order's batches"), printed)
+                    self.assertEqual(said in printed, as_listed, printed)
+        self.assertEqual(seen, {True, False})
+
     def discover(self, folder, exe, *more):
         out = Path(folder) / "cases.cmake"
         subprocess.run([sys.executable, str(RUNNER), "discover", "--name", "probe", "--exe", exe,
