@@ -2,7 +2,6 @@
 #include "app/Translations.h"
 #include "app/UpdateCheck.h"
 #include "framework/mVUtilityTool.h"
-#include "framework/mVWebWidget.h"
 #include "kit/mVCommonCache.h"
 #include "render/mVRenderStatus.h"
 
@@ -12,7 +11,6 @@
 
 int main(int argc, char* argv[])
 {
-    mVWebWidget::PrepareEngine(argc, argv);
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
