@@ -157,23 +157,6 @@ private:
     qint64 m_dialogsNotLogged = 0; // dialogs counted since then
 };
 
-// A press of a button or a key, or a touch beginning: an action of the user's. A double click's
-// second press comes to the widgets as the double click alone, and a key held down repeats:
-// one action each.
-bool IsUserAction(const QEvent& event)
-{
-    switch (event.type())
-    {
-    case QEvent::MouseButtonPress:
-    case QEvent::TouchBegin:
-        return true;
-    case QEvent::KeyPress:
-        return !static_cast<const QKeyEvent&>(event).isAutoRepeat();
-    default:
-        return false;
-    }
-}
-
 // The program's page in place of the workbench: what happened and what to do.
 QString OwnPage(const QString& happened, const QString& toDo)
 {
@@ -239,6 +222,23 @@ QWidget* MakeStoppedNotice(QWidget* parent)
     layout->addStretch();
     notice->hide();
     return notice;
+}
+
+// A press of a button or a key, or a touch beginning: an action of the user's. A double click's
+// second press comes to the widgets as the double click alone, and a key held down repeats:
+// one action each.
+bool IsUserAction(const QEvent& event)
+{
+    switch (event.type())
+    {
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+        return true;
+    case QEvent::KeyPress:
+        return !static_cast<const QKeyEvent&>(event).isAutoRepeat();
+    default:
+        return false;
+    }
 }
 } // namespace
 
