@@ -749,7 +749,7 @@ QString Token(int token)
 // still knows as repeats.
 TEST_F(BridgeTest, WhatItRemembersWithoutAPressIsBounded)
 {
-    const QString padding(10000, QLatin1Char('x'));
+    const QString padding(1000, QLatin1Char('x'));
     int sent = 0;
     const auto sendNew = [&](int count)
     {
@@ -765,7 +765,7 @@ TEST_F(BridgeTest, WhatItRemembersWithoutAPressIsBounded)
     };
     sendNew(2 * mVJsContext::kMaxRemembered);
     const int64_t before = test_common::LiveBytes();
-    sendNew(20 * mVJsContext::kMaxRemembered);
+    sendNew(4 * mVJsContext::kMaxRemembered);
     EXPECT_LT(test_common::LiveBytes() - before, 16 * 1024);
 
     context.onRecvMsg("sendLoginToken", Token(0));

@@ -371,7 +371,9 @@ TEST_F(WorkbenchTest, APagesOwnRepeatsAreOneActionAndEachOfTheUsersAnother)
         "  var presses = 0;\n"
         "  document.onmousedown = document.onkeydown = function () {\n"
         "    open(); say('pressed ' + ++presses); };\n"
-        "  say('loaded ' + loads);\n"
+        // Said once a frame has been drawn: the engine takes no input before.
+        "  requestAnimationFrame(function () {\n"
+        "    requestAnimationFrame(function () { say('loaded ' + loads); }); });\n"
         "});</script></body></html>";
     s_home->CannedBytes("/workbench", page, 200, QStringLiteral("text/html"));
     SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
