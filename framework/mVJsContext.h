@@ -10,6 +10,7 @@
 
 #include "framework/mVAssemblyExport.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -36,25 +37,27 @@ public:
     // before: the second is a message handled while the first waits (a second opening,
     // refused at once). While both wait, the queue waits.
     static constexpr int kMaxNested = 2;
-    // A page's stream of one message is one action. A message equal to one still waiting or
-    // being handled is dropped, and so is one that comes less than this after the last equal
-    // message came, dropped ones counted: a double click, or a page that repeats an opening
-    // every 200 ms for a minute, during its handling and after it, opens it once. Once the page
-    // has paused this long, the same message is a new action (a retry after a failure was told,
-    // a wait given up or a dialog cancelled) and is handled as the first was, however soon
-    // after the first ended. Equal: the same type with the same values as its handler reads
-    // them, so the keys' order, keys not read and a number given as text make no difference.
-    // The pause is the page's: a message that waited while the thread worked without coming back
-    // to the event loop (a hook between its waits, on a slow machine) may have been sent as early
-    // as that work began, and is compared as if it had been.
-    static constexpr int kRepeatPauseMs = 500;
-
-    // Milliseconds on a clock that never goes back: when a message coming now was sent.
-    using Clock = std::function<qint64()>;
-    // Replaces the clock the pause is measured on (until then a steady one, told how long the
-    // thread's work held messages back) by clock, which must not be empty; set before the first
-    // message. For tests, which advance it themselves.
-    void SetClock(Clock clock);
+    // A page's repeat is no action of the user's; what tells them apart is what happened, not
+    // when. While a message waits or is handled (a question or box it raised included), the
+    // user's input is held by the wait or the box, so an equal message that comes then is the
+    // page's own. Once it has ended, an equal message is a new action only if the user acted in
+    // the page (NoteUserAction) since the last equal one came; without that it is the page's
+    // repeat however long after it comes: a double click, a page's loop at any pace, in bursts
+    // or across its reloads, is one action, and the user's retry (his press in the page, then
+    // the message) after a box, a 取消 or a cancelled dialog is taken however soon or late it
+    // comes. A dropped run of copies is told with one debug line. Equal: the same type with the
+    // same values as its handler reads them, so the keys' order, keys not read and a number
+    // given as text make no difference.
+    //
+    // The user pressed a button or a key in the page, or touched it: a message that came before
+    // and has ended is a new action when it next comes.
+    void NoteUserAction();
+    // The messages that came since the user last acted are remembered, each as a fixed-size
+    // digest, at most this many: a page sending ever new ones without the user acting makes
+    // the bridge forget the oldest, which is then a new action when it next comes. A page that
+    // loops over more distinct messages than this thus acts on each again, as it would by
+    // sending new ones; over fewer, its loop is one action each.
+    static constexpr int kMaxRemembered = 256;
 
     // Reads the values of keys, in order, from the JSON object text. Every key must be
     // present with a string or a number (a whole number within 32 bits after rounding,
@@ -67,45 +70,33 @@ public slots:
     void onRecvMsg(const QString& type, const QString& json);
 
 private:
-    // A message taken: what it is, as compared with the next ones, and its handling.
+    // A message taken: its digest, as compared with the next ones, and its handling.
     struct Pending
     {
-        QString identity;
+        QByteArray digest;
         std::function<void()> handle;
     };
-    // When a message last came, taken or dropped as a repeat.
+    // A message that came since the user last acted, and whether its drop has been logged
+    // since it was last taken.
     struct Came
     {
-        QString identity;
-        qint64 atMs;
+        QByteArray digest;
+        bool told;
     };
-
-    // When the page sent a message coming now, as far as the bridge can tell (milliseconds on a
-    // clock that never goes back): not before earliest, not after latest.
-    struct Sent
-    {
-        qint64 earliest;
-        qint64 latest;
-    };
-    class PageClock; // child: tells Sent on a steady clock
 
     void HandleNext();
-    // True when a message equal to the one of identity waits, is being handled, or came less
-    // than kRepeatPauseMs before this one may have been sent; it then counts as having come.
-    bool IsRepeat(const QString& identity, const Sent& sent);
-    // A message taken at now: it waits, and came.
-    void NoteTaken(const QString& identity, qint64 now);
-    void NoteCame(const QString& identity, qint64 now);
+    // True when a message equal to the one of digest waits, is being handled, or came since the
+    // user last acted; it then counts as having come again.
+    bool IsRepeat(const QByteArray& digest, const char* type);
+    // The message of digest came now: remembered as the latest, the oldest forgotten beyond the
+    // bound.
+    Came& NoteCame(const QByteArray& digest);
 
     std::deque<Pending> m_pending; // the messages waiting, oldest first
     QTimer* m_turn = nullptr;      // child: hands the next one to the event loop
     int m_running = 0;             // hooks running now, one inside another
     bool m_dropping = false;       // the queue is full and the drop was told
-    QSet<QString> m_live;          // the messages waiting or being handled
-    // Each message that came within the pause, once, at its latest coming, the latest last
-    // (forgotten by the next message a pause later): as many as the page sent distinct ones
-    // in a pause.
-    std::list<Came> m_came;
-    QHash<QString, std::list<Came>::iterator> m_lastCame; // each one's entry in m_came
-    std::function<Sent()> m_sent;
+    QSet<QByteArray> m_live;       // the messages waiting or being handled
+    std::list<Came> m_came;        // since the user last acted, the latest coming last
+    QHash<QByteArray, std::list<Came>::iterator> m_lastCame; // each one's entry in m_came
 };

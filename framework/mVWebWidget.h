@@ -12,15 +12,16 @@
 // The page's alert(), confirm() and prompt() and its question on leaving open no box: each is
 // answered at once, confirm() and prompt() as cancelled, the question on leaving as agreed,
 // and written to the debug output, those that follow one closely as a count.
+// The user's presses and keys in the page are told to the bridge, which tells by them the
+// user's action from the page's repeat of a message.
 
 #include "framework/mVAssemblyExport.h"
 
-#include <QByteArrayList>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEngineView>
+#include <QWindow>
 #include <memory>
-#include <optional>
 
 class QWebChannel;
 class mVJsContext;
@@ -37,18 +38,6 @@ public:
     // Reloads the page shown; after the program's page or its notice, the workbench again.
     void Reload();
 
-    // Called in main before the QApplication is made, with main's arguments (the engine reads
-    // its switches once, as it starts): the engine runs a hidden page's timers at the page's
-    // own pace. The switches go in QTWEBENGINE_CHROMIUM_FLAGS, which once set stands for the
-    // engine's switches on the command line.
-    static void PrepareEngine(int argc, const char* const* argv);
-    // QTWEBENGINE_CHROMIUM_FLAGS as PrepareEngine sets it: flags, or when the variable is unset
-    // the program's arguments after its name (quoted where the engine would split them; one
-    // holding a double quote, which the engine cannot read back, is left out), and the
-    // switches that are not there yet.
-    static QByteArray EngineFlags(const std::optional<QByteArray>& flags,
-                                  const QByteArrayList& arguments);
-
     // Whether url has the scheme, host and port of allowed.
     static bool IsSameOrigin(const QUrl& url, const QUrl& allowed);
     // https, or http to a loopback host.
@@ -60,18 +49,26 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     // The notice covers the whole view.
     void resizeEvent(QResizeEvent* event) override;
+    // Tells the bridge of each press of a button or a key, and each touch, that reaches the
+    // view or a widget in it (the page's input goes to a child, which the engine may replace),
+    // and of each key its window takes while the focus is in the view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Whether the notice of a renderer that cannot start is up.
     bool IsStopped() const;
     // Stops what the page loads and puts the notice up.
     void ShowStoppedNotice();
+    // Follows the widgets put in the view, and the window it is shown in, for the user's input.
+    void Watch(const QEvent& event);
+    bool HasFocusInside() const;
 
     std::unique_ptr<QWebChannel> m_channel;
     QUrl m_workbench;            // the configured page
     bool m_showsOwnPage = false; // the program's page (or its notice) stands for the workbench
     int m_endsWithoutTheWorkbench = 0;  // the page's process's ends since the workbench loaded
     QWidget* m_stoppedNotice = nullptr; // child, made when first shown
+    QPointer<QWindow> m_window;         // the window shown in, watched for keys
     // Owned; deleted here unless its Qt parent went first.
     QPointer<mVJsContext> m_context;
 };

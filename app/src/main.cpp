@@ -3,7 +3,6 @@
 #include "app/Translations.h"
 #include "app/UpdateCheck.h"
 #include "framework/mVUtilityTool.h"
-#include "framework/mVWebWidget.h"
 #include "kit/mVCommonCache.h"
 #include "render/mVRenderStatus.h"
 
@@ -14,7 +13,6 @@
 int main(int argc, char* argv[])
 {
     MemoryArenas::Bound();
-    mVWebWidget::PrepareEngine(argc, argv);
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(

@@ -3,22 +3,18 @@
 #include "framework/mVMainWnd.h"
 #include "framework/mVRestfulApi.h"
 
-#include <QBasicTimer>
+#include <QCryptographicHash>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QPointer>
 #include <QTimer>
-#include <QTimerEvent>
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <optional>
 #include <utility>
 
 namespace
@@ -244,76 +240,18 @@ bool Int32Text(double number, QString& text)
     return true;
 }
 
-// A message as its handler reads it: its type and values, in one text that no other type and
-// values give.
-QString Identity(const char* type, const Values& values)
+// A message as its handler reads it: the digest of its type and values, in one text that no
+// other type and values give. Fixed in size, so that what is remembered of a page's messages
+// is bounded however long they are.
+QByteArray Digest(const char* type, const Values& values)
 {
     QJsonArray parts{QLatin1String(type)};
     for (const QString& value : values)
         parts.append(value);
-    return QString::fromUtf8(QJsonDocument(parts).toJson(QJsonDocument::Compact));
+    return QCryptographicHash::hash(QJsonDocument(parts).toJson(QJsonDocument::Compact),
+                                    QCryptographicHash::Sha256);
 }
 } // namespace
-
-// A message comes when the thread takes it. While the thread works without coming back to the
-// event loop, the page's messages wait, and then come all at once: their coming says nothing of
-// a pause. A heartbeat shows whether the thread listens: from each message until a pause later
-// it beats every kBeatMs, and a beat or a message later than kDeafMs after the last beat ends a
-// spell the thread could not listen through. Until a beat comes on time again, what comes may
-// have been sent as early as that spell began; once one has, the page's silence through the
-// spell was a pause.
-class mVJsContext::PageClock : public QObject
-{
-public:
-    explicit PageClock(QObject* parent) : QObject(parent) { m_steady.start(); }
-
-    Sent Now()
-    {
-        const qint64 now = m_steady.elapsed();
-        if (m_beat.isActive())
-            NoteSpell(now);
-        else
-        {
-            m_beat.start(kBeatMs, this);
-            m_lastBeat = now;
-        }
-        m_listenUntil = std::max(m_listenUntil, now + kRepeatPauseMs);
-        return {m_deafSince.value_or(now), now};
-    }
-
-protected:
-    void timerEvent(QTimerEvent* event) override
-    {
-        if (event->timerId() != m_beat.timerId())
-            return QObject::timerEvent(event);
-        const qint64 now = m_steady.elapsed();
-        if (!NoteSpell(now))
-            m_deafSince.reset();
-        m_lastBeat = now;
-        if (!m_deafSince && now >= m_listenUntil)
-            m_beat.stop();
-    }
-
-private:
-    static constexpr int kBeatMs = 50;
-    static constexpr int kDeafMs = 150;
-
-    // Whether the thread could not listen since the last beat; notes when that began.
-    bool NoteSpell(qint64 now)
-    {
-        if (now - m_lastBeat <= kDeafMs)
-            return false;
-        if (!m_deafSince)
-            m_deafSince = m_lastBeat;
-        return true;
-    }
-
-    QElapsedTimer m_steady;
-    QBasicTimer m_beat;
-    qint64 m_lastBeat = 0;
-    qint64 m_listenUntil = 0;          // a pause after the last message
-    std::optional<qint64> m_deafSince; // the spell not yet listened through began then
-};
 
 mVJsContext::mVJsContext(QObject* parent) : QObject(parent), m_turn(new QTimer(this))
 {
@@ -326,17 +264,12 @@ mVJsContext::mVJsContext(QObject* parent) : QObject(parent), m_turn(new QTimer(t
     m_turn->setSingleShot(true);
     m_turn->setInterval(0);
     connect(m_turn, &QTimer::timeout, this, &mVJsContext::HandleNext);
-    m_sent = [clock = new PageClock(this)] { return clock->Now(); };
 }
 
-void mVJsContext::SetClock(Clock clock)
+void mVJsContext::NoteUserAction()
 {
-    Q_ASSERT(clock);
-    m_sent = [clock = std::move(clock)]
-    {
-        const qint64 now = clock();
-        return Sent{now, now};
-    };
+    m_came.clear();
+    m_lastCame.clear();
 }
 
 bool mVJsContext::ParseJsMessageFields(const QString& json, const QStringList& keys,
@@ -374,9 +307,8 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
         QStringList values;
         if (!ParseJsMessageFields(json, message.keys, values, message.optionalTail))
             return;
-        QString identity = Identity(message.type, values);
-        const Sent sent = m_sent();
-        if (IsRepeat(identity, sent))
+        QByteArray digest = Digest(message.type, values);
+        if (IsRepeat(digest, message.type))
             return;
         // A page that sends faster than its messages are handled loses the surplus, not the
         // program its memory.
@@ -403,46 +335,43 @@ void mVJsContext::onRecvMsg(const QString& type, const QString& json)
             else if (window)
                 handled->hook(*window, values);
         };
-        NoteTaken(identity, sent.latest);
-        m_pending.push_back({std::move(identity), std::move(handle)});
+        m_live.insert(digest);
+        NoteCame(digest).told = false;
+        m_pending.push_back({std::move(digest), std::move(handle)});
         if (!m_turn->isActive())
             m_turn->start();
         return;
     }
 }
 
-bool mVJsContext::IsRepeat(const QString& identity, const Sent& sent)
+bool mVJsContext::IsRepeat(const QByteArray& digest, const char* type)
 {
-    // What came a whole pause before this one may have been sent is forgotten: the page has
-    // paused since.
-    while (!m_came.empty() && sent.earliest - m_came.front().atMs >= kRepeatPauseMs)
-    {
-        m_lastCame.remove(m_came.front().identity);
-        m_came.pop_front();
-    }
-    if (!m_live.contains(identity) && !m_lastCame.contains(identity))
+    if (!m_lastCame.contains(digest) && !m_live.contains(digest))
         return false;
-    // Dropped, it still came: a stream is one action until the page pauses, however long it
-    // goes on after its first message ended.
-    NoteCame(identity, sent.latest);
+    // Dropped, it still came: the next copy is the page's too, until the user acts.
+    if (!std::exchange(NoteCame(digest).told, true))
+        qDebug().noquote() << QStringLiteral("page message \"%1\" repeated without the user "
+                                             "acting in the page: dropped, and its next copies "
+                                             "until the user acts")
+                                  .arg(QLatin1String(type));
     return true;
 }
 
-void mVJsContext::NoteTaken(const QString& identity, qint64 now)
+mVJsContext::Came& mVJsContext::NoteCame(const QByteArray& digest)
 {
-    m_live.insert(identity);
-    NoteCame(identity, now);
-}
-
-// The pause counts from each coming, not from a message's end: a double click's second click
-// and a page's repeats come soon after the one before, while a retry comes after the first was
-// answered, which may have been quick.
-void mVJsContext::NoteCame(const QString& identity, qint64 now)
-{
-    if (const auto last = m_lastCame.constFind(identity); last != m_lastCame.constEnd())
-        m_came.erase(*last);
-    m_came.push_back({identity, now});
-    m_lastCame.insert(identity, std::prev(m_came.end()));
+    if (const auto last = m_lastCame.constFind(digest); last != m_lastCame.constEnd())
+    {
+        m_came.splice(m_came.end(), m_came, *last);
+        return m_came.back();
+    }
+    if (static_cast<int>(m_came.size()) >= kMaxRemembered)
+    {
+        m_lastCame.remove(m_came.front().digest);
+        m_came.pop_front();
+    }
+    m_came.push_back({digest, false});
+    m_lastCame.insert(digest, std::prev(m_came.end()));
+    return m_came.back();
 }
 
 void mVJsContext::HandleNext()
@@ -464,7 +393,7 @@ void mVJsContext::HandleNext()
     if (!alive)
         return;
     --m_running;
-    m_live.remove(message.identity);
+    m_live.remove(message.digest);
     if (!m_pending.empty() && !m_turn->isActive())
         m_turn->start();
 }

@@ -3,11 +3,13 @@
 #include "framework/mVJsContext.h"
 #include "framework/mVSystemConfig.h"
 
+#include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QHostAddress>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QScreen>
@@ -17,18 +19,11 @@
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
+#include <QWindow>
 #include <utility>
 
 namespace
 {
-constexpr char kEngineFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
-// The workbench is hidden whenever a case tab is shown, and the engine then runs a page's timers
-// at most once a second: a page repeating a message every 200 ms would reach the bridge a second
-// apart, each message after a pause and so a new action. The switch lifts every limit the engine
-// puts on a hidden page's timers (the wake-ups a second apart, the processor budget); the lower
-// process priority the engine gives a hidden page's renderer leaves their pace as it is.
-constexpr char kHiddenTimersAtTheirPace[] = "--disable-background-timer-throttling";
-
 int DefaultPort(const QUrl& url)
 {
     return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
@@ -254,11 +249,33 @@ QWidget* MakeStoppedNotice(QWidget* parent)
     notice->hide();
     return notice;
 }
+
+// A press of a button or a key, or a touch beginning: an action of the user's. A double click's
+// second press comes to the widgets as the double click alone, and a key held down repeats:
+// one action each.
+bool IsUserAction(const QEvent& event)
+{
+    switch (event.type())
+    {
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+        return true;
+    case QEvent::KeyPress:
+        return !static_cast<const QKeyEvent&>(event).isAutoRepeat();
+    default:
+        return false;
+    }
+}
 } // namespace
 
 mVWebWidget::mVWebWidget(QWidget* parent)
     : QWebEngineView(parent), m_channel(std::make_unique<QWebChannel>())
 {
+    // The page's input reaches the widget the engine puts in the view, and a new one when the
+    // engine replaces it: the widgets in the view are watched as they come.
+    installEventFilter(this);
+    for (QObject* child : children())
+        child->installEventFilter(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setZoomFactor(screen->logicalDotsPerInch() / 96.0);
     const QUrl url(mVSystemConfig::GetInstance()->GetWebUrl(), QUrl::TolerantMode);
@@ -312,37 +329,6 @@ mVWebWidget::mVWebWidget(QWidget* parent)
         qDebug() << "workbench: webUrl is neither https nor a loopback http address";
     page->setFeaturePermission(QUrl(), QWebEnginePage::Geolocation,
                                QWebEnginePage::PermissionGrantedByUser);
-}
-
-void mVWebWidget::PrepareEngine(int argc, const char* const* argv)
-{
-    std::optional<QByteArray> flags;
-    if (qEnvironmentVariableIsSet(kEngineFlags))
-        flags = qgetenv(kEngineFlags);
-    QByteArrayList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QByteArray(argv[i]);
-    qputenv(kEngineFlags, EngineFlags(flags, arguments));
-}
-
-QByteArray mVWebWidget::EngineFlags(const std::optional<QByteArray>& flags,
-                                    const QByteArrayList& arguments)
-{
-    QByteArrayList words;
-    if (flags)
-        words << *flags;
-    else
-        for (const QByteArray& argument : arguments)
-        {
-            if (argument.contains('"'))
-                qDebug() << "web engine: a program argument with a double quote is not passed on:"
-                         << argument;
-            else
-                words << (argument.contains(' ') ? '"' + argument + '"' : argument);
-        }
-    if (!words.join(' ').split(' ').contains(kHiddenTimersAtTheirPace))
-        words << kHiddenTimersAtTheirPace;
-    return words.join(' ').trimmed();
 }
 
 void mVWebWidget::Reload()
@@ -403,6 +389,56 @@ void mVWebWidget::resizeEvent(QResizeEvent* event)
     QWebEngineView::resizeEvent(event);
     if (m_stoppedNotice)
         m_stoppedNotice->setGeometry(rect());
+}
+
+bool mVWebWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this)
+        Watch(*event);
+    if (!m_context)
+        return QWebEngineView::eventFilter(watched, event);
+    // The window gets its input before its widgets: of it only the keys count, which the page
+    // takes where the widgets never see them (the engine's widget hands them to a scene item).
+    if (watched == m_window)
+    {
+        if (event->type() == QEvent::KeyPress && IsUserAction(*event) && HasFocusInside())
+            m_context->NoteUserAction();
+    }
+    else if (IsUserAction(*event))
+        m_context->NoteUserAction();
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+void mVWebWidget::Watch(const QEvent& event)
+{
+    switch (event.type())
+    {
+    case QEvent::ChildAdded:
+        static_cast<const QChildEvent&>(event).child()->installEventFilter(this);
+        break;
+    case QEvent::ChildRemoved:
+        static_cast<const QChildEvent&>(event).child()->removeEventFilter(this);
+        break;
+    case QEvent::Show:
+        // Shown, the view has a window, which may be another than when it was last shown.
+        if (QWindow* shownIn = window()->windowHandle(); shownIn != m_window)
+        {
+            if (m_window)
+                m_window->removeEventFilter(this);
+            m_window = shownIn;
+            if (m_window)
+                m_window->installEventFilter(this);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool mVWebWidget::HasFocusInside() const
+{
+    const QWidget* focus = window()->focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
 }
 
 bool mVWebWidget::IsStopped() const

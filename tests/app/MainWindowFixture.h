@@ -131,17 +131,16 @@ private:
     std::unique_ptr<QObject> m_timers = std::make_unique<QObject>(); // the checks' context
 };
 
-// The workbench page sending one message over and over, every kEveryMs of its own time, into
-// the window's bridge, from whatever event loop runs. The bridge's clock becomes the page's for
-// the window's life: however late a busy machine hands the messages over, the bridge sees them
-// kEveryMs apart, as the page sent them.
+// The workbench page sending one message over and over, every everyMs, into the window's
+// bridge, from whatever event loop runs, with no press of the user's between.
 class PageStream
 {
 public:
     static constexpr int kEveryMs = 200;
 
     // Sends the first message at once, count in all.
-    PageStream(MainWindow& window, const QString& type, const QString& json, int count)
+    PageStream(MainWindow& window, const QString& type, const QString& json, int count,
+               int everyMs = kEveryMs)
         : m_bridge(window.findChild<mVJsContext*>()), m_type(type), m_json(json), m_count(count)
     {
         if (!m_bridge)
@@ -150,10 +149,8 @@ public:
             m_count = 0;
             return;
         }
-        m_bridge->SetClock([now = m_now] { return *now; });
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { Send(); });
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.start(kEveryMs);
+        m_timer.start(everyMs);
         Send();
     }
     PageStream(const PageStream&) = delete;
@@ -169,7 +166,7 @@ private:
     {
         if (!m_bridge || Ended())
             return m_timer.stop();
-        *m_now = static_cast<qint64>(m_sent++) * kEveryMs;
+        ++m_sent;
         m_bridge->onRecvMsg(m_type, m_json);
     }
 
@@ -178,9 +175,17 @@ private:
     QString m_json;
     int m_count;
     int m_sent = 0;
-    std::shared_ptr<qint64> m_now = std::make_shared<qint64>(0); // the page's time (ms)
     QTimer m_timer;
 };
+
+// A user's click on the workbench page, through the window as the platform hands it over: the
+// press reaches the page's view as the user's would.
+inline void ClickWorkbench(MainWindow& window)
+{
+    QWidget* view = window.GetWebView();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      view->mapTo(&window, view->rect().center()));
+}
 
 // Answers a message box with a key, sent where the keyboard's focus is, as a user types it.
 inline ModalAnswerer::Handler PressKey(Qt::Key key)

@@ -2458,19 +2458,18 @@ TEST_F(MainWindowTest, AFloodOfOneOpeningOpensItOnce)
 // --- a page's message sent again once the first has ended --------------------------------
 
 // When the user sends it again: at once after the first has ended (a failure box closed and the
-// button clicked again), or a second after it, once he has read what it said. Either way no
-// sooner than a double click's second click.
+// button clicked again), or a second after it, once he has read what it said.
 enum class Retry
 {
     AtOnce,
     AfterASecond,
 };
 constexpr int kRetryPauseMs = 1000;
-static_assert(kRetryPauseMs > mVJsContext::kRepeatPauseMs, "a retry, not a double click");
 
-// Sends the page's message through the bridge, and sends it again when retry says; ended()
-// counts the ends (the window free again) and arm() readies the stand-in or the answers before
-// each. Empty once both ended, else which one never did.
+// Sends the page's message through the bridge as the user's click in the page makes it (the
+// press first, then the message), and again when retry says; ended() counts the ends (the
+// window free again) and arm() readies the stand-in or the answers before each. Empty once both
+// ended, else which one never did.
 std::string SendAndRetry(MainWindow& window, Retry retry, const char* type, const QString& json,
                          const std::function<int()>& ended,
                          const std::function<void()>& arm = nullptr)
@@ -2478,22 +2477,16 @@ std::string SendAndRetry(MainWindow& window, Retry retry, const char* type, cons
     auto* bridge = window.findChild<mVJsContext*>();
     if (!bridge)
         return "the window has no bridge";
-    QElapsedTimer sinceFirst;
     for (int sent = 1; sent <= 2; ++sent)
     {
         if (arm)
             arm();
+        ClickWorkbench(window);
         bridge->onRecvMsg(QLatin1String(type), json);
-        // Started after the bridge took it, so it never counts more than the bridge does.
-        if (sent == 1)
-            sinceFirst.start();
         if (!QTest::qWaitFor([&] { return ended() >= sent && !window.IsBusy(); }, 30000))
             return sent == 1 ? "the first message never ended" : "the retry was dropped";
-        if (sent == 1)
-            QTest::qWait(retry == Retry::AfterASecond
-                             ? kRetryPauseMs
-                             : std::max<int>(0, mVJsContext::kRepeatPauseMs + 1 -
-                                                    static_cast<int>(sinceFirst.elapsed())));
+        if (sent == 1 && retry == Retry::AfterASecond)
+            QTest::qWait(kRetryPauseMs);
     }
     return {};
 }
@@ -2596,8 +2589,8 @@ TEST_F(MainWindowTest, WorkbenchStreamingAnOpeningOpensItOnce)
 }
 
 // A real workbench page sends one opening every 200 ms from its own timer, and goes on for 5 s
-// of its own time after the opened case's tab has hidden it. A hidden page's timers keep the
-// page's pace, so the stream stays one action: the case is asked for once and opens once.
+// of its own time after the opened case's tab has hidden it, at whatever pace the engine runs a
+// hidden page's timers. No press came between: the case is asked for once and opens once.
 TEST_F(MainWindowTest, AHiddenWorkbenchStreamingAnOpeningOpensItOnce)
 {
     const test_common::ModalWatch boxes;
@@ -2627,7 +2620,7 @@ TEST_F(MainWindowTest, AHiddenWorkbenchStreamingAnOpeningOpensItOnce)
         << "the page's stream never ended hidden (its title: " << pageSays().toStdString() << "); "
         << boxes.Told().toStdString();
     // Whatever was held back would run now.
-    QTest::qWait(mVJsContext::kRepeatPauseMs);
+    QTest::qWait(1000);
 
     EXPECT_EQ(WebChecks(*s_server).join(' ').toStdString(), kAligner.toStdString())
         << "the page's stream " << pageSays().toStdString();

@@ -1766,6 +1766,7 @@ struct StreamCloseCase
 {
     const char* name;
     StreamClose close;
+    int everyMs; // the page's pace
 };
 
 void PrintTo(const StreamCloseCase& c, std::ostream* os)
@@ -1778,8 +1779,9 @@ class ModifiedStreamTest : public PlanModifyTest,
 {
 };
 
-// The page repeats the opening of the plan under modification every 200 ms: the question
-// about the unsaved edits comes once for the whole stream, and No keeps them. The title bar's
+// The page repeats the opening of the plan under modification, faster or slower than the
+// question is answered, with no press of the user's between: the question about the unsaved
+// edits comes once for the whole stream, and No keeps them. The title bar's
 // close meanwhile asks its own question about the edits, and Yes closes the window without
 // another, whether the stream's opening was answered or still waits for the server.
 TEST_P(ModifiedStreamTest, AsksOnceAndTheCloseIsHonoured)
@@ -1813,19 +1815,20 @@ TEST_P(ModifiedStreamTest, AsksOnceAndTheCloseIsHonoured)
         PressButton(closing ? QMessageBox::Yes : QMessageBox::No)(modal);
     };
     const ModalAnswerer answers(std::vector<ModalAnswerer::Handler>(40, answer));
-    const int fiveSeconds = 5000 / PageStream::kEveryMs + 1;
+    const int everyMs = GetParam().everyMs;
+    const int fiveSeconds = 5000 / everyMs + 1;
     PageStream stream(*window, QStringLiteral("viewTreatmentPlan"),
                       QStringLiteral(R"({"patientId":"p1","caseId":"%1","patientName":"Sample",)"
                                      R"("treatmentId":"%2","checkTag":"0"})")
                           .arg(kCase, kAligner),
-                      close == StreamClose::None ? fiveSeconds : 100 * fiveSeconds);
+                      close == StreamClose::None ? fiveSeconds : 100 * fiveSeconds, everyMs);
     // The page goes on for a second after the close was answered.
     const auto closeWindow = [&]
     {
         closing = true;
         QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
             window->windowHandle());
-        stream.EndAfter(1000 / PageStream::kEveryMs);
+        stream.EndAfter(1000 / everyMs);
     };
     std::optional<Watch> closer;
     if (close == StreamClose::AfterTheAnswer)
@@ -1838,7 +1841,7 @@ TEST_P(ModifiedStreamTest, AsksOnceAndTheCloseIsHonoured)
         << answers.Texts().join('|').toStdString();
     s_server->Release();
     // Whatever was held back would run now.
-    QTest::qWait(PageStream::kEveryMs);
+    QTest::qWait(everyMs);
 
     EXPECT_EQ(RequestsTo(QLatin1String(webCheck)).size(), checksBefore + 1);
     const int questions = close == StreamClose::AfterTheAnswer ? 2 : 1;
@@ -1860,15 +1863,15 @@ TEST_P(ModifiedStreamTest, AsksOnceAndTheCloseIsHonoured)
     EXPECT_TRUE(tab->HasUnsavedModification());
 }
 
-INSTANTIATE_TEST_SUITE_P(Closes, ModifiedStreamTest,
-                         ::testing::Values(StreamCloseCase{"NoClose", StreamClose::None},
-                                           StreamCloseCase{"CloseAfterTheAnswer",
-                                                           StreamClose::AfterTheAnswer},
-                                           StreamCloseCase{"CloseWhileTheOpeningWaits",
-                                                           StreamClose::WhileTheOpeningWaits},
-                                           StreamCloseCase{"CloseAsTheOpeningIsAnswered",
-                                                           StreamClose::AsTheOpeningIsAnswered}),
-                         test_common::ByName());
+INSTANTIATE_TEST_SUITE_P(
+    Closes, ModifiedStreamTest,
+    ::testing::Values(
+        StreamCloseCase{"NoClose", StreamClose::None, 200},
+        StreamCloseCase{"NoCloseSlowerThanHalfASecond", StreamClose::None, 600},
+        StreamCloseCase{"CloseAfterTheAnswer", StreamClose::AfterTheAnswer, 200},
+        StreamCloseCase{"CloseWhileTheOpeningWaits", StreamClose::WhileTheOpeningWaits, 200},
+        StreamCloseCase{"CloseAsTheOpeningIsAnswered", StreamClose::AsTheOpeningIsAnswered, 200}),
+    test_common::ByName());
 
 // --- the modification's buttons in every layout --------------------------------------------
 

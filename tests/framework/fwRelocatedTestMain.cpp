@@ -6,7 +6,6 @@
 #include "common/ProgramScale.h"
 #include "common/Relocation.h"
 #include "common/TestDeadline.h"
-#include "framework/mVWebWidget.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -17,8 +16,6 @@ int main(int argc, char** argv)
         return test_common::RunRelocated(argv);
     if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The web views run on the engine's switches that the program's own main sets.
-    mVWebWidget::PrepareEngine(argc, argv);
     // The web engine shares GL contexts with the widgets; the attribute must precede the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #ifdef MOLVEX_APP_TEST_SCALE

@@ -499,83 +499,92 @@ TEST(Bridge, AFloodWaitsBoundedAndHooksNestOnlyOnce)
 }
 
 // The page repeats an opening 300 times while it waits: it runs once. Once it has ended (a
-// failure told and read, a wait given up, a dialog cancelled) and the page has paused, the same
-// opening sent at once is the user's retry and runs again.
-TEST(Bridge, AnOpeningRepeatedWhileItRunsIsOneAndARetryAfterItIsAnother)
+// failure told and read, a wait given up, a dialog cancelled), the page's next copy is still
+// its own; the same opening after the user's press in the page is his retry and runs again.
+TEST(Bridge, AnOpeningRepeatedWhileItRunsIsOneAndARetryAfterAPressIsAnother)
 {
     HoldingMainWnd window;
     auto& context = *new mVJsContext(&window);
-    qint64 now = 0;
-    context.SetClock([&now] { return now; });
     const auto send = [&context] { context.onRecvMsg("viewTreatmentPlan", Opening(1)); };
     window.meanwhile = [&]
     {
-        now = 100;
         for (int copy = 0; copy < 300; ++copy)
             send();
-        // As long as the user takes to read a failure: longer than a double click.
-        now += 2 * mVJsContext::kRepeatPauseMs;
         window.released = true;
     };
+    test_common::DebugLines lines;
     send();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.returned == 1; }, 60000))
         << "the opening never returned";
     RunPending(context);
+    send();
+    RunPending(context);
     EXPECT_EQ(window.calls.join(' ').toStdString(), "ViewPlan(1|Li|42|1|-1)");
+    const QStringList dropped = lines.Take().filter("repeated");
+    EXPECT_EQ(dropped.size(), 1) << dropped.join('|').toStdString();
 
+    context.NoteUserAction();
     send();
     RunPending(context);
     EXPECT_EQ(window.returned, 2) << "the retry was dropped";
     EXPECT_EQ(window.calls.size(), window.returned);
 }
 
-// A double click on an opening that ends at once opens it once.
-TEST(Bridge, ADoubleClickOpensOnce)
-{
-    HoldingMainWnd window;
-    window.released = true;
-    auto& context = *new mVJsContext(&window);
-    qint64 now = 0;
-    context.SetClock([&now] { return now; });
-    const auto send = [&context] { context.onRecvMsg("viewTreatmentPlan", Opening(1)); };
-    send();
-    RunPending(context);
-    ASSERT_EQ(window.returned, 1);
-    now = mVJsContext::kRepeatPauseMs - 1;
-    send();
-    RunPending(context);
-    EXPECT_EQ(window.returned, 1) << "a double click opened twice";
-}
-
-// A page's opening message sent at given times (ms) on the bridge's clock; each opening takes
-// takesMs from its start (its waits, a failure box read), during which the page's next
-// messages come.
+// What the page sends, on the test's own clock: one opening at sentAtMs, and the user's presses
+// in the page at pressedAtMs (a press goes before a message due at the same time, as a click
+// comes before the message it makes). Each opening takes takesMs (its waits, or a question or
+// a box read), during which the page's next messages come.
 struct Stream
 {
     const char* name;
     std::vector<qint64> sentAtMs;
+    std::vector<qint64> pressedAtMs;
     qint64 takesMs;
     int opened;
 };
 
-std::vector<qint64> Every200MsUntil(qint64 lastMs, std::vector<qint64> after = {})
+// Every everyMs from 0 to lastMs.
+std::vector<qint64> Every(qint64 everyMs, qint64 lastMs)
 {
     std::vector<qint64> times;
-    for (qint64 at = 0; at <= lastMs; at += 200)
+    for (qint64 at = 0; at <= lastMs; at += everyMs)
         times.push_back(at);
-    times.insert(times.end(), after.begin(), after.end());
     return times;
 }
 
+// Bursts of five, 100 ms apart, with pauseMs between the bursts, until lastMs.
+std::vector<qint64> Bursts(qint64 pauseMs, qint64 lastMs)
+{
+    std::vector<qint64> times;
+    for (qint64 burst = 0; burst <= lastMs; burst += 400 + pauseMs)
+        for (qint64 copy = 0; copy < 5; ++copy)
+            times.push_back(burst + 100 * copy);
+    return times;
+}
+
+// A question or a failure box read in a second; the user's retry comes retryMs after it.
+Stream Retry(const char* name, qint64 retryMs)
+{
+    return {name, {0, 1000 + retryMs}, {0, 1000 + retryMs}, 1000, 2};
+}
+
 const Stream kStreams[] = {
-    {"EveryFifthOfASecondForFiveSeconds", Every200MsUntil(5000), 0, 1},
-    {"ThroughAndAfterALongOpening", Every200MsUntil(5000), 3000, 1},
-    {"ThenAClickAfterAPause", Every200MsUntil(5000, {5000 + mVJsContext::kRepeatPauseMs}), 0, 2},
-    {"AClickAfterAPause", {0, mVJsContext::kRepeatPauseMs}, 0, 2},
-    // The failure box closes after a second; the retry comes 0.2 s later.
-    {"ARetryAfterTheFailureBox", {0, 1200}, 1000, 2},
-    // The page sent it again while the box was up: 0.2 s after the box, the page has not paused.
-    {"ARetryAfterTheFailureBoxAndARepeatUnderIt", {0, 900, 1200}, 1000, 1},
+    {"Every100Ms", Every(100, 5000), {}, 0, 1},
+    {"Every200MsThroughALongOpening", Every(200, 5000), {}, 3000, 1},
+    {"Every600MsOverAQuestion", Every(600, 40000), {}, 1000, 1},
+    {"EverySecond", Every(1000, 45000), {}, 0, 1},
+    {"EveryTwoSeconds", Every(2000, 60000), {}, 0, 1},
+    {"InBurstsWithPauses", Bursts(700, 40000), {}, 0, 1},
+    // A page that reloads itself and sends its opening as each load ends.
+    {"AtEachOfItsLoads", Every(1700, 20000), {}, 500, 1},
+    Retry("ARetryAFifthOfASecondAfterTheBox", 100),
+    Retry("ARetryWellAfterTheBox", 600),
+    Retry("ARetryLongAfterTheBox", 5000),
+    // The page's copy under the box is its own, a press or not: input goes to the box.
+    {"ARepeatUnderTheBoxAfterAPress", {0, 500, 1200}, {0, 400}, 1000, 1},
+    // A press in the page while its loop goes on: the loop's next copy is taken as the user's,
+    // and the copies after it are the page's again.
+    {"APressDuringALoop", Every(200, 5000), {0, 2500}, 0, 2},
 };
 
 void PrintTo(const Stream& c, std::ostream* os)
@@ -583,7 +592,7 @@ void PrintTo(const Stream& c, std::ostream* os)
     *os << c.name;
 }
 
-// A main window whose openings take their time on the bridge's clock, while the page goes on
+// A main window whose openings take their time on the test's clock, while the page goes on
 // sending.
 class TimedMainWnd : public RecordingMainWnd
 {
@@ -599,28 +608,35 @@ public:
 
     qint64 now = 0;
     qint64 takesMs = 0;
-    std::function<void(qint64 untilMs)> sendUntil; // the page's messages due before untilMs
+    std::function<void(qint64 untilMs)> sendUntil; // what the page and the user do before untilMs
 };
 
 class BridgeStream : public ::testing::TestWithParam<Stream>
 {
 };
 
-// A page's stream of one message is one action, however long it goes on, during its handling
-// and after it; once the page has paused, the same message is taken at once.
-TEST_P(BridgeStream, IsOneAction)
+// A page's stream of one message is one action whatever its pace, during its handling and
+// after it; a press in the page makes the next equal message the user's.
+TEST_P(BridgeStream, IsOneActionPerPress)
 {
     TimedMainWnd window;
     window.takesMs = GetParam().takesMs;
     auto& context = *new mVJsContext(&window);
-    context.SetClock([&window] { return window.now; });
-    const std::vector<qint64>& times = GetParam().sentAtMs;
-    auto next = times.begin();
+    const std::vector<qint64>& sent = GetParam().sentAtMs;
+    const std::vector<qint64>& pressed = GetParam().pressedAtMs;
+    auto nextSent = sent.begin();
+    auto nextPress = pressed.begin();
     window.sendUntil = [&](qint64 untilMs)
     {
-        while (next != times.end() && *next < untilMs)
+        while (nextSent != sent.end() && *nextSent < untilMs)
         {
-            window.now = std::max(window.now, *next++);
+            if (nextPress != pressed.end() && *nextPress <= *nextSent)
+            {
+                window.now = std::max(window.now, *nextPress++);
+                context.NoteUserAction();
+                continue;
+            }
+            window.now = std::max(window.now, *nextSent++);
             context.onRecvMsg("viewTreatmentPlan", Opening(1));
             RunPending(context);
         }
@@ -630,6 +646,47 @@ TEST_P(BridgeStream, IsOneAction)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, BridgeStream, ::testing::ValuesIn(kStreams), test_common::ByName());
+
+// What the user and the page do, in order: P a press in the page, M the page's opening. A
+// double click comes to the bridge as one press: its second is the double click alone.
+struct Clicks
+{
+    const char* name;
+    const char* done;
+    int opened;
+};
+
+const Clicks kClicks[] = {
+    {"ADoubleClick", "PMM", 1},
+    {"ADoubleClickThenAClick", "PMMPM", 2},
+    {"TwoClicks", "PMPM", 2},
+};
+
+void PrintTo(const Clicks& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BridgeClicks : public ::testing::TestWithParam<Clicks>
+{
+};
+
+TEST_P(BridgeClicks, OpenOncePerAction)
+{
+    RecordingMainWnd window;
+    auto& context = *new mVJsContext(&window);
+    for (const char* step = GetParam().done; *step; ++step)
+    {
+        if (*step == 'P')
+            context.NoteUserAction();
+        else
+            context.onRecvMsg("viewTreatmentPlan", Opening(1));
+        RunPending(context);
+    }
+    EXPECT_EQ(window.calls.size(), GetParam().opened) << window.calls.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, BridgeClicks, ::testing::ValuesIn(kClicks), test_common::ByName());
 
 // A main window whose opening works for a while without coming back to the event loop (as
 // building a case's tab does on a slow machine): the page's messages sent meanwhile wait, and
@@ -650,67 +707,77 @@ public:
 struct BusySpell
 {
     const char* name;
-    // The page's next messages after the opening's return, each after the event loop has run
-    // this long.
-    std::vector<int> listenedMs;
+    bool pressed; // the user pressed in the page before the next message
     int opened;
 };
 
 const BusySpell kBusySpells[] = {
-    // The next message was sent while the opening worked, well within the pause.
-    {"AMessageHeldUpByItIsNoPause", {0}, 1},
-    // The stream goes on: the held-up message came when it came, and the next one is within a
-    // pause of it.
-    {"AStreamGoingOnAfterItIsOneAction", {0, mVJsContext::kRepeatPauseMs / 2}, 1},
-    // Once the thread has listened again and nothing came, the page had paused.
-    {"ThePagesSilenceOnceItListensAgainIsAPause", {mVJsContext::kRepeatPauseMs}, 2},
+    {"ACopyIsTheSameAction", false, 1},
+    {"ARetryIsTaken", true, 2},
 };
 
 class BridgeBusyThread : public ::testing::TestWithParam<BusySpell>
 {
 };
 
-// The pause is the page's: a thread too busy to take the page's messages cannot tell whether it
-// paused. A message that waited out such a spell may have been sent as early as the spell began,
-// and as late as it came.
-TEST_P(BridgeBusyThread, CountsThePauseOnlyWhileItListens)
+// However late a thread too busy to listen takes the page's next message, what it takes is
+// judged by what happened: a retry after the user's press is taken, a copy without one is not.
+TEST_P(BridgeBusyThread, JudgesByWhatHappenedNotWhen)
 {
     BusyMainWnd window;
-    window.busyMs = 3 * mVJsContext::kRepeatPauseMs / 2;
+    window.busyMs = 750;
     auto& context = *new mVJsContext(&window);
     context.onRecvMsg("viewTreatmentPlan", Opening(1));
     RunPending(context);
-    for (const int listenedMs : GetParam().listenedMs)
-    {
-        QTest::qWait(listenedMs);
-        context.onRecvMsg("viewTreatmentPlan", Opening(1));
-        RunPending(context);
-    }
+    if (GetParam().pressed)
+        context.NoteUserAction();
+    context.onRecvMsg("viewTreatmentPlan", Opening(1));
+    RunPending(context);
     EXPECT_EQ(window.calls.size(), GetParam().opened) << window.calls.join(' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Spells, BridgeBusyThread, ::testing::ValuesIn(kBusySpells),
                          test_common::ByName());
 
-// A page that sends a new message every millisecond for as long as it likes: the bridge
-// remembers those of the last pause, not all it was sent.
-TEST_F(BridgeTest, WhatItRemembersOfAPageIsBoundedByThePause)
+QString Token(int token)
 {
-    qint64 now = 0;
-    context.SetClock([&now] { return now; });
-    const auto sendFor = [&](qint64 ms)
+    return QStringLiteral(R"({"token":"t%1","userType":"2"})").arg(token);
+}
+
+// A page that sends ever new messages, long ones, without the user acting: the bridge keeps a
+// bounded memory of them, forgetting the oldest, which is then taken again; the latest it
+// still knows as repeats.
+TEST_F(BridgeTest, WhatItRemembersWithoutAPressIsBounded)
+{
+    const QString padding(1000, QLatin1Char('x'));
+    int sent = 0;
+    const auto sendNew = [&](int count)
     {
-        for (const qint64 end = now + ms; now < end; ++now)
+        for (const int end = sent + count; sent < end; ++sent)
         {
-            context.onRecvMsg("sendLoginToken",
-                              QStringLiteral(R"({"token":"t%1","userType":"2"})").arg(now));
+            context.onRecvMsg(
+                "startupPrepare",
+                QStringLiteral(R"({"patientId":"%1","caseId":"%2","patientName":"a"})")
+                    .arg(sent)
+                    .arg(padding));
             HandlePending();
         }
     };
-    sendFor(2 * mVJsContext::kRepeatPauseMs);
+    sendNew(2 * mVJsContext::kMaxRemembered);
     const int64_t before = test_common::LiveBytes();
-    sendFor(40 * mVJsContext::kRepeatPauseMs);
-    EXPECT_LT(test_common::LiveBytes() - before, 64 * 1024);
+    sendNew(4 * mVJsContext::kMaxRemembered);
+    EXPECT_LT(test_common::LiveBytes() - before, 16 * 1024);
+
+    context.onRecvMsg("sendLoginToken", Token(0));
+    sendNew(mVJsContext::kMaxRemembered - 1);
+    Send("sendLoginToken", Token(1));
+    EXPECT_EQ(mVRestfulApi::GetInstance()->GetLoginToken(), "t1");
+    // The oldest one is forgotten now: taken again. The latest is still a repeat.
+    mVRestfulApi::GetInstance()->SetLoginToken(QStringLiteral("before"));
+    Send("sendLoginToken", Token(0));
+    EXPECT_EQ(mVRestfulApi::GetInstance()->GetLoginToken(), "t0") << "the oldest was remembered";
+    Send("sendLoginToken", Token(1));
+    EXPECT_EQ(mVRestfulApi::GetInstance()->GetLoginToken(), "t0") << "the latest was forgotten";
 }
 
 TEST(Bridge, WithoutMainWindowParentHooksAreNotCalled)

@@ -21,7 +21,9 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -30,6 +32,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTouchEvent>
 #include <QTranslator>
 #include <QWebEnginePage>
 #include <algorithm>
@@ -347,6 +350,63 @@ TEST_F(WorkbenchTest, PageAskingBeforeItIsLeftIsReloaded)
     EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Told().toStdString();
 }
 
+// A real page sends its opening as each of its loads ends, reloading itself three times, and
+// then as the user presses a button or a key in it; after each it says how many presses it saw.
+// Its loads are one action; each click or key of the user's is one more, and a double click,
+// two presses to the page, is one.
+TEST_F(WorkbenchTest, APagesOwnRepeatsAreOneActionAndEachOfTheUsersAnother)
+{
+    const QByteArray page =
+        "<!DOCTYPE html><html><head>"
+        "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script></head><body><script>\n"
+        "new QWebChannel(qt.webChannelTransport, function (channel) {\n"
+        "  var bridge = channel.objects.qtContext;\n"
+        "  var open = function () { bridge.onRecvMsg('viewTreatmentPlan', JSON.stringify("
+        "{patientId: '1001', caseId: '42', patientName: 'Li', treatmentId: '4201'})); };\n"
+        "  var say = function (token) { bridge.onRecvMsg('sendLoginToken',"
+        " JSON.stringify({token: token, userType: '2'})); };\n"
+        "  var loads = Number(sessionStorage.getItem('loads') || 0) + 1;\n"
+        "  sessionStorage.setItem('loads', loads);\n"
+        "  open();\n"
+        "  if (loads < 4) { location.reload(); return; }\n"
+        "  var presses = 0;\n"
+        "  document.onmousedown = document.onkeydown = function () {\n"
+        "    open(); say('pressed ' + ++presses); };\n"
+        // Said once a frame has been drawn: the engine takes no input before.
+        "  requestAnimationFrame(function () {\n"
+        "    requestAnimationFrame(function () { say('loaded ' + loads); }); });\n"
+        "});</script></body></html>";
+    s_home->CannedBytes("/workbench", page, 200, QStringLiteral("text/html"));
+    SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+    const auto said = [](const char* token)
+    { return mVRestfulApi::GetInstance()->GetLoginToken() == QLatin1String(token); };
+
+    RecordingMainWnd window;
+    auto* web = ShowWorkbench(window);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(WaitFor([&] { return said("loaded 4"); }, 60000))
+        << "the page never ended its loads; it said "
+        << mVRestfulApi::GetInstance()->GetLoginToken().toStdString();
+    EXPECT_EQ(window.calls.size(), 1) << "its loads: " << window.calls.join(' ').toStdString();
+
+    QWindow* shown = window.windowHandle();
+    const QPoint onPage = web->mapTo(&window, web->rect().center());
+    QTest::mouseClick(shown, Qt::LeftButton, {}, onPage);
+    ASSERT_TRUE(WaitFor([&] { return said("pressed 1"); }, 60000)) << "the page saw no press";
+    EXPECT_EQ(window.calls.size(), 2) << "a click: " << window.calls.join(' ').toStdString();
+
+    QTest::mouseDClick(shown, Qt::LeftButton, {}, onPage);
+    ASSERT_TRUE(WaitFor([&] { return said("pressed 3"); }, 60000))
+        << "the page saw not both presses of the double click; it said "
+        << mVRestfulApi::GetInstance()->GetLoginToken().toStdString();
+    EXPECT_EQ(window.calls.size(), 3) << "a double click: " << window.calls.join(' ').toStdString();
+
+    QTest::keyClick(shown, Qt::Key_Space);
+    ASSERT_TRUE(WaitFor([&] { return said("pressed 4"); }, 60000)) << "the page saw no key";
+    EXPECT_EQ(window.calls.size(), 4) << "a key: " << window.calls.join(' ').toStdString();
+}
+
 // A page that asks in a loop, as fast as it is answered, is logged as a count: its first
 // dialog in full, then how many followed, once a period, not a line each.
 TEST_F(WorkbenchTest, APageAskingInALoopIsLoggedAsACount)
@@ -645,49 +705,94 @@ TEST_F(WorkbenchTest, BridgeIsDeletedOnceWhicheverOwnerGoesFirst)
     EXPECT_TRUE(window.findChildren<mVJsContext*>().isEmpty());
 }
 
-// The engine's switches as the program's main leaves them: what the variable held, or the
-// program's arguments when it is unset (the engine reads one or the other), with the switch
-// that keeps a hidden page's timers at their pace, once.
-struct EngineFlagsCase
+// The user's input that reaches the view or a widget in it, as the bridge is told of it: the
+// page's opening sent again after it is a new action, or not.
+struct InputCase
 {
     const char* name;
-    std::optional<QByteArray> flags; // the variable; none: unset
-    QByteArrayList arguments;        // after the program's name
-    QByteArray expected;
+    std::function<void(QWidget& target)> give;
+    bool acted;
 };
 
-class EngineFlagsTest : public ::testing::TestWithParam<EngineFlagsCase>
+void Send(QWidget& target, QEvent&& event)
 {
-};
-
-TEST_P(EngineFlagsTest, KeepWhatTheEngineWouldHaveRead)
-{
-    EXPECT_EQ(mVWebWidget::EngineFlags(GetParam().flags, GetParam().arguments).toStdString(),
-              GetParam().expected.toStdString());
+    QCoreApplication::sendEvent(&target, &event);
 }
 
-constexpr char kSwitch[] = "--disable-background-timer-throttling";
+void Mouse(QWidget& target, QEvent::Type type)
+{
+    Send(target, QMouseEvent(type, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EngineFlagsTest,
-    ::testing::Values(
-        EngineFlagsCase{"Unset", std::nullopt, {}, kSwitch},
-        EngineFlagsCase{"ArgumentsWhenUnset",
-                        std::nullopt,
-                        {"--disable-gpu", "--user-agent=a b", "-platform", "xcb"},
-                        QByteArray("--disable-gpu \"--user-agent=a b\" -platform xcb ") + kSwitch},
-        EngineFlagsCase{"AnArgumentWithADoubleQuoteIsLeftOut",
-                        std::nullopt,
-                        {"--user-agent=\"a\"", "--disable-gpu"},
-                        QByteArray("--disable-gpu ") + kSwitch},
-        EngineFlagsCase{"TheVariableNotTheArguments",
-                        QByteArray("--disable-gpu"),
-                        {"--lang=de"},
-                        QByteArray("--disable-gpu ") + kSwitch},
-        EngineFlagsCase{"Empty", QByteArray(""), {"--lang=de"}, kSwitch},
-        EngineFlagsCase{"AlreadyThere",
-                        QByteArray("--disable-gpu ") + kSwitch,
-                        {},
-                        QByteArray("--disable-gpu ") + kSwitch}),
-    test_common::ByName());
+const InputCase kInputs[] = {
+    {"AMousePress", [](QWidget& target) { Mouse(target, QEvent::MouseButtonPress); }, true},
+    {"AKeyPress",
+     [](QWidget& target) { Send(target, QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier)); },
+     true},
+    {"ATouch",
+     [](QWidget& target)
+     { Send(target, QTouchEvent(QEvent::TouchBegin, nullptr, Qt::NoModifier)); },
+     true},
+    {"AKeyHeldDown",
+     [](QWidget& target)
+     { Send(target, QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(), true)); },
+     false},
+    {"AMouseRelease", [](QWidget& target) { Mouse(target, QEvent::MouseButtonRelease); }, false},
+    {"AMouseMove", [](QWidget& target) { Mouse(target, QEvent::MouseMove); }, false},
+};
+
+void PrintTo(const InputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WorkbenchInputTest : public WorkbenchTest, public ::testing::WithParamInterface<InputCase>
+{
+};
+
+// Lets the event loop come round until the bridge has handled what it took.
+void HandleMessages(const mVJsContext& bridge)
+{
+    const auto pending = [&bridge]
+    {
+        const QList<QTimer*> timers = bridge.findChildren<QTimer*>();
+        return std::any_of(timers.begin(), timers.end(),
+                           [](const QTimer* timer) { return timer->isActive(); });
+    };
+    while (pending())
+        QCoreApplication::processEvents();
+}
+
+// On the view itself and on a widget put in it after it was made, as the engine puts the one
+// that takes the page's input (and its touches).
+TEST_P(WorkbenchInputTest, TellsTheBridgeOfTheUsersActions)
+{
+    SetWebUrl(QString());
+    RecordingMainWnd window;
+    mVWebWidget web(&window);
+    QWidget later(&web);
+    auto* bridge = window.findChild<mVJsContext*>();
+    ASSERT_NE(bridge, nullptr);
+    int treatment = 4201;
+    for (QWidget* target : {static_cast<QWidget*>(&web), &later})
+    {
+        target->setAttribute(Qt::WA_AcceptTouchEvents);
+        const QString opening =
+            QStringLiteral(
+                R"({"patientId":"1001","caseId":"42","patientName":"Li","treatmentId":"%1"})")
+                .arg(treatment++);
+        window.calls.clear();
+        bridge->onRecvMsg(QStringLiteral("viewTreatmentPlan"), opening);
+        HandleMessages(*bridge);
+        GetParam().give(*target);
+        bridge->onRecvMsg(QStringLiteral("viewTreatmentPlan"), opening);
+        HandleMessages(*bridge);
+        EXPECT_EQ(window.calls.size(), 1 + GetParam().acted)
+            << (target == &web ? "on the view: " : "on a widget in it: ")
+            << window.calls.join(' ').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, WorkbenchInputTest, ::testing::ValuesIn(kInputs),
+                         test_common::ByName());
 } // namespace
