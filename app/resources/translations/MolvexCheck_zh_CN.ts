@@ -157,10 +157,6 @@
         <translation>正在下载第二个方案…</translation>
     </message>
     <message>
-        <source>Close the photo first to show the five views.</source>
-        <translation>请先关闭照片，再切换多视口。</translation>
-    </message>
-    <message>
         <source>Downloading the diagnosis record...</source>
         <translation>正在下载诊断记录…</translation>
     </message>
