@@ -7,6 +7,7 @@
 #include "framework/mVPage.h"
 
 #include <memory>
+#include <tuple>
 #include <utility>
 
 class OpenGLView;
@@ -36,9 +37,10 @@ public:
 
     void Initialize() override;
     bool IsDummy() const override;
-    // Places the panel, no taller than the room below its place (its table then scrolls);
-    // when the view's size changed since the photo was fitted into it (a resized window,
-    // another layout), fits the photo again.
+    // Places the panel near the view's right edge, no taller than the room below its place
+    // (its table then scrolls); when the view's size or the panel's place changed since the
+    // photo was fitted (a resized window, another layout), fits the photo again, whole beside
+    // the panel.
     void SetPosition() override;
     // A press on a landmark starts dragging it.
     void MousePressCallback(const mVScreenPoint& point, Qt::MouseButton button) override;
@@ -113,10 +115,16 @@ protected:
 private:
     mVImageMeasure* StoredMeasure(ImageMeasureType type) const;
     void ShowLandmarks(const mVImageMeasure& measure);
-    // The active view's size now, (0, 0) without one.
-    std::pair<int, int> ViewSize() const;
+    // Fits the photo, as it is turned, into the active view left of RoomRight. Only the
+    // display changes: landmarks keep their places on the photo.
+    void FitPhoto();
+    // The view's x where the photo's room ends: short of the panel and its operation bar;
+    // unbounded for a page without a panel.
+    int RoomRight() const;
+    // The active view's size and RoomRight now; zeros without a view.
+    std::tuple<int, int, int> FitRoom() const;
 
-    int m_dragIndex = -1;             // the shown landmark being dragged, or -1
-    int m_formHeight = 0;             // the form's own height; 0 for a page without a panel
-    std::pair<int, int> m_fittedTo{}; // the view size the photo was last fitted into
+    int m_dragIndex = -1;                   // the shown landmark being dragged, or -1
+    int m_formHeight = 0;                   // the form's own height; 0 for a page without a panel
+    std::tuple<int, int, int> m_fittedTo{}; // the FitRoom the photo was last fitted into
 };

@@ -2,6 +2,7 @@
 
 #include "app/OpenGLView.h"
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -59,12 +60,17 @@ public:
     // true: every entity of the model, jaws included, is hidden with the view's tool bars and
     // step strip, under a photo; false: each entity gets back the visibility it had then.
     void HideModel(bool hide);
-    // A new image overlay fitted into the view (null: the active view); the caller owns it.
-    mVAstImage* CreateImageOverlay(const mVImage& image, mVView* view);
+    // A new image overlay fitted into the view (null: the active view), left of the widget x
+    // roomRight as FitImageOverlay has it; the caller owns it.
+    mVAstImage* CreateImageOverlay(const mVImage& image, mVView* view,
+                                   int roomRight = std::numeric_limits<int>::max());
     // Fits the overlay of an image of width x height pixels into the view (null: the active
-    // view) again, centred with its aspect kept, as the view is now; its turn is kept. False
-    // without a view or an image.
-    bool FitImageOverlay(mVAstImage& overlay, int width, int height, mVView* view);
+    // view) again, centred with its aspect kept, as the view is now; its turn is kept, and the
+    // turned photo lies whole in the view. The room ends at the widget x roomRight (a panel
+    // over the view's right part): the photo keeps left of it. False without a view, an image
+    // or room.
+    bool FitImageOverlay(mVAstImage& overlay, int width, int height, mVView* view,
+                         int roomRight = std::numeric_limits<int>::max());
     void ResetReviewForm(bool primary);
     // Writes the active plan to path; false after a warning saying why it was not saved (no
     // active plan, or the write's cause: a full disk, a folder that cannot be written...). An

@@ -17,12 +17,20 @@
 #include <QDebug>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
-// Room kept between a shortened panel and the bottom of the view.
+// Room kept between a shortened panel and the bottom of the view, and between the panel and
+// the view's right edge.
 constexpr int kPanelBottomMargin = 10;
+constexpr int kPanelEdgeMargin = 10;
+// Room kept between the photo and the panel beside it.
+constexpr int kPhotoPanelGap = 10;
+// The narrowest photo shown beside the panel.
+constexpr int kLeastPhotoWidth = 120;
 } // namespace
 
 ImageMeasurePage::ImageMeasurePage(mV::CaseImageType imageType, int tabBtnId, QWidget* parent)
@@ -51,8 +59,10 @@ void ImageMeasurePage::Initialize()
 {
     m_image.reset(mVCurrentCase::GetInstance()->LoadCaseImage(m_imageType));
     auto* caseView = dynamic_cast<ModelView*>(HostView());
+    // The panel is placed first: the photo is fitted into what it leaves.
+    UpdateLocation();
     if (m_image && caseView)
-        m_imageShape = caseView->CreateImageOverlay(*m_image, nullptr);
+        m_imageShape = caseView->CreateImageOverlay(*m_image, nullptr, RoomRight());
     if (!m_imageShape)
     {
         qDebug() << "photo" << static_cast<int>(m_imageType) << "did not load";
@@ -60,7 +70,7 @@ void ImageMeasurePage::Initialize()
         QMessageBox::warning(this, QString(), QStringLiteral("图片加载失败！"), QMessageBox::Ok);
         return;
     }
-    m_fittedTo = ViewSize();
+    m_fittedTo = FitRoom();
     caseView->HideModel(true);
     caseView->GetRender()->AddAssistObject(m_imageShape);
 }
@@ -78,23 +88,48 @@ void ImageMeasurePage::FollowPageSize(QWidget* content)
 void ImageMeasurePage::SetPosition()
 {
     mVPage::SetPosition();
+    // Near the view's edge: the room the panel leaves is the photo's.
+    if (!IsDummy() && parentWidget())
+        move(parentWidget()->width() - width() - kPanelEdgeMargin, y());
     if (m_formHeight > 0 && parentWidget())
     {
         const int room = parentWidget()->height() - y() - kPanelBottomMargin;
         resize(width(), qBound(minimumSizeHint().height(), room, m_formHeight));
     }
+    if (FitRoom() != m_fittedTo)
+        FitPhoto();
+}
+
+void ImageMeasurePage::FitPhoto()
+{
     auto* caseView = dynamic_cast<ModelView*>(HostView());
-    if (!m_imageShape || !caseView || ViewSize() == m_fittedTo)
+    if (!m_imageShape || !caseView)
         return;
-    m_fittedTo = ViewSize();
-    caseView->FitImageOverlay(*m_imageShape, m_image->Width(), m_image->Height(), nullptr);
+    m_fittedTo = FitRoom();
+    caseView->FitImageOverlay(*m_imageShape, m_image->Width(), m_image->Height(), nullptr,
+                              RoomRight());
     UpdateParentView();
 }
 
-std::pair<int, int> ImageMeasurePage::ViewSize() const
+int ImageMeasurePage::RoomRight() const
+{
+    const int unbounded = std::numeric_limits<int>::max();
+    if (IsDummy())
+        return unbounded;
+    // The operation bar, right-aligned over the panel, may reach further left than it.
+    const int barWidth = m_operBar ? m_operBar->width() : 0;
+    const int right = std::min(x(), x() + width() - barWidth) - kPhotoPanelGap;
+    // In a window too narrow for both, the photo takes the view under the panel rather than
+    // shrink to nothing.
+    const mVView* view = ActiveView();
+    return view && right - view->Origin().X() >= kLeastPhotoWidth ? right : unbounded;
+}
+
+std::tuple<int, int, int> ImageMeasurePage::FitRoom() const
 {
     const mVView* view = ActiveView();
-    return view ? std::make_pair(view->Width(), view->Height()) : std::make_pair(0, 0);
+    return view ? std::make_tuple(view->Width(), view->Height(), RoomRight())
+                : std::make_tuple(0, 0, 0);
 }
 
 bool ImageMeasurePage::IsDummy() const
@@ -253,7 +288,9 @@ void ImageMeasurePage::LevelPhoto(bool level, const mVVector& u)
             angle = -angle;
     }
     m_imageShape->SetRotateAngle(angle);
-    UpdateParentView();
+    // Turned, the photo may reach under the panel or out of the view: fitted again, it does
+    // not.
+    FitPhoto();
 }
 
 bool ImageMeasurePage::StoreMeasure(const mVImageMeasure& working,

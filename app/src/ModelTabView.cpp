@@ -12,6 +12,7 @@
 #include "app/StepInfoPane.h"
 #include "app/ToothMoveDataPage.h"
 #include "app/TrackJawPage.h"
+#include "app/src/MainWindowShared.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "framework/mVCallOff.h"
@@ -480,9 +481,14 @@ void ModelTabView::OnTabButtonClicked(int id)
         break;
     case BtnMultiView:
         if (!IsChecked(BtnCompare) && !IsChecked(BtnSection) && !m_firstView->GetActivePage())
+        {
             m_firstView->SwitchMultiView(checked);
-        else
-            CheckButton(BtnMultiView, false);
+            break;
+        }
+        CheckButton(BtnMultiView, false);
+        // The photo takes the view whole: the click is told why it changes nothing.
+        if (dynamic_cast<const ImageMeasurePage*>(m_firstView->GetActivePage()))
+            MainWindowShared::Warn(this, tr("Close the photo first to show the five views."));
         break;
     case BtnTrackJaw:
         if (!checked)

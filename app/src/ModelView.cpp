@@ -33,6 +33,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -63,6 +64,32 @@ void HideExtracted(mVPlan& plan)
 {
     for (mVTooth* tooth : plan.GetExtractedTooth())
         tooth->SetVisible(false);
+}
+
+// The factor about its centre that brings a turned photo's corners into room, less a pixel
+// for the corners' truncation; 1 when they lie in it already.
+double ShrinkIntoRoom(const mVOrientRect& photo, const mVRect& room)
+{
+    const mVOrientRect::Corners& corners = photo.GetCornerPoint();
+    if (std::all_of(corners.begin(), corners.end(),
+                    [&room](const mVScreenPoint& corner) { return room.IsContain(corner); }))
+        return 1.0;
+    const mVScreenPoint centre = photo.Center();
+    // The reach a corner may have from the centre along one axis over the reach it has.
+    const auto fraction = [](int from, int to, int low, int high)
+    {
+        const double reach = to - from;
+        if (reach < 0.0)
+            return (from - low - 1) / -reach;
+        return reach > 0.0 ? (high - from - 1) / reach : 1.0;
+    };
+    const mVScreenPoint& low = room.TopLeft();
+    const mVScreenPoint& high = room.BottomRight();
+    double shrink = 1.0;
+    for (const mVScreenPoint& corner : corners)
+        shrink = std::min({shrink, fraction(centre.X(), corner.X(), low.X(), high.X()),
+                           fraction(centre.Y(), corner.Y(), low.Y(), high.Y())});
+    return std::max(shrink, 0.0);
 }
 } // namespace
 
@@ -523,16 +550,17 @@ void ModelView::HideModel(bool hide)
         tab->ShowReviewForm(visible);
 }
 
-mVAstImage* ModelView::CreateImageOverlay(const mVImage& image, mVView* view)
+mVAstImage* ModelView::CreateImageOverlay(const mVImage& image, mVView* view, int roomRight)
 {
     auto overlay = std::make_unique<mVAstImage>();
-    if (!FitImageOverlay(*overlay, image.Width(), image.Height(), view))
+    if (!FitImageOverlay(*overlay, image.Width(), image.Height(), view, roomRight))
         return nullptr;
     overlay->SetInfo(image);
     return overlay.release();
 }
 
-bool ModelView::FitImageOverlay(mVAstImage& overlay, int width, int height, mVView* view)
+bool ModelView::FitImageOverlay(mVAstImage& overlay, int width, int height, mVView* view,
+                                int roomRight)
 {
     if (!view)
         view = m_render->GetViewMgr().GetActiveView();
@@ -542,7 +570,10 @@ bool ModelView::FitImageOverlay(mVAstImage& overlay, int width, int height, mVVi
     const ModelTabView* tab = OwnerTab(this);
     const bool stripShown = tab && !tab->GetFirstStrip()->isHidden();
     const double h = view->Height() + (stripShown ? tab->GetFirstStrip()->height() : 0);
-    const double w = view->Width();
+    const int left0 = view->Origin().X();
+    const double w = std::min<double>(view->Width(), static_cast<double>(roomRight) - left0);
+    if (w < 1.0 || h < 1.0)
+        return false;
     const double iw = width;
     const double ih = height;
     const double fw = h / ih * iw;
@@ -558,12 +589,17 @@ bool ModelView::FitImageOverlay(mVAstImage& overlay, int width, int height, mVVi
         const int top = static_cast<int>((h - fh) * 0.5);
         rect = mVRect(0, top, static_cast<int>(w), static_cast<int>(top + fh));
     }
-    rect.Translate(view->Origin().X(), view->Origin().Y());
+    rect.Translate(left0, view->Origin().Y());
     // The new rectangle is upright: turned back first, it is turned again as it was.
     const double angle = overlay.GetRotateAngle();
     overlay.SetRotateAngle(0.0);
     overlay.SetScreenRect(rect);
     overlay.SetRotateAngle(angle);
+    const mVRect room(left0, view->Origin().Y(), left0 + static_cast<int>(w),
+                      view->Origin().Y() + static_cast<int>(h));
+    const double shrink = ShrinkIntoRoom(overlay.GetScreenRect(), room);
+    if (shrink < 1.0)
+        overlay.Scale(shrink);
     return true;
 }
 

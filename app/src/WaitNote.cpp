@@ -5,7 +5,7 @@
 
 #include <QEvent>
 #include <QFrame>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -15,19 +15,31 @@ namespace
 {
 // Light text on a dark ground, apart from the window's edges; the button light on the same.
 const char* const kNoteStyle =
-    "QFrame#waitNoteFrame { background: rgba(40, 40, 40, 215); border-radius: 6px; }"
+    "QFrame#waitNoteFrame, QFrame#waitRefusalFrame { background: rgba(40, 40, 40, 215); "
+    "border-radius: 6px; }"
     "QLabel, QPushButton { color: white; font-family: \"Microsoft YaHei\"; font-size: 15px; }"
     "QPushButton { background: rgba(255, 255, 255, 40); border: 1px solid rgba(255, 255, 255, "
     "140); border-radius: 4px; padding: 3px 14px; }"
     "QPushButton:hover { background: rgba(255, 255, 255, 90); }"
     "QPushButton:pressed { background: rgba(255, 255, 255, 130); }"
-    // The refusal in amber under the white wait: another matter than the wait it names.
+    // The refusal in amber above the white wait: another matter than the wait it names.
     "QLabel#waitRefusal { color: #ffd27a; }";
 constexpr int kMargin = 16;
+// Between the refusal's box and the wait's below it.
+constexpr int kBoxGap = 6;
 
-QLabel* NoteLine(const char* name, QWidget* note)
+QFrame* NoteBox(const char* name, QWidget& window)
 {
-    auto* line = new QLabel(note);
+    auto* box = new QFrame(&window);
+    box->setObjectName(QLatin1String(name));
+    box->setStyleSheet(QString::fromLatin1(kNoteStyle));
+    box->hide();
+    return box;
+}
+
+QLabel* NoteLine(const char* name, QWidget* box)
+{
+    auto* line = new QLabel(box);
     line->setObjectName(QLatin1String(name));
     line->setAlignment(Qt::AlignCenter);
     return line;
@@ -36,27 +48,24 @@ QLabel* NoteLine(const char* name, QWidget* note)
 
 WaitNote::WaitNote(QWidget& window) : QObject(&window), m_window(window)
 {
-    m_note = new QFrame(&window);
-    m_note->setObjectName(QStringLiteral("waitNoteFrame"));
-    m_note->setStyleSheet(QString::fromLatin1(kNoteStyle));
+    m_note = NoteBox("waitNoteFrame", window);
     m_text = NoteLine("waitNote", m_note);
-    m_refusal = NoteLine("waitRefusal", m_note);
-    m_refusal->hide();
     m_giveUp = new QPushButton(tr("Cancel"), m_note);
     m_giveUp->setObjectName(QStringLiteral("waitGiveUp"));
     // Escape reaches it through the waits; the keyboard's focus stays where the user left it.
     m_giveUp->setFocusPolicy(Qt::NoFocus);
-    // The refusal under the wait's name, 取消 beside both. One layout: the note's size is asked
-    // of it afresh after each change.
-    auto* layout = new QGridLayout(m_note);
+    // The wait's name with 取消 beside it; the refusal in a box of its own above, so that a
+    // refusal coming or going never moves 取消 from under the user's pointer.
+    auto* layout = new QHBoxLayout(m_note);
     layout->setContentsMargins(18, 8, 10, 8);
-    layout->setHorizontalSpacing(14);
-    layout->setVerticalSpacing(4);
-    layout->addWidget(m_text, 0, 0);
-    layout->addWidget(m_refusal, 1, 0);
-    layout->addWidget(m_giveUp, 0, 1, 2, 1, Qt::AlignVCenter);
-    layout->setColumnStretch(0, 1);
-    m_note->hide();
+    layout->setSpacing(14);
+    layout->addWidget(m_text, 1);
+    layout->addWidget(m_giveUp, 0, Qt::AlignVCenter);
+    m_refusalBox = NoteBox("waitRefusalFrame", window);
+    m_refusal = NoteLine("waitRefusal", m_refusalBox);
+    auto* refusalLayout = new QHBoxLayout(m_refusalBox);
+    refusalLayout->setContentsMargins(18, 8, 18, 8);
+    refusalLayout->addWidget(m_refusal);
     connect(m_giveUp, &QPushButton::clicked, this, [] { mVCallOff::GiveUp(); });
     mVEventWait::LetGiveUpThrough(m_giveUp);
     mVCallOff::OnUserWaitsChanged(this, [this] { Update(); });
@@ -73,34 +82,41 @@ void WaitNote::SetClosing()
 void WaitNote::Update()
 {
     const QString text = m_closing ? tr("Closing the window...") : mVCallOff::LatestWait();
-    const bool refusing = !m_refusal->text().isEmpty();
-    if (text.isEmpty() && !refusing)
-        return m_note->hide();
     m_text->setText(text);
-    m_text->setVisible(!text.isEmpty());
-    m_refusal->setVisible(refusing);
     // A firm wait (a submission sent) offers nothing to give up; Escape then clicks nothing.
     m_giveUp->setVisible(!m_closing && mVCallOff::MayGiveUp());
-    m_note->ensurePolished();
-    // Each line whole when it fits the window, else wrapped; centred at the window's foot.
-    const int room = std::max(1, m_window.width() - 2 * kMargin);
-    const auto wrap = [this](bool wrapped)
+    const int noteTop = Place(*m_note, *m_text, !text.isEmpty(), m_window.height() - kMargin);
+    const bool refusing = !m_refusal->text().isEmpty();
+    Place(*m_refusalBox, *m_refusal, refusing, text.isEmpty() ? noteTop : noteTop - kBoxGap);
+}
+
+int WaitNote::Place(QFrame& box, QLabel& line, bool shown, int bottom) const
+{
+    if (!shown)
     {
-        m_text->setWordWrap(wrapped);
-        m_refusal->setWordWrap(wrapped);
-        m_note->layout()->invalidate();
+        box.hide();
+        return bottom;
+    }
+    box.ensurePolished();
+    // The line whole when it fits the window, else wrapped; centred.
+    const int room = std::max(1, m_window.width() - 2 * kMargin);
+    const auto wrap = [&box, &line](bool wrapped)
+    {
+        line.setWordWrap(wrapped);
+        box.layout()->invalidate();
     };
     wrap(false);
-    QSize size = m_note->sizeHint();
+    QSize size = box.sizeHint();
     if (size.width() > room)
     {
         wrap(true);
-        size = QSize(room, std::max(m_note->heightForWidth(room), size.height()));
+        size = QSize(room, std::max(box.heightForWidth(room), size.height()));
     }
-    m_note->setGeometry((m_window.width() - size.width()) / 2,
-                        m_window.height() - kMargin - size.height(), size.width(), size.height());
-    m_note->raise();
-    m_note->show();
+    const int top = bottom - size.height();
+    box.setGeometry((m_window.width() - size.width()) / 2, top, size.width(), size.height());
+    box.raise();
+    box.show();
+    return top;
 }
 
 void WaitNote::Refuse(const QString& text, QWidget* closesWith)

@@ -2,8 +2,9 @@
 // What the main window shows of the work it waits for. At its foot, a note names the latest
 // wait under way, with 取消 beside it to give that wait up (Escape does the same: the waits
 // let both through) unless a wait under way cannot be given up, or says that the window is
-// closing. Under that name, the note tells the refusal of what is asked while the window is
-// busy: a line, not a box, so that nothing stands between the user and 取消.
+// closing. Above that name, the note tells the refusal of what is asked while the window is
+// busy: a line, not a dialog, so that nothing stands between the user and 取消, and in a frame
+// of its own, so that 取消 stays where it was.
 
 #include <QObject>
 #include <QPointer>
@@ -47,11 +48,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows box (hidden when not shown) centred with its foot at bottom, its line whole when
+    // it fits the window, else wrapped; answers the box's top, or bottom when it is hidden.
+    int Place(QFrame& box, QLabel& line, bool shown, int bottom) const;
+
     QWidget& m_window;
-    QFrame* m_note = nullptr;        // child of the window
+    QFrame* m_note = nullptr;        // child of the window: the wait's name and 取消
     QLabel* m_text = nullptr;        // child of the note
-    QLabel* m_refusal = nullptr;     // child of the note
     QPushButton* m_giveUp = nullptr; // child of the note
+    QFrame* m_refusalBox = nullptr;  // child of the window, above the note
+    QLabel* m_refusal = nullptr;     // child of the refusal's box
     bool m_closing = false;
     QPointer<QWidget> m_refusalFor; // what the refusal speaks of, when it goes with it
 };

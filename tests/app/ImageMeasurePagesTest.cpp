@@ -21,6 +21,7 @@
 #include "framework/mVImageButton.h"
 #include "framework/mVMainWnd.h"
 #include "framework/mVReviewPlanForm.h"
+#include "framework/mVToolbar.h"
 #include "kit/mVImage.h"
 #include "kit/mVScreenPoint.h"
 #include "math/mVPoint.h"
@@ -38,6 +39,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPolygonF>
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -474,7 +476,9 @@ protected:
         Data().AddImageMeasure(MakeMeasure<mVFaceProportion>(kProportion));
         Data().AddImageMeasure(MakeMeasure<mVFaceProfile>(kProfile));
     }
-    // The photo lies whole in the view and spans it from side to side or from top to bottom.
+    // The photo lies whole in the view, centred in the room left of the panel and spanning it
+    // from side to side (up to a small gap before the panel) or from top to bottom; in a
+    // window too narrow for both, in the whole view.
     void ExpectFitted(const ImageMeasurePage& page)
     {
         const mVView& view = *View().GetRender()->GetViewMgr().GetActiveView();
@@ -483,13 +487,27 @@ protected:
         const int top = c[1].Y() - view.Origin().Y();
         const int right = c[2].X() - view.Origin().X();
         const int bottom = c[0].Y() - view.Origin().Y();
+        int room = view.Width();
+        if (page.isVisible())
+        {
+            room = std::min(room, page.x());
+            for (const mVToolbar* bar : View().findChildren<mVToolbar*>())
+                if (bar->isVisible())
+                    room = std::min(room, bar->x());
+        }
+        constexpr int kGap = 16;
+        const auto fittedInto = [&](int width)
+        {
+            return right <= width && std::abs(left - (width - right)) <= kGap &&
+                   ((left <= 1 && right >= width - kGap) ||
+                    (top <= 1 && bottom >= view.Height() - 1));
+        };
         EXPECT_TRUE(left >= 0 && top >= 0 && right <= view.Width() && bottom <= view.Height())
             << left << " " << top << " " << right << " " << bottom << " in " << view.Width()
             << " x " << view.Height();
-        EXPECT_TRUE((left <= 1 && right >= view.Width() - 1) ||
-                    (top <= 1 && bottom >= view.Height() - 1))
-            << left << " " << top << " " << right << " " << bottom << " in " << view.Width()
-            << " x " << view.Height();
+        EXPECT_TRUE(fittedInto(room) || fittedInto(view.Width()))
+            << left << " " << top << " " << right << " " << bottom << " beside " << room << " in "
+            << view.Width() << " x " << view.Height();
     }
     void ExpectShownOnceOverTheWholeView(const ImageMeasurePage& page)
     {
@@ -569,6 +587,42 @@ TEST_F(SameReadingsTest, InEveryLayoutAndWindowSize)
     }
 }
 
+// At the smallest window every value and range of every X-ray analysis, and every face
+// ratio, fits its column in sight: readable whole once its row is scrolled to.
+TEST_F(SameReadingsTest, PanelValuesReadWholeAtTheSmallestWindow)
+{
+    tab.mainWnd->resize(1280, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.mainWnd->size() == QSize(1280, 720); }));
+    const auto expectWhole = [](QTableView& table, int column)
+    {
+        QApplication::processEvents();
+        const QFontMetrics metrics(table.font());
+        const int right = table.columnViewportPosition(column) + table.columnWidth(column);
+        EXPECT_LE(right, table.viewport()->width()) << "column " << column;
+        for (int row = 0; row < table.model()->rowCount(); ++row)
+        {
+            const QString text = table.model()->index(row, column).data().toString();
+            EXPECT_LE(metrics.horizontalAdvance(text) + 8, table.columnWidth(column))
+                << text.toStdString();
+        }
+    };
+    CephMeasurePage* ceph = Open<CephMeasurePage>(mV::Cephalometric);
+    ASSERT_NE(ceph, nullptr);
+    for (int analysis = 0; analysis < Combo(*ceph)->count(); ++analysis)
+    {
+        SCOPED_TRACE(analysis);
+        Combo(*ceph)->setCurrentIndex(analysis);
+        ASSERT_GT(ceph->GetResultModel()->rowCount(), 0);
+        expectWhole(*Table(*ceph), 1);
+        expectWhole(*Table(*ceph), 2);
+    }
+    Tab().EnterFunction(mVPage::OperCancel);
+    auto* proportion = Open<FaceProportionMeasurePage>(mV::FrontalRepose);
+    ASSERT_NE(proportion, nullptr);
+    for (const int column : {0, 1})
+        expectWhole(*proportion->findChild<QTableView*>("tableView"), column);
+}
+
 // An open photo page fits its photo into the view again when the window changes size, and
 // what it reads stays.
 TEST_F(SameReadingsTest, AnOpenPhotoIsFittedAgainWhenTheWindowChangesSize)
@@ -630,6 +684,103 @@ TEST_F(PhotoPageTest, EveryTableRowCanBeReadInASmallWindow)
     expectReadable(*proportion->findChild<QTableView*>("tableView"),
                    proportion->GetTableModel()->rowCount() - 1);
 }
+
+// A photo page at the smallest window the program supports, its measure's landmarks stored,
+// and the photo turned to the natural head position or not.
+struct BesidePanelCase
+{
+    const char* name;
+    mV::CaseImageType type;
+    Landmarks landmarks;
+    bool level;
+};
+
+void PrintTo(const BesidePanelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PhotoBesidePanelTest : public PhotoPageTest,
+                             public ::testing::WithParamInterface<BesidePanelCase>
+{
+protected:
+    void StoreLandmarks()
+    {
+        const BesidePanelCase& c = GetParam();
+        if (c.type == mV::Cephalometric)
+            Data().AddImageMeasure(MakeMeasure<mVCephMeasure>(c.landmarks));
+        else if (c.type == mV::FrontalRepose)
+            Data().AddImageMeasure(MakeMeasure<mVFaceProportion>(c.landmarks));
+        else if (c.type == mV::Profile)
+            Data().AddImageMeasure(MakeMeasure<mVFaceProfile>(c.landmarks));
+    }
+    // What covers the view over the photo: the panel and the operation bar above it (a plain
+    // photo has neither panel nor landmarks, only the bar).
+    std::vector<QRect> Covers(const ImageMeasurePage& page)
+    {
+        if (!page.isVisible())
+            return {};
+        std::vector<QRect> covers{page.geometry()};
+        for (const mVToolbar* bar : View().findChildren<mVToolbar*>())
+            if (bar->isVisible())
+                covers.push_back(bar->geometry());
+        return covers;
+    }
+};
+
+// The whole photo lies in the view's part of the window and clear of the panel, and so does
+// every landmark on it: nothing the reviewer checks is hidden.
+TEST_P(PhotoBesidePanelTest, PhotoAndLandmarksLieClearOfThePanel)
+{
+    const BesidePanelCase& c = GetParam();
+    tab.mainWnd->resize(1280, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.mainWnd->size() == QSize(1280, 720); }));
+    StoreLandmarks();
+    Tab().OnImageSelected(c.type);
+    auto* page = dynamic_cast<ImageMeasurePage*>(View().GetActivePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetImageShape(), nullptr);
+    if (c.level)
+        page->findChild<QCheckBox*>("checkBox")->click();
+    QApplication::processEvents();
+
+    // Edges, not pixels: the photo's corners lie on the edges of the pixels it covers.
+    const QRectF shown =
+        View().rect() & QRect(View().mapFrom(tab.mainWnd.get(), QPoint()), tab.mainWnd->size());
+    std::vector<QPolygonF> covers;
+    for (const QRect& cover : Covers(*page))
+        covers.emplace_back(QRectF(cover));
+    const auto clear = [&covers](const QPolygonF& area)
+    {
+        return std::none_of(covers.begin(), covers.end(),
+                            [&area](const QPolygonF& cover) { return area.intersects(cover); });
+    };
+    QPolygonF photo;
+    for (const mVScreenPoint& corner : page->GetImageShape()->GetScreenRect().GetCornerPoint())
+        photo << QPointF(corner.X(), corner.Y());
+    const QRectF box = photo.boundingRect();
+    EXPECT_TRUE(shown.contains(box))
+        << "the photo " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+        << " reaches out of the view's " << shown.width() << "x" << shown.height();
+    EXPECT_TRUE(clear(photo)) << "the panel stands over the photo";
+    for (const auto& [tag, at] : c.landmarks)
+    {
+        const QPoint point = At(*page, at.first, at.second);
+        const QRectF pixel(point, QSizeF(1.0, 1.0));
+        EXPECT_TRUE(shown.contains(pixel) && clear(pixel))
+            << "landmark " << tag << " at " << point.x() << "," << point.y();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PhotoBesidePanelTest,
+    ::testing::Values(BesidePanelCase{"Ceph", mV::Cephalometric, CephLandmarks(), false},
+                      BesidePanelCase{"Proportion", mV::FrontalRepose, kProportion, false},
+                      BesidePanelCase{"ProportionLevelled", mV::FrontalRepose, kProportion, true},
+                      BesidePanelCase{"Profile", mV::Profile, kProfile, false},
+                      BesidePanelCase{"ProfileLevelled", mV::Profile, kProfile, true},
+                      BesidePanelCase{"PlainPhoto", mV::Upper, {}, false}),
+    [](const ::testing::TestParamInfo<BesidePanelCase>& info) { return info.param.name; });
 
 TEST_F(PhotoPageTest, HeadAxesNeedTwoLandmarksApart)
 {

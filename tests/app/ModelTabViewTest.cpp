@@ -8,6 +8,7 @@
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "framework/mVCaseImageGallery.h"
+#include "framework/mVCurrentCase.h"
 #include "framework/mVImageButton.h"
 #include "framework/mVMainWnd.h"
 #include "framework/mVPage.h"
@@ -288,6 +289,43 @@ TEST_F(ModelTabViewTest, PhotoLeavesTheFiveViewLayout)
     Tab().OnImageSelected(mV::CaseImageType(3));
     EXPECT_EQ(ViewCount(), 1u);
     EXPECT_FALSE(Checked(BtnMultiView));
+}
+
+// A tab with the sample case's photos read.
+class PhotoTabTest : public ModelTabViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelTabViewTest::SetUp();
+        mVCurrentCase* current = mVCurrentCase::GetInstance();
+        current->SetCaseRoot(QString::fromStdString(app_test::SampleCaseFolder()));
+        ASSERT_TRUE(current->LoadCasePhoto());
+    }
+    void TearDown() override { mVCurrentCase::GetInstance()->Reset(); }
+};
+
+// 多视口 over a photo, measured or plain, leaves the photo and its single view as they were and
+// says why.
+TEST_F(PhotoTabTest, FiveViewsOverAPhotoSayWhyNot)
+{
+    for (const mV::CaseImageType type : {mV::Cephalometric, mV::Upper})
+    {
+        SCOPED_TRACE(static_cast<int>(type));
+        Tab().OnImageSelected(type);
+        const mVPage* page = Tab().GetFirstView()->GetActivePage();
+        ASSERT_NE(page, nullptr);
+        {
+            const ModalAnswerer answer({PressButton(QMessageBox::Ok)});
+            Click(BtnMultiView);
+            EXPECT_EQ(answer.Texts().join('|').toStdString(),
+                      "Close the photo first to show the five views.");
+        }
+        EXPECT_EQ(ViewCount(), 1u);
+        EXPECT_FALSE(Checked(BtnMultiView));
+        EXPECT_EQ(Tab().GetFirstView()->GetActivePage(), page);
+        Tab().EnterFunction(mVPage::OperCancel);
+    }
 }
 
 // Reason 1 shows the step in the first view and moves the panes; out-of-range stages do not.

@@ -136,15 +136,26 @@ const QString kWaitRefusalEnd = QStringLiteral(" Please wait until it is done.")
 
 using Case = std::tuple<Wait, Road>;
 
+// Where the note's 取消 stands in the window.
+QRect GiveUpPlace(const MainWindow& window)
+{
+    const QAbstractButton* giveUp = window.GetWaitGiveUp();
+    return {giveUp->mapTo(&window, QPoint()), giveUp->size()};
+}
+
 // Gives the window's wait up through the window system, as a user does: a click on the note's
-// 取消, or Escape (road).
-void GiveUpTheWait(MainWindow& window, Road road)
+// 取消 (where the user saw it stand: at), or Escape (road).
+void GiveUpTheWait(MainWindow& window, Road road, const QRect& at)
 {
     QWindow* handle = window.windowHandle();
     if (road == Road::Escape || road == Road::RefusedEscape)
         return QTest::keyClick(handle, Qt::Key_Escape);
-    const QAbstractButton* giveUp = window.GetWaitGiveUp();
-    QTest::mouseClick(handle, Qt::LeftButton, {}, giveUp->mapTo(&window, giveUp->rect().center()));
+    QTest::mouseClick(handle, Qt::LeftButton, {}, at.center());
+}
+
+void GiveUpTheWait(MainWindow& window, Road road)
+{
+    GiveUpTheWait(window, road, GiveUpPlace(window));
 }
 
 bool IsRefusal(const QString& text)
@@ -350,6 +361,8 @@ protected:
             return GiveUp();
         case Road::RefusedGiveUp:
         case Road::RefusedEscape:
+            // The user aims at 取消 as it stood before the refusal came.
+            m_giveUpBeforeRefusal = GiveUpPlace(*window);
             SendMessage(QStringLiteral("viewTreatmentPlan"), OpeningMessage(kBracket));
             return GiveUp();
         }
@@ -481,6 +494,8 @@ protected:
     ModelTabView* m_tab = nullptr;
     QString m_noteText;          // what the note said when the wait was given up
     bool m_giveUpShown = false;  // and whether 取消 was beside it
+    QRect m_giveUpWhenGivenUp;   // and where it stood
+    QRect m_giveUpBeforeRefusal; // where it stood before the refusal came, on those roads
     int m_sentWhenGivenUp = -1;  // the requests the stand-in had seen then
     bool m_messaged = false;     // the road sent the page's message
     bool m_refused = false;      // and the window refused it
@@ -583,7 +598,10 @@ private:
                 quiet = now == std::exchange(seen, now) ? quiet + 1 : 0;
             }
         m_sentWhenGivenUp = s_server->Requests().size();
-        GiveUpTheWait(*window, TheRoad());
+        m_giveUpWhenGivenUp = GiveUpPlace(*window);
+        GiveUpTheWait(*window, TheRoad(),
+                      m_giveUpBeforeRefusal.isValid() ? m_giveUpBeforeRefusal
+                                                      : m_giveUpWhenGivenUp);
         m_givenUp = mVCallOff::IsCalledOff();
     }
 
@@ -627,6 +645,20 @@ TEST_P(WaitRoadsTest, NothingThatArrivesActsOnWhatTheWaitReturnsTo)
             EXPECT_EQ(m_refusal.toStdString(),
                       (TheWait() == Wait::Upload ? kSaveRefusal : kSubmitRefusal).toStdString());
         }
+    }
+    if (m_giveUpBeforeRefusal.isValid())
+    {
+        const auto text = [](const QRect& r)
+        {
+            return QStringLiteral("%1,%2 %3x%4")
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height())
+                .toStdString();
+        };
+        EXPECT_EQ(text(m_giveUpWhenGivenUp), text(m_giveUpBeforeRefusal))
+            << "the refusal moved 取消";
     }
     // The refusal went with its wait.
     EXPECT_FALSE(RefusalUp(*window));

@@ -218,6 +218,10 @@
         <source>Downloading the second plan...</source>
         <translation>正在下载第二个方案…</translation>
     </message>
+    <message>
+        <source>Close the photo first to show the five views.</source>
+        <translation>请先关闭照片，再切换多视口。</translation>
+    </message>
 </context>
 <context>
     <name>FaceProfileMeasurePage</name>
