@@ -162,6 +162,9 @@ void MainWindow::on_savePlanSlot()
     QString comment;
     bool commented = false;
     {
+        // The upload is over: what is refused meanwhile waits for the comment.
+        const QScopedValueRollback<QString> refusal(
+            m_busyRefusal, tr("The plan is uploaded and waits for its submission."));
         MultiLineInputDialog dialog(this);
         connect(
             &dialog, &MultiLineInputDialog::submitText, &dialog,

@@ -1240,6 +1240,28 @@ TEST_F(PlanModifyTest, ASubmissionTakenIsToldAsInformation)
     EXPECT_EQ(icon, QMessageBox::Information);
 }
 
+// Under the comment dialog the upload is over and the submission waits for the comment: what
+// is refused then says so.
+TEST_F(PlanModifyTest, ARefusalUnderTheCommentDialogNamesTheSubmission)
+{
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    ASSERT_NE(MovePickedTooth(view, 1), nullptr);
+    QString refusal;
+    const ModalAnswerer answers({[this, &refusal](QWidget* modal)
+                                 {
+                                     if (qobject_cast<MultiLineInputDialog*>(modal) &&
+                                         refusal.isEmpty() && window->RefuseWhenBusy())
+                                         refusal = WaitRefusalText(*window);
+                                     Comment(QStringLiteral("ok"))(modal);
+                                 },
+                                 PressButton(QMessageBox::Ok)});
+    view.GetSavePlanButton()->click();
+    EXPECT_EQ(refusal.toStdString(), "The plan is uploaded and waits for its submission.");
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("提交成功！")});
+}
+
 // A plan that cannot be written is neither uploaded nor submitted, and modification goes on.
 TEST_F(PlanModifyTest, APlanThatCannotBeWrittenIsNotUploaded)
 {

@@ -117,6 +117,10 @@
         <translation>方案正在保存，请等待上传完成。</translation>
     </message>
     <message>
+        <source>The plan is uploaded and waits for its submission.</source>
+        <translation>方案已上传，等待提交：请先填写说明并提交。</translation>
+    </message>
+    <message>
         <source>The plan is being submitted. Please wait for the server&apos;s answer.</source>
         <translation>方案正在提交，请等待服务器答复。</translation>
     </message>
