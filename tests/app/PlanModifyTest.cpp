@@ -762,15 +762,11 @@ TEST_P(SubmissionAnswerTest, IsToldAsItSaysAndOnlyAnUnknownOneAsksBeforeTheNextS
     std::unique_ptr<CaseStandIn> secure;
     if (c.overTls)
     {
-        const QString folder = QString::fromStdString(s_scratch->File(std::string(c.name)));
-        ASSERT_TRUE(QDir().mkpath(folder) && MakeTestCertificates(folder) &&
-                    TrustTestCa(folder + "/ca.crt"));
         StandInOptions options;
         options.token.clear();
-        options.certificate = folder + "/server.crt";
-        options.key = folder + "/server.key";
-        secure = std::make_unique<CaseStandIn>(folder + "/case", options);
-        ASSERT_TRUE(secure->IsRunning());
+        secure = StartSecureStandIn(QString::fromStdString(s_scratch->File(std::string(c.name))),
+                                    options);
+        ASSERT_NE(secure, nullptr);
         answering = secure.get();
     }
     if (c.mode)

@@ -4,6 +4,7 @@
 #include "common/StandInProcess.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -258,5 +259,16 @@ bool TrustTestCa(const QString& caFile)
     defaults.addCaCertificates(ca);
     QSslConfiguration::setDefaultConfiguration(defaults);
     return true;
+}
+
+std::unique_ptr<CaseStandIn> StartSecureStandIn(const QString& folder, StandInOptions options)
+{
+    if (!QDir().mkpath(folder) || !MakeTestCertificates(folder) ||
+        !TrustTestCa(folder + QStringLiteral("/ca.crt")))
+        return nullptr;
+    options.certificate = folder + QStringLiteral("/server.crt");
+    options.key = folder + QStringLiteral("/server.key");
+    auto standIn = std::make_unique<CaseStandIn>(folder + QStringLiteral("/case"), options);
+    return standIn->IsRunning() ? std::move(standIn) : nullptr;
 }
 } // namespace test_framework

@@ -92,4 +92,8 @@ constexpr const char* kTestCertificateName = "store.molvex.test";
 bool MakeTestCertificates(const QString& folder);
 // Adds the CA to the process-wide TLS defaults the client starts from.
 bool TrustTestCa(const QString& caFile);
+// A stand-in over https in folder: the test certificates made there, their CA trusted, the
+// sample case served from folder + "/case" with options (its certificate and key set here);
+// null when any of that failed.
+std::unique_ptr<CaseStandIn> StartSecureStandIn(const QString& folder, StandInOptions options = {});
 } // namespace test_framework

@@ -554,14 +554,8 @@ TEST_P(ConnectionClosedTest, AnActionGoesOutOnceAndIsToldByWhatWasSent)
     std::unique_ptr<CaseStandIn> secure;
     if (c.overTls)
     {
-        const QString folder = QString::fromStdString(s_scratch->File(std::string(c.name)));
-        ASSERT_TRUE(QDir().mkpath(folder) && MakeTestCertificates(folder) &&
-                    TrustTestCa(folder + "/ca.crt"));
-        StandInOptions options;
-        options.certificate = folder + "/server.crt";
-        options.key = folder + "/server.key";
-        secure = std::make_unique<CaseStandIn>(folder + "/case", options);
-        ASSERT_TRUE(secure->IsRunning());
+        secure = StartSecureStandIn(QString::fromStdString(s_scratch->File(std::string(c.name))));
+        ASSERT_NE(secure, nullptr);
         SetApiRoot(secure->Url());
         server = secure.get();
     }
