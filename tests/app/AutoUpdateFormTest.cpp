@@ -6,6 +6,7 @@
 #include "app/UpdateCheck.h"
 #include "common/FileSizeLimit.h"
 #include "common/ParamNames.h"
+#include "common/ScopedVariable.h"
 #include "common/ScratchDir.h"
 #include "common/StandInProcess.h"
 #include "framework/mVSystemConfig.h"
@@ -582,14 +583,11 @@ class UpdateServerAddress : public ::testing::TestWithParam<UrlCase>
 TEST_P(UpdateServerAddress, EnvironmentReplacesTheBuiltInOnlyForLoopback)
 {
     const UrlCase& c = GetParam();
-    if (c.variable)
-        qputenv("MOLVEX_UPDATE_URL", c.variable);
-    else
-        qunsetenv("MOLVEX_UPDATE_URL");
+    // An empty variable is no variable.
+    const test_common::ScopedVariable url("MOLVEX_UPDATE_URL", c.variable ? c.variable : "");
     const QString built = mVSystemConfig::GetInstance()->GetUpdateServerUrl();
     EXPECT_TRUE(built.startsWith(QStringLiteral("https://")));
     EXPECT_EQ(UpdateServerUrl(), c.replaces ? QString::fromUtf8(c.variable) : built);
-    qunsetenv("MOLVEX_UPDATE_URL");
 }
 
 const UrlCase kUrlCases[] = {

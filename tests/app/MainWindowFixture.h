@@ -7,6 +7,7 @@
 #include "app/ModelTabView.h"
 #include "app/ModelView.h"
 #include "common/SampleCase.h"
+#include "common/ScopedVariable.h"
 #include "common/ScratchDir.h"
 #include "common/fwTestHelpers.h"
 #include "core/model/mVModel.h"
@@ -67,30 +68,7 @@ inline int PlanCount(const ModelTabView& tab)
     return static_cast<int>(tab.GetFirstView()->GetModel()->GetPlanMgr().GetPlanList().size());
 }
 
-// Sets an environment variable for a scope; its earlier value, or its absence, comes back.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_was(qgetenv(name))
-    {
-        qputenv(m_name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_wasSet)
-            qputenv(m_name, m_was);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* m_name;
-    bool m_wasSet;
-    QByteArray m_was;
-};
+using test_common::ScopedVariable;
 
 // Runs then once seen answers true, checking every 50 ms from whatever event loop runs, a
 // loop that a check runs itself included: each check is a timer of its own, armed before it

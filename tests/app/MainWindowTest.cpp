@@ -555,14 +555,15 @@ protected:
     // A trickling download ends after a second instead of the minute's grace.
     void SetUp() override
     {
-        qputenv("MOLVEX_HTTP_GRACE_CAP_MS", "1000");
+        m_grace.emplace("MOLVEX_HTTP_GRACE_CAP_MS", "1000");
         MainWindowTest::SetUp();
     }
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        qunsetenv("MOLVEX_HTTP_GRACE_CAP_MS");
+        m_grace.reset();
     }
+    std::optional<ScopedVariable> m_grace;
 
     // The address spoilt as the case asks; a download of an unreadable file gives bytes
     // that no case file starts with, or none, under the file's own name.

@@ -1266,15 +1266,12 @@ TEST_F(PlanModifyTest, APlanThatCannotBeWrittenIsNotUploaded)
     ModelView& view = *tab->GetFirstView();
     view.GetModifyButton()->click();
     s_server->Reset();
-    const QByteArray tmp = qgetenv("TMPDIR");
-    // No temporary folder can be made in /proc (a missing TMPDIR would fall back to "/").
-    qputenv("TMPDIR", "/proc");
     const ModalAnswerer answers(Ok(2));
-    view.GetSavePlanButton()->click();
-    if (tmp.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", tmp);
+    {
+        // No temporary folder can be made in /proc (a missing TMPDIR would fall back to "/").
+        const test_common::TemporaryFolderAt unwritable(QStringLiteral("/proc"));
+        view.GetSavePlanButton()->click();
+    }
 
     EXPECT_EQ(answers.Texts(),
               QStringList{QStringLiteral("Scheme saving failure\nThe folder cannot be written")});

@@ -1,10 +1,16 @@
 // Linked into every test program: each test finds the environment as the test before it found
 // it. Many tests run in one process, and a test that sets a variable for itself (a shortened
 // limit, an address) must not hand it to the tests after it.
+// Adding or removing a variable moves glibc's array of variables and frees the old one, under any
+// thread reading it (the web engine's pool calls getenv at any time): the variables tests set
+// are in the environment from the start, so that a test only ever replaces a value, and a test
+// that adds or removes one while other threads run fails.
 // What Qt, the web engine and the GL driver keep for the user (caches, settings, data, the
 // runtime folder) goes to a temporary folder of the test program, never into the home folder;
 // only what the GL and OpenCL drivers compile goes to the run's shared cache folder when there
 // is one.
+#include "common/ProcessThreads.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -16,6 +22,21 @@
 
 namespace
 {
+// The variables tests set, each put in before any thread starts when the run did not set it, with
+// a value that means what its absence means: the program reads an empty limit, address or
+// update URL as none, and every reader of TMPDIR falls back to /tmp.
+const bool g_reserved = []
+{
+    for (const auto& [variable, absent] :
+         {std::pair{"MOLVEX_HTTP_TIMEOUT_CAP_MS", ""}, std::pair{"MOLVEX_HTTP_GRACE_CAP_MS", ""},
+          std::pair{"MOLVEX_HTTP_SIZE_CAP_BYTES", ""},
+          std::pair{"MOLVEX_PHOTO_DEADLINE_CAP_MS", ""},
+          std::pair{"MOLVEX_OBJECT_STORE_ENDPOINT", ""}, std::pair{"MOLVEX_UPDATE_URL", ""},
+          std::pair{"TMPDIR", "/tmp"}})
+        setenv(variable, absent, 0);
+    return true;
+}();
+
 // The user's folders of the test program, made by the first test program of a run of
 // programs (a relocated program's copy, a death test's child and the programs a test starts use
 // its folders) and removed when that one ends.
@@ -98,10 +119,16 @@ std::map<std::string, std::string> Environment()
 class KeepEnvironment : public ::testing::EmptyTestEventListener
 {
 public:
-    void OnTestStart(const ::testing::TestInfo&) override { m_kept = Environment(); }
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        m_kept = Environment();
+        m_threads = test_common::ProcessThreads();
+    }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
         const std::map<std::string, std::string> now = Environment();
+        if (m_threads > 1)
+            ExpectTheSameNames(now);
         for (const auto& [name, value] : now)
             if (m_kept.find(name) == m_kept.end())
                 unsetenv(name.c_str());
@@ -111,7 +138,21 @@ public:
     }
 
 private:
+    void ExpectTheSameNames(const std::map<std::string, std::string>& now) const
+    {
+        for (const auto& [name, value] : now)
+            EXPECT_TRUE(m_kept.count(name))
+                << "the test added " << name << " to the environment while " << m_threads
+                << " threads ran; put it among the variables set before any thread starts "
+                   "(tests/common/CaseEnvironment.cpp)";
+        for (const auto& [name, value] : m_kept)
+            EXPECT_TRUE(now.count(name))
+                << "the test removed " << name << " from the environment while " << m_threads
+                << " threads ran; give it its earlier value instead";
+    }
+
     std::map<std::string, std::string> m_kept;
+    int m_threads = 0;
 };
 
 const bool g_installed =

@@ -3,10 +3,10 @@
 // program writes to temporary files lands there (a small disk, a folder that cannot be
 // written).
 
-#include <QByteArray>
+#include "common/ScopedVariable.h"
+
 #include <QFile>
 #include <QString>
-#include <QtGlobal>
 
 namespace test_common
 {
@@ -14,22 +14,11 @@ class TemporaryFolderAt
 {
 public:
     explicit TemporaryFolderAt(const QString& folder)
-        : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_saved(qgetenv("TMPDIR"))
+        : m_variable("TMPDIR", QFile::encodeName(folder))
     {
-        qputenv("TMPDIR", QFile::encodeName(folder));
     }
-    ~TemporaryFolderAt()
-    {
-        if (m_had)
-            qputenv("TMPDIR", m_saved);
-        else
-            qunsetenv("TMPDIR");
-    }
-    TemporaryFolderAt(const TemporaryFolderAt&) = delete;
-    TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
 
 private:
-    bool m_had;
-    QByteArray m_saved;
+    ScopedVariable m_variable;
 };
 } // namespace test_common

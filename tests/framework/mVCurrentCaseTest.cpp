@@ -8,6 +8,7 @@
 #include "PhotoFixtures.h"
 #include "common/CurrentCaseFields.h"
 #include "common/FifoWatchdog.h"
+#include "common/ScopedVariable.h"
 #include "common/ScratchDir.h"
 #include "common/SmallDisk.h"
 #include "common/TemporaryFolderAt.h"
@@ -35,6 +36,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <utility>
 
 using namespace test_framework;
@@ -717,7 +719,8 @@ TEST_F(CasePhotosTest, PhotoPastItsDeadlineIsRefused)
     ASSERT_TRUE(slow.open(QIODevice::WriteOnly));
     slow.write(RefinementScansJpeg(10000, kAdmittedRefinementScans));
     slow.close();
-    qputenv("MOLVEX_PHOTO_DEADLINE_CAP_MS", "100");
+    std::optional<test_common::ScopedVariable> deadline(std::in_place,
+                                                        "MOLVEX_PHOTO_DEADLINE_CAP_MS", "100");
     Case().SetCaseRoot(folder);
     DebugLines lines;
     ModalAnswerer answers({PressButton(QMessageBox::Ok)});
@@ -725,7 +728,7 @@ TEST_F(CasePhotosTest, PhotoPastItsDeadlineIsRefused)
     clock.start();
     Case().LoadCasePhoto();
     const qint64 elapsed = clock.elapsed();
-    qunsetenv("MOLVEX_PHOTO_DEADLINE_CAP_MS");
+    deadline.reset();
     ASSERT_NE(Case().GetPhoto(mV::Profile), nullptr);
     EXPECT_TRUE(Case().GetPhoto(mV::Profile)->isNull());
     EXPECT_TRUE(lines.Saw(QStringLiteral("photo refused: it takes longer than 100 ms to decode")))

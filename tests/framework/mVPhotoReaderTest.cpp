@@ -4,6 +4,7 @@
 #include "framework/src/mVPhotoReader.h"
 
 #include "PhotoFixtures.h"
+#include "common/ScopedVariable.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -160,11 +161,13 @@ TEST(mVPhotoReaderTest, StreamBeforeTheFirstRowIsWatched)
         EXPECT_LT(afterCallOffMs, kLatestMs);
     }
     {
-        qputenv("MOLVEX_PHOTO_DEADLINE_CAP_MS", "100");
         QString refusal;
         mVPhotoReader::Cost cost;
-        const QImage image = ReadBytes(png, refusal, cost);
-        qunsetenv("MOLVEX_PHOTO_DEADLINE_CAP_MS");
+        const QImage image = [&]
+        {
+            const test_common::ScopedVariable deadline("MOLVEX_PHOTO_DEADLINE_CAP_MS", "100");
+            return ReadBytes(png, refusal, cost);
+        }();
         EXPECT_TRUE(image.isNull());
         EXPECT_EQ(refusal, QStringLiteral("it takes longer than 100 ms to decode"));
         EXPECT_LT(cost.processorMs, 100 + kLatestMs);

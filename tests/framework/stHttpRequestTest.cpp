@@ -5,6 +5,7 @@
 #include "RestTestSupport.h"
 #include "common/FileSizeLimit.h"
 #include "common/ParamNames.h"
+#include "common/ScopedVariable.h"
 #include "common/SmallDisk.h"
 #include "framework/mVRestfulApi.h"
 #include "framework/mVRestfulRecords.h"
@@ -176,14 +177,16 @@ protected:
     {
         HttpRequestTest::SetUp();
         // Small bounds, so the bound ends each call long before the stand-in gives up.
-        qputenv("MOLVEX_HTTP_SIZE_CAP_BYTES", QByteArray::number(kCapBytes));
-        qputenv("MOLVEX_HTTP_GRACE_CAP_MS", "1000");
+        m_size.emplace("MOLVEX_HTTP_SIZE_CAP_BYTES", QByteArray::number(kCapBytes));
+        m_grace.emplace("MOLVEX_HTTP_GRACE_CAP_MS", "1000");
     }
     void TearDown() override
     {
-        qunsetenv("MOLVEX_HTTP_SIZE_CAP_BYTES");
-        qunsetenv("MOLVEX_HTTP_GRACE_CAP_MS");
+        m_grace.reset();
+        m_size.reset();
     }
+    std::optional<test_common::ScopedVariable> m_size;
+    std::optional<test_common::ScopedVariable> m_grace;
 
     // Runs the call against the switch; true when it reported success.
     bool Run(const EndlessCase& c, const QString& target)
