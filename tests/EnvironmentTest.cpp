@@ -63,14 +63,12 @@ TEST_P(ReservedVariable, IsSetBesideAThreadWithoutMovingTheEnvironment)
     EXPECT_EQ(qgetenv(name), was);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tests, ReservedVariable,
-                         ::testing::Values("MOLVEX_HTTP_TIMEOUT_CAP_MS", "MOLVEX_HTTP_GRACE_CAP_MS",
-                                           "MOLVEX_HTTP_SIZE_CAP_BYTES",
-                                           "MOLVEX_PHOTO_DEADLINE_CAP_MS",
-                                           "MOLVEX_OBJECT_STORE_ENDPOINT", "MOLVEX_UPDATE_URL",
-                                           "TMPDIR"),
-                         [](const ::testing::TestParamInfo<const char*>& info)
-                         { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Tests, ReservedVariable,
+    ::testing::Values("MOLVEX_HTTP_TIMEOUT_CAP_MS", "MOLVEX_HTTP_GRACE_CAP_MS",
+                      "MOLVEX_HTTP_SIZE_CAP_BYTES", "MOLVEX_PHOTO_DEADLINE_CAP_MS",
+                      "MOLVEX_OBJECT_STORE_ENDPOINT", "MOLVEX_UPDATE_URL", "TMPDIR"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 constexpr const char* kUnreserved = "MOLVEX_TEST_UNRESERVED";
 
