@@ -12,8 +12,9 @@
 // The page's alert(), confirm() and prompt() and its question on leaving open no box: each is
 // answered at once, confirm() and prompt() as cancelled, the question on leaving as agreed,
 // and written to the debug output, those that follow one closely as a count.
-// The user's presses and keys in the page are told to the bridge, which tells by them the
-// user's action from the page's repeat of a message.
+// The user's presses in the page, by any pointing device, and the keys that activate what has
+// its focus (Return, Enter, Space) are told to the bridge, which tells by them the user's
+// action from the page's repeat of a message.
 
 #include "framework/mVAssemblyExport.h"
 
@@ -49,9 +50,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     // The notice covers the whole view.
     void resizeEvent(QResizeEvent* event) override;
-    // Tells the bridge of each press of a button or a key, and each touch, that reaches the
-    // view or a widget in it (the page's input goes to a child, which the engine may replace),
-    // and of each key its window takes while the focus is in the view.
+    // Tells the bridge of each press (a mouse's button, a touch, a pen) and activating key that
+    // reaches the view or a widget in it (the page's input goes to a child, which the engine may
+    // replace), and of each activating key its window takes while the focus is in the view.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

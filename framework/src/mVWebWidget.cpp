@@ -250,18 +250,30 @@ QWidget* MakeStoppedNotice(QWidget* parent)
     return notice;
 }
 
-// A press of a button or a key, or a touch beginning: an action of the user's. A double click's
-// second press comes to the widgets as the double click alone, and a key held down repeats:
-// one action each.
+// A key that activates what has the focus in a page (a link, a button, a box's check): Return,
+// Enter or Space, alone. A modifier, a letter typed, Escape, Tab or a function key is not the
+// user acting on the page, and neither is the Alt of Alt+Tab.
+bool IsActivatingKey(const QKeyEvent& key)
+{
+    if (key.isAutoRepeat() || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Space;
+}
+
+// A press by any pointing device (a mouse's button, a touch beginning, a pen's tip: the engine
+// takes a pen's press as such and Qt makes no mouse press of it) or an activating key: an
+// action of the user's. A double click's second press comes to the widgets as the double click
+// alone, and a key held down repeats: one action each.
 bool IsUserAction(const QEvent& event)
 {
     switch (event.type())
     {
     case QEvent::MouseButtonPress:
     case QEvent::TouchBegin:
+    case QEvent::TabletPress:
         return true;
     case QEvent::KeyPress:
-        return !static_cast<const QKeyEvent&>(event).isAutoRepeat();
+        return IsActivatingKey(static_cast<const QKeyEvent&>(event));
     default:
         return false;
     }

@@ -21,12 +21,15 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTabletEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -40,6 +43,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <qpa/qwindowsysteminterface.h>
 #include <sys/types.h>
 
 using namespace test_framework;
@@ -724,19 +728,28 @@ void Mouse(QWidget& target, QEvent::Type type)
     Send(target, QMouseEvent(type, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
 }
 
+void Key(QWidget& target, int key, bool held = false)
+{
+    Send(target, QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(), held));
+}
+
 const InputCase kInputs[] = {
     {"AMousePress", [](QWidget& target) { Mouse(target, QEvent::MouseButtonPress); }, true},
-    {"AKeyPress",
-     [](QWidget& target) { Send(target, QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier)); },
-     true},
     {"ATouch",
      [](QWidget& target)
      { Send(target, QTouchEvent(QEvent::TouchBegin, nullptr, Qt::NoModifier)); },
      true},
-    {"AKeyHeldDown",
+    {"APensPress",
      [](QWidget& target)
-     { Send(target, QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(), true)); },
-     false},
+     {
+         Send(target, QTabletEvent(QEvent::TabletPress, QPointF(5, 5), QPointF(5, 5),
+                                   QTabletEvent::Stylus, QTabletEvent::Pen, 1, 0, 0, 0, 0, 0,
+                                   Qt::NoModifier, 1, Qt::LeftButton, Qt::LeftButton));
+     },
+     true},
+    {"Return", [](QWidget& target) { Key(target, Qt::Key_Return); }, true},
+    {"ALetter", [](QWidget& target) { Key(target, Qt::Key_A); }, false},
+    {"ReturnHeldDown", [](QWidget& target) { Key(target, Qt::Key_Return, true); }, false},
     {"AMouseRelease", [](QWidget& target) { Mouse(target, QEvent::MouseButtonRelease); }, false},
     {"AMouseMove", [](QWidget& target) { Mouse(target, QEvent::MouseMove); }, false},
 };
@@ -794,5 +807,202 @@ TEST_P(WorkbenchInputTest, TellsTheBridgeOfTheUsersActions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, WorkbenchInputTest, ::testing::ValuesIn(kInputs),
+                         test_common::ByName());
+
+// --- the user's input as a device gives it: through the platform layer into the window ------
+
+// A page that tells, through the bridge's login token, each press and key it sees, and when it
+// first drew (the engine takes no input before).
+const char kInputPage[] =
+    "<!DOCTYPE html><html><head>"
+    "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script></head><body><script>\n"
+    "new QWebChannel(qt.webChannelTransport, function (channel) {\n"
+    "  var seen = 0;\n"
+    "  var say = function (what) { channel.objects.qtContext.onRecvMsg('sendLoginToken',"
+    " JSON.stringify({token: ++seen + ' ' + what, userType: '2'})); };\n"
+    "  document.addEventListener('pointerdown', function (e) {"
+    " say('pointerdown ' + e.pointerType); }, true);\n"
+    "  document.addEventListener('keydown', function (e) { say('keydown ' + e.key); }, true);\n"
+    "  requestAnimationFrame(function () {\n"
+    "    requestAnimationFrame(function () { say('drawn'); }); });\n"
+    "});</script></body></html>";
+
+// The view and a line edit beside it in one shown window, as the user meets them.
+struct DeviceScene
+{
+    RecordingMainWnd window;
+    mVWebWidget* web = nullptr;
+    QLineEdit* sibling = nullptr;
+    QWindow* shown = nullptr;
+
+    QPointF CentreOf(const QWidget& widget) const
+    {
+        return widget.mapTo(&window, widget.rect().center());
+    }
+};
+
+void Mouse(DeviceScene& scene, const QPointF& at, QEvent::Type type)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        scene.shown, at, scene.shown->mapToGlobal(at.toPoint()), held, Qt::LeftButton, type);
+}
+
+void Click(DeviceScene& scene, const QWidget& widget)
+{
+    const QPointF at = scene.CentreOf(widget);
+    Mouse(scene, at, QEvent::MouseButtonPress);
+    Mouse(scene, at, QEvent::MouseButtonRelease);
+}
+
+void Touch(DeviceScene& scene, Qt::TouchPointState state)
+{
+    static QTouchDevice* const screen = QTest::createTouchDevice();
+    QWindowSystemInterface::TouchPoint point;
+    const QPointF global = scene.shown->mapToGlobal(scene.CentreOf(*scene.web).toPoint());
+    point.area = QRectF(global - QPointF(2, 2), QSizeF(4, 4));
+    point.normalPosition = QPointF(0.5, 0.5);
+    point.pressure = state == Qt::TouchPointReleased ? 0 : 1;
+    point.state = state;
+    QWindowSystemInterface::handleTouchEvent<QWindowSystemInterface::SynchronousDelivery>(
+        scene.shown, screen, {point});
+}
+
+void Pen(DeviceScene& scene, Qt::MouseButtons held)
+{
+    const QPointF at = scene.CentreOf(*scene.web);
+    QWindowSystemInterface::handleTabletEvent(
+        scene.shown, at, scene.shown->mapToGlobal(at.toPoint()), QTabletEvent::Stylus,
+        QTabletEvent::Pen, held, held ? 0.5 : 0, 0, 0, 0, 0, 0, 1);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+void Type(DeviceScene& scene, int key, const QString& text = QString())
+{
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+            scene.shown, type, key, Qt::NoModifier, text);
+}
+
+struct DeviceCase
+{
+    const char* name;
+    // Where the keyboard's focus is before the input: in the page or on the line edit.
+    bool focusInPage;
+    std::function<void(DeviceScene&)> give;
+    // What the page says it saw of the input; empty where it sees none.
+    const char* pageSees;
+    bool acted;
+};
+
+const DeviceCase kDeviceInputs[] = {
+    {"Nothing", true, [](DeviceScene&) {}, "", false},
+    {"AMousePress", true, [](DeviceScene& scene) { Click(scene, *scene.web); }, "pointerdown mouse",
+     true},
+    {"ATouch", true,
+     [](DeviceScene& scene)
+     {
+         Touch(scene, Qt::TouchPointPressed);
+         Touch(scene, Qt::TouchPointReleased);
+     },
+     "pointerdown touch", true},
+    {"APensPress", true,
+     [](DeviceScene& scene)
+     {
+         Pen(scene, Qt::LeftButton);
+         Pen(scene, Qt::NoButton);
+     },
+     "pointerdown pen", true},
+    {"Return", true, [](DeviceScene& scene) { Type(scene, Qt::Key_Return, "\r"); }, "keydown Enter",
+     true},
+    {"Space", true, [](DeviceScene& scene) { Type(scene, Qt::Key_Space, " "); }, "keydown  ", true},
+    {"Shift", true, [](DeviceScene& scene) { Type(scene, Qt::Key_Shift); }, "keydown Shift", false},
+    {"Ctrl", true, [](DeviceScene& scene) { Type(scene, Qt::Key_Control); }, "keydown Control",
+     false},
+    {"Alt", true, [](DeviceScene& scene) { Type(scene, Qt::Key_Alt); }, "keydown Alt", false},
+    {"Escape", true, [](DeviceScene& scene) { Type(scene, Qt::Key_Escape); }, "keydown Escape",
+     false},
+    {"ALetter", true, [](DeviceScene& scene) { Type(scene, Qt::Key_A, "a"); }, "keydown a", false},
+    {"APressOnASibling", false, [](DeviceScene& scene) { Click(scene, *scene.sibling); }, "",
+     false},
+    {"ReturnOnASibling", false, [](DeviceScene& scene) { Type(scene, Qt::Key_Return, "\r"); }, "",
+     false},
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WorkbenchDeviceTest : public WorkbenchTest, public ::testing::WithParamInterface<DeviceCase>
+{
+};
+
+// The page's opening, then the input as the platform hands it to the window, then the same
+// opening again: a new action after a gesture in the page, the page's repeat after anything
+// else, the same input on a widget beside the page included.
+TEST_P(WorkbenchDeviceTest, OnlyAGestureInThePageMakesTheRepeatAnAction)
+{
+    s_home->CannedBytes("/workbench", kInputPage, 200, QStringLiteral("text/html"));
+    SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+    const auto pageSaid = [](const QString& what)
+    { return mVRestfulApi::GetInstance()->GetLoginToken().endsWith(' ' + what); };
+
+    DeviceScene scene;
+    auto* central = new QWidget(&scene.window);
+    auto* layout = new QHBoxLayout(central);
+    scene.web = new mVWebWidget(&scene.window);
+    scene.web->setAttribute(Qt::WA_AcceptTouchEvents);
+    scene.sibling = new QLineEdit(central);
+    layout->addWidget(scene.web, 1);
+    layout->addWidget(scene.sibling);
+    scene.window.setCentralWidget(central);
+    scene.window.resize(800, 600);
+    scene.window.show();
+    scene.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scene.window));
+    scene.shown = scene.window.windowHandle();
+    ASSERT_TRUE(WaitFor([&] { return pageSaid(QStringLiteral("drawn")); }, 60000))
+        << "the page never drew";
+
+    QWidget* focus = GetParam().focusInPage ? static_cast<QWidget*>(scene.web) : scene.sibling;
+    focus->setFocus();
+    const auto focusWhere = [&]
+    {
+        const QWidget* has = QApplication::focusWidget();
+        return has && (has == focus || focus->isAncestorOf(has));
+    };
+    ASSERT_TRUE(WaitFor(focusWhere, 60000)) << "the keyboard's focus never came";
+
+    auto* bridge = scene.window.findChild<mVJsContext*>();
+    ASSERT_NE(bridge, nullptr);
+    const QString opening = QStringLiteral(
+        R"({"patientId":"1001","caseId":"42","patientName":"Li","treatmentId":"4201"})");
+    bridge->onRecvMsg(QStringLiteral("viewTreatmentPlan"), opening);
+    HandleMessages(*bridge);
+    ASSERT_EQ(scene.window.calls.size(), 1);
+
+    const QString sees = QString::fromUtf8(GetParam().pageSees);
+    const QString siblingText = scene.sibling->text();
+    GetParam().give(scene);
+    if (!sees.isEmpty())
+    {
+        ASSERT_TRUE(WaitFor([&] { return pageSaid(sees); }, 60000))
+            << "the page never saw \"" << sees.toStdString() << "\"; it said \""
+            << mVRestfulApi::GetInstance()->GetLoginToken().toStdString() << '"';
+    }
+    else if (!GetParam().focusInPage)
+    {
+        ASSERT_TRUE(scene.sibling->hasFocus()) << "the line edit lost the keyboard's focus";
+    }
+    EXPECT_EQ(scene.sibling->text(), siblingText);
+
+    bridge->onRecvMsg(QStringLiteral("viewTreatmentPlan"), opening);
+    HandleMessages(*bridge);
+    EXPECT_EQ(scene.window.calls.size(), 1 + GetParam().acted)
+        << scene.window.calls.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, WorkbenchDeviceTest, ::testing::ValuesIn(kDeviceInputs),
                          test_common::ByName());
 } // namespace
