@@ -5,6 +5,10 @@
 #include <malloc.h>
 #include <new>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace
 {
 std::atomic<size_t> g_largestRequest{0};
@@ -43,6 +47,16 @@ namespace test_common
 int64_t LiveBytes()
 {
     return g_liveBytes.load();
+}
+
+int64_t HeapBytes()
+{
+#ifdef __SANITIZE_ADDRESS__
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<int64_t>(heap.uordblks + heap.hblkhd);
+#endif
 }
 
 namespace detail

@@ -24,4 +24,7 @@ template <typename Read> size_t LargestRequestOf(Read read)
 
 // Bytes taken through the allocation functions and not yet given back.
 int64_t LiveBytes();
+// Bytes the C heap holds in use, what the libraries take with malloc (Qt's texts and arrays)
+// included; from the sanitizer's allocator in a sanitizer build.
+int64_t HeapBytes();
 } // namespace test_common

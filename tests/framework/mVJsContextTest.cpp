@@ -745,11 +745,12 @@ QString Token(int token)
 }
 
 // A page that sends ever new messages, long ones, without the user acting: the bridge keeps a
-// bounded memory of them, forgetting the oldest, which is then taken again; the latest it
+// bounded memory of them from the first on, far less than their texts (a megabyte as they
+// fill it), forgetting the oldest, which is then taken again; the latest it
 // still knows as repeats.
 TEST_F(BridgeTest, WhatItRemembersWithoutAPressIsBounded)
 {
-    const QString padding(1000, QLatin1Char('x'));
+    const QString padding(4000, QLatin1Char('x'));
     int sent = 0;
     const auto sendNew = [&](int count)
     {
@@ -761,12 +762,14 @@ TEST_F(BridgeTest, WhatItRemembersWithoutAPressIsBounded)
                     .arg(sent)
                     .arg(padding));
             HandlePending();
+            window.calls.clear(); // what the window was told is the window's, not the bridge's
         }
     };
-    sendNew(2 * mVJsContext::kMaxRemembered);
-    const int64_t before = test_common::LiveBytes();
+    const int64_t before = test_common::HeapBytes();
+    sendNew(mVJsContext::kMaxRemembered);
+    EXPECT_LT(test_common::HeapBytes() - before, 160 * 1024) << "as the memory filled";
     sendNew(4 * mVJsContext::kMaxRemembered);
-    EXPECT_LT(test_common::LiveBytes() - before, 16 * 1024);
+    EXPECT_LT(test_common::HeapBytes() - before, 160 * 1024) << "once it was full";
 
     context.onRecvMsg("sendLoginToken", Token(0));
     sendNew(mVJsContext::kMaxRemembered - 1);
