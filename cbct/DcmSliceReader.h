@@ -16,12 +16,20 @@ class DcmPixelSequence;
 class MV_CBCT_EXPORT DcmSliceReader
 {
 public:
-    // The most element headers (items and delimiters among them) a file may hold. A CT slice
-    // holds a few hundred, a multi-frame file with functional groups about 40 a frame; a
-    // deflated file of 64 KiB may inflate to 8 million empty ones. DCMTK inserts each element
-    // into its item's sorted list from the end, so elements in descending order cost it their
-    // count squared: 2^15 of them take about 3 s.
-    static constexpr unsigned long MaxElementHeaders = 1ul << 15;
+    // What a file's structure may cost DCMTK, which reads it by recursion and inserts each
+    // element into its item's sorted list from the end (elements in descending order cost it
+    // their count squared). Real data sets nest sequences a few levels (an Enhanced CT's
+    // functional groups three); each level takes DCMTK about 1.4 KB of stack (more under the
+    // sanitizers), so 64 levels use a few hundred KB of a reading thread's 8 MiB, where 6,000
+    // overflowed it.
+    static constexpr unsigned long MaxSequenceDepth = 64;
+    // Elements (delimiters among them, items not) in one item or the data set: a CT slice
+    // holds a few hundred. 4,096 in descending order take DCMTK about 0.05 s.
+    static constexpr unsigned long MaxItemElements = 1ul << 12;
+    // Headers in the whole file, items and delimiters among them: an Enhanced CT file of
+    // 4,000 frames with 15 functional groups a frame holds about 500,000. A file of many small
+    // items costs time in proportion to its size.
+    static constexpr unsigned long MaxElementHeaders = 1ul << 20;
 
     DcmSliceReader();
     ~DcmSliceReader();
@@ -29,8 +37,10 @@ public:
     DcmSliceReader& operator=(const DcmSliceReader&) = delete;
 
     // Reads the file (path in the local 8-bit encoding) and its size attributes; true when it
-    // loaded with Columns and Rows of at least 1. A file of more than MaxElementHeaders is
-    // refused as soon as it reaches them, with a line on standard error. Only DCMTK's errors
+    // loaded with Columns and Rows of at least 1. A file whose sequences nest deeper than
+    // MaxSequenceDepth, one of whose items holds more than MaxItemElements or which holds more
+    // than MaxElementHeaders is refused as the bound is passed, before DCMTK reads further,
+    // with a line on standard error. Only DCMTK's errors
     // reach standard error, none of its warnings.
     bool Load(const std::string& path);
     int GetColumns() const { return m_columns; }

@@ -422,26 +422,40 @@ bool WriteDicom(const fs::path& path, int columns, int rows, int bits, E_Transfe
 }
 
 // A deflated data set of a million empty elements (8 KB inflating to 8 MB), which held the
-// loader for minutes while DCMTK warned twice about each: refused once it passes the most
-// elements a file may hold. Every run replays it.
+// loader for minutes while DCMTK warned twice about each, refused once they pass what one item
+// may hold; and one sequence nested 16,000 deep, plain (160 KB, past the target's input
+// length, which is why the fuzzer never reached it) and 6,000 deep deflated (582 bytes), which
+// overflowed an 8 MiB stack through DCMTK's recursion: refused past the most nesting the
+// loader admits. Every run replays them.
 void AddDicomRegressions(Corpus& corpus)
 {
     corpus.Add("fuzz_dicom_file", "million_empty_elements.dcm",
                dicom_deflated::DeflatedFile(dicom_deflated::EmptyElements(1'000'000)));
+    corpus.Add("fuzz_dicom_file", "nested_sequences.dcm",
+               dicom_deflated::FileOf(dicom_deflated::NestedSequences(16'000),
+                                      dicom_deflated::kExplicitLittleEndian));
+    corpus.Add("fuzz_dicom_file", "nested_sequences_deflated.dcm",
+               dicom_deflated::DeflatedFile(dicom_deflated::NestedSequences(6'000)));
 }
 
-// The most elements the loader admits, each of its own tag in descending order, which DCMTK
-// inserts into the data set's sorted list from its end, walking the whole list each time.
-std::string DescendingElements()
+// Items of the most elements the loader admits, each in descending tag order, which DCMTK
+// inserts into the item's sorted list from its end, walking the whole list each time: as many
+// items as the target's input length holds.
+std::string DescendingItems(std::uintmax_t maxInput)
 {
-    // Below the bound by the meta header's elements and a margin.
-    const auto count = static_cast<uint32_t>(DcmSliceReader::MaxElementHeaders - 16);
-    std::string elements;
-    for (uint32_t i = count; i > 0; --i)
-        elements += dicom_deflated::LittleEndian(0x4000 + 2 * (i >> 16), 2) +
-                    dicom_deflated::LittleEndian(i & 0xFFFF, 2) + "LO" +
-                    dicom_deflated::LittleEndian(0, 2);
-    return dicom_deflated::DeflatedFile(elements);
+    const std::string item =
+        dicom_deflated::DescendingElements(DcmSliceReader::MaxItemElements - 1);
+    std::vector<std::string> items{item};
+    std::string file;
+    for (;;)
+    {
+        std::string longer =
+            dicom_deflated::DeflatedFile(dicom_deflated::Sequence(0x0008, 0x1115, items));
+        if (longer.size() > maxInput)
+            return file;
+        file = std::move(longer);
+        items.push_back(item);
+    }
 }
 
 // The DICOM target's input length (scripts/fuzz).
@@ -492,11 +506,12 @@ void AddDearestDicom(Corpus& corpus, const fs::path& scratch)
         }
 }
 
-// The elements a DICOM file may hold: the most the loader admits, in DCMTK's dearest order,
-// and a million empty ones, refused at that count.
+// The elements a DICOM file may hold: items of the most the loader admits, in DCMTK's dearest
+// order, a million empty ones and the nested sequences, refused.
 void AddDearestDicomElements(Corpus& corpus)
 {
-    corpus.Add("fuzz_dicom_file", "most_elements_descending.dcm", DescendingElements());
+    corpus.Add("fuzz_dicom_file", "most_item_elements_descending.dcm",
+               DescendingItems(kMaxDicomInput));
     AddDicomRegressions(corpus);
 }
 

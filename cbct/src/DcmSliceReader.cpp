@@ -37,50 +37,128 @@ void KeepOnlyDcmtkErrors()
                    [] { OFLog::getLogger("dcmtk").setLogLevel(OFLogger::ERROR_LOG_LEVEL); });
 }
 
-// A file stream that counts the element headers DCMTK reads from it (it marks the stream at
-// each, to put a header back that is cut) and ends once there are too many: the parser stops
-// there instead of at the end of the file.
-class ElementCountingStream : public DcmInputFileStream
+// A file stream that bounds what the structure of the data set costs DCMTK, which marks the
+// stream before each header it reads (to put a cut one back). DCMTK reads a sequence's items
+// and an item's elements by recursion, one call of its item or sequence reader a level, so the
+// stack where mark() is called tells which call reads the header: a call deeper than the last
+// one is a level down, a shallower one means the calls below it returned. The stream ends,
+// before the header's contents are read, once sequences nest too deep, one item holds too many
+// elements or the file too many headers: the parser stops there instead of at the end of the
+// file (or of the reading thread's stack).
+class StructureBoundStream : public DcmInputFileStream
 {
 public:
-    explicit ElementCountingStream(const std::string& path) : DcmInputFileStream(path.c_str()) {}
+    enum class Refusal
+    {
+        None,
+        TooDeep,
+        ItemTooLong,
+        TooManyHeaders
+    };
 
-    bool TooManyElements() const { return m_headers > DcmSliceReader::MaxElementHeaders; }
+    explicit StructureBoundStream(const std::string& path) : DcmInputFileStream(path.c_str()) {}
+
+    Refusal GetRefusal() const { return m_refusal; }
 
     void mark() override
     {
-        ++m_headers;
         DcmInputFileStream::mark();
+        if (m_refusal == Refusal::None)
+            Count(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)), NextIsItem());
     }
-    OFBool good() const override { return !TooManyElements() && DcmInputFileStream::good(); }
+    OFBool good() const override { return !Refused() && DcmInputFileStream::good(); }
     OFCondition status() const override
     {
-        return TooManyElements() ? OFCondition(EC_CorruptedData) : DcmInputFileStream::status();
+        return Refused() ? OFCondition(EC_CorruptedData) : DcmInputFileStream::status();
     }
-    OFBool eos() override { return TooManyElements() || DcmInputFileStream::eos(); }
-    offile_off_t avail() override { return TooManyElements() ? 0 : DcmInputFileStream::avail(); }
+    OFBool eos() override { return Refused() || DcmInputFileStream::eos(); }
+    offile_off_t avail() override { return Refused() ? 0 : DcmInputFileStream::avail(); }
 
 private:
+    // One call of DCMTK's readers that read a header: where its calls to mark() stand on the
+    // stack, and the headers it read.
+    struct Reader
+    {
+        uintptr_t frame = 0;
+        unsigned long items = 0;    // item headers: a sequence's items, or fragments
+        unsigned long elements = 0; // every other header: an item's elements and delimiters
+    };
+
+    bool Refused() const { return m_refusal != Refusal::None; }
+
+    // Whether the header after the mark is an item's, (FFFE,E000) in either byte order: the
+    // stream is put back to the mark.
+    bool NextIsItem()
+    {
+        Uint8 tag[4] = {};
+        if (DcmInputFileStream::avail() < 4 || DcmInputFileStream::read(tag, 4) != 4)
+        {
+            DcmInputFileStream::putback();
+            return false;
+        }
+        DcmInputFileStream::putback();
+        return (tag[0] == 0xFE && tag[1] == 0xFF && tag[2] == 0x00 && tag[3] == 0xE0) ||
+               (tag[0] == 0xFF && tag[1] == 0xFE && tag[2] == 0xE0 && tag[3] == 0x00);
+    }
+
+    void Count(uintptr_t frame, bool item)
+    {
+        // The stack grows down: readers above the caller's frame returned.
+        while (!m_readers.empty() && m_readers.back().frame < frame)
+        {
+            if (m_readers.back().items > 0)
+                --m_sequences;
+            m_readers.pop_back();
+        }
+        if (m_readers.empty() || m_readers.back().frame != frame)
+            m_readers.push_back(Reader{frame});
+        Reader& reader = m_readers.back();
+        if (item && reader.items++ == 0)
+            ++m_sequences;
+        if (!item)
+            ++reader.elements;
+        if (m_sequences > DcmSliceReader::MaxSequenceDepth)
+            m_refusal = Refusal::TooDeep;
+        else if (reader.elements > DcmSliceReader::MaxItemElements)
+            m_refusal = Refusal::ItemTooLong;
+        else if (++m_headers > DcmSliceReader::MaxElementHeaders)
+            m_refusal = Refusal::TooManyHeaders;
+    }
+
+    std::vector<Reader> m_readers;
+    unsigned long m_sequences = 0; // readers that read an item: sequences being read
     unsigned long m_headers = 0;
+    Refusal m_refusal = Refusal::None;
 };
 
 // What DcmFileFormat::loadFile does (transfer syntax detected, group lengths as they are,
-// values above 4096 bytes read when asked for), over a stream that counts the elements.
+// values above 4096 bytes read when asked for), over a stream that bounds the structure.
 bool ReadFile(DcmFileFormat& file, const std::string& path)
 {
-    ElementCountingStream stream(path);
+    StructureBoundStream stream(path);
     if (stream.status().bad())
         return false;
     file.transferInit();
     const OFCondition read = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
     file.transferEnd();
-    if (stream.TooManyElements())
+    switch (stream.GetRefusal())
     {
+    case StructureBoundStream::Refusal::None:
+        return read.good();
+    case StructureBoundStream::Refusal::TooDeep:
+        std::cerr << "DcmSliceReader: " << path << ": refused, sequences nested more than "
+                  << DcmSliceReader::MaxSequenceDepth << " deep\n";
+        break;
+    case StructureBoundStream::Refusal::ItemTooLong:
+        std::cerr << "DcmSliceReader: " << path << ": refused, more than "
+                  << DcmSliceReader::MaxItemElements << " elements in one item\n";
+        break;
+    case StructureBoundStream::Refusal::TooManyHeaders:
         std::cerr << "DcmSliceReader: " << path << ": refused, more than "
                   << DcmSliceReader::MaxElementHeaders << " elements\n";
-        return false;
+        break;
     }
-    return read.good();
+    return false;
 }
 
 // Keeps the RLE, JPEG and JPEG-LS decoders registered while any frame is being decoded.

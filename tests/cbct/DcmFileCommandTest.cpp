@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -52,6 +54,23 @@ std::unique_ptr<mVCbct> Load(const std::string& folder)
     auto volume = command.TakeResult();
     EXPECT_EQ(command.GetResult(), nullptr);
     return volume;
+}
+
+// The data set of the 16 x 16 CT slice (explicit VR little endian), without its file's meta
+// header.
+std::string SliceDataSet()
+{
+    std::ifstream ct(kFixtures / "CT5N_2062.dcm", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(ct)), std::istreambuf_iterator<char>());
+    // The data set follows the preamble, "DICM" and the meta header, whose length the header's
+    // first element (12 bytes, explicit little endian) gives.
+    constexpr size_t kGroupLengthEnd = 132 + 12;
+    if (bytes.size() <= kGroupLengthEnd)
+        return std::string();
+    const size_t metaBytes = static_cast<uint8_t>(bytes[kGroupLengthEnd - 4]) |
+                             static_cast<size_t>(static_cast<uint8_t>(bytes[kGroupLengthEnd - 3]))
+                                 << 8;
+    return bytes.substr(kGroupLengthEnd + metaBytes);
 }
 
 void CopyFixtures(const test_common::ScratchDir& dir, std::initializer_list<const char*> names)
@@ -584,22 +603,12 @@ class DicomEmptyElements : public ::testing::TestWithParam<EmptyElementsCase>
 
 // A CT slice, deflated, after a run of empty elements of one tag, each of which DCMTK would
 // warn about twice: a thousand load without a word; a million (8 MB inflated from 8 KB) are
-// refused once they pass what a slice may hold, in a line or two.
+// refused once they pass what one item may hold, in a line or two.
 TEST_P(DicomEmptyElements, AreBoundedInCountAndNotWarnedAbout)
 {
     test_common::ScratchDir dir;
-    std::ifstream ct(kFixtures / "CT5N_2062.dcm", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(ct)), std::istreambuf_iterator<char>());
-    // The data set follows the preamble, "DICM" and the meta header, whose length the header's
-    // first element (12 bytes, explicit little endian) gives.
-    constexpr size_t kGroupLengthEnd = 132 + 12;
-    ASSERT_GT(bytes.size(), kGroupLengthEnd);
-    const size_t metaBytes = static_cast<uint8_t>(bytes[kGroupLengthEnd - 4]) |
-                             static_cast<size_t>(static_cast<uint8_t>(bytes[kGroupLengthEnd - 3]))
-                                 << 8;
-    const std::string dataSet = bytes.substr(kGroupLengthEnd + metaBytes);
-    std::ofstream(dir.File("slice.dcm"), std::ios::binary)
-        << dicom_deflated::DeflatedFile(dicom_deflated::EmptyElements(GetParam().count) + dataSet);
+    std::ofstream(dir.File("slice.dcm"), std::ios::binary) << dicom_deflated::DeflatedFile(
+        dicom_deflated::EmptyElements(GetParam().count) + SliceDataSet());
 
     test_common::StderrCapture capture(dir.File("stderr.txt"));
     const bool loaded = Load(dir.File("")) != nullptr;
@@ -607,7 +616,7 @@ TEST_P(DicomEmptyElements, AreBoundedInCountAndNotWarnedAbout)
     EXPECT_EQ(loaded, GetParam().loads);
     EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 2) << said.substr(0, 1000);
     const std::string refusal =
-        "more than " + std::to_string(DcmSliceReader::MaxElementHeaders) + " elements";
+        "more than " + std::to_string(DcmSliceReader::MaxItemElements) + " elements in one item";
     EXPECT_EQ(said.find(refusal) != std::string::npos, !GetParam().loads) << said;
 }
 
@@ -615,6 +624,171 @@ INSTANTIATE_TEST_SUITE_P(Runs, DicomEmptyElements,
                          ::testing::Values(EmptyElementsCase{"aThousand", 1000, true},
                                            EmptyElementsCase{"aMillion", 1000000, false}),
                          test_common::ByName());
+
+// Runs the work in a thread of 8 MiB of stack, a main thread's usual size.
+void InThreadOf8MiB(const std::function<void()>& work)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 8u << 20), 0);
+    pthread_t thread;
+    const int started = pthread_create(
+        &thread, &attributes,
+        [](void* argument) -> void*
+        {
+            (*static_cast<const std::function<void()>*>(argument))();
+            return nullptr;
+        },
+        const_cast<std::function<void()>*>(&work));
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(started, 0);
+    pthread_join(thread, nullptr);
+}
+
+struct NestingCase
+{
+    const char* name;
+    int depth;
+    bool deflated;
+};
+
+void PrintTo(const NestingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DicomNestedSequences : public ::testing::TestWithParam<NestingCase>
+{
+};
+
+// DCMTK reads nested sequences by recursion, and 6,000 levels (582 bytes deflated) overflowed
+// a stack of 8 MiB: a slice behind ten levels loads, deeper nesting is refused before DCMTK
+// recurses into it, in one line.
+TEST_P(DicomNestedSequences, LoadUpToTheBoundAndAreRefusedPastIt)
+{
+    const NestingCase& c = GetParam();
+    test_common::ScratchDir dir;
+    const std::string dataSet = dicom_deflated::NestedSequences(c.depth) + SliceDataSet();
+    std::ofstream(dir.File("slice.dcm"), std::ios::binary)
+        << (c.deflated ? dicom_deflated::DeflatedFile(dataSet)
+                       : dicom_deflated::FileOf(dataSet, dicom_deflated::kExplicitLittleEndian));
+    const bool loads = c.depth <= static_cast<int>(DcmSliceReader::MaxSequenceDepth);
+    test_common::StderrCapture capture(dir.File("stderr.txt"));
+    bool loaded = false, holdsFrames = false;
+    InThreadOf8MiB(
+        [&]
+        {
+            DcmSliceReader reader;
+            loaded = reader.Load(dir.File("slice.dcm"));
+            holdsFrames = loaded && reader.HoldsFrames();
+        });
+    const std::string said = capture.Text();
+    EXPECT_EQ(loaded, loads);
+    EXPECT_EQ(holdsFrames, loads);
+    if (loads)
+        EXPECT_EQ(said, "");
+    else
+        EXPECT_EQ(said, "DcmSliceReader: " + dir.File("slice.dcm") +
+                            ": refused, sequences nested more than " +
+                            std::to_string(DcmSliceReader::MaxSequenceDepth) + " deep\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DicomNestedSequences,
+                         ::testing::Values(NestingCase{"ten", 10, false},
+                                           NestingCase{"tenDeflated", 10, true},
+                                           NestingCase{"atTheBound", 64, false},
+                                           NestingCase{"pastTheBound", 65, false},
+                                           NestingCase{"sixThousand", 6000, false},
+                                           NestingCase{"sixThousandDeflated", 6000, true},
+                                           NestingCase{"sixteenThousand", 16000, false},
+                                           NestingCase{"sixteenThousandDeflated", 16000, true}),
+                         test_common::ByName());
+
+// One item (of a sequence in a CT slice) of elements in descending tag order, the dearest
+// order for DCMTK's sorted insert; its delimiter counts among them. Up to the bound it loads,
+// one past it is refused in one line.
+TEST(DcmSliceReader, OneItemHoldsAtMostTheBoundOfElements)
+{
+    const auto bound = static_cast<uint32_t>(DcmSliceReader::MaxItemElements);
+    for (const uint32_t count : {bound - 1, bound + 1})
+    {
+        test_common::ScratchDir dir;
+        const std::string path = dir.File("slice.dcm");
+        std::ofstream(path, std::ios::binary) << dicom_deflated::DeflatedFile(
+            dicom_deflated::Sequence(0x0008, 0x1115, {dicom_deflated::DescendingElements(count)}) +
+            SliceDataSet());
+        test_common::StderrCapture capture(dir.File("stderr.txt"));
+        DcmSliceReader reader;
+        const bool loaded = reader.Load(path);
+        const std::string said = capture.Text();
+        EXPECT_EQ(loaded, count < bound) << count;
+        EXPECT_EQ(said, count < bound ? std::string()
+                                      : "DcmSliceReader: " + path + ": refused, more than " +
+                                            std::to_string(bound) + " elements in one item\n")
+            << count;
+    }
+}
+
+// An Enhanced CT file as CBCT exports write it: every frame's item of the per-frame functional
+// groups holds 13 group sequences of one item each (position, content, window, transformation,
+// ...), 2,000 frames of 4 x 3 signed samples. Its structure (about 200,000 headers) loads, and
+// every frame maps through the window.
+TEST(DcmFileCommand, EnhancedCtOfTwoThousandFramesLoads)
+{
+    using namespace dicom_deflated;
+    constexpr int kFrames = 2000, kColumns = 4, kRows = 3, kGroups = 13;
+    const std::vector<int32_t> values = Ramp(kColumns * kRows * kFrames, -1200, 331);
+    std::string frames;
+    std::vector<std::string> frameItems;
+    for (int f = 0; f < kFrames; ++f)
+    {
+        std::string item;
+        for (int g = 0; g < kGroups; ++g)
+            item += Sequence(0x0018, static_cast<uint16_t>(0x9101 + g),
+                             {Element(0x0018, 0x9004, "CS", "DERIVED") +
+                              Element(0x0020, 0x0032, "DS", "0\\0\\" + std::to_string(f)) +
+                              Element(0x0020, 0x9157, "UL", LittleEndian(f + 1, 4)) +
+                              Element(0x0028, 0x1052, "DS", "-1024")});
+        frameItems.push_back(item);
+    }
+    std::string samples;
+    for (const int32_t v : values)
+        samples += LittleEndian(static_cast<uint32_t>(v), 2);
+    const std::string dataSet =
+        Element(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.2.1") +
+        Element(0x0008, 0x0018, "UI", "1.2.826.0.1.3680043.2.1143.77.9") +
+        Element(0x0010, 0x0010, "PN", "Doe^Jane") + Element(0x0018, 0x0050, "DS", "0.5") +
+        Element(0x0020, 0x0032, "DS", "0\\0\\0") +
+        Element(0x0028, 0x0002, "US", LittleEndian(1, 2)) +
+        Element(0x0028, 0x0004, "CS", "MONOCHROME2") +
+        Element(0x0028, 0x0008, "IS", std::to_string(kFrames)) +
+        Element(0x0028, 0x0010, "US", LittleEndian(kRows, 2)) +
+        Element(0x0028, 0x0011, "US", LittleEndian(kColumns, 2)) +
+        Element(0x0028, 0x0030, "DS", "0.5") + Element(0x0028, 0x0100, "US", LittleEndian(16, 2)) +
+        Element(0x0028, 0x0101, "US", LittleEndian(16, 2)) +
+        Element(0x0028, 0x0102, "US", LittleEndian(15, 2)) +
+        Element(0x0028, 0x0103, "US", LittleEndian(1, 2)) + Element(0x0028, 0x1052, "DS", "-1024") +
+        Element(0x0028, 0x1053, "DS", "1") + Sequence(0x5200, 0x9230, frameItems) +
+        Element(0x7FE0, 0x0010, "OW", samples);
+    test_common::ScratchDir dir;
+    std::ofstream(dir.File("enhanced.dcm"), std::ios::binary)
+        << FileOf(dataSet, kExplicitLittleEndian);
+    auto volume = Load(dir.File(""));
+    ASSERT_TRUE(volume);
+    int x, y, z;
+    volume->GetDimension(x, y, z);
+    ASSERT_EQ(x, kColumns);
+    ASSERT_EQ(y, kRows);
+    ASSERT_EQ(z, kFrames);
+    // Each frame flipped top to bottom, each sample through the window.
+    std::vector<uint8_t> expected;
+    for (int f = 0; f < kFrames; ++f)
+        for (int r = kRows - 1; r >= 0; --r)
+            for (int c = 0; c < kColumns; ++c)
+                expected.push_back(Window(values[(f * kRows + r) * kColumns + c], 1, -1024));
+    EXPECT_EQ(std::vector<uint8_t>(volume->GetData(), volume->GetData() + expected.size()),
+              expected);
+}
 
 TEST(DcmSliceReader, ReadsTheAttributesOfASlice)
 {
