@@ -6,7 +6,8 @@
 #include <new>
 
 #ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count (GCC ships no header of its allocator's interface).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace
