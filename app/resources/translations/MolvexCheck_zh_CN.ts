@@ -177,6 +177,10 @@
         <translation>请先完成当前操作。</translation>
     </message>
     <message>
+        <source>Please close the message box first.</source>
+        <translation>请先关闭弹出的提示框。</translation>
+    </message>
+    <message>
         <source>The second plan is being loaded. Please wait until it is shown.</source>
         <translation>第二个方案正在加载，请等待其显示。</translation>
     </message>
