@@ -751,8 +751,7 @@ TEST_P(SubmissionAnswerTest, IsToldAsItSaysAndOnlyAnUnknownOneAsksBeforeTheNextS
 {
     const SubmissionAnswerCase& c = GetParam();
     const auto translations = InstallTranslations(*QCoreApplication::instance());
-    const std::string again =
-        "该方案上次提交未得到服务器答复，服务器可能已收到该方案。是否再次提交？";
+    const std::string again = "该方案之前的提交可能已被服务器收到。是否再次提交？";
     ModelTabView* tab = Review(kAligner);
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
