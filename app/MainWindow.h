@@ -73,8 +73,9 @@ public:
     // While the window is busy or a dialog waits for an answer, says so and answers true:
     // every road to an opening and every page message asks this first, so a second one is
     // refused at once. The refusal is a line of the note at the window's foot, under the wait
-    // it names, saying what is under way; it returns at once, a later refusal replaces it, and
-    // it goes with what it speaks of. True without a word once the window is closing.
+    // it names, saying what holds the action (the work under way, or the box up); it returns
+    // at once, a later refusal replaces it, and it goes with what held the action: the wait,
+    // the dialog or the box. True without a word once the window is closing.
     bool RefuseWhenBusy() override;
     // The note at the window's foot that says what the wait under way waits for (or that the
     // window is closing); hidden while nothing is waited for. Its button gives the wait up.

@@ -229,15 +229,20 @@ bool MainWindow::RefuseWhenBusy()
     QWidget* dialog = QApplication::activeModalWidget();
     if (!IsBusy() && !dialog)
         return false;
-    // The refusal says what is under way: the busy work, else the wait the note names.
+    // What holds the action: a wait under way (it holds the dialogs open when it began too),
+    // else the dialog that waits for its answer, else the busy work. The refusal goes when
+    // that ends, and names it: a box, which says nothing of the work that showed it; else
+    // what is under way, the busy work or the wait the note names.
+    QWidget* holder = mVEventWait::IsWaiting() ? nullptr : dialog;
     const QString waited = mVCallOff::LatestWait();
-    const QString text = m_busy             ? m_busyRefusal
+    const QString text = qobject_cast<QMessageBox*>(holder)
+                             ? tr("Please close the message box first.")
+                         : m_busy           ? m_busyRefusal
                          : waited.isEmpty() ? tr("Please finish the current task first.")
                                             : tr("%1 Please wait until it is done.").arg(waited);
     // Told in the note, without a box or a local event loop: 取消 and Escape still reach the
-    // wait, and a page that repeats its message gets the one line. The refusal speaks of the
-    // busy work, or of the dialog: it goes when they end.
-    m_waitNote->Refuse(text, !IsBusy() ? dialog : nullptr);
+    // wait, and a page that repeats its message gets the one line.
+    m_waitNote->Refuse(text, holder);
     return true;
 }
 

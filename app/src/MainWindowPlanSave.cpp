@@ -101,14 +101,15 @@ Submission Submit(QWidget* window, const QString& url, const mVRestFailure& uplo
     return Submission::Refused;
 }
 
-// Asks whether a plan whose last submission got no answer is submitted again; No is the
-// default, and Escape answers No.
+// Asks whether a plan is submitted again while an earlier submission of it may have been
+// taken: the last one may have been answered (a refusal of a later one says nothing of the
+// earlier), so the question names only what is unknown. No is the default, and Escape
+// answers No.
 bool MaySubmitAgain(QWidget* window)
 {
     return QMessageBox::question(window, QString(),
-                                 MainWindow::tr("The last submission of this plan got no answer: "
-                                                "the server may already have it. Submit the plan "
-                                                "again?"),
+                                 MainWindow::tr("An earlier submission of this plan may have "
+                                                "reached the server. Submit the plan again?"),
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
@@ -122,8 +123,8 @@ void MainWindow::on_savePlanSlot()
     if (!tab)
         return;
     const BusyScope busy(*this, tr("The plan is being saved. Please wait until it is uploaded."));
-    // A submission of this plan that got no answer may have been taken: another goes out
-    // only when the reviewer says so.
+    // A submission of this plan whose outcome is unknown may have been taken: another goes
+    // out only when the reviewer says so.
     if (m_unsettledPlans.contains(tab->GetPlanRecord().planId) &&
         (!MaySubmitAgain(this) || m_closeRequested || !tab))
         return;
@@ -185,8 +186,8 @@ void MainWindow::on_savePlanSlot()
             m_busyRefusal, tr("The plan is being submitted. Please wait for the server's answer."));
         submission = Submit(this, url, uploadFailure, record.planId, comment);
     }
-    // Only a submission the server took settles an earlier one that got no answer: a refusal of
-    // the next says nothing of whether the server has the earlier.
+    // Only a submission the server took settles an earlier one whose outcome is unknown: a
+    // refusal of the next says nothing of whether the server has the earlier.
     if (submission == Submission::Unsettled)
         m_unsettledPlans.insert(record.planId);
     else if (submission == Submission::Taken)

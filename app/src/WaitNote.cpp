@@ -69,6 +69,14 @@ WaitNote::WaitNote(QWidget& window) : QObject(&window), m_window(window)
     connect(m_giveUp, &QPushButton::clicked, this, [] { mVCallOff::GiveUp(); });
     mVEventWait::LetGiveUpThrough(m_giveUp);
     mVCallOff::OnUserWaitsChanged(this, [this] { Update(); });
+    // A refusal told during a wait speaks of it: it goes as the wait ends, before whatever the
+    // work shows next (a box of its failure, say).
+    mVEventWait::OnLastEnded(this,
+                             [this]
+                             {
+                                 if (!m_refusalFor)
+                                     CloseRefusal();
+                             });
 }
 
 WaitNote::~WaitNote() = default;

@@ -35,8 +35,9 @@ public:
     void Update();
 
     // Tells text in the note's refusal line, alone when no wait is named, and returns at once;
-    // a refusal while one is told replaces it. It goes with CloseRefusal, and once closesWith
-    // is hidden or gone when one is given (a dialog whose answer is awaited).
+    // a refusal while one is told replaces it. It goes with CloseRefusal, and with what held
+    // the action it refuses: once closesWith is hidden or gone when one is given (a dialog
+    // whose answer is awaited), else once the last wait that runs the event loop has ended.
     void Refuse(const QString& text, QWidget* closesWith);
     void CloseRefusal();
 

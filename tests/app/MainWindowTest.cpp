@@ -2830,10 +2830,81 @@ TEST_F(MainWindowTest, ARefusalWhileADialogWaitsGoesWithTheDialog)
                        });
     question.exec();
 
-    EXPECT_EQ(refusal.toStdString(), "Please finish the current task first.");
+    EXPECT_EQ(refusal.toStdString(), "Please close the message box first.");
     EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(WaitRefusalText(*window).isEmpty()) << "the refusal outlived the dialog";
     EXPECT_TRUE(s_server->Requests().isEmpty());
+}
+
+// A page's opening refused while an opening waits for its web check speaks of that wait: it
+// goes as the wait ends, before the box that tells the opening's failure. One refused under
+// that box names the box, not the opening, and goes as the box is closed.
+TEST_F(MainWindowTest, ARefusalGoesWithTheWaitOrTheBoxThatHeldIt)
+{
+    auto* bridge = window->findChild<mVJsContext*>();
+    ASSERT_NE(bridge, nullptr);
+    // Another plan each time: the bridge drops a message the page repeats on its own.
+    const auto askForAnother = [bridge](const QString& treatment)
+    {
+        bridge->onRecvMsg(QStringLiteral("viewTreatmentPlan"),
+                          QStringLiteral(R"({"patientId":"p1","caseId":"%1",)"
+                                         R"("patientName":"Sample","treatmentId":"%2"})")
+                              .arg(kCase, treatment));
+    };
+    // The web check waits for the release, then fails.
+    SetApiRoot(s_server->Url(QStringLiteral("/mode/held")));
+    s_server->Canned(QStringLiteral("/Case/queryCaseWebCheckData"),
+                     R"({"resultCode":500,"message":"error"})", 500);
+    // What the refusal line said: during the wait, under the box before and after the page
+    // asked again, and once the box was closed.
+    QString duringWait;
+    bool boxShown = false;
+    QString underBox = QStringLiteral("no box was shown");
+    QString namingBox;
+    QString boxClosed = QStringLiteral("the box was never closed");
+    const Watch waiting([this] { return !WaitNoteText(*window).isEmpty(); },
+                        [&] { askForAnother(kBracket); });
+    // The bridge hands the message on from the event loop; without a refusal in a while, the
+    // check is released all the same, and the test says what it missed.
+    QElapsedTimer clock;
+    clock.start();
+    const Watch told(
+        [&] {
+            return waiting.Done() &&
+                   (!WaitRefusalText(*window).isEmpty() || clock.elapsed() > 20000);
+        },
+        [&]
+        {
+            duringWait = WaitRefusalText(*window);
+            s_server->Release();
+        });
+    const auto atTheBox = [&](QWidget* modal)
+    {
+        if (!std::exchange(boxShown, true))
+        {
+            underBox = WaitRefusalText(*window);
+            return askForAnother(kAligner);
+        }
+        namingBox = WaitRefusalText(*window);
+        if (namingBox.isEmpty())
+            return;
+        PressButton(QMessageBox::Ok)(modal);
+        boxClosed = WaitRefusalText(*window);
+    };
+    const ModalAnswerer answers({atTheBox});
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+
+    EXPECT_EQ(duringWait.toStdString(),
+              "Another case is being opened. Please wait until it is shown.")
+        << "the page's message was not refused while the check waited";
+    ASSERT_EQ(answers.Texts().size(), 1) << answers.Texts().join('|').toStdString();
+    EXPECT_TRUE(answers.Texts().front().startsWith(QStringLiteral("病例信息获取失败")))
+        << answers.Texts().front().toStdString();
+    EXPECT_EQ(underBox.toStdString(), "") << "the refusal outlived the wait";
+    EXPECT_EQ(namingBox.toStdString(), "Please close the message box first.");
+    EXPECT_EQ(boxClosed.toStdString(), "") << "the refusal outlived the box";
+    EXPECT_EQ(WebChecks(*s_server), QStringList{kAligner});
 }
 
 // --- a small window: the note of a long wait, a box ------------------------------------------

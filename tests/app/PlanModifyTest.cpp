@@ -751,8 +751,7 @@ TEST_P(SubmissionAnswerTest, IsToldAsItSaysAndOnlyAnUnknownOneAsksBeforeTheNextS
 {
     const SubmissionAnswerCase& c = GetParam();
     const auto translations = InstallTranslations(*QCoreApplication::instance());
-    const std::string again =
-        "该方案上次提交未得到服务器答复，服务器可能已收到该方案。是否再次提交？";
+    const std::string again = "该方案之前的提交可能已被服务器收到。是否再次提交？";
     ModelTabView* tab = Review(kAligner);
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
@@ -1256,6 +1255,70 @@ TEST_F(PlanModifyTest, ARefusalUnderTheCommentDialogNamesTheSubmission)
     view.GetSavePlanButton()->click();
     EXPECT_EQ(refusal.toStdString(), "The plan is uploaded and waits for its submission.");
     EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("提交成功！")});
+}
+
+// A page's opening refused under the comment dialog speaks of that dialog: it goes as the
+// dialog closes, so that the submission's wait and its answer show without it.
+TEST_F(PlanModifyTest, ARefusalUnderTheCommentDialogGoesWithIt)
+{
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    ASSERT_NE(MovePickedTooth(view, 1), nullptr);
+    auto* bridge = window->findChild<mVJsContext*>();
+    ASSERT_NE(bridge, nullptr);
+    s_server->Reset();
+    s_server->Hold(QLatin1String(kSubmitPath));
+    // What the refusal line said: under the dialog, as it closed, during the submission's
+    // wait (with the note's words) and under its answer.
+    QString underDialog;
+    QString dialogClosed = QStringLiteral("the dialog never closed");
+    QString duringSubmission = QStringLiteral("the submission was never held");
+    QString noteDuringSubmission;
+    QString underAnswer = QStringLiteral("no answer was told");
+    bool asked = false;
+    const auto refuseThenComment = [&](QWidget* modal)
+    {
+        auto* dialog = qobject_cast<MultiLineInputDialog*>(modal);
+        if (!dialog)
+            return;
+        if (!std::exchange(asked, true))
+        {
+            QObject::connect(dialog, &QDialog::finished, window.get(),
+                             [&] { dialogClosed = WaitRefusalText(*window); });
+            bridge->onRecvMsg(QStringLiteral("viewTreatmentPlan"),
+                              QStringLiteral(R"({"patientId":"p1","caseId":"%1",)"
+                                             R"("patientName":"Sample","treatmentId":"%2"})")
+                                  .arg(kCase, kBracket));
+            return;
+        }
+        // The bridge hands the message on from the event loop.
+        underDialog = WaitRefusalText(*window);
+        if (!underDialog.isEmpty())
+            Comment(QStringLiteral("ok"))(modal);
+    };
+    const Watch held([this] { return !RequestsTo(QLatin1String(kSubmitPath)).isEmpty(); },
+                     [&]
+                     {
+                         duringSubmission = WaitRefusalText(*window);
+                         noteDuringSubmission = WaitNoteText(*window);
+                         s_server->Release();
+                     });
+    const ModalAnswerer answers({refuseThenComment, [&](QWidget* modal)
+                                 {
+                                     underAnswer = WaitRefusalText(*window);
+                                     PressButton(QMessageBox::Ok)(modal);
+                                 }});
+    view.GetSavePlanButton()->click();
+
+    EXPECT_EQ(underDialog.toStdString(), "The plan is uploaded and waits for its submission.");
+    EXPECT_EQ(dialogClosed.toStdString(), "") << "the refusal outlived the dialog";
+    EXPECT_EQ(duringSubmission.toStdString(), "") << "the refusal outlived the dialog";
+    EXPECT_EQ(noteDuringSubmission.toStdString(),
+              "Submitting the plan... (once sent, it cannot be called off)");
+    EXPECT_EQ(underAnswer.toStdString(), "") << "the refusal outlived the dialog";
+    EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("提交成功！")});
+    EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), 1);
 }
 
 // A plan that cannot be written is neither uploaded nor submitted, and modification goes on.

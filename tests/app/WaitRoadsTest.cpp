@@ -131,6 +131,8 @@ const QString kSubmitRefusal =
 const QString kTaskRefusal = QStringLiteral("Please finish the current task first.");
 const QString kSecondPlanRefusal =
     QStringLiteral("The second plan is being loaded. Please wait until it is shown.");
+// A box up, nothing waited for, holds what is asked.
+const QString kBoxRefusal = QStringLiteral("Please close the message box first.");
 // A wait outside the window's own work (a page's data) is named in its refusal.
 const QString kWaitRefusalEnd = QStringLiteral(" Please wait until it is done.");
 
@@ -161,7 +163,8 @@ void GiveUpTheWait(MainWindow& window, Road road)
 bool IsRefusal(const QString& text)
 {
     return text == kOpeningRefusal || text == kSaveRefusal || text == kSubmitRefusal ||
-           text == kTaskRefusal || text == kSecondPlanRefusal || text.endsWith(kWaitRefusalEnd);
+           text == kTaskRefusal || text == kSecondPlanRefusal || text == kBoxRefusal ||
+           text.endsWith(kWaitRefusalEnd);
 }
 
 // A refusal of the window is told in its note.

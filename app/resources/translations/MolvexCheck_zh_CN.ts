@@ -177,6 +177,10 @@
         <translation>请先完成当前操作。</translation>
     </message>
     <message>
+        <source>Please close the message box first.</source>
+        <translation>请先关闭弹出的提示框。</translation>
+    </message>
+    <message>
         <source>The second plan is being loaded. Please wait until it is shown.</source>
         <translation>第二个方案正在加载，请等待其显示。</translation>
     </message>
@@ -197,8 +201,8 @@
         <translation>服务器可能已收到该方案：请在工作台查看方案状态。再次保存方案时会先询问是否重新提交。</translation>
     </message>
     <message>
-        <source>The last submission of this plan got no answer: the server may already have it. Submit the plan again?</source>
-        <translation>该方案上次提交未得到服务器答复，服务器可能已收到该方案。是否再次提交？</translation>
+        <source>An earlier submission of this plan may have reached the server. Submit the plan again?</source>
+        <translation>该方案之前的提交可能已被服务器收到。是否再次提交？</translation>
     </message>
     <message>
         <source>The plan has been sent and the server has not answered yet. Closed now, the window will not learn whether the server took it: check the plan on the workbench. Close the window?</source>
