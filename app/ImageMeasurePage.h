@@ -35,6 +35,11 @@ public:
     ImageMeasurePage(const ImageMeasurePage&) = delete;
     ImageMeasurePage& operator=(const ImageMeasurePage&) = delete;
 
+    // The photo keeps this far left of the panel beside it (points); a room narrower than
+    // kLeastPhotoWidth left of that gap is no room: the photo then takes the whole view.
+    static constexpr int kPhotoPanelGap = 10;
+    static constexpr int kLeastPhotoWidth = 120;
+
     void Initialize() override;
     bool IsDummy() const override;
     // Places the panel near the view's right edge, no taller than the room below its place

@@ -231,14 +231,19 @@ private:
     // Seats the selected bracket where it was moved to and shows it there with its offset.
     void ReseatSelectedBracket();
     void AfterLayoutChange();
+    // Lays the views out over the widget, five of them left of SideColumnWidth.
+    void LayoutViews();
+    // While a modification shows its buttons in five views, the width of the column at the
+    // right that holds them and its form, beside the views; 0 otherwise.
+    int SideColumnWidth() const;
     // A layout of two or five views records the single view as it found it (camera and
     // jaws shown), and leaving it gives that view back, whichever view was active.
     void RecordSingleView();
     void LeaveLayout();
     // The plan-modify buttons in a row at the bottom right of the view in the drawing area's
-    // bottom-right corner: in every layout clear of the direction bar and the switch button
-    // (over the active view's top) and of the forms (top right), and still while the
-    // reviewer clicks from view to view.
+    // bottom-right corner, or of the column beside the five views: in every layout clear of
+    // the direction bar and the switch button (over the active view's top) and of the forms
+    // (top right), and still while the reviewer clicks from view to view.
     void PlacePlanButtons();
     // Gives every view the rectangles the child widgets shown over it cover (the direction
     // bar's and the plan buttons, the forms, a page with its bar), in widget points.

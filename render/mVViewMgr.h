@@ -55,6 +55,9 @@ public:
     void AdjustSingleView();
     // Re-lays out exactly two views; any other count changes nothing.
     void AdjustMultiView();
+    // Re-lays out exactly five views over the total size as SwitchToMultiView places them;
+    // any other count changes nothing.
+    void AdjustFiveViews();
     // Deletes every view; no active view.
     void Clear();
 

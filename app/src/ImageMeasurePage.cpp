@@ -27,10 +27,6 @@ namespace
 // the view's right edge.
 constexpr int kPanelBottomMargin = 10;
 constexpr int kPanelEdgeMargin = 10;
-// Room kept between the photo and the panel beside it.
-constexpr int kPhotoPanelGap = 10;
-// The narrowest photo shown beside the panel.
-constexpr int kLeastPhotoWidth = 120;
 } // namespace
 
 ImageMeasurePage::ImageMeasurePage(mV::CaseImageType imageType, int tabBtnId, QWidget* parent)

@@ -136,6 +136,9 @@ void MainWindow::EnterModification(ModelTabView& tab)
     view.SetBackupStage(*stage);
     view.MarkPlanUnchanged();
     view.SetBracketMode(false);
+    // First: in five views the buttons then move beside the views, and the mode's popup
+    // opens at the modify button's new place.
+    view.GetInstructionsButton()->show();
     switch (ModeOf(tab.GetPlanRecord().recipeType, *stage))
     {
     case ModifyMode::Choice:
@@ -162,7 +165,6 @@ void MainWindow::EnterModification(ModelTabView& tab)
     }
     if (view.GetSavedTargetSteps().empty())
         view.SaveTargetStepBackup();
-    view.GetInstructionsButton()->show();
     if (stage->GetJumpStepIndex() != -1)
     {
         if (const std::unique_ptr<mVMatrix> jump = stage->GetJumpMatrix())

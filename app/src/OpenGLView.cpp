@@ -79,6 +79,9 @@ constexpr mV::ViewOrient kMultiViewOrients[] = {mV::RightView, mV::FrontView, mV
 // The space between the plan-modify buttons, and between them and the view's right and bottom
 // edges, where the view has room for it.
 constexpr int kPlanButtonGap = 20;
+// The space between the five views and the column beside them that holds the modification's
+// form and buttons.
+constexpr int kSideColumnGap = 10;
 // The upward view is the front view tilted by 45 degrees about its right axis.
 constexpr double kUpwardTilt = 45.0 * mVPi / 180.0;
 
@@ -325,6 +328,13 @@ bool OpenGLView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
+        // The modification's buttons come and go with it: in five views they and the form
+        // take a column of their own beside the views.
+        if (watched == m_instructionsBtn && m_glReady)
+        {
+            LayoutViews();
+            LayoutOverlayWidgets();
+        }
         if (watched->parent() == this)
             update();
         break;
@@ -337,17 +347,46 @@ bool OpenGLView::eventFilter(QObject* watched, QEvent* event)
 void OpenGLView::resizeGL(int w, int h)
 {
     m_render->ResizeViewport(w, h);
-    mVViewMgr& manager = m_render->GetViewMgr();
-    manager.SetTotalViewSize(w, h);
-    if (manager.IsMultiView())
-        manager.AdjustMultiView();
-    else
-        manager.AdjustSingleView();
+    LayoutViews();
     LayoutOverlayWidgets();
     if (m_activePage)
         m_activePage->UpdateLocation();
-    manager.ZoomFit();
+    m_render->GetViewMgr().ZoomFit();
     update();
+}
+
+int OpenGLView::SideColumnWidth() const
+{
+    const bool fiveViews =
+        m_render->GetViewMgr().GetAllViews().size() == std::size(kMultiViewOrients);
+    if (!fiveViews || !m_instructionsBtn || m_instructionsBtn->isHidden())
+        return 0;
+    int widest = 3 * m_instructionsBtn->width();
+    for (const QWidget* form :
+         {static_cast<QWidget*>(m_bracketForm), static_cast<QWidget*>(m_toothForm)})
+        if (form)
+            widest = std::max(widest, form->width());
+    return widest + kSideColumnGap;
+}
+
+void OpenGLView::LayoutViews()
+{
+    mVViewMgr& manager = m_render->GetViewMgr();
+    manager.SetTotalViewSize(width() - SideColumnWidth(), height());
+    switch (manager.GetAllViews().size())
+    {
+    case 0:
+        break;
+    case 1:
+        manager.AdjustSingleView();
+        break;
+    case 2:
+        manager.AdjustMultiView();
+        break;
+    default:
+        manager.AdjustFiveViews();
+        break;
+    }
 }
 
 mVView* OpenGLView::ActiveView() const
@@ -587,6 +626,7 @@ void OpenGLView::AfterLayoutChange()
         if (m_activePage)
             m_activePage->ChangeEntityVisibleCallback(view);
     }
+    LayoutViews();
     LayoutOverlayWidgets();
 }
 
@@ -701,10 +741,13 @@ void OpenGLView::PlacePlanButtons()
 {
     if (!m_modifyBtn)
         return;
-    // The view in the drawing area's bottom-right corner: the single view, the right one of
-    // two, the lower right one of five.
+    // The column beside the five views, or the view in the drawing area's bottom-right
+    // corner: the single view, the right one of two, the lower right one of five.
+    const int column = SideColumnWidth();
     const mVView* corner = m_render->GetViewMgr().GetView(mVScreenPoint(width() - 1, height() - 1));
-    const QRect area = corner ? ScreenRectOf(*corner) : rect();
+    const QRect area = column > 0 ? QRect(width() - column, 0, column, height())
+                       : corner   ? ScreenRectOf(*corner)
+                                  : rect();
     // Right-aligned with a margin and gaps of kPlanButtonGap, the gaps narrowed alike in a
     // narrow view.
     const int buttonWidth = m_modifyBtn->width();

@@ -58,20 +58,29 @@ void mVViewMgr::SwitchToMultiView()
     mVView* first = GetView(0);
     if (m_views.size() >= 2 || first == nullptr)
         return;
-    const int topW = m_totalWidth / 3;
-    const int bottomW = m_totalWidth / 2;
-    const int h = m_totalHeight / 2;
-    first->Set(mVScreenPoint(0, h), topW, h);
-    const int layout[4][3] = {
-        {topW, h, topW}, {2 * topW, h, topW}, {0, 0, bottomW}, {bottomW, 0, bottomW}};
-    for (int i = 0; i < 4; ++i)
+    for (int id = 1; id < 5; ++id)
     {
-        auto view = NewView(i + 1, layout[i][0], layout[i][1], layout[i][2], h);
+        auto view = NewView(id, 0, 0, 0, 0);
         view->GetDrawInfos().CopyTransform(first->GetDrawInfos());
         m_views.push_back(std::move(view));
     }
+    AdjustFiveViews();
     m_activeId = 0;
     ZoomFit();
+}
+
+void mVViewMgr::AdjustFiveViews()
+{
+    if (m_views.size() != 5)
+        return;
+    // Three views in the top row, two in the bottom one.
+    const int topW = m_totalWidth / 3;
+    const int bottomW = m_totalWidth / 2;
+    const int h = m_totalHeight / 2;
+    const int layout[5][3] = {
+        {0, h, topW}, {topW, h, topW}, {2 * topW, h, topW}, {0, 0, bottomW}, {bottomW, 0, bottomW}};
+    for (int i = 0; i < 5; ++i)
+        m_views[i]->Set(mVScreenPoint(layout[i][0], layout[i][1]), layout[i][2], h);
 }
 
 void mVViewMgr::SwitchToSingleView()

@@ -306,6 +306,35 @@ std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth)
     return QPoint(qRound(inside->x() / ratio), qRound(inside->y() / ratio));
 }
 
+std::vector<QPointF> WhereTeethDrawn(ModelView& view)
+{
+    std::vector<mVTooth*> unselected;
+    for (mVTooth* tooth : view.GetModel()->GetTeeth())
+        if (!tooth->IsSelected())
+        {
+            tooth->SetSelected(true);
+            unselected.push_back(tooth);
+        }
+    // The manipulator on a picked tooth has gold of its own.
+    mVAstTransform* manipulator = view.GetManipulator();
+    const bool manipulatorShown = manipulator && manipulator->IsVisible();
+    if (manipulatorShown)
+        manipulator->SetVisible(false);
+    const QImage frame = view.grabFramebuffer();
+    if (manipulatorShown)
+        manipulator->SetVisible(true);
+    for (mVTooth* tooth : unselected)
+        tooth->SetSelected(false);
+    // The frame has device pixels; widget points are logical.
+    const double ratio = frame.devicePixelRatio();
+    std::vector<QPointF> drawn;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (IsGold(frame.pixel(x, y)))
+                drawn.emplace_back((x + 0.5) / ratio, (y + 0.5) / ratio);
+    return drawn;
+}
+
 std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view)
 {
     view.makeCurrent();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class ModelTabView;
 class ModelView;
@@ -88,6 +89,10 @@ void Click(QWidget& widget, QPoint at);
 // selected and the point is taken from the frame (where the selection colour shows, nearest
 // its centroid); none when it does not show. The tooth's selected bit is left clear.
 std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth);
+// The widget points where the view draws a tooth now, in any of its views: the centres of the
+// frame's pixels where the selection colour shows once every tooth is drawn selected and the
+// manipulator hidden. The teeth's selected bits and the manipulator are left as they were.
+std::vector<QPointF> WhereTeethDrawn(ModelView& view);
 // A front tooth whose target position the view picks, and the widget point over it; null
 // when none of them can be picked.
 std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view);

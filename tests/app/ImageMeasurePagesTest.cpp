@@ -477,9 +477,9 @@ protected:
         Data().AddImageMeasure(MakeMeasure<mVFaceProfile>(kProfile));
     }
     // The photo lies whole in the view, centred in the room left of the panel and spanning it
-    // from side to side (up to a small gap before the panel) or from top to bottom; in a
-    // window too narrow for both, in the whole view.
-    void ExpectFitted(const ImageMeasurePage& page)
+    // from side to side (up to a small gap before the panel) or from top to bottom; only where
+    // that room is narrower than the narrowest photo beside the panel, in the whole view.
+    ::testing::AssertionResult Fitted(const ImageMeasurePage& page)
     {
         const mVView& view = *View().GetRender()->GetViewMgr().GetActiveView();
         const mVOrientRect::Corners& c = page.GetImageShape()->GetScreenRect().GetCornerPoint();
@@ -490,25 +490,26 @@ protected:
         int room = view.Width();
         if (page.isVisible())
         {
-            room = std::min(room, page.x());
+            room = std::min(room, page.x() - view.Origin().X());
             for (const mVToolbar* bar : View().findChildren<mVToolbar*>())
                 if (bar->isVisible())
-                    room = std::min(room, bar->x());
+                    room = std::min(room, bar->x() - view.Origin().X());
         }
+        const bool besidePanel =
+            room - ImageMeasurePage::kPhotoPanelGap >= ImageMeasurePage::kLeastPhotoWidth;
+        const int width = besidePanel ? room : view.Width();
         constexpr int kGap = 16;
-        const auto fittedInto = [&](int width)
-        {
-            return right <= width && std::abs(left - (width - right)) <= kGap &&
-                   ((left <= 1 && right >= width - kGap) ||
-                    (top <= 1 && bottom >= view.Height() - 1));
-        };
-        EXPECT_TRUE(left >= 0 && top >= 0 && right <= view.Width() && bottom <= view.Height())
-            << left << " " << top << " " << right << " " << bottom << " in " << view.Width()
-            << " x " << view.Height();
-        EXPECT_TRUE(fittedInto(room) || fittedInto(view.Width()))
-            << left << " " << top << " " << right << " " << bottom << " beside " << room << " in "
-            << view.Width() << " x " << view.Height();
+        const bool fitted =
+            right <= width && std::abs(left - (width - right)) <= kGap &&
+            ((left <= 1 && right >= width - kGap) || (top <= 1 && bottom >= view.Height() - 1));
+        if (left >= 0 && top >= 0 && right <= view.Width() && bottom <= view.Height() && fitted)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the photo " << left << " " << top << " " << right << " " << bottom
+               << " is not fitted " << (besidePanel ? "beside the panel into " : "into the view's ")
+               << width << " of " << view.Width() << " x " << view.Height();
     }
+    void ExpectFitted(const ImageMeasurePage& page) { EXPECT_TRUE(Fitted(page)); }
     void ExpectShownOnceOverTheWholeView(const ImageMeasurePage& page)
     {
         QApplication::processEvents();
@@ -641,6 +642,41 @@ TEST_F(SameReadingsTest, AnOpenPhotoIsFittedAgainWhenTheWindowChangesSize)
         EXPECT_EQ(CephTables(*page), before);
     }
 }
+
+// The check of a fitted photo itself, on each measuring page at the smallest window: the
+// photo as the page lays it out passes, the photo laid over the whole view, under the panel
+// beside which it has room, fails.
+class FittedCheckTest : public SameReadingsTest,
+                        public ::testing::WithParamInterface<mV::CaseImageType>
+{
+};
+
+TEST_P(FittedCheckTest, FailsAPhotoUnderThePanel)
+{
+    tab.mainWnd->resize(1280, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.mainWnd->size() == QSize(1280, 720); }));
+    Tab().OnImageSelected(GetParam());
+    auto* page = dynamic_cast<ImageMeasurePage*>(View().GetActivePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetImageShape(), nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(Fitted(*page));
+    ASSERT_TRUE(View().FitImageOverlay(*page->GetImageShape(), page->GetImage()->Width(),
+                                       page->GetImage()->Height(), nullptr));
+    const ::testing::AssertionResult underThePanel = Fitted(*page);
+    EXPECT_FALSE(underThePanel);
+    EXPECT_NE(std::string(underThePanel.message()).find("beside the panel"), std::string::npos)
+        << underThePanel.message();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FittedCheckTest,
+                         ::testing::Values(mV::Cephalometric, mV::FrontalRepose, mV::Profile),
+                         [](const ::testing::TestParamInfo<mV::CaseImageType>& info)
+                         {
+                             return info.param == mV::Cephalometric   ? "Ceph"
+                                    : info.param == mV::FrontalRepose ? "Proportion"
+                                                                      : "Profile";
+                         });
 
 // In a small window a photo's panel keeps to the view and its table scrolls: the last row of
 // every X-ray analysis and of the face proportions can be brought into sight.

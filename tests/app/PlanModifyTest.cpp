@@ -1954,9 +1954,9 @@ INSTANTIATE_TEST_SUITE_P(
 // --- the modification's buttons in every layout --------------------------------------------
 
 // In one, two and five views, on a large screen and a laptop's, the three buttons of the
-// modification show whole inside a view, apart from each other and from the view's other
-// controls (the direction bar, the switch button, the forms), and a click reaches and works
-// each of them.
+// modification show whole inside a view (in five views beside them, clear of every view),
+// apart from each other and from the view's other controls (the direction bar, the switch
+// button, the forms), and a click reaches and works each of them.
 struct ButtonsCase
 {
     const char* name;
@@ -2005,16 +2005,21 @@ TEST_P(PlanButtonsTest, ShowWholeApartAndWorkInEveryLayout)
         SCOPED_TRACE(button->text().toStdString());
         const QRect shown = button->geometry();
         EXPECT_TRUE(button->isVisible());
-        EXPECT_TRUE(
-            std::any_of(views.begin(), views.end(),
-                        [&shown](const mVView* v)
-                        {
-                            const mVRect r = v->ScreenRect();
-                            return QRect(QPoint(r.TopLeft().X(), r.TopLeft().Y()),
-                                         QPoint(r.BottomRight().X() - 1, r.BottomRight().Y() - 1))
-                                .contains(shown);
-                        }))
-            << "outside every view: " << shown.x() << "," << shown.y();
+        const auto rectOf = [](const mVView* v)
+        {
+            const mVRect r = v->ScreenRect();
+            return QRect(QPoint(r.TopLeft().X(), r.TopLeft().Y()),
+                         QPoint(r.BottomRight().X() - 1, r.BottomRight().Y() - 1));
+        };
+        if (c.views == 5)
+            EXPECT_TRUE(view.rect().contains(shown) &&
+                        std::none_of(views.begin(), views.end(),
+                                     [&](const mVView* v) { return rectOf(v).intersects(shown); }))
+                << "not beside the views: " << shown.x() << "," << shown.y();
+        else
+            EXPECT_TRUE(std::any_of(views.begin(), views.end(),
+                                    [&](const mVView* v) { return rectOf(v).contains(shown); }))
+                << "outside every view: " << shown.x() << "," << shown.y();
         for (QObject* child : view.children())
         {
             const auto* other = qobject_cast<QWidget*>(child);
@@ -2047,6 +2052,83 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PlanButtonsTest,
                                            ButtonsCase{"TwoViews1280x720", 2, QSize(1280, 720)},
                                            ButtonsCase{"FiveViews1280x720", 5, QSize(1280, 720)}),
                          [](const ::testing::TestParamInfo<ButtonsCase>& info)
+                         { return std::string(info.param.name); });
+
+// In five views, with a tooth picked, the tooth form and the modification's buttons stand
+// whole in the case view, and they and every other widget over it clear of the teeth every
+// view draws, on a laptop's window and a large one.
+struct PanelCase
+{
+    const char* name;
+    QSize window;
+};
+
+void PrintTo(const PanelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FiveViewsPanelTest : public PlanModifyTest, public ::testing::WithParamInterface<PanelCase>
+{
+};
+
+TEST_P(FiveViewsPanelTest, FormAndButtonsStandClearOfEveryViewsTeeth)
+{
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(GetParam().window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == GetParam().window; }));
+    QApplication::processEvents();
+    ToolButtonOf(*tab, BtnMultiView)->click();
+    const std::vector<mVView*> views = view.GetRender()->GetViewMgr().GetAllViews();
+    ASSERT_EQ(views.size(), 5u);
+    ASSERT_NE(MovePickedTooth(view, 0), nullptr);
+    QApplication::processEvents();
+
+    for (const QWidget* shown : {static_cast<QWidget*>(view.GetToothForm()),
+                                 static_cast<QWidget*>(view.GetInstructionsButton())})
+    {
+        ASSERT_TRUE(shown->isVisible()) << shown->metaObject()->className();
+        EXPECT_TRUE(view.rect().contains(shown->geometry()))
+            << shown->metaObject()->className() << " reaches out of the case view";
+    }
+    // Every widget over the views: the form, the buttons, the direction bar's buttons (a bar
+    // paints nothing of its own).
+    std::vector<const QWidget*> covers;
+    for (const QObject* child : view.children())
+    {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (widget && !widget->isWindow() && widget->isVisible() &&
+            !qobject_cast<const mVToolbar*>(widget))
+            covers.push_back(widget);
+    }
+    const std::vector<QPointF> teeth = WhereTeethDrawn(view);
+    for (const mVView* shown : views)
+    {
+        const mVRect r = shown->ScreenRect();
+        const QRectF area(QPointF(r.TopLeft().X(), r.TopLeft().Y()),
+                          QPointF(r.BottomRight().X(), r.BottomRight().Y()));
+        const auto inArea = std::count_if(teeth.begin(), teeth.end(),
+                                          [&](const QPointF& p) { return area.contains(p); });
+        EXPECT_GT(inArea, 0) << "view " << shown->GetId() << " draws no teeth";
+        for (const QWidget* cover : covers)
+        {
+            const QRectF over = QRectF(cover->geometry()) & area;
+            const auto under = std::count_if(teeth.begin(), teeth.end(),
+                                             [&](const QPointF& p) { return over.contains(p); });
+            EXPECT_EQ(under, 0) << cover->metaObject()->className() << " "
+                                << cover->property("text").toString().toStdString()
+                                << " covers teeth of view " << shown->GetId();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FiveViewsPanelTest,
+                         ::testing::Values(PanelCase{"Laptop1280x720", QSize(1280, 720)},
+                                           PanelCase{"Large1920x1080", QSize(1920, 1080)}),
+                         [](const ::testing::TestParamInfo<PanelCase>& info)
                          { return std::string(info.param.name); });
 
 // On a small screen (1000 x 650) the tool buttons that do not fit are offered by the "»" menu,

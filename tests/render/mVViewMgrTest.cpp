@@ -55,6 +55,40 @@ TEST_F(ViewMgrTest, FiveViewLayoutOf900By600)
     EXPECT_EQ(450, mgr.GetView(4)->Origin().X());
 }
 
+// The five views follow a new total size, in the same places, and keep their cameras; any
+// other layout is left alone.
+TEST_F(ViewMgrTest, FiveViewsFollowTheTotalSize)
+{
+    Layout(900, 600);
+    mgr.SwitchToMultiView();
+    mgr.GetView(4)->GetXForm().SetScale(3.0);
+    mgr.SetTotalViewSize(600, 700);
+    mgr.AdjustFiveViews();
+    const Rect expected[] = {{0, 0, 350, 200, 350},
+                             {1, 200, 350, 200, 350},
+                             {2, 400, 350, 200, 350},
+                             {3, 0, 0, 300, 350},
+                             {4, 300, 0, 300, 350}};
+    for (const Rect& r : expected)
+    {
+        const mVView* v = mgr.GetView(r.id);
+        ASSERT_NE(nullptr, v);
+        EXPECT_EQ(r.x, v->Origin().X()) << r.id;
+        EXPECT_EQ(r.y, v->Origin().Y()) << r.id;
+        EXPECT_EQ(r.w, v->Width()) << r.id;
+        EXPECT_EQ(r.h, v->Height()) << r.id;
+    }
+    EXPECT_EQ(3.0, mgr.GetView(4)->GetXForm().GetScale());
+
+    mgr.SetActiveView(mgr.GetView(0));
+    mgr.SwitchToSingleView();
+    mgr.SwitchToDoubleView();
+    mgr.SetTotalViewSize(1000, 700);
+    mgr.AdjustFiveViews();
+    EXPECT_EQ(300, mgr.GetView(1)->Origin().X());
+    EXPECT_EQ(300, mgr.GetView(1)->Width());
+}
+
 TEST_F(ViewMgrTest, DoubleAndSingleLayouts)
 {
     Layout(801, 600);
