@@ -82,6 +82,11 @@ private:
         uintptr_t frame = 0;
         unsigned long items = 0;    // item headers: a sequence's items, or fragments
         unsigned long elements = 0; // every other header: an item's elements and delimiters
+
+        // What DCMTK may insert into one sorted list here. A sequence reads items and one
+        // delimiter; an item tag among an item's elements (in the other byte order it is an
+        // element to DCMTK, inserted past every larger one) counts as one of them.
+        unsigned long SortedHeaders() const { return elements > 1 ? elements + items : elements; }
     };
 
     bool Refused() const { return m_refusal != Refusal::None; }
@@ -119,7 +124,7 @@ private:
             ++reader.elements;
         if (m_sequences > DcmSliceReader::MaxSequenceDepth)
             m_refusal = Refusal::TooDeep;
-        else if (reader.elements > DcmSliceReader::MaxItemElements)
+        else if (reader.SortedHeaders() > DcmSliceReader::MaxItemElements)
             m_refusal = Refusal::ItemTooLong;
         else if (++m_headers > DcmSliceReader::MaxElementHeaders)
             m_refusal = Refusal::TooManyHeaders;

@@ -729,6 +729,31 @@ TEST(DcmSliceReader, OneItemHoldsAtMostTheBoundOfElements)
     }
 }
 
+// An item tag in the other byte order, (FEFF,00E0) in a little-endian file, is an element to
+// DCMTK, inserted past every larger one: 2,000 elements of a larger group, then a million
+// of these (19 KB deflated, which DCMTK took 48 s to load under the sanitizers), are refused
+// as they pass what one item may hold.
+TEST(DcmSliceReader, ItemTagsInAnItemCountAmongItsElements)
+{
+    using namespace dicom_deflated;
+    std::string item;
+    for (uint16_t e = 1; e <= 2000; ++e)
+        item += Element(0xFF01, e, "LO", std::string());
+    const std::string swappedItemTag = Element(0xFEFF, 0x00E0, "LO", std::string());
+    for (int i = 0; i < 1000000; ++i)
+        item += swappedItemTag;
+    test_common::ScratchDir dir;
+    const std::string path = dir.File("slice.dcm");
+    std::ofstream(path, std::ios::binary)
+        << DeflatedFile(Sequence(0x0008, 0x1115, {item}) + SliceDataSet());
+    test_common::StderrCapture capture(dir.File("stderr.txt"));
+    DcmSliceReader reader;
+    EXPECT_FALSE(reader.Load(path));
+    EXPECT_EQ(capture.Text(), "DcmSliceReader: " + path + ": refused, more than " +
+                                  std::to_string(DcmSliceReader::MaxItemElements) +
+                                  " elements in one item\n");
+}
+
 // An Enhanced CT file as CBCT exports write it: every frame's item of the per-frame functional
 // groups holds 13 group sequences of one item each (position, content, window, transformation,
 // ...), 2,000 frames of 4 x 3 signed samples. Its structure (about 200,000 headers) loads, and
