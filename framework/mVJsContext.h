@@ -50,8 +50,8 @@ public:
     // given as text make no difference.
     //
     // The user pressed in the page (a mouse's button, a touch, a pen) or typed a key that
-    // activates (Return, Enter, Space): a message that came before and has ended is a new
-    // action when it next comes.
+    // activates (Return, Enter, Space, alone or with Shift, Ctrl, Alt or AltGr held): a message
+    // that came before and has ended is a new action when it next comes.
     void NoteUserAction();
     // The messages that came since the user last acted are remembered, each as a fixed-size
     // digest, at most this many: a page sending ever new ones without the user acting makes

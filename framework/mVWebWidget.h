@@ -13,8 +13,9 @@
 // answered at once, confirm() and prompt() as cancelled, the question on leaving as agreed,
 // and written to the debug output, those that follow one closely as a count.
 // The user's presses in the page, by any pointing device, and the keys that activate what has
-// its focus (Return, Enter, Space) are told to the bridge, which tells by them the user's
-// action from the page's repeat of a message.
+// its focus (Return, Enter, Space, alone or with Shift, Ctrl, Alt or AltGr held; not held
+// down) are told to the bridge, which tells by them the user's action from the page's repeat
+// of a message.
 
 #include "framework/mVAssemblyExport.h"
 

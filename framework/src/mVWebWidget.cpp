@@ -251,11 +251,17 @@ QWidget* MakeStoppedNotice(QWidget* parent)
 }
 
 // A key that activates what has the focus in a page (a link, a button, a box's check): Return,
-// Enter or Space, alone. A modifier, a letter typed, Escape, Tab or a function key is not the
+// Enter or Space, alone or with Shift, Ctrl, Alt or AltGr held, with which the page activates
+// it all the same. A modifier alone, a letter typed, Escape, Tab or a function key is not the
 // user acting on the page, and neither is the Alt of Alt+Tab.
 bool IsActivatingKey(const QKeyEvent& key)
 {
-    if (key.isAutoRepeat() || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    // AltGr comes from X11 as the group switch, from Windows as Ctrl+Alt. Meta's chords are
+    // the desktop's.
+    constexpr Qt::KeyboardModifiers kHeld = Qt::ShiftModifier | Qt::ControlModifier |
+                                            Qt::AltModifier | Qt::GroupSwitchModifier |
+                                            Qt::KeypadModifier;
+    if (key.isAutoRepeat() || (key.modifiers() & ~kHeld) != Qt::NoModifier)
         return false;
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Space;
 }

@@ -42,9 +42,11 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 #include <qpa/qwindowsysteminterface.h>
 #include <sys/types.h>
+#include <vector>
 
 using namespace test_framework;
 
@@ -728,9 +730,10 @@ void Mouse(QWidget& target, QEvent::Type type)
     Send(target, QMouseEvent(type, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
 }
 
-void Key(QWidget& target, int key, bool held = false)
+void Key(QWidget& target, int key, Qt::KeyboardModifiers held = Qt::NoModifier,
+         bool autoRepeat = false)
 {
-    Send(target, QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(), held));
+    Send(target, QKeyEvent(QEvent::KeyPress, key, held, QString(), autoRepeat));
 }
 
 const InputCase kInputs[] = {
@@ -748,8 +751,24 @@ const InputCase kInputs[] = {
      },
      true},
     {"Return", [](QWidget& target) { Key(target, Qt::Key_Return); }, true},
+    {"KeypadEnter", [](QWidget& target) { Key(target, Qt::Key_Enter, Qt::KeypadModifier); }, true},
+    {"CtrlReturn", [](QWidget& target) { Key(target, Qt::Key_Return, Qt::ControlModifier); }, true},
+    // AltGr as X11 gives it; Windows gives Ctrl+Alt.
+    {"AltGrReturn", [](QWidget& target) { Key(target, Qt::Key_Return, Qt::GroupSwitchModifier); },
+     true},
+    {"CtrlAltShiftReturn",
+     [](QWidget& target)
+     { Key(target, Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier); },
+     true},
+    {"ShiftSpace", [](QWidget& target) { Key(target, Qt::Key_Space, Qt::ShiftModifier); }, true},
+    {"Ctrl", [](QWidget& target) { Key(target, Qt::Key_Control, Qt::ControlModifier); }, false},
     {"ALetter", [](QWidget& target) { Key(target, Qt::Key_A); }, false},
-    {"ReturnHeldDown", [](QWidget& target) { Key(target, Qt::Key_Return, true); }, false},
+    {"Tab", [](QWidget& target) { Key(target, Qt::Key_Tab); }, false},
+    {"AFunctionKey", [](QWidget& target) { Key(target, Qt::Key_F2); }, false},
+    {"ReturnHeldDown", [](QWidget& target) { Key(target, Qt::Key_Return, Qt::NoModifier, true); },
+     false},
+    {"ShiftReturnHeldDown",
+     [](QWidget& target) { Key(target, Qt::Key_Return, Qt::ShiftModifier, true); }, false},
     {"AMouseRelease", [](QWidget& target) { Mouse(target, QEvent::MouseButtonRelease); }, false},
     {"AMouseMove", [](QWidget& target) { Mouse(target, QEvent::MouseMove); }, false},
 };
@@ -811,18 +830,31 @@ INSTANTIATE_TEST_SUITE_P(Inputs, WorkbenchInputTest, ::testing::ValuesIn(kInputs
 
 // --- the user's input as a device gives it: through the platform layer into the window ------
 
-// A page that tells, through the bridge's login token, each press and key it sees, and when it
-// first drew (the engine takes no input before).
+// A page with a button that has its focus; the page tells, through the bridge's login token,
+// all it saw so far, joined by '|': when it first drew (the engine takes no input before), each
+// press, a pen's move, a wheel's turn, key (with Ctrl, Alt and Shift as held) and the button's
+// click.
 const char kInputPage[] =
     "<!DOCTYPE html><html><head>"
-    "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script></head><body><script>\n"
+    "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script></head><body>"
+    "<button id=\"button\" style=\"position:absolute;left:8px;top:8px\">open</button><script>\n"
+    "var button = document.getElementById('button');\n"
+    "button.focus();\n"
     "new QWebChannel(qt.webChannelTransport, function (channel) {\n"
-    "  var seen = 0;\n"
-    "  var say = function (what) { channel.objects.qtContext.onRecvMsg('sendLoginToken',"
-    " JSON.stringify({token: ++seen + ' ' + what, userType: '2'})); };\n"
+    "  var seen = [];\n"
+    "  var say = function (what) { seen.push(what);"
+    " channel.objects.qtContext.onRecvMsg('sendLoginToken',"
+    " JSON.stringify({token: seen.join('|'), userType: '2'})); };\n"
+    "  button.addEventListener('click', function () { say('click'); });\n"
     "  document.addEventListener('pointerdown', function (e) {"
     " say('pointerdown ' + e.pointerType); }, true);\n"
-    "  document.addEventListener('keydown', function (e) { say('keydown ' + e.key); }, true);\n"
+    "  document.addEventListener('pointermove', function (e) {"
+    " if (e.pointerType !== 'mouse') say('pointermove ' + e.pointerType); }, true);\n"
+    "  document.addEventListener('wheel', function () { say('wheel'); }, true);\n"
+    "  document.addEventListener('keydown', function (e) {\n"
+    "    say('keydown ' + (e.ctrlKey ? 'Ctrl+' : '') + (e.altKey ? 'Alt+' : '') +"
+    " (e.shiftKey ? 'Shift+' : '') + (e.key === ' ' ? 'Space' : e.key) +"
+    " (e.repeat ? ' repeat' : '')); }, true);\n"
     "  requestAnimationFrame(function () {\n"
     "    requestAnimationFrame(function () { say('drawn'); }); });\n"
     "});</script></body></html>";
@@ -840,6 +872,8 @@ struct DeviceScene
         return widget.mapTo(&window, widget.rect().center());
     }
 };
+
+using DeviceInput = std::function<void(DeviceScene&)>;
 
 void Mouse(DeviceScene& scene, const QPointF& at, QEvent::Type type)
 {
@@ -868,65 +902,143 @@ void Touch(DeviceScene& scene, Qt::TouchPointState state)
         scene.shown, screen, {point});
 }
 
-void Pen(DeviceScene& scene, Qt::MouseButtons held)
+// The pen at offset from the view's centre, its tip down with held, or hovering.
+void Pen(DeviceScene& scene, Qt::MouseButtons held, const QPointF& offset = QPointF())
 {
-    const QPointF at = scene.CentreOf(*scene.web);
+    const QPointF at = scene.CentreOf(*scene.web) + offset;
     QWindowSystemInterface::handleTabletEvent(
         scene.shown, at, scene.shown->mapToGlobal(at.toPoint()), QTabletEvent::Stylus,
         QTabletEvent::Pen, held, held ? 0.5 : 0, 0, 0, 0, 0, 0, 1);
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 
-void Type(DeviceScene& scene, int key, const QString& text = QString())
+void Wheel(DeviceScene& scene)
+{
+    const QPointF at = scene.CentreOf(*scene.web);
+    QWindowSystemInterface::handleWheelEvent(
+        scene.shown, at, scene.shown->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120));
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+void Type(DeviceScene& scene, int key, const QString& text, Qt::KeyboardModifiers held,
+          bool autoRepeat = false)
 {
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
         QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
-            scene.shown, type, key, Qt::NoModifier, text);
+            scene.shown, type, key, held, text, autoRepeat && type == QEvent::KeyPress);
 }
+
+// The key typed, with text as X11 gives it, while held's keys are down; the keys of held are
+// modifierKeys, pressed in that order and let go in the other.
+DeviceInput Keys(int key, const QString& text, Qt::KeyboardModifiers held = Qt::NoModifier,
+                 std::initializer_list<int> modifierKeys = {})
+{
+    const std::vector<int> modifiers(modifierKeys);
+    return [=](DeviceScene& scene)
+    {
+        using QWSI = QWindowSystemInterface;
+        for (const int modifier : modifiers)
+            QWSI::handleKeyEvent<QWSI::SynchronousDelivery>(scene.shown, QEvent::KeyPress, modifier,
+                                                            held);
+        Type(scene, key, text, held);
+        for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
+            QWSI::handleKeyEvent<QWSI::SynchronousDelivery>(scene.shown, QEvent::KeyRelease,
+                                                            *modifier, Qt::NoModifier);
+    };
+}
+
+enum class Focus
+{
+    InPage,
+    OnTheLineEdit
+};
 
 struct DeviceCase
 {
     const char* name;
-    // Where the keyboard's focus is before the input: in the page or on the line edit.
-    bool focusInPage;
-    std::function<void(DeviceScene&)> give;
-    // What the page says it saw of the input; empty where it sees none.
+    Focus before; // the keyboard's
+    DeviceInput give;
+    // What the page says it saw of the input, in order; empty where it sees none.
     const char* pageSees;
+    Focus after;
     bool acted;
 };
 
+const QString kReturn = QStringLiteral("\r");
+const QString kSpace = QStringLiteral(" ");
+
 const DeviceCase kDeviceInputs[] = {
-    {"Nothing", true, [](DeviceScene&) {}, "", false},
-    {"AMousePress", true, [](DeviceScene& scene) { Click(scene, *scene.web); }, "pointerdown mouse",
-     true},
-    {"ATouch", true,
+    {"Nothing", Focus::InPage, [](DeviceScene&) {}, "", Focus::InPage, false},
+    {"AMousePress", Focus::InPage, [](DeviceScene& scene) { Click(scene, *scene.web); },
+     "pointerdown mouse", Focus::InPage, true},
+    {"ATouch", Focus::InPage,
      [](DeviceScene& scene)
      {
          Touch(scene, Qt::TouchPointPressed);
          Touch(scene, Qt::TouchPointReleased);
      },
-     "pointerdown touch", true},
-    {"APensPress", true,
+     "pointerdown touch", Focus::InPage, true},
+    {"APensPress", Focus::InPage,
      [](DeviceScene& scene)
      {
          Pen(scene, Qt::LeftButton);
          Pen(scene, Qt::NoButton);
      },
-     "pointerdown pen", true},
-    {"Return", true, [](DeviceScene& scene) { Type(scene, Qt::Key_Return, "\r"); }, "keydown Enter",
+     "pointerdown pen", Focus::InPage, true},
+    {"APensHover", Focus::InPage,
+     [](DeviceScene& scene)
+     {
+         Pen(scene, Qt::NoButton);
+         Pen(scene, Qt::NoButton, QPointF(10, 10));
+     },
+     "pointermove pen", Focus::InPage, false},
+    {"AWheel", Focus::InPage, Wheel, "wheel", Focus::InPage, false},
+    // The activating keys on the page's button, which each clicks.
+    {"Return", Focus::InPage, Keys(Qt::Key_Return, kReturn), "keydown Enter|click", Focus::InPage,
      true},
-    {"Space", true, [](DeviceScene& scene) { Type(scene, Qt::Key_Space, " "); }, "keydown  ", true},
-    {"Shift", true, [](DeviceScene& scene) { Type(scene, Qt::Key_Shift); }, "keydown Shift", false},
-    {"Ctrl", true, [](DeviceScene& scene) { Type(scene, Qt::Key_Control); }, "keydown Control",
+    {"KeypadEnter", Focus::InPage, Keys(Qt::Key_Enter, kReturn, Qt::KeypadModifier),
+     "keydown Enter|click", Focus::InPage, true},
+    {"Space", Focus::InPage, Keys(Qt::Key_Space, kSpace), "keydown Space|click", Focus::InPage,
+     true},
+    {"ShiftReturn", Focus::InPage,
+     Keys(Qt::Key_Return, kReturn, Qt::ShiftModifier, {Qt::Key_Shift}), "keydown Shift+Enter|click",
+     Focus::InPage, true},
+    {"CtrlReturn", Focus::InPage,
+     Keys(Qt::Key_Return, kReturn, Qt::ControlModifier, {Qt::Key_Control}),
+     "keydown Ctrl+Enter|click", Focus::InPage, true},
+    {"AltReturn", Focus::InPage, Keys(Qt::Key_Return, kReturn, Qt::AltModifier, {Qt::Key_Alt}),
+     "keydown Alt+Enter|click", Focus::InPage, true},
+    {"AltGrReturn", Focus::InPage,
+     Keys(Qt::Key_Return, kReturn, Qt::GroupSwitchModifier, {Qt::Key_AltGr}),
+     "keydown AltGraph|keydown Enter|click", Focus::InPage, true},
+    {"CtrlShiftEnter", Focus::InPage,
+     Keys(Qt::Key_Enter, kReturn, Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier,
+          {Qt::Key_Control, Qt::Key_Shift}),
+     "keydown Ctrl+Shift+Enter|click", Focus::InPage, true},
+    {"ShiftSpace", Focus::InPage, Keys(Qt::Key_Space, kSpace, Qt::ShiftModifier, {Qt::Key_Shift}),
+     "keydown Shift+Space|click", Focus::InPage, true},
+    // X11's text of Ctrl+Space is a NUL.
+    {"CtrlSpace", Focus::InPage,
+     Keys(Qt::Key_Space, QString(1, QChar()), Qt::ControlModifier, {Qt::Key_Control}),
+     "keydown Ctrl+Space|click", Focus::InPage, true},
+    // The page clicks again as the key repeats, but a key held down is one action.
+    {"ReturnHeldDown", Focus::InPage,
+     [](DeviceScene& scene) { Type(scene, Qt::Key_Return, kReturn, Qt::NoModifier, true); },
+     "keydown Enter repeat|click", Focus::InPage, false},
+    {"Shift", Focus::InPage, Keys(Qt::Key_Shift, QString(), Qt::ShiftModifier),
+     "keydown Shift+Shift", Focus::InPage, false},
+    {"Ctrl", Focus::InPage, Keys(Qt::Key_Control, QString(), Qt::ControlModifier),
+     "keydown Ctrl+Control", Focus::InPage, false},
+    {"Alt", Focus::InPage, Keys(Qt::Key_Alt, QString(), Qt::AltModifier), "keydown Alt+Alt",
+     Focus::InPage, false},
+    {"Escape", Focus::InPage, Keys(Qt::Key_Escape, QStringLiteral("\x1b")), "keydown Escape",
+     Focus::InPage, false},
+    {"ALetter", Focus::InPage, Keys(Qt::Key_A, QStringLiteral("a")), "keydown a", Focus::InPage,
      false},
-    {"Alt", true, [](DeviceScene& scene) { Type(scene, Qt::Key_Alt); }, "keydown Alt", false},
-    {"Escape", true, [](DeviceScene& scene) { Type(scene, Qt::Key_Escape); }, "keydown Escape",
-     false},
-    {"ALetter", true, [](DeviceScene& scene) { Type(scene, Qt::Key_A, "a"); }, "keydown a", false},
-    {"APressOnASibling", false, [](DeviceScene& scene) { Click(scene, *scene.sibling); }, "",
-     false},
-    {"ReturnOnASibling", false, [](DeviceScene& scene) { Type(scene, Qt::Key_Return, "\r"); }, "",
-     false},
+    {"APressOnTheLineEdit", Focus::InPage, [](DeviceScene& scene) { Click(scene, *scene.sibling); },
+     "", Focus::OnTheLineEdit, false},
+    {"ReturnOnTheLineEdit", Focus::OnTheLineEdit, Keys(Qt::Key_Return, kReturn), "",
+     Focus::OnTheLineEdit, false},
 };
 
 void PrintTo(const DeviceCase& c, std::ostream* os)
@@ -946,7 +1058,11 @@ TEST_P(WorkbenchDeviceTest, OnlyAGestureInThePageMakesTheRepeatAnAction)
     s_home->CannedBytes("/workbench", kInputPage, 200, QStringLiteral("text/html"));
     SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
     const auto pageSaid = [](const QString& what)
-    { return mVRestfulApi::GetInstance()->GetLoginToken().endsWith(' ' + what); };
+    {
+        const QString said = '|' + mVRestfulApi::GetInstance()->GetLoginToken() + '|';
+        return said.contains('|' + what + '|');
+    };
+    const auto pageSays = [] { return mVRestfulApi::GetInstance()->GetLoginToken().toStdString(); };
 
     DeviceScene scene;
     auto* central = new QWidget(&scene.window);
@@ -965,14 +1081,17 @@ TEST_P(WorkbenchDeviceTest, OnlyAGestureInThePageMakesTheRepeatAnAction)
     ASSERT_TRUE(WaitFor([&] { return pageSaid(QStringLiteral("drawn")); }, 60000))
         << "the page never drew";
 
-    QWidget* focus = GetParam().focusInPage ? static_cast<QWidget*>(scene.web) : scene.sibling;
-    focus->setFocus();
-    const auto focusWhere = [&]
+    const auto focusIs = [&scene](Focus where)
     {
         const QWidget* has = QApplication::focusWidget();
+        const QWidget* focus =
+            where == Focus::InPage ? static_cast<QWidget*>(scene.web) : scene.sibling;
         return has && (has == focus || focus->isAncestorOf(has));
     };
-    ASSERT_TRUE(WaitFor(focusWhere, 60000)) << "the keyboard's focus never came";
+    (GetParam().before == Focus::InPage ? static_cast<QWidget*>(scene.web) : scene.sibling)
+        ->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return focusIs(GetParam().before); }, 60000))
+        << "the keyboard's focus never came";
 
     auto* bridge = scene.window.findChild<mVJsContext*>();
     ASSERT_NE(bridge, nullptr);
@@ -988,19 +1107,20 @@ TEST_P(WorkbenchDeviceTest, OnlyAGestureInThePageMakesTheRepeatAnAction)
     if (!sees.isEmpty())
     {
         ASSERT_TRUE(WaitFor([&] { return pageSaid(sees); }, 60000))
-            << "the page never saw \"" << sees.toStdString() << "\"; it said \""
-            << mVRestfulApi::GetInstance()->GetLoginToken().toStdString() << '"';
+            << "the page never saw \"" << sees.toStdString() << "\"; it said \"" << pageSays()
+            << '"';
     }
-    else if (!GetParam().focusInPage)
+    else
     {
-        ASSERT_TRUE(scene.sibling->hasFocus()) << "the line edit lost the keyboard's focus";
+        EXPECT_EQ(pageSays(), "drawn");
     }
+    EXPECT_TRUE(focusIs(GetParam().after)) << "the keyboard's focus is elsewhere";
     EXPECT_EQ(scene.sibling->text(), siblingText);
 
     bridge->onRecvMsg(QStringLiteral("viewTreatmentPlan"), opening);
     HandleMessages(*bridge);
     EXPECT_EQ(scene.window.calls.size(), 1 + GetParam().acted)
-        << scene.window.calls.join(' ').toStdString();
+        << scene.window.calls.join(' ').toStdString() << "; the page saw \"" << pageSays() << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, WorkbenchDeviceTest, ::testing::ValuesIn(kDeviceInputs),
