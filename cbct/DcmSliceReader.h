@@ -63,9 +63,9 @@ public:
     // size): each frame flipped top to bottom, each sample (8 or 16 bits, signed or not by
     // Pixel Representation) trunc(s x slope x k + (intercept + 1000) x k + 0.5) clamped to
     // 0..255, k = 255 / 4831, with the frame's own rescale where it has one. The frames take
-    // their places by decreasing z where every frame has a position of its own (see
-    // GetPosition), in file order otherwise. False when HoldsFrames is false (nothing written) or a
-    // frame cannot be decoded: the frames mapped before it are zeroed again, the rest of the
+    // their places by decreasing z where every frame has a position (see GetPosition), in
+    // file order otherwise. False when HoldsFrames is false (nothing written) or a frame
+    // cannot be decoded: the frames mapped before it are zeroed again, the rest of the
     // destination is left as it was. Holds one frame's samples while it runs, none after.
     bool ReadPixels(uint8_t* destination, int64_t& size) const;
     // One uncompressed frame in the machine's byte order; false, with bytes emptied and

@@ -10,6 +10,7 @@
 #include "core/model/mVCbct.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -839,6 +840,9 @@ enum class Kept
     PerFrame
 };
 
+// A frame without a Plane Position group.
+constexpr int kNoPosition = INT_MIN;
+
 struct EnhancedCase
 {
     const char* name;
@@ -860,8 +864,9 @@ class DicomEnhanced : public ::testing::TestWithParam<EnhancedCase>
 
 // Enhanced files whose frames keep their rescale, spacing and position in the functional
 // groups load to the volume of a series of their frames, one file a frame with those values at
-// the top level. Where the enhanced file's top level has them too, they hold as for a classic
-// file: its frames in file order, each through the top level's rescale.
+// the top level; where one frame has no position, the frames keep their file order. Where the
+// enhanced file's top level has them too, they hold as for a classic file: its frames in file
+// order, each through the top level's rescale.
 TEST_P(DicomEnhanced, LoadsAsTheSeriesOfItsFrames)
 {
     const EnhancedCase& c = GetParam();
@@ -894,12 +899,16 @@ TEST_P(DicomEnhanced, LoadsAsTheSeriesOfItsFrames)
             e.sharedGroups += measures;
         if (c.rescale == Kept::Shared)
             e.sharedGroups += transform("-1024", "1");
+        const bool fileOrder =
+            c.topLevel || std::count(c.files[file].begin(), c.files[file].end(), kNoPosition) > 0;
         for (const int z : c.files[file])
         {
             const std::string intercept = c.ownRescales ? std::to_string(-1024 + 50 * k) : "-1024";
             const std::string slope = c.ownRescales ? slopes[k % 4] : "1";
-            std::string groups = FunctionalGroup("(0020,9113)", "(0020,0032) DS [-3.5\\2\\" +
-                                                                    std::to_string(z) + "]\n");
+            std::string groups;
+            if (z != kNoPosition)
+                groups = FunctionalGroup("(0020,9113)",
+                                         "(0020,0032) DS [-3.5\\2\\" + std::to_string(z) + "]\n");
             if (c.measures == Kept::PerFrame)
                 groups += measures;
             if (c.rescale == Kept::PerFrame)
@@ -909,8 +918,7 @@ TEST_P(DicomEnhanced, LoadsAsTheSeriesOfItsFrames)
             Slice s;
             s.values = Ramp(s.columns * s.rows, -1300 + 61 * k, 211 + k);
             e.values.insert(e.values.end(), s.values.begin(), s.values.end());
-            // With the top level's values, the frames stay in file order.
-            s.position = "-3.5\\2\\" + std::to_string(c.topLevel ? -k : z);
+            s.position = "-3.5\\2\\" + std::to_string(fileOrder ? -k : z);
             s.spacing = c.topLevel ? e.spacing : "0.3\\0.25";
             s.thickness = c.topLevel ? e.thickness : "0.6";
             s.intercept = c.topLevel ? e.intercept : intercept;
@@ -949,6 +957,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A series of enhanced files, each a slab of its own.
         EnhancedCase{
             "twoFiles", {{0, 1, 2}, {3, 4, 5}}, Kept::PerFrame, true, Kept::PerFrame, false},
+        EnhancedCase{"onePositionMissing",
+                     {{0, 1, kNoPosition, 3}},
+                     Kept::PerFrame,
+                     true,
+                     Kept::Shared,
+                     false},
         EnhancedCase{"topLevelAscending", {{0, 1, 2, 3}}, Kept::Shared, false, Kept::Shared, true},
         EnhancedCase{
             "topLevelOwnRescales", {{2, 0, 3, 1}}, Kept::PerFrame, true, Kept::PerFrame, true}),
