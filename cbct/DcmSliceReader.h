@@ -62,7 +62,9 @@ public:
     // Maps every frame into destination, which must hold GetVoxelCount() bytes (written to
     // size): each frame flipped top to bottom, each sample (8 or 16 bits, signed or not by
     // Pixel Representation) trunc(s x slope x k + (intercept + 1000) x k + 0.5) clamped to
-    // 0..255, k = 255 / 4831. False when HoldsFrames is false (nothing written) or a frame
+    // 0..255, k = 255 / 4831, with the frame's own rescale where it has one. The frames take
+    // their places by decreasing z where every frame has a position (see GetPosition), in
+    // file order otherwise. False when HoldsFrames is false (nothing written) or a frame
     // cannot be decoded: the frames mapped before it are zeroed again, the rest of the
     // destination is left as it was. Holds one frame's samples while it runs, none after.
     bool ReadPixels(uint8_t* destination, int64_t& size) const;
@@ -73,14 +75,21 @@ public:
     // codecs bound none).
     bool ReadFrame(int frame, std::vector<uint8_t>& bytes) const;
 
-    // Image Position (Patient): exactly three numbers.
+    // An enhanced file keeps the attributes below in its functional groups instead of the top
+    // level: where the top level has no value, a frame's come from the shared group, else from
+    // its own per-frame group (Plane Position, Pixel Measures, Pixel Value Transformation).
+    // Where the top level has one, it holds for every frame.
+
+    // Image Position (Patient): exactly three numbers. From the groups only when every frame
+    // has one: the position of the frame with the greatest z, the first in the volume.
     bool GetPosition(mVPoint& position) const;
     // x (column spacing) and y (row spacing) from Pixel Spacing, which gives the row spacing
     // first; one number sets both. z from Slice Thickness. False when either is missing or
-    // not a number; a value that could be read is still written.
+    // not a number; a value that could be read is still written. From the groups, the first
+    // frame's in the volume.
     bool GetPixelSpacing(double& x, double& y, double& z) const;
     // Both Rescale Intercept and Rescale Slope, one number each; false leaves the unread
-    // ones at the caller's values.
+    // ones at the caller's values. From the groups, the first frame's in the file.
     bool GetRescale(double& intercept, double& slope) const;
     // Patient's Name (without a leading "==^"), Birth Date and Sex in UTF-8; empty when
     // missing.
@@ -93,6 +102,12 @@ public:
 
 private:
     struct Frames;
+    struct FrameGroups;
+    // What the functional groups give where the top level has no value; read once the file
+    // loaded, in one pass over the frames' items.
+    void ReadFrameGroups();
+    // The frame (in file order) that takes the volume's place.
+    int FrameAt(int place) const;
     bool HoldsFrames(Frames& frames) const;
     // Each frame's first fragment: one frame takes them all, as many fragments as frames are
     // one a frame, otherwise the offset table gives each frame's byte offset, which must fall
@@ -106,7 +121,8 @@ private:
     uint32_t FrameBytes() const;
 
     std::unique_ptr<DcmFileFormat> m_file;
-    mutable bool m_utf8 = false; // the dataset's texts were converted to UTF-8
+    std::unique_ptr<FrameGroups> m_groups; // null when the top level has every value
+    mutable bool m_utf8 = false;           // the dataset's texts were converted to UTF-8
     int m_columns = -1;
     int m_rows = -1;
     int m_frames = 1;

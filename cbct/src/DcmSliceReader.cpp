@@ -2,6 +2,7 @@
 
 #include "kit/mVUtility.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <iostream>
 #include <mutex>
 #include <new>
+#include <numeric>
 
 namespace
 {
@@ -269,8 +271,9 @@ const std::vector<uint8_t>& WindowTable(int bits, bool isSigned, double factor, 
     return t_table.values;
 }
 
-template <typename Raw>
-void MapFrame(const uint8_t* frame, int columns, int rows, const uint8_t* table, uint8_t* out)
+// map takes a stored value as Raw to its voxel.
+template <typename Raw, typename Map>
+void MapFrame(const uint8_t* frame, int columns, int rows, const Map& map, uint8_t* out)
 {
     for (int r = 0; r < rows; ++r)
     {
@@ -281,7 +284,7 @@ void MapFrame(const uint8_t* frame, int columns, int rows, const uint8_t* table,
         {
             Raw raw;
             std::memcpy(&raw, in + static_cast<size_t>(c) * sizeof(Raw), sizeof(Raw));
-            row[c] = table[raw];
+            row[c] = map(raw);
         }
     }
 }
@@ -446,6 +449,37 @@ struct DcmSliceReader::Frames
     std::vector<size_t> first;
 };
 
+// What an enhanced file's functional groups give where the top level has no value.
+struct DcmSliceReader::FrameGroups
+{
+    struct Rescale
+    {
+        double intercept = 0.0, slope = 0.0;
+        bool known = false;
+    };
+    // The rescale comes from the groups: the shared group's (one entry, for every frame), else
+    // each frame's own, in file order (as many as the frames that have an item).
+    bool rescaled = false;
+    bool sharedRescale = false;
+    std::vector<Rescale> rescales;
+    // The frames in the volume's order, by decreasing z; empty for file order.
+    std::vector<int> order;
+    // Every frame has a position: the first one's in the volume.
+    bool positioned = false;
+    mVPoint position;
+
+    // False leaves the values as they were.
+    bool GetRescale(int frame, double& intercept, double& slope) const
+    {
+        const size_t index = sharedRescale ? 0 : static_cast<size_t>(frame);
+        if (index >= rescales.size() || !rescales[index].known)
+            return false;
+        intercept = rescales[index].intercept;
+        slope = rescales[index].slope;
+        return true;
+    }
+};
+
 DcmSliceReader::DcmSliceReader() = default;
 
 DcmSliceReader::~DcmSliceReader() = default;
@@ -465,6 +499,7 @@ bool DcmSliceReader::Load(const std::string& path)
     Sint32 frames = 0;
     m_frames = data->findAndGetSint32(DCM_NumberOfFrames, frames).good() && frames > 0 ? frames : 1;
     m_file = std::move(file);
+    ReadFrameGroups();
     return m_columns >= 1 && m_rows >= 1;
 }
 
@@ -670,56 +705,104 @@ bool DcmSliceReader::ReadPixels(uint8_t* destination, int64_t& size) const
     data->findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
     data->findAndGetUint16(DCM_PixelRepresentation, representation);
 
-    double intercept = 0.0, slope = 0.0;
-    GetRescale(intercept, slope);
-    if (slope == 0.0)
-        slope = 1.0;
-    const double factor = slope * kWindowScale;
-    const double offset = (intercept + 1000.0) * kWindowScale;
+    // The top level's rescale holds for every frame, where the groups give none.
+    double fileIntercept = 0.0, fileSlope = 0.0;
+    const bool grouped = m_groups && m_groups->rescaled;
+    if (!grouped)
+        GetRescale(fileIntercept, fileSlope);
+    const bool isSigned = representation == 1;
     const size_t frameVoxels = static_cast<size_t>(m_columns) * m_rows;
-    const uint8_t* table = WindowTable(bitsAllocated, representation == 1, factor, offset).data();
+    // A table costs a mapping for each stored value: a frame of fewer samples, whose rescale
+    // may be its own, maps each sample directly (to the same voxel).
+    const bool tabled = frameVoxels >= (size_t{1} << bitsAllocated);
     // One frame's samples at a time, released when the file is mapped.
     std::vector<uint8_t> frame;
     for (int i = 0; i < m_frames; ++i)
     {
-        if (!ReadFrame(i, frames, frame))
+        if (!ReadFrame(FrameAt(i), frames, frame))
         {
             std::memset(destination, 0, i * frameVoxels);
             return false;
         }
+        double intercept = fileIntercept, slope = fileSlope;
+        if (grouped)
+            m_groups->GetRescale(FrameAt(i), intercept, slope);
+        if (slope == 0.0)
+            slope = 1.0;
+        const double factor = slope * kWindowScale;
+        const double offset = (intercept + 1000.0) * kWindowScale;
         uint8_t* out = destination + i * frameVoxels;
-        if (bitsAllocated == 8)
-            MapFrame<uint8_t>(frame.data(), m_columns, m_rows, table, out);
+        if (tabled)
+        {
+            const uint8_t* table = WindowTable(bitsAllocated, isSigned, factor, offset).data();
+            const auto map = [table](auto raw) { return table[raw]; };
+            if (bitsAllocated == 8)
+                MapFrame<uint8_t>(frame.data(), m_columns, m_rows, map, out);
+            else
+                MapFrame<uint16_t>(frame.data(), m_columns, m_rows, map, out);
+        }
+        else if (bitsAllocated == 8)
+            MapFrame<uint8_t>(
+                frame.data(), m_columns, m_rows,
+                [=](uint8_t raw)
+                { return MapToVoxel(isSigned ? static_cast<int8_t>(raw) : raw, factor, offset); },
+                out);
         else
-            MapFrame<uint16_t>(frame.data(), m_columns, m_rows, table, out);
+            MapFrame<uint16_t>(
+                frame.data(), m_columns, m_rows,
+                [=](uint16_t raw)
+                { return MapToVoxel(isSigned ? static_cast<int16_t>(raw) : raw, factor, offset); },
+                out);
     }
     return true;
 }
 
-bool DcmSliceReader::GetPosition(mVPoint& position) const
+namespace
+{
+// Whether the item holds the attribute with a value: an empty one counts as missing.
+bool HasValue(DcmItem& item, const DcmTagKey& tag)
+{
+    DcmElement* element = nullptr;
+    return item.findAndGetElement(tag, element).good() && element != nullptr &&
+           element->getLength() > 0;
+}
+
+// The first item of a functional group's sequence: the shared one's, else the frame's.
+DcmItem* GroupItem(DcmItem* shared, DcmItem* frame, const DcmTagKey& sequence)
+{
+    DcmItem* group = nullptr;
+    if (shared != nullptr && shared->findAndGetSequenceItem(sequence, group, 0).good() && group)
+        return group;
+    if (frame != nullptr && frame->findAndGetSequenceItem(sequence, group, 0).good() && group)
+        return group;
+    return nullptr;
+}
+
+bool ReadPosition(DcmItem& item, mVPoint& position)
 {
     OFString text;
     std::vector<double> values;
-    if (!m_file ||
-        m_file->getDataset()->findAndGetOFStringArray(DCM_ImagePositionPatient, text).bad() ||
+    if (item.findAndGetOFStringArray(DCM_ImagePositionPatient, text).bad() ||
         !SplitNumbers(text.c_str(), values) || values.size() != 3)
         return false;
     position.Set(values[0], values[1], values[2]);
     return true;
 }
 
-bool DcmSliceReader::GetPixelSpacing(double& x, double& y, double& z) const
+bool ReadThickness(DcmItem& item, double& z)
 {
-    if (!m_file)
-        return false;
-    DcmDataset* data = m_file->getDataset();
     Float64 thickness = 0.0;
-    const bool haveZ = data->findAndGetFloat64(DCM_SliceThickness, thickness).good();
-    if (haveZ)
-        z = thickness;
+    if (item.findAndGetFloat64(DCM_SliceThickness, thickness).bad())
+        return false;
+    z = thickness;
+    return true;
+}
+
+bool ReadPixelSpacing(DcmItem& item, double& x, double& y)
+{
     OFString text;
     std::vector<double> values;
-    if (data->findAndGetOFStringArray(DCM_PixelSpacing, text).bad() ||
+    if (item.findAndGetOFStringArray(DCM_PixelSpacing, text).bad() ||
         !SplitNumbers(text.c_str(), values))
         return false;
     // DICOM gives the spacing between rows (y) first, then between columns (x).
@@ -730,17 +813,14 @@ bool DcmSliceReader::GetPixelSpacing(double& x, double& y, double& z) const
         y = values[0];
         x = values[1];
     }
-    return haveZ;
+    return true;
 }
 
-bool DcmSliceReader::GetRescale(double& intercept, double& slope) const
+bool ReadRescale(DcmItem& item, double& intercept, double& slope)
 {
-    if (!m_file)
-        return false;
-    DcmDataset* data = m_file->getDataset();
     OFString interceptText, slopeText;
-    if (data->findAndGetOFStringArray(DCM_RescaleIntercept, interceptText).bad() ||
-        data->findAndGetOFStringArray(DCM_RescaleSlope, slopeText).bad())
+    if (item.findAndGetOFStringArray(DCM_RescaleIntercept, interceptText).bad() ||
+        item.findAndGetOFStringArray(DCM_RescaleSlope, slopeText).bad())
         return false;
     std::vector<double> values;
     if (!SplitNumbers(interceptText.c_str(), values) || values.size() != 1)
@@ -750,6 +830,117 @@ bool DcmSliceReader::GetRescale(double& intercept, double& slope) const
         return false;
     slope = values[0];
     return true;
+}
+} // namespace
+
+void DcmSliceReader::ReadFrameGroups()
+{
+    m_groups.reset();
+    DcmDataset& data = *m_file->getDataset();
+    const bool fileRescale =
+        HasValue(data, DCM_RescaleIntercept) && HasValue(data, DCM_RescaleSlope);
+    const bool filePosition = HasValue(data, DCM_ImagePositionPatient);
+    DcmItem* shared = nullptr;
+    data.findAndGetSequenceItem(DCM_SharedFunctionalGroupsSequence, shared, 0);
+    DcmSequenceOfItems* perFrame = nullptr;
+    data.findAndGetSequence(DCM_PerFrameFunctionalGroupsSequence, perFrame);
+    // Spacing is read when asked for, from the first frame's groups.
+    if ((fileRescale && filePosition) || (shared == nullptr && perFrame == nullptr))
+        return;
+    auto groups = std::make_unique<FrameGroups>();
+    DcmItem* sharedTransform = GroupItem(shared, nullptr, DCM_PixelValueTransformationSequence);
+    DcmItem* sharedPlane = GroupItem(shared, nullptr, DCM_PlanePositionSequence);
+    groups->rescaled = !fileRescale;
+    groups->sharedRescale = sharedTransform != nullptr;
+    if (!fileRescale && sharedTransform != nullptr)
+    {
+        FrameGroups::Rescale rescale;
+        rescale.known = ReadRescale(*sharedTransform, rescale.intercept, rescale.slope);
+        groups->rescales.push_back(rescale);
+    }
+    if (!filePosition && sharedPlane != nullptr)
+        groups->positioned = ReadPosition(*sharedPlane, groups->position);
+
+    // One pass over the frames' items, as many as there are frames.
+    const bool ownRescales = !fileRescale && sharedTransform == nullptr;
+    bool ownPositions = !filePosition && sharedPlane == nullptr && perFrame != nullptr;
+    std::vector<mVPoint> positions;
+    DcmObject* item = perFrame != nullptr ? perFrame->nextInContainer(nullptr) : nullptr;
+    for (int f = 0; f < m_frames && item != nullptr && (ownRescales || ownPositions);
+         ++f, item = perFrame->nextInContainer(item))
+    {
+        auto* frame = static_cast<DcmItem*>(item);
+        if (ownRescales)
+        {
+            FrameGroups::Rescale rescale;
+            DcmItem* transform = GroupItem(nullptr, frame, DCM_PixelValueTransformationSequence);
+            rescale.known =
+                transform != nullptr && ReadRescale(*transform, rescale.intercept, rescale.slope);
+            groups->rescales.push_back(rescale);
+        }
+        DcmItem* plane =
+            ownPositions ? GroupItem(nullptr, frame, DCM_PlanePositionSequence) : nullptr;
+        ownPositions = plane != nullptr && ReadPosition(*plane, positions.emplace_back());
+    }
+    // Frames at the same z keep their file order.
+    if (ownPositions && positions.size() == static_cast<size_t>(m_frames))
+    {
+        groups->order.resize(positions.size());
+        std::iota(groups->order.begin(), groups->order.end(), 0);
+        std::stable_sort(groups->order.begin(), groups->order.end(),
+                         [&positions](int a, int b) { return positions[a][2] > positions[b][2]; });
+        groups->positioned = true;
+        groups->position = positions[groups->order.front()];
+    }
+    m_groups = std::move(groups);
+}
+
+int DcmSliceReader::FrameAt(int place) const
+{
+    return m_groups && !m_groups->order.empty() ? m_groups->order[static_cast<size_t>(place)]
+                                                : place;
+}
+
+bool DcmSliceReader::GetPosition(mVPoint& position) const
+{
+    if (!m_file)
+        return false;
+    if (m_groups && m_groups->positioned)
+    {
+        position = m_groups->position;
+        return true;
+    }
+    return ReadPosition(*m_file->getDataset(), position);
+}
+
+bool DcmSliceReader::GetPixelSpacing(double& x, double& y, double& z) const
+{
+    if (!m_file)
+        return false;
+    DcmDataset& data = *m_file->getDataset();
+    // The first frame's Pixel Measures where the top level has no value.
+    DcmItem* shared = nullptr;
+    DcmItem* frame = nullptr;
+    DcmItem* measures = nullptr;
+    if (!HasValue(data, DCM_SliceThickness) || !HasValue(data, DCM_PixelSpacing))
+    {
+        data.findAndGetSequenceItem(DCM_SharedFunctionalGroupsSequence, shared, 0);
+        data.findAndGetSequenceItem(DCM_PerFrameFunctionalGroupsSequence, frame, FrameAt(0));
+        measures = GroupItem(shared, frame, DCM_PixelMeasuresSequence);
+    }
+    DcmItem& thickness = HasValue(data, DCM_SliceThickness) || !measures ? data : *measures;
+    DcmItem& spacing = HasValue(data, DCM_PixelSpacing) || !measures ? data : *measures;
+    const bool haveZ = ReadThickness(thickness, z);
+    return ReadPixelSpacing(spacing, x, y) && haveZ;
+}
+
+bool DcmSliceReader::GetRescale(double& intercept, double& slope) const
+{
+    if (!m_file)
+        return false;
+    if (m_groups && m_groups->rescaled)
+        return m_groups->GetRescale(0, intercept, slope);
+    return ReadRescale(*m_file->getDataset(), intercept, slope);
 }
 
 std::string DcmSliceReader::GetText(uint16_t group, uint16_t element) const
@@ -788,6 +979,7 @@ std::string DcmSliceReader::GetPatientSex() const
 
 void DcmSliceReader::Close()
 {
+    m_groups.reset();
     m_file.reset();
     m_utf8 = false;
     m_columns = -1;

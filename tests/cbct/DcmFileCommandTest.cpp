@@ -10,6 +10,7 @@
 #include "core/model/mVCbct.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -755,46 +756,61 @@ TEST(DcmSliceReader, ItemTagsInAnItemCountAmongItsElements)
 }
 
 // An Enhanced CT file as CBCT exports write it: every frame's item of the per-frame functional
-// groups holds 13 group sequences of one item each (position, content, window, transformation,
-// ...), 2,000 frames of 4 x 3 signed samples. Its structure (about 200,000 headers) loads, and
-// every frame maps through the window.
+// groups holds 13 group sequences of one item each (position, content, window, rescale, CT
+// acquisition ...), the shared item the spacing and orientation, and the top level none of
+// them; 2,000 frames of 4 x 3 signed samples written in ascending z. Its structure (about
+// 150,000 headers) loads, and the frames go into the volume greatest z first, each through the
+// window with the groups' intercept, with the groups' spacing.
 TEST(DcmFileCommand, EnhancedCtOfTwoThousandFramesLoads)
 {
     using namespace dicom_deflated;
-    constexpr int kFrames = 2000, kColumns = 4, kRows = 3, kGroups = 13;
+    constexpr int kFrames = 2000, kColumns = 4, kRows = 3;
     const std::vector<int32_t> values = Ramp(kColumns * kRows * kFrames, -1200, 331);
-    std::string frames;
+    const auto group = [](uint16_t g, uint16_t e, const std::string& item)
+    { return Sequence(g, e, {item}); };
     std::vector<std::string> frameItems;
     for (int f = 0; f < kFrames; ++f)
-    {
-        std::string item;
-        for (int g = 0; g < kGroups; ++g)
-            item += Sequence(0x0018, static_cast<uint16_t>(0x9101 + g),
-                             {Element(0x0018, 0x9004, "CS", "DERIVED") +
-                              Element(0x0020, 0x0032, "DS", "0\\0\\" + std::to_string(f)) +
-                              Element(0x0020, 0x9157, "UL", LittleEndian(f + 1, 4)) +
-                              Element(0x0028, 0x1052, "DS", "-1024")});
-        frameItems.push_back(item);
-    }
+        frameItems.push_back(
+            group(0x0018, 0x9301, Element(0x0018, 0x9302, "CS", "SPIRAL")) +
+            group(0x0018, 0x9304, Element(0x0018, 0x1140, "CS", "CW")) +
+            group(0x0018, 0x9308, Element(0x0018, 0x9309, "FD", std::string(8, '\0'))) +
+            group(0x0018, 0x9312, Element(0x0018, 0x1110, "DS", "1000")) +
+            group(0x0018, 0x9314, Element(0x0018, 0x9315, "CS", "FILTER_BACK_PROJ")) +
+            group(0x0018, 0x9321, Element(0x0018, 0x9328, "FD", std::string(8, '\0'))) +
+            group(0x0018, 0x9325, Element(0x0018, 0x0060, "DS", "90")) +
+            group(0x0018, 0x9326, Element(0x0018, 0x9327, "FD", std::string(8, '\0'))) +
+            group(0x0018, 0x9329, Element(0x0008, 0x9007, "CS", "ORIGINAL\\PRIMARY\\AXIAL")) +
+            group(0x0020, 0x9111,
+                  Element(0x0020, 0x9157, "UL", LittleEndian(f + 1, 4)) +
+                      Element(0x0020, 0x9057, "UL", LittleEndian(f + 1, 4))) +
+            group(0x0020, 0x9113,
+                  Element(0x0020, 0x0032, "DS", "0\\0\\" + std::to_string(f * 0.3))) +
+            group(0x0028, 0x9132,
+                  Element(0x0028, 0x1050, "DS", "500") + Element(0x0028, 0x1051, "DS", "3000")) +
+            group(0x0028, 0x9145,
+                  Element(0x0028, 0x1052, "DS", "-1024") + Element(0x0028, 0x1053, "DS", "1") +
+                      Element(0x0028, 0x1054, "LO", "HU")));
+    const std::string shared =
+        group(0x0020, 0x9116, Element(0x0020, 0x0037, "DS", "1\\0\\0\\0\\1\\0")) +
+        group(0x0028, 0x9110,
+              Element(0x0018, 0x0050, "DS", "0.3") + Element(0x0028, 0x0030, "DS", "0.3\\0.3"));
     std::string samples;
     for (const int32_t v : values)
         samples += LittleEndian(static_cast<uint32_t>(v), 2);
     const std::string dataSet =
         Element(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.2.1") +
         Element(0x0008, 0x0018, "UI", "1.2.826.0.1.3680043.2.1143.77.9") +
-        Element(0x0010, 0x0010, "PN", "Doe^Jane") + Element(0x0018, 0x0050, "DS", "0.5") +
-        Element(0x0020, 0x0032, "DS", "0\\0\\0") +
+        Element(0x0010, 0x0010, "PN", "Doe^Jane") +
         Element(0x0028, 0x0002, "US", LittleEndian(1, 2)) +
         Element(0x0028, 0x0004, "CS", "MONOCHROME2") +
         Element(0x0028, 0x0008, "IS", std::to_string(kFrames)) +
         Element(0x0028, 0x0010, "US", LittleEndian(kRows, 2)) +
         Element(0x0028, 0x0011, "US", LittleEndian(kColumns, 2)) +
-        Element(0x0028, 0x0030, "DS", "0.5") + Element(0x0028, 0x0100, "US", LittleEndian(16, 2)) +
+        Element(0x0028, 0x0100, "US", LittleEndian(16, 2)) +
         Element(0x0028, 0x0101, "US", LittleEndian(16, 2)) +
         Element(0x0028, 0x0102, "US", LittleEndian(15, 2)) +
-        Element(0x0028, 0x0103, "US", LittleEndian(1, 2)) + Element(0x0028, 0x1052, "DS", "-1024") +
-        Element(0x0028, 0x1053, "DS", "1") + Sequence(0x5200, 0x9230, frameItems) +
-        Element(0x7FE0, 0x0010, "OW", samples);
+        Element(0x0028, 0x0103, "US", LittleEndian(1, 2)) + Sequence(0x5200, 0x9229, {shared}) +
+        Sequence(0x5200, 0x9230, frameItems) + Element(0x7FE0, 0x0010, "OW", samples);
     test_common::ScratchDir dir;
     std::ofstream(dir.File("enhanced.dcm"), std::ios::binary)
         << FileOf(dataSet, kExplicitLittleEndian);
@@ -805,15 +821,152 @@ TEST(DcmFileCommand, EnhancedCtOfTwoThousandFramesLoads)
     ASSERT_EQ(x, kColumns);
     ASSERT_EQ(y, kRows);
     ASSERT_EQ(z, kFrames);
-    // Each frame flipped top to bottom, each sample through the window.
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_DOUBLE_EQ(volume->GetPixelSpacing()[axis], 0.3) << axis;
+    // The last frame first, each flipped top to bottom, each sample through the window.
     std::vector<uint8_t> expected;
-    for (int f = 0; f < kFrames; ++f)
+    for (int f = kFrames - 1; f >= 0; --f)
         for (int r = kRows - 1; r >= 0; --r)
             for (int c = 0; c < kColumns; ++c)
                 expected.push_back(Window(values[(f * kRows + r) * kColumns + c], 1, -1024));
     EXPECT_EQ(std::vector<uint8_t>(volume->GetData(), volume->GetData() + expected.size()),
               expected);
 }
+
+// Where an enhanced file keeps a functional group: in the shared item, or in each frame's.
+enum class Kept
+{
+    Shared,
+    PerFrame
+};
+
+// A frame without a Plane Position group.
+constexpr int kNoPosition = INT_MIN;
+
+struct EnhancedCase
+{
+    const char* name;
+    std::vector<std::vector<int>> files; // each file's frames by z, in file order
+    Kept rescale;
+    bool ownRescales; // every frame a rescale of its own (kept per frame)
+    Kept measures;
+    bool topLevel; // rescale, spacing and position at the top level too, with other values
+};
+
+void PrintTo(const EnhancedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DicomEnhanced : public ::testing::TestWithParam<EnhancedCase>
+{
+};
+
+// Enhanced files whose frames keep their rescale, spacing and position in the functional
+// groups load to the volume of a series of their frames, one file a frame with those values at
+// the top level; where one frame has no position, the frames keep their file order. Where the
+// enhanced file's top level has them too, they hold as for a classic file: its frames in file
+// order, each through the top level's rescale.
+TEST_P(DicomEnhanced, LoadsAsTheSeriesOfItsFrames)
+{
+    const EnhancedCase& c = GetParam();
+    const std::string measures =
+        FunctionalGroup("(0028,9110)", "(0018,0050) DS [0.6]\n(0028,0030) DS [0.3\\0.25]\n");
+    const auto transform = [](const std::string& intercept, const std::string& slope)
+    {
+        return FunctionalGroup("(0028,9145)", "(0028,1052) DS [" + intercept +
+                                                  "]\n(0028,1053) DS [" + slope +
+                                                  "]\n(0028,1054) LO [HU]\n");
+    };
+    const char* const slopes[] = {"1", "2", "0.5", "1.25"};
+    test_common::ScratchDir enhanced, series;
+    int k = 0; // the frame over all files, in file order
+    for (size_t file = 0; file < c.files.size(); ++file)
+    {
+        Slice e;
+        e.frames = static_cast<int>(c.files[file].size());
+        e.framesText = std::to_string(e.frames);
+        e.position = e.spacing = e.thickness = e.intercept = "";
+        if (c.topLevel)
+        {
+            e.position = "-3.5\\2\\7";
+            e.spacing = "0.5";
+            e.thickness = "1.25";
+            e.intercept = "-1000";
+            e.slope = "1";
+        }
+        if (c.measures == Kept::Shared)
+            e.sharedGroups += measures;
+        if (c.rescale == Kept::Shared)
+            e.sharedGroups += transform("-1024", "1");
+        const bool fileOrder =
+            c.topLevel || std::count(c.files[file].begin(), c.files[file].end(), kNoPosition) > 0;
+        for (const int z : c.files[file])
+        {
+            const std::string intercept = c.ownRescales ? std::to_string(-1024 + 50 * k) : "-1024";
+            const std::string slope = c.ownRescales ? slopes[k % 4] : "1";
+            std::string groups;
+            if (z != kNoPosition)
+                groups = FunctionalGroup("(0020,9113)",
+                                         "(0020,0032) DS [-3.5\\2\\" + std::to_string(z) + "]\n");
+            if (c.measures == Kept::PerFrame)
+                groups += measures;
+            if (c.rescale == Kept::PerFrame)
+                groups += transform(intercept, slope);
+            e.frameGroups.push_back(groups);
+
+            Slice s;
+            s.values = Ramp(s.columns * s.rows, -1300 + 61 * k, 211 + k);
+            e.values.insert(e.values.end(), s.values.begin(), s.values.end());
+            s.position = "-3.5\\2\\" + std::to_string(fileOrder ? -k : z);
+            s.spacing = c.topLevel ? e.spacing : "0.3\\0.25";
+            s.thickness = c.topLevel ? e.thickness : "0.6";
+            s.intercept = c.topLevel ? e.intercept : intercept;
+            s.slope = c.topLevel ? e.slope : slope;
+            WriteSlice(series.File("s" + std::to_string(k) + ".dcm"), s);
+            ++k;
+        }
+        WriteSlice(enhanced.File("e" + std::to_string(file) + ".dcm"), e);
+    }
+    auto volume = Load(enhanced.File(""));
+    auto expected = Load(series.File(""));
+    ASSERT_TRUE(volume);
+    ASSERT_TRUE(expected);
+    int x, y, z, ex, ey, ez;
+    volume->GetDimension(x, y, z);
+    expected->GetDimension(ex, ey, ez);
+    EXPECT_EQ(std::vector<int>({x, y, z}), std::vector<int>({ex, ey, ez}));
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_DOUBLE_EQ(volume->GetPixelSpacing()[axis], expected->GetPixelSpacing()[axis])
+            << axis;
+    ASSERT_EQ(volume->GetDataSize(), expected->GetDataSize());
+    EXPECT_EQ(
+        std::vector<uint8_t>(volume->GetData(), volume->GetData() + volume->GetDataSize()),
+        std::vector<uint8_t>(expected->GetData(), expected->GetData() + expected->GetDataSize()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, DicomEnhanced,
+    ::testing::Values(
+        EnhancedCase{
+            "ascendingShared", {{0, 1, 2, 3, 4}}, Kept::Shared, false, Kept::Shared, false},
+        EnhancedCase{
+            "descendingPerFrame", {{4, 3, 2, 1, 0}}, Kept::PerFrame, false, Kept::PerFrame, false},
+        EnhancedCase{
+            "ownRescalesShuffled", {{2, 0, 4, 1, 3}}, Kept::PerFrame, true, Kept::Shared, false},
+        // A series of enhanced files, each a slab of its own.
+        EnhancedCase{
+            "twoFiles", {{0, 1, 2}, {3, 4, 5}}, Kept::PerFrame, true, Kept::PerFrame, false},
+        EnhancedCase{"onePositionMissing",
+                     {{0, 1, kNoPosition, 3}},
+                     Kept::PerFrame,
+                     true,
+                     Kept::Shared,
+                     false},
+        EnhancedCase{"topLevelAscending", {{0, 1, 2, 3}}, Kept::Shared, false, Kept::Shared, true},
+        EnhancedCase{
+            "topLevelOwnRescales", {{2, 0, 3, 1}}, Kept::PerFrame, true, Kept::PerFrame, true}),
+    test_common::ByName());
 
 TEST(DcmSliceReader, ReadsTheAttributesOfASlice)
 {

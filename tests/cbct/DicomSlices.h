@@ -39,7 +39,27 @@ struct Slice
     // fragments after an empty offset table, written as they are.
     std::string transferSyntax;
     std::vector<std::string> fragments;
+    // Functional groups as dump2dcm lines (FunctionalGroup writes one): the shared item's, and
+    // each frame's item's in file order; empty writes no sequence.
+    std::string sharedGroups;
+    std::vector<std::string> frameGroups;
 };
+
+// A sequence of the items, each given as dump2dcm lines.
+inline std::string DumpSequence(const std::string& tag, const std::vector<std::string>& items)
+{
+    std::string out = tag + " SQ (Sequence with undefined length)\n";
+    for (const std::string& item : items)
+        out += "(fffe,e000) na (Item with undefined length)\n" + item +
+               "(fffe,e00d) na (ItemDelimitationItem)\n";
+    return out + "(fffe,e0dd) na (SequenceDelimitationItem)\n";
+}
+
+// One functional group: its sequence (tag as "(0028,9110)") of one item holding the lines.
+inline std::string FunctionalGroup(const std::string& tag, const std::string& lines)
+{
+    return DumpSequence(tag, {lines});
+}
 
 inline void WriteSlice(const std::string& path, const Slice& s)
 {
@@ -76,6 +96,10 @@ inline void WriteSlice(const std::string& path, const Slice& s)
         << s.bits - 1 << "\n(0028,0103) US " << s.representation << "\n";
     if (!s.intercept.empty())
         out << "(0028,1052) DS [" << s.intercept << "]\n(0028,1053) DS [" << s.slope << "]\n";
+    if (!s.sharedGroups.empty())
+        out << DumpSequence("(5200,9229)", {s.sharedGroups});
+    if (!s.frameGroups.empty())
+        out << DumpSequence("(5200,9230)", s.frameGroups);
     std::vector<std::string> fragmentFiles;
     if (!s.fragments.empty())
     {
