@@ -103,11 +103,9 @@ private:
     bool ReadFrame(int frame, const Frames& frames, std::vector<uint8_t>& bytes) const;
     // Uncompressed data, read through the frames' file cache: data above 4,096 bytes is left on
     // disk, and DCMTK would open the file again for each frame.
-    bool ReadNativeFrame(int frame, const Frames& frames, uint32_t frameBytes,
-                         std::vector<uint8_t>& bytes) const;
+    bool ReadNativeFrame(int frame, const Frames& frames, std::vector<uint8_t>& bytes) const;
     // Encapsulated data: the frame's fragments joined into one and decoded by DCMTK's codec.
-    bool DecodeFrame(int frame, const Frames& frames, uint32_t frameBytes,
-                     std::vector<uint8_t>& bytes) const;
+    bool DecodeFrame(int frame, const Frames& frames, std::vector<uint8_t>& bytes) const;
     std::string GetText(uint16_t group, uint16_t element) const;
     // The uncompressed size of one frame in bytes; 0 when it cannot be told.
     uint32_t FrameBytes() const;

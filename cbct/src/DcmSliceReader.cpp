@@ -450,6 +450,8 @@ struct DcmSliceReader::Frames
     E_TransferSyntax xfer = EXS_Unknown;
     bool encapsulated = false;
     int sampleBytes = 0;
+    DcmElement* pixels = nullptr;
+    uint32_t frameBytes = 0; // one uncompressed frame
     // The fragments in order, the offset table left out: frame i takes items[first[i]] up to
     // items[first[i + 1]].
     std::vector<DcmPixelItem*> items;
@@ -523,6 +525,8 @@ bool DcmSliceReader::HoldsFrames(Frames& frames) const
         element->ident() != EVR_PixelData)
         return false;
     auto* pixels = static_cast<DcmPixelData*>(element);
+    frames.pixels = pixels;
+    frames.frameBytes = static_cast<uint32_t>(frameBytes);
     frames.xfer = data->getOriginalXfer();
     frames.sampleBytes = bitsAllocated / 8;
     frames.encapsulated = DcmXfer(frames.xfer).isEncapsulated();
@@ -615,14 +619,13 @@ bool DcmSliceReader::ReadFrame(int frame, std::vector<uint8_t>& bytes) const
 
 bool DcmSliceReader::ReadFrame(int frame, const Frames& frames, std::vector<uint8_t>& bytes) const
 {
-    const uint32_t frameBytes = FrameBytes();
     bool read = false;
-    if (frameBytes > 0 && frame >= 0 && frame < m_frames)
+    if (frame >= 0 && frame < m_frames)
     {
         try
         {
-            read = frames.encapsulated ? DecodeFrame(frame, frames, frameBytes, bytes)
-                                       : ReadNativeFrame(frame, frames, frameBytes, bytes);
+            read = frames.encapsulated ? DecodeFrame(frame, frames, bytes)
+                                       : ReadNativeFrame(frame, frames, bytes);
         }
         catch (const std::bad_alloc&)
         {
@@ -633,26 +636,21 @@ bool DcmSliceReader::ReadFrame(int frame, const Frames& frames, std::vector<uint
     return read;
 }
 
-bool DcmSliceReader::ReadNativeFrame(int frame, const Frames& frames, uint32_t frameBytes,
+bool DcmSliceReader::ReadNativeFrame(int frame, const Frames& frames,
                                      std::vector<uint8_t>& bytes) const
 {
-    DcmDataset* data = m_file->getDataset();
-    DcmElement* pixels = nullptr;
-    if (data->findAndGetElement(DCM_PixelData, pixels).bad() || !pixels)
-        return false;
-    bytes.assign(frameBytes, 0);
-    Uint32 startFragment = 0;
-    OFString colorModel;
-    return pixels
-        ->getUncompressedFrame(data, static_cast<Uint32>(frame), startFragment, bytes.data(),
-                               frameBytes, colorModel, &frames.cache)
+    // The data holds every frame (HoldsFrames), so the frame's offset fits its 32-bit length.
+    bytes.assign(frames.frameBytes, 0);
+    return frames.pixels
+        ->getPartialValue(bytes.data(), static_cast<Uint32>(frame) * frames.frameBytes,
+                          frames.frameBytes, &frames.cache)
         .good();
 }
 
-bool DcmSliceReader::DecodeFrame(int frame, const Frames& frames, uint32_t frameBytes,
-                                 std::vector<uint8_t>& bytes) const
+bool DcmSliceReader::DecodeFrame(int frame, const Frames& frames, std::vector<uint8_t>& bytes) const
 {
-    // An RLE frame is its first fragment; a JPEG frame runs on to the next frame's.
+    // An RLE frame is its first fragment; a JPEG frame takes its fragments up to the next
+    // frame's first.
     const size_t first = frames.first[static_cast<size_t>(frame)];
     const size_t end =
         frames.xfer == EXS_RLELossless ? first + 1 : frames.first[static_cast<size_t>(frame) + 1];
@@ -675,12 +673,12 @@ bool DcmSliceReader::DecodeFrame(int frame, const Frames& frames, uint32_t frame
         return false;
     DecoderScope decoders;
     // Cleared for every frame: a decoder may write less than the frame.
-    bytes.assign(frameBytes, 0);
+    bytes.assign(frames.frameBytes, 0);
     Uint32 startFragment = 1;
     OFString colorModel;
     return DcmCodecList::decodeFrame(DcmXfer(frames.xfer), nullptr, &joined, m_file->getDataset(),
                                      static_cast<Uint32>(frame), startFragment, bytes.data(),
-                                     frameBytes, colorModel)
+                                     frames.frameBytes, colorModel)
         .good();
 }
 
@@ -703,8 +701,10 @@ bool DcmSliceReader::ReadPixels(uint8_t* destination, int64_t& size) const
     const double offset = (intercept + 1000.0) * kWindowScale;
     const size_t frameVoxels = static_cast<size_t>(m_columns) * m_rows;
     const uint8_t* table = WindowTable(bitsAllocated, representation == 1, factor, offset).data();
-    // One frame's samples at a time, released when the file is mapped.
+    // One frame's samples at a time, released when the file is mapped; the decoders stay
+    // registered while the frames are decoded.
     std::vector<uint8_t> frame;
+    const std::unique_ptr<DecoderScope> decoders(frames.encapsulated ? new DecoderScope : nullptr);
     for (int i = 0; i < m_frames; ++i)
     {
         if (!ReadFrame(i, frames, frame))
