@@ -2,6 +2,7 @@
 
 #include "kit/mVUtility.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -58,9 +59,13 @@ public:
         TooManyHeaders
     };
 
-    explicit StructureBoundStream(const std::string& path) : DcmInputFileStream(path.c_str()) {}
+    StructureBoundStream(const std::string& path, unsigned long maxHeaders)
+        : DcmInputFileStream(path.c_str()), m_maxHeaders(maxHeaders)
+    {
+    }
 
     Refusal GetRefusal() const { return m_refusal; }
+    unsigned long GetHeaders() const { return m_headers; }
 
     void mark() override
     {
@@ -128,26 +133,30 @@ private:
             m_refusal = Refusal::TooDeep;
         else if (reader.SortedHeaders() > DcmSliceReader::MaxItemElements)
             m_refusal = Refusal::ItemTooLong;
-        else if (++m_headers > DcmSliceReader::MaxElementHeaders)
+        else if (++m_headers > m_maxHeaders)
             m_refusal = Refusal::TooManyHeaders;
     }
 
     std::vector<Reader> m_readers;
     unsigned long m_sequences = 0; // readers that read an item: sequences being read
+    const unsigned long m_maxHeaders;
     unsigned long m_headers = 0;
     Refusal m_refusal = Refusal::None;
 };
 
 // What DcmFileFormat::loadFile does (transfer syntax detected, group lengths as they are,
-// values above 4096 bytes read when asked for), over a stream that bounds the structure.
-bool ReadFile(DcmFileFormat& file, const std::string& path)
+// values above 4096 bytes read when asked for), over a stream that bounds the structure, at
+// most maxHeaders headers among them; headers counts those read.
+bool ReadFile(DcmFileFormat& file, const std::string& path, unsigned long maxHeaders,
+              unsigned long& headers)
 {
-    StructureBoundStream stream(path);
+    StructureBoundStream stream(path, maxHeaders);
     if (stream.status().bad())
         return false;
     file.transferInit();
     const OFCondition read = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
     file.transferEnd();
+    headers = stream.GetHeaders();
     switch (stream.GetRefusal())
     {
     case StructureBoundStream::Refusal::None:
@@ -161,8 +170,8 @@ bool ReadFile(DcmFileFormat& file, const std::string& path)
                   << DcmSliceReader::MaxItemElements << " elements in one item\n";
         break;
     case StructureBoundStream::Refusal::TooManyHeaders:
-        std::cerr << "DcmSliceReader: " << path << ": refused, more than "
-                  << DcmSliceReader::MaxElementHeaders << " elements\n";
+        std::cerr << "DcmSliceReader: " << path << ": refused, more than " << maxHeaders
+                  << " elements\n";
         break;
     }
     return false;
@@ -464,12 +473,12 @@ DcmSliceReader::DcmSliceReader() = default;
 
 DcmSliceReader::~DcmSliceReader() = default;
 
-bool DcmSliceReader::Load(const std::string& path)
+bool DcmSliceReader::Load(const std::string& path, unsigned long maxHeaders)
 {
     Close();
     KeepOnlyDcmtkErrors();
     auto file = std::make_unique<DcmFileFormat>();
-    if (!ReadFile(*file, path))
+    if (!ReadFile(*file, path, std::min(maxHeaders, MaxElementHeaders), m_headers))
         return false;
     DcmDataset* data = file->getDataset();
     Uint16 columns = 0, rows = 0;
@@ -814,6 +823,7 @@ std::string DcmSliceReader::GetPatientSex() const
 void DcmSliceReader::Close()
 {
     m_file.reset();
+    m_headers = 0;
     m_utf8 = false;
     m_columns = -1;
     m_rows = -1;
