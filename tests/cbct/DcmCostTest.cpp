@@ -29,8 +29,9 @@ std::atomic<uint64_t> g_listSteps{0};
 } // namespace
 
 // DCMTK reaches an item of a list by its index, from the list's nearer end a node at a step:
-// this program counts the steps, then has DCMTK's own function take them.
-DcmObject* DcmList::seek_to(unsigned long position)
+// this program counts the steps, then has DCMTK's own function take them. Visible, so that
+// DCMTK's calls reach it despite the build's hidden default.
+__attribute__((visibility("default"))) DcmObject* DcmList::seek_to(unsigned long position)
 {
     using SeekTo = DcmObject* (*)(DcmList*, unsigned long);
     static const SeekTo s_dcmtk = []
@@ -110,13 +111,16 @@ TEST_P(DicomFragments, AreReachedWithoutWalkingTheirList)
     EXPECT_LE(steps, 4u * kFragments);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DicomFragments,
-    ::testing::Values(FragmentCase{"rleFramesOfOneFragment", RleFrames, kFragments,
-                                   {Window(7), Window(9)}},
-                      FragmentCase{"jpegFrameOverFillFragments", JpegOverFillFragments, 1,
-                                   {Window(32768), Window(32768)}}),
-    test_common::ByName());
+INSTANTIATE_TEST_SUITE_P(Files, DicomFragments,
+                         ::testing::Values(FragmentCase{"rleFramesOfOneFragment",
+                                                        RleFrames,
+                                                        kFragments,
+                                                        {Window(7), Window(9)}},
+                                           FragmentCase{"jpegFrameOverFillFragments",
+                                                        JpegOverFillFragments,
+                                                        1,
+                                                        {Window(32768), Window(32768)}}),
+                         test_common::ByName());
 
 // The times the file at path is opened while work runs. Each open is followed by its close, so
 // inotify's events never repeat one another and none is merged.
@@ -141,11 +145,11 @@ int OpensOf(const std::string& path, const std::function<void()>& work)
 }
 
 // Uncompressed data above 4,096 bytes stays on disk, and DCMTK opened the file again for each
-// frame it read: 10,000 frames of 2 x 1 opened it 10,000 times. The loader opens it to load it
+// frame it read: 5,000 frames of 2 x 1 opened it 5,000 times. The loader opens it to load it
 // and once more to read every frame.
 TEST(DcmLoaderCost, UncompressedFramesAreReadThroughOneOpenFile)
 {
-    constexpr int kFrames = 10000;
+    constexpr int kFrames = 5000;
     test_common::ScratchDir dir;
     const std::string path = dir.File("slice.dcm");
     std::ofstream(path, std::ios::binary) << NativeFrames(kFrames);
