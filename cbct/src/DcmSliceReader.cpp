@@ -659,7 +659,7 @@ bool DcmSliceReader::ReadNativeFrame(int frame, const Frames& frames,
 bool DcmSliceReader::DecodeFrame(int frame, const Frames& frames, std::vector<uint8_t>& bytes) const
 {
     // An RLE frame is its first fragment; a JPEG frame takes its fragments up to the next
-    // frame's first.
+    // frame's first, and a decoder can read no further.
     const size_t first = frames.first[static_cast<size_t>(frame)];
     const size_t end =
         frames.xfer == EXS_RLELossless ? first + 1 : frames.first[static_cast<size_t>(frame) + 1];
