@@ -30,8 +30,9 @@ public:
     // decode (their places stay zero). A slice whose pixel data cannot hold the frames it
     // declares (DcmSliceReader::HoldsFrames) counts as failed before the volume is allocated,
     // which happens only when at most half of them do. A slice whose size differs from the
-    // first one's is left out; a series above the most voxels is refused. The readers are
-    // released before it returns; on false there is no result.
+    // first one's is left out; a series above the most voxels is refused, and so is a folder
+    // whose files hold more than DcmSliceReader::MaxElementHeaders headers together, as they
+    // pass it. The readers are released before it returns; on false there is no result.
     bool Execute() override;
     // The volume of the last successful Execute, lent; null before or after a failure.
     mVCbct* GetResult() const { return m_result.get(); }

@@ -39,10 +39,14 @@ public:
     // Reads the file (path in the local 8-bit encoding) and its size attributes; true when it
     // loaded with Columns and Rows of at least 1. A file whose sequences nest deeper than
     // MaxSequenceDepth, one of whose items holds more than MaxItemElements or which holds more
-    // than MaxElementHeaders is refused as the bound is passed, before DCMTK reads further,
-    // with a line on standard error. Only DCMTK's errors
+    // than maxHeaders (at most MaxElementHeaders) is refused as the bound is passed, before
+    // DCMTK reads further, with a line on standard error. Only DCMTK's errors
     // reach standard error, none of its warnings.
-    bool Load(const std::string& path);
+    bool Load(const std::string& path, unsigned long maxHeaders = MaxElementHeaders);
+    // The headers the last Load read, whether the file loaded or not (one past its bound when
+    // refused for their number): what DCMTK holds of a loaded file, and what reading it cost,
+    // grow with them.
+    unsigned long GetElementHeaders() const { return m_headers; }
     int GetColumns() const { return m_columns; }
     int GetRows() const { return m_rows; }
     // Number of Frames; 1 when missing, 0 or not a number.
@@ -116,6 +120,11 @@ private:
     // Whether the frame's fragments can decode to it at the codec's highest ratio.
     bool CanDecode(const Frames& frames, int frame) const;
     bool ReadFrame(int frame, const Frames& frames, std::vector<uint8_t>& bytes) const;
+    // Uncompressed data, read through the frames' file cache: data above 4,096 bytes is left on
+    // disk, and DCMTK would open the file again for each frame.
+    bool ReadNativeFrame(int frame, const Frames& frames, std::vector<uint8_t>& bytes) const;
+    // Encapsulated data: the frame's fragments joined into one and decoded by DCMTK's codec.
+    bool DecodeFrame(int frame, const Frames& frames, std::vector<uint8_t>& bytes) const;
     std::string GetText(uint16_t group, uint16_t element) const;
     // The uncompressed size of one frame in bytes; 0 when it cannot be told.
     uint32_t FrameBytes() const;
@@ -126,4 +135,5 @@ private:
     int m_columns = -1;
     int m_rows = -1;
     int m_frames = 1;
+    unsigned long m_headers = 0;
 };

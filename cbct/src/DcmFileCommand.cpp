@@ -30,10 +30,23 @@ bool DcmFileCommand::Execute()
     std::vector<std::string> paths;
     mVUtility::WalkerFolder(m_folder, "dcm", paths);
     m_readers.reserve(400);
+    // The loaded files are held until the series is read: the folder's files share one bound
+    // of headers, that of one file, so what the folder holds and costs to read is what one file
+    // may.
+    unsigned long headers = 0;
     for (const std::string& path : paths)
     {
         auto reader = std::make_unique<DcmSliceReader>();
-        if (reader->Load(path))
+        const bool loaded = reader->Load(path, DcmSliceReader::MaxElementHeaders - headers);
+        headers += reader->GetElementHeaders();
+        if (headers > DcmSliceReader::MaxElementHeaders)
+        {
+            std::cerr << "DcmFileCommand: the files in " << m_folder << " hold more than "
+                      << DcmSliceReader::MaxElementHeaders << " elements together\n";
+            m_readers.clear();
+            return false;
+        }
+        if (loaded)
             m_readers.push_back(std::move(reader));
     }
     bool ok = false;

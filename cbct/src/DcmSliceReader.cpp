@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfcache.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcpixel.h>
@@ -58,9 +60,13 @@ public:
         TooManyHeaders
     };
 
-    explicit StructureBoundStream(const std::string& path) : DcmInputFileStream(path.c_str()) {}
+    StructureBoundStream(const std::string& path, unsigned long maxHeaders)
+        : DcmInputFileStream(path.c_str()), m_maxHeaders(maxHeaders)
+    {
+    }
 
     Refusal GetRefusal() const { return m_refusal; }
+    unsigned long GetHeaders() const { return m_headers; }
 
     void mark() override
     {
@@ -128,26 +134,30 @@ private:
             m_refusal = Refusal::TooDeep;
         else if (reader.SortedHeaders() > DcmSliceReader::MaxItemElements)
             m_refusal = Refusal::ItemTooLong;
-        else if (++m_headers > DcmSliceReader::MaxElementHeaders)
+        else if (++m_headers > m_maxHeaders)
             m_refusal = Refusal::TooManyHeaders;
     }
 
     std::vector<Reader> m_readers;
     unsigned long m_sequences = 0; // readers that read an item: sequences being read
+    const unsigned long m_maxHeaders;
     unsigned long m_headers = 0;
     Refusal m_refusal = Refusal::None;
 };
 
 // What DcmFileFormat::loadFile does (transfer syntax detected, group lengths as they are,
-// values above 4096 bytes read when asked for), over a stream that bounds the structure.
-bool ReadFile(DcmFileFormat& file, const std::string& path)
+// values above 4096 bytes read when asked for), over a stream that bounds the structure, at
+// most maxHeaders headers among them; headers counts those read.
+bool ReadFile(DcmFileFormat& file, const std::string& path, unsigned long maxHeaders,
+              unsigned long& headers)
 {
-    StructureBoundStream stream(path);
+    StructureBoundStream stream(path, maxHeaders);
     if (stream.status().bad())
         return false;
     file.transferInit();
     const OFCondition read = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
     file.transferEnd();
+    headers = stream.GetHeaders();
     switch (stream.GetRefusal())
     {
     case StructureBoundStream::Refusal::None:
@@ -161,8 +171,8 @@ bool ReadFile(DcmFileFormat& file, const std::string& path)
                   << DcmSliceReader::MaxItemElements << " elements in one item\n";
         break;
     case StructureBoundStream::Refusal::TooManyHeaders:
-        std::cerr << "DcmSliceReader: " << path << ": refused, more than "
-                  << DcmSliceReader::MaxElementHeaders << " elements\n";
+        std::cerr << "DcmSliceReader: " << path << ": refused, more than " << maxHeaders
+                  << " elements\n";
         break;
     }
     return false;
@@ -402,37 +412,45 @@ bool RleSegmentsWhole(DcmPixelItem& fragment, const std::vector<RleSegment>& seg
     return true;
 }
 
-// The start-of-scan markers (FF DA) a JPEG decoder may read for the frame that opens with
-// items[first]: in its fragments and on up to the next that opens a JPEG stream (FF D8, the
-// next frame's), where a decoder that read on would fail. Coded data never holds the pair (an
-// FF there is followed by 00, in JPEG-LS by a byte below 80), so what a segment's contents
-// hold only adds to the count. Counts past most are not made; a fragment that cannot be read
-// counts as too many. The fragments past the frame's own are given back to the file.
-int JpegScans(const std::vector<DcmPixelItem*>& items, size_t first, size_t end, int most)
+// The start-of-scan markers (FF DA) in a frame's coded bytes, counted up to most + 1. Coded
+// data never holds the pair (an FF there is followed by 00, in JPEG-LS by a byte below 80), so
+// what a segment's contents hold only adds to the count.
+int JpegScans(const Uint8* bytes, Uint32 length, int most)
 {
     int scans = 0;
-    bool afterFF = false;
-    for (size_t i = first; i < items.size() && scans <= most; ++i)
-    {
-        DcmPixelItem& fragment = *items[i];
-        const Uint32 length = fragment.getLength();
-        Uint8 opening[2] = {};
-        if (i > first && length >= 2 && fragment.getPartialValue(opening, 0, 2).good() &&
-            opening[0] == 0xFF && opening[1] == 0xD8)
-            break;
-        Uint8* bytes = nullptr;
-        if (length > 0 && (fragment.getUint8Array(bytes).bad() || bytes == nullptr))
-            return most + 1;
-        for (Uint32 k = 0; k < length && scans <= most; ++k)
-        {
-            if (afterFF && bytes[k] == 0xDA)
-                ++scans;
-            afterFF = bytes[k] == 0xFF;
-        }
-        if (i >= end)
-            fragment.compact();
-    }
+    for (Uint32 k = 1; k < length && scans <= most; ++k)
+        if (bytes[k - 1] == 0xFF && bytes[k] == 0xDA)
+            ++scans;
     return scans;
+}
+
+// The fragments items[begin] up to items[end] joined into one, after an empty offset table, as
+// the codecs take a frame: they reach each fragment by its index, walking the list from its
+// nearer end, so the file's own list would cost every frame, and every fragment of a frame, a
+// walk over the fragments. Fragments left on disk are read through the cache, not loaded.
+// False when the joined bytes cannot be made.
+bool JoinFragments(const std::vector<DcmPixelItem*>& items, size_t begin, size_t end,
+                   DcmFileCache& cache, DcmPixelSequence& joined)
+{
+    uint64_t length = 0;
+    for (size_t i = begin; i < end; ++i)
+        length += items[i]->getLength();
+    if (length >= DCM_UndefinedLength)
+        return false;
+    auto table = std::make_unique<DcmPixelItem>(DcmTag(DCM_Item, EVR_OB));
+    auto fragment = std::make_unique<DcmPixelItem>(DcmTag(DCM_Item, EVR_OB));
+    Uint8* bytes = nullptr;
+    if (fragment->createUint8Array(static_cast<Uint32>(length), bytes).bad() ||
+        (length > 0 && bytes == nullptr))
+        return false;
+    for (size_t i = begin; i < end; ++i)
+    {
+        const Uint32 size = items[i]->getLength();
+        if (size > 0 && items[i]->getPartialValue(bytes, 0, size, &cache).bad())
+            return false;
+        bytes += size;
+    }
+    return joined.insert(table.release()).good() && joined.insert(fragment.release()).good();
 }
 } // namespace
 
@@ -443,10 +461,14 @@ struct DcmSliceReader::Frames
     E_TransferSyntax xfer = EXS_Unknown;
     bool encapsulated = false;
     int sampleBytes = 0;
+    DcmElement* pixels = nullptr;
+    uint32_t frameBytes = 0; // one uncompressed frame
     // The fragments in order, the offset table left out: frame i takes items[first[i]] up to
     // items[first[i + 1]].
     std::vector<DcmPixelItem*> items;
     std::vector<size_t> first;
+    // Keeps the file open while values left on disk are read.
+    mutable DcmFileCache cache;
 };
 
 // What an enhanced file's functional groups give where the top level has no value.
@@ -484,12 +506,12 @@ DcmSliceReader::DcmSliceReader() = default;
 
 DcmSliceReader::~DcmSliceReader() = default;
 
-bool DcmSliceReader::Load(const std::string& path)
+bool DcmSliceReader::Load(const std::string& path, unsigned long maxHeaders)
 {
     Close();
     KeepOnlyDcmtkErrors();
     auto file = std::make_unique<DcmFileFormat>();
-    if (!ReadFile(*file, path))
+    if (!ReadFile(*file, path, std::min(maxHeaders, MaxElementHeaders), m_headers))
         return false;
     DcmDataset* data = file->getDataset();
     Uint16 columns = 0, rows = 0;
@@ -546,6 +568,8 @@ bool DcmSliceReader::HoldsFrames(Frames& frames) const
         element->ident() != EVR_PixelData)
         return false;
     auto* pixels = static_cast<DcmPixelData*>(element);
+    frames.pixels = pixels;
+    frames.frameBytes = static_cast<uint32_t>(frameBytes);
     frames.xfer = data->getOriginalXfer();
     frames.sampleBytes = bitsAllocated / 8;
     frames.encapsulated = DcmXfer(frames.xfer).isEncapsulated();
@@ -638,52 +662,13 @@ bool DcmSliceReader::ReadFrame(int frame, std::vector<uint8_t>& bytes) const
 
 bool DcmSliceReader::ReadFrame(int frame, const Frames& frames, std::vector<uint8_t>& bytes) const
 {
-    const uint32_t frameBytes = FrameBytes();
     bool read = false;
-    if (frameBytes > 0 && frame >= 0 && frame < m_frames)
+    if (frame >= 0 && frame < m_frames)
     {
-        DcmDataset* data = m_file->getDataset();
-        DcmElement* pixels = nullptr;
-        data->findAndGetElement(DCM_PixelData, pixels);
         try
         {
-            // The codecs take the frame's first fragment as given (0 has them look for it).
-            Uint32 startFragment = 0;
-            bool decodable = true;
-            std::unique_ptr<DecoderScope> decoders;
-            if (frames.encapsulated)
-            {
-                const size_t first = frames.first[static_cast<size_t>(frame)];
-                startFragment = static_cast<Uint32>(first + 1);
-                if (frames.xfer == EXS_RLELossless)
-                {
-                    const size_t stripe = static_cast<size_t>(m_columns) * m_rows;
-                    std::vector<RleSegment> segments;
-                    DcmPixelItem& fragment = *frames.items[first];
-                    decodable = RleSegments(fragment, static_cast<uint32_t>(frames.sampleBytes),
-                                            stripe, segments) &&
-                                RleSegmentsWhole(fragment, segments, stripe);
-                }
-                else
-                {
-                    const size_t end = frames.first[static_cast<size_t>(frame) + 1];
-                    decodable = JpegScans(frames.items, first, end, kMostScans) <= kMostScans;
-                }
-                if (!decodable)
-                    for (size_t i = first; i < frames.first[static_cast<size_t>(frame) + 1]; ++i)
-                        frames.items[i]->compact();
-                decoders = std::make_unique<DecoderScope>();
-            }
-            if (decodable)
-            {
-                // Cleared for every frame: a decoder may write less than the frame.
-                bytes.assign(frameBytes, 0);
-                OFString colorModel;
-                read = pixels
-                           ->getUncompressedFrame(data, static_cast<Uint32>(frame), startFragment,
-                                                  bytes.data(), frameBytes, colorModel)
-                           .good();
-            }
+            read = frames.encapsulated ? DecodeFrame(frame, frames, bytes)
+                                       : ReadNativeFrame(frame, frames, bytes);
         }
         catch (const std::bad_alloc&)
         {
@@ -692,6 +677,52 @@ bool DcmSliceReader::ReadFrame(int frame, const Frames& frames, std::vector<uint
     if (!read)
         std::vector<uint8_t>().swap(bytes);
     return read;
+}
+
+bool DcmSliceReader::ReadNativeFrame(int frame, const Frames& frames,
+                                     std::vector<uint8_t>& bytes) const
+{
+    // The data holds every frame (HoldsFrames), so the frame's offset fits its 32-bit length.
+    bytes.assign(frames.frameBytes, 0);
+    return frames.pixels
+        ->getPartialValue(bytes.data(), static_cast<Uint32>(frame) * frames.frameBytes,
+                          frames.frameBytes, &frames.cache)
+        .good();
+}
+
+bool DcmSliceReader::DecodeFrame(int frame, const Frames& frames, std::vector<uint8_t>& bytes) const
+{
+    // An RLE frame is its first fragment; a JPEG frame takes its fragments up to the next
+    // frame's first, and a decoder can read no further.
+    const size_t first = frames.first[static_cast<size_t>(frame)];
+    const size_t end =
+        frames.xfer == EXS_RLELossless ? first + 1 : frames.first[static_cast<size_t>(frame) + 1];
+    DcmPixelSequence joined(DcmTag(DCM_PixelData, EVR_OB));
+    DcmPixelItem* fragment = nullptr;
+    Uint8* coded = nullptr;
+    if (!JoinFragments(frames.items, first, end, frames.cache, joined) ||
+        joined.getItem(fragment, 1).bad() || fragment->getUint8Array(coded).bad() ||
+        coded == nullptr)
+        return false;
+    if (frames.xfer == EXS_RLELossless)
+    {
+        const size_t stripe = static_cast<size_t>(m_columns) * m_rows;
+        std::vector<RleSegment> segments;
+        if (!RleSegments(*fragment, static_cast<uint32_t>(frames.sampleBytes), stripe, segments) ||
+            !RleSegmentsWhole(*fragment, segments, stripe))
+            return false;
+    }
+    else if (JpegScans(coded, fragment->getLength(), kMostScans) > kMostScans)
+        return false;
+    DecoderScope decoders;
+    // Cleared for every frame: a decoder may write less than the frame.
+    bytes.assign(frames.frameBytes, 0);
+    Uint32 startFragment = 1;
+    OFString colorModel;
+    return DcmCodecList::decodeFrame(DcmXfer(frames.xfer), nullptr, &joined, m_file->getDataset(),
+                                     static_cast<Uint32>(frame), startFragment, bytes.data(),
+                                     frames.frameBytes, colorModel)
+        .good();
 }
 
 bool DcmSliceReader::ReadPixels(uint8_t* destination, int64_t& size) const
@@ -715,8 +746,10 @@ bool DcmSliceReader::ReadPixels(uint8_t* destination, int64_t& size) const
     // A table costs a mapping for each stored value: a frame of fewer samples, whose rescale
     // may be its own, maps each sample directly (to the same voxel).
     const bool tabled = frameVoxels >= (size_t{1} << bitsAllocated);
-    // One frame's samples at a time, released when the file is mapped.
+    // One frame's samples at a time, released when the file is mapped; the decoders stay
+    // registered while the frames are decoded.
     std::vector<uint8_t> frame;
+    const std::unique_ptr<DecoderScope> decoders(frames.encapsulated ? new DecoderScope : nullptr);
     for (int i = 0; i < m_frames; ++i)
     {
         if (!ReadFrame(FrameAt(i), frames, frame))
@@ -981,6 +1014,7 @@ void DcmSliceReader::Close()
 {
     m_groups.reset();
     m_file.reset();
+    m_headers = 0;
     m_utf8 = false;
     m_columns = -1;
     m_rows = -1;

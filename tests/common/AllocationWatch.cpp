@@ -14,6 +14,7 @@ namespace
 {
 std::atomic<size_t> g_largestRequest{0};
 std::atomic<int64_t> g_liveBytes{0};
+std::atomic<int64_t> g_peakLiveBytes{0};
 
 void* Allocate(size_t size) noexcept
 {
@@ -23,7 +24,13 @@ void* Allocate(size_t size) noexcept
     }
     void* p = std::malloc(size != 0 ? size : 1);
     if (p != nullptr)
-        g_liveBytes += static_cast<int64_t>(malloc_usable_size(p));
+    {
+        const int64_t live = g_liveBytes += static_cast<int64_t>(malloc_usable_size(p));
+        int64_t peak = g_peakLiveBytes.load();
+        while (live > peak && !g_peakLiveBytes.compare_exchange_weak(peak, live))
+        {
+        }
+    }
     return p;
 }
 
@@ -70,6 +77,16 @@ void ResetLargestRequest()
 size_t LargestRequest()
 {
     return g_largestRequest.load();
+}
+
+void ResetPeakLiveBytes()
+{
+    g_peakLiveBytes = g_liveBytes.load();
+}
+
+int64_t PeakLiveBytes()
+{
+    return g_peakLiveBytes.load();
 }
 } // namespace detail
 } // namespace test_common

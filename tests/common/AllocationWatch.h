@@ -12,6 +12,8 @@ namespace detail
 {
 void ResetLargestRequest();
 size_t LargestRequest();
+void ResetPeakLiveBytes();
+int64_t PeakLiveBytes();
 } // namespace detail
 
 // The largest single request made while read runs.
@@ -24,6 +26,15 @@ template <typename Read> size_t LargestRequestOf(Read read)
 
 // Bytes taken through the allocation functions and not yet given back.
 int64_t LiveBytes();
+
+// The most bytes held at once while read runs, beyond those held when it began.
+template <typename Read> int64_t PeakLiveBytesOf(Read read)
+{
+    const int64_t before = LiveBytes();
+    detail::ResetPeakLiveBytes();
+    read();
+    return detail::PeakLiveBytes() - before;
+}
 // Bytes the C heap holds in use, what the libraries take with malloc (Qt's texts and arrays)
 // included; from the sanitizer's allocator in a sanitizer build.
 int64_t HeapBytes();

@@ -1,0 +1,123 @@
+#pragma once
+// DICOM files small on disk whose reading could cost far more than their bytes: frames of one
+// fragment each, one frame over many fragments, many small uncompressed frames, many empty
+// items. Written byte by byte in explicit VR little endian.
+
+#include "DeflatedDataSet.h"
+
+#include <string>
+
+namespace dicom_costly
+{
+using namespace dicom_deflated;
+
+constexpr const char* kRleLossless = "1.2.840.10008.1.2.5";
+constexpr const char* kJpegLosslessSv1 = "1.2.840.10008.1.2.4.70";
+
+// The attributes of an unsigned grey image of frames of columns x rows samples.
+inline std::string ImageAttributes(int columns, int rows, int bits, int frames)
+{
+    return Element(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.2") +
+           Element(0x0008, 0x0018, "UI", "1.2.826.0.1.3680043.2.1143.77.1") +
+           Element(0x0010, 0x0010, "PN", "Doe^Jane") + Element(0x0018, 0x0050, "DS", "1") +
+           Element(0x0020, 0x0032, "DS", "0\\0\\0") +
+           Element(0x0028, 0x0002, "US", LittleEndian(1, 2)) +
+           Element(0x0028, 0x0004, "CS", "MONOCHROME2") +
+           Element(0x0028, 0x0008, "IS", std::to_string(frames)) +
+           Element(0x0028, 0x0010, "US", LittleEndian(static_cast<uint32_t>(rows), 2)) +
+           Element(0x0028, 0x0011, "US", LittleEndian(static_cast<uint32_t>(columns), 2)) +
+           Element(0x0028, 0x0030, "DS", "1") +
+           Element(0x0028, 0x0100, "US", LittleEndian(static_cast<uint32_t>(bits), 2)) +
+           Element(0x0028, 0x0101, "US", LittleEndian(static_cast<uint32_t>(bits), 2)) +
+           Element(0x0028, 0x0102, "US", LittleEndian(static_cast<uint32_t>(bits - 1), 2)) +
+           Element(0x0028, 0x0103, "US", LittleEndian(0, 2));
+}
+
+// One fragment (an item of encapsulated pixel data) holding the bytes.
+inline std::string Fragment(const std::string& bytes)
+{
+    return LittleEndian(0xFFFE, 2) + LittleEndian(0xE000, 2) +
+           LittleEndian(static_cast<uint32_t>(bytes.size()), 4) + bytes;
+}
+
+// Encapsulated pixel data: an empty offset table, then the fragments as given, each whole.
+inline std::string PixelSequence(const std::string& fragments)
+{
+    return LittleEndian(0x7FE0, 2) + LittleEndian(0x0010, 2) + "OB" + std::string(2, '\0') +
+           LittleEndian(kUndefinedLength, 4) + Fragment(std::string()) + fragments +
+           LittleEndian(0xFFFE, 2) + LittleEndian(0xE0DD, 2) + LittleEndian(0, 4);
+}
+
+// frames RLE frames of 2 x 1 8-bit samples, each one fragment: a header of one segment, then
+// the segment, a literal run of the two samples 7 and 9 (68 bytes with its pad).
+inline std::string RleFrames(int frames)
+{
+    std::string frame = LittleEndian(1, 4) + LittleEndian(64, 4) + std::string(56, '\0');
+    frame += std::string("\x01\x07\x09\x00", 4);
+    std::string fragments;
+    fragments.reserve(static_cast<size_t>(frames) * (frame.size() + 8));
+    const std::string fragment = Fragment(frame);
+    for (int i = 0; i < frames; ++i)
+        fragments += fragment;
+    return FileOf(ImageAttributes(2, 1, 8, frames) + PixelSequence(fragments), kRleLossless);
+}
+
+inline std::string BigEndianWord(int word)
+{
+    return {static_cast<char>(word >> 8), static_cast<char>(word & 0xFF)};
+}
+
+// One lossless JPEG frame (ITU T.81 process 14, first-order prediction) of 2 x 1 16-bit
+// samples, both 32,768 (the prediction of the first sample, then no difference), spread over
+// fills + 2 fragments: the frame's header, then fills fragments of fill bytes (FF, which may
+// stand before any marker), then the scan.
+inline std::string JpegOverFillFragments(int fills)
+{
+    std::string header("\xFF\xD8\xFF\xC3", 4);
+    header += BigEndianWord(11) + '\x10' + BigEndianWord(1) + BigEndianWord(2) +
+              std::string("\x01\x01\x11\x00", 4);
+    // Huffman table 0: one code, "0", for a difference of zero.
+    header += std::string("\xFF\xC4", 2) + BigEndianWord(2 + 1 + 16 + 1) + std::string(1, '\0') +
+              '\1' + std::string(15, '\0') + std::string(1, '\0');
+    header += '\xFF';
+    std::string scan("\xFF\xDA", 2);
+    scan += BigEndianWord(8) + std::string("\x01\x01\x00\x01\x00\x00", 6) +
+            std::string("\x3F\xFF\xD9\x00", 4);
+    std::string fragments = Fragment(header);
+    fragments.reserve(static_cast<size_t>(fills) * 10 + 100);
+    const std::string fill = Fragment(std::string(2, '\xFF'));
+    for (int i = 0; i < fills; ++i)
+        fragments += fill;
+    fragments += Fragment(scan);
+    return FileOf(ImageAttributes(2, 1, 16, 1) + PixelSequence(fragments), kJpegLosslessSv1);
+}
+
+// frames uncompressed frames of 2 x 1 8-bit samples, 7 and 9 each.
+inline std::string NativeFrames(int frames)
+{
+    std::string samples;
+    samples.reserve(static_cast<size_t>(frames) * 2);
+    for (int i = 0; i < frames; ++i)
+        samples += "\x07\x09";
+    return FileOf(ImageAttributes(2, 1, 8, frames) + Element(0x7FE0, 0x0010, "OB", samples),
+                  kExplicitLittleEndian);
+}
+
+// A slice of 2 x 1 samples behind a sequence of count empty items, deflated: eight bytes an
+// item, which deflate about a thousand times.
+inline std::string EmptyItems(int count)
+{
+    std::string items = LittleEndian(0x0008, 2) + LittleEndian(0x1115, 2) + "SQ" +
+                        std::string(2, '\0') + LittleEndian(kUndefinedLength, 4);
+    const std::string item = LittleEndian(0xFFFE, 2) + LittleEndian(0xE000, 2) + LittleEndian(0, 4);
+    items.reserve(static_cast<size_t>(count) * item.size() + 16);
+    for (int i = 0; i < count; ++i)
+        items += item;
+    items += LittleEndian(0xFFFE, 2) + LittleEndian(0xE0DD, 2) + LittleEndian(0, 4);
+    const std::string attributes = ImageAttributes(2, 1, 8, 1);
+    // The sequence's tag (0008,1115) falls between the attributes' (0008,0018) and (0010,0010).
+    const size_t at = attributes.find(std::string("\x10\x00\x10\x00", 4));
+    return DeflatedFile(attributes.substr(0, at) + items + attributes.substr(at) +
+                        Element(0x7FE0, 0x0010, "OB", "\x07\x09"));
+}
+} // namespace dicom_costly
