@@ -27,6 +27,7 @@
 #include "framework/mVUtilityTool.h"
 #include "kit/mVImage.h"
 #include "render/mVOpenGLRender.h"
+#include "render/mVView.h"
 #include "render/mVViewMgr.h"
 
 #include <QHBoxLayout>
@@ -94,6 +95,44 @@ mVPage* CreateImagePage(mV::CaseImageType type, ModelView* view)
     default:
         return new ImageMeasurePage(type, type, view);
     }
+}
+
+size_t ViewCount(const ModelView& view)
+{
+    return view.GetRender()->GetViewMgr().GetAllViews().size();
+}
+
+// The union of the view's 3D views in its points, moved right by left.
+QRect ViewsArea(const ModelView& view, int left)
+{
+    QRect area;
+    for (const mVView* shown : view.GetRender()->GetViewMgr().GetAllViews())
+    {
+        const mVRect r = shown->ScreenRect();
+        area |= QRect(QPoint(r.TopLeft().X(), r.TopLeft().Y()),
+                      QPoint(r.BottomRight().X() - 1, r.BottomRight().Y() - 1));
+    }
+    return area.translated(left, 0);
+}
+
+// The video frame within the views' area. One view or two side by side draw the teeth in their
+// middle: the frame leaves out their margins, 40 points at either side, a strip's height at the
+// foot and 120 points less than that at the top, the same with one strip or two. Five views fill
+// theirs to the edges and are taken whole.
+QRect FrameOf(const QRect& views, bool fiveViews, int stripHeight)
+{
+    return fiveViews ? views
+                     : views.adjusted(40, 120 - stripHeight, -40, -stripHeight).intersected(views);
+}
+
+// The frame in the picture's pixels, both its sizes even as the encoder needs: the odd pixel
+// goes at the right and at the top, away from the lower edge that five views' teeth reach.
+QRect EvenPixels(const QRect& frame, qreal ratio)
+{
+    const QRect pixels(
+        QPoint(qRound(frame.left() * ratio), qRound(frame.top() * ratio)),
+        QPoint(qRound((frame.right() + 1) * ratio) - 1, qRound((frame.bottom() + 1) * ratio) - 1));
+    return pixels.adjusted(0, pixels.height() % 2, -(pixels.width() % 2), 0);
 }
 } // namespace
 
@@ -486,9 +525,13 @@ void ModelTabView::OnTabButtonClicked(int id)
             break;
         }
         CheckButton(BtnMultiView, false);
-        // The photo takes the view whole: the click is told why it changes nothing.
+        // The photo takes the view whole, and the second plan takes the second view: the click
+        // is told why it changes nothing.
         if (dynamic_cast<const ImageMeasurePage*>(m_firstView->GetActivePage()))
             MainWindowShared::Warn(this, tr("Close the photo first to show the five views."));
+        else if (dynamic_cast<const MultiPlanPage*>(m_firstView->GetActivePage()))
+            MainWindowShared::Warn(this,
+                                   tr("Close the multi-plan view first to show the five views."));
         break;
     case BtnTrackJaw:
         if (!checked)
@@ -703,19 +746,12 @@ std::unique_ptr<mVImage> ModelTabView::GetViewSnapshot() const
     const int w1 = m_firstView->width();
     const int w2 = second ? m_secondView->width() : 0;
     const int h = m_firstView->height();
-    int right = w1 + w2 - 40;
-    int bottom = h;
-    if ((w1 + w2 - 80) % 2 != 0)
-        --right;
-    if ((h - 60) % 2 != 0)
-        --bottom;
-    // From x 40, one strip's height above the views' lower edge; both sizes even. The strips
-    // stand below the views, not over them, so the frame has the same place in the views with
-    // one strip or two: taking off both strips' height would reach above the views.
-    const int row = m_firstStrip->height();
-    const int frameHeight = bottom - 120;
-    const QRect frame(40, h - row - frameHeight, right - 40, frameHeight);
-    if (frame.width() <= 0 || frame.height() <= 0)
+    const int secondLeft = m_secondView->x() - m_firstView->x();
+    QRect area = ViewsArea(*m_firstView, 0);
+    if (second)
+        area |= ViewsArea(*m_secondView, secondLeft);
+    const QRect frame = FrameOf(area, ViewCount(*m_firstView) > 2, m_firstStrip->height());
+    if (frame.isEmpty())
         return nullptr;
 
     // Each view paints the state just set before it is read: a view left to paint when the
@@ -724,7 +760,6 @@ std::unique_ptr<mVImage> ModelTabView::GetViewSnapshot() const
     if (first.isNull())
         return nullptr;
     const qreal ratio = first.devicePixelRatio();
-    const int secondLeft = m_secondView->x() - m_firstView->x();
     QImage views(QSize(second ? secondLeft + w2 : w1, h) * ratio, QImage::Format_RGB32);
     views.setDevicePixelRatio(ratio);
     views.fill(Qt::black);
@@ -734,7 +769,10 @@ std::unique_ptr<mVImage> ModelTabView::GetViewSnapshot() const
         painter.drawImage(QPoint(secondLeft, 0), m_secondView->grabFramebuffer());
     painter.end();
 
-    const QImage picture = views.copy(QRect(frame.topLeft() * ratio, frame.size() * ratio));
+    const QRect pixels = EvenPixels(frame, ratio);
+    if (pixels.isEmpty())
+        return nullptr;
+    const QImage picture = views.copy(pixels);
     auto image = std::make_unique<mVImage>();
     // 32-bit rows are never padded, so the scanlines are the packed layout.
     image->CreateFromQImageFormat(picture.width(), picture.height(), 32, picture.constBits());

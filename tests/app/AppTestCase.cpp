@@ -308,6 +308,11 @@ std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth)
 
 std::vector<QPointF> WhereTeethDrawn(ModelView& view)
 {
+    return WhereTeethDrawn(view, [&view] { return view.grabFramebuffer(); });
+}
+
+std::vector<QPointF> WhereTeethDrawn(ModelView& view, const std::function<QImage()>& picture)
+{
     std::vector<mVTooth*> unselected;
     for (mVTooth* tooth : view.GetModel()->GetTeeth())
         if (!tooth->IsSelected())
@@ -320,7 +325,7 @@ std::vector<QPointF> WhereTeethDrawn(ModelView& view)
     const bool manipulatorShown = manipulator && manipulator->IsVisible();
     if (manipulatorShown)
         manipulator->SetVisible(false);
-    const QImage frame = view.grabFramebuffer();
+    const QImage frame = picture();
     if (manipulatorShown)
         manipulator->SetVisible(true);
     for (mVTooth* tooth : unselected)

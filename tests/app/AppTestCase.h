@@ -93,6 +93,8 @@ std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth);
 // frame's pixels where the selection colour shows once every tooth is drawn selected and the
 // manipulator hidden. The teeth's selected bits and the manipulator are left as they were.
 std::vector<QPointF> WhereTeethDrawn(ModelView& view);
+// The same points in another picture of the view taken meanwhile (in its own points).
+std::vector<QPointF> WhereTeethDrawn(ModelView& view, const std::function<QImage()>& picture);
 // A front tooth whose target position the view picks, and the widget point over it; null
 // when none of them can be picked.
 std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view);

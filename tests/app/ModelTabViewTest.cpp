@@ -305,28 +305,56 @@ protected:
     void TearDown() override { mVCurrentCase::GetInstance()->Reset(); }
 };
 
-// 多视口 over a photo, measured or plain, leaves the photo and its single view as they were and
-// says why.
-TEST_F(PhotoTabTest, FiveViewsOverAPhotoSayWhyNot)
+// A page that keeps the first view to itself: a photo of its kind, or (kind 0) the multi-plan
+// page; and what 多视口 clicked over it says.
+struct OverPageCase
 {
-    for (const mV::CaseImageType type : {mV::Cephalometric, mV::Upper})
-    {
-        SCOPED_TRACE(static_cast<int>(type));
-        Tab().OnImageSelected(type);
-        const mVPage* page = Tab().GetFirstView()->GetActivePage();
-        ASSERT_NE(page, nullptr);
-        {
-            const ModalAnswerer answer({PressButton(QMessageBox::Ok)});
-            Click(BtnMultiView);
-            EXPECT_EQ(answer.Texts().join('|').toStdString(),
-                      "Close the photo first to show the five views.");
-        }
-        EXPECT_EQ(ViewCount(), 1u);
-        EXPECT_FALSE(Checked(BtnMultiView));
-        EXPECT_EQ(Tab().GetFirstView()->GetActivePage(), page);
-        Tab().EnterFunction(mVPage::OperCancel);
-    }
+    const char* name;
+    int photo;
+    const char* why;
+};
+
+void PrintTo(const OverPageCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
+
+class FiveViewsOverAPageTest : public PhotoTabTest,
+                               public ::testing::WithParamInterface<OverPageCase>
+{
+};
+
+// 多视口 over a photo, measured or plain, or over the second plan, leaves the page and its
+// single view as they were and says why.
+TEST_P(FiveViewsOverAPageTest, SaysWhyNot)
+{
+    const OverPageCase& c = GetParam();
+    const app_test::EmptyPlanListServer plans; // 多方案 opens over a plan list
+    if (c.photo == 0)
+        Click(BtnMultiPlan);
+    else
+        Tab().OnImageSelected(mV::CaseImageType(c.photo));
+    const mVPage* page = Tab().GetFirstView()->GetActivePage();
+    ASSERT_NE(page, nullptr);
+    {
+        const ModalAnswerer answer({PressButton(QMessageBox::Ok)});
+        Click(BtnMultiView);
+        EXPECT_EQ(answer.Texts().join('|').toStdString(), c.why);
+    }
+    EXPECT_EQ(ViewCount(), 1u);
+    EXPECT_FALSE(Checked(BtnMultiView));
+    EXPECT_EQ(Tab().GetFirstView()->GetActivePage(), page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, FiveViewsOverAPageTest,
+    ::testing::Values(
+        OverPageCase{"MeasuredPhoto", mV::Cephalometric,
+                     "Close the photo first to show the five views."},
+        OverPageCase{"PlainPhoto", mV::Upper, "Close the photo first to show the five views."},
+        OverPageCase{"MultiPlan", 0, "Close the multi-plan view first to show the five views."}),
+    [](const ::testing::TestParamInfo<OverPageCase>& info)
+    { return std::string(info.param.name); });
 
 // Reason 1 shows the step in the first view and moves the panes; out-of-range stages do not.
 TEST_F(ModelTabViewTest, FirstStripStepsTheFirstView)

@@ -26,6 +26,7 @@
 #include "framework/mVReviewPlanForm.h"
 #include "framework/mVTabWidget.h"
 #include "framework/mVToolbar.h"
+#include "kit/mVImage.h"
 #include "kit/mVRect.h"
 #include "kit/mVScreenPoint.h"
 #include "math/mVFrame.h"
@@ -2130,6 +2131,90 @@ INSTANTIATE_TEST_SUITE_P(Windows, FiveViewsPanelTest,
                                            PanelCase{"Large1920x1080", QSize(1920, 1080)}),
                          [](const ::testing::TestParamInfo<PanelCase>& info)
                          { return std::string(info.param.name); });
+
+// The video's first frame, in one, two and five views, modifying or not, on a laptop's window
+// and a large one, holds every pixel where the views draw a tooth. The frame is a piece of the
+// views' own pixels, so it holds them all when it holds as many.
+struct VideoFrameCase
+{
+    const char* name;
+    int views;
+    QSize window;
+    bool modifying;
+};
+
+void PrintTo(const VideoFrameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VideoFrameTest : public PlanModifyTest, public ::testing::WithParamInterface<VideoFrameCase>
+{
+};
+
+TEST_P(VideoFrameTest, HoldsEveryToothTheViewsDraw)
+{
+    const VideoFrameCase& c = GetParam();
+    ModelTabView* tab = Review(kAligner);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(c.window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == c.window; }));
+    QApplication::processEvents();
+    if (c.views == 2)
+        view.GetSwitchViewButton()->click();
+    else if (c.views == 5)
+        ToolButtonOf(*tab, BtnMultiView)->click();
+    ASSERT_EQ(view.GetRender()->GetViewMgr().GetAllViews().size(), static_cast<size_t>(c.views));
+    if (c.modifying)
+    {
+        ASSERT_NE(MovePickedTooth(view, 0), nullptr);
+    }
+    QApplication::processEvents();
+
+    const std::vector<QPointF> drawn = WhereTeethDrawn(view);
+    ASSERT_FALSE(drawn.empty());
+    QSize frameSize;
+    const std::vector<QPointF> framed =
+        WhereTeethDrawn(view,
+                        [&]
+                        {
+                            // The export's first frame is the snapshot it takes as it starts.
+                            const std::unique_ptr<mVImage> frame = tab->GetViewSnapshot();
+                            if (!frame)
+                                return QImage();
+                            frameSize = QSize(frame->Width(), frame->Height());
+                            const std::unique_ptr<unsigned char[]> bytes = frame->ToQImageBits();
+                            return QImage(bytes.get(), frame->Width(), frame->Height(),
+                                          frame->Width() * 4, QImage::Format_ARGB32)
+                                .copy();
+                        });
+    ASSERT_FALSE(frameSize.isEmpty());
+    EXPECT_EQ(frameSize.width() % 2, 0);
+    EXPECT_EQ(frameSize.height() % 2, 0);
+    EXPECT_EQ(framed.size(), drawn.size())
+        << drawn.size() - framed.size() << " of the " << drawn.size()
+        << " tooth pixels drawn are left out of the " << frameSize.width() << " x "
+        << frameSize.height() << " frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, VideoFrameTest,
+    ::testing::Values(VideoFrameCase{"OneView1280x720", 1, QSize(1280, 720), false},
+                      VideoFrameCase{"TwoViews1280x720", 2, QSize(1280, 720), false},
+                      VideoFrameCase{"FiveViews1280x720", 5, QSize(1280, 720), false},
+                      VideoFrameCase{"OneView1920x1080", 1, QSize(1920, 1080), false},
+                      VideoFrameCase{"TwoViews1920x1080", 2, QSize(1920, 1080), false},
+                      VideoFrameCase{"FiveViews1920x1080", 5, QSize(1920, 1080), false},
+                      VideoFrameCase{"OneViewModifying1280x720", 1, QSize(1280, 720), true},
+                      VideoFrameCase{"TwoViewsModifying1280x720", 2, QSize(1280, 720), true},
+                      VideoFrameCase{"FiveViewsModifying1280x720", 5, QSize(1280, 720), true},
+                      VideoFrameCase{"OneViewModifying1920x1080", 1, QSize(1920, 1080), true},
+                      VideoFrameCase{"TwoViewsModifying1920x1080", 2, QSize(1920, 1080), true},
+                      VideoFrameCase{"FiveViewsModifying1920x1080", 5, QSize(1920, 1080), true}),
+    [](const ::testing::TestParamInfo<VideoFrameCase>& info)
+    { return std::string(info.param.name); });
 
 // On a small screen (1000 x 650) the tool buttons that do not fit are offered by the "»" menu,
 // which greys each as the row does: under the jaw-motion page 叠加 to 多视口 (no gaps button),

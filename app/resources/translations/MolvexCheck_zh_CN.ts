@@ -230,6 +230,10 @@
         <source>Close the photo first to show the five views.</source>
         <translation>请先关闭照片，再切换多视口。</translation>
     </message>
+    <message>
+        <source>Close the multi-plan view first to show the five views.</source>
+        <translation>请先关闭多方案，再切换多视口。</translation>
+    </message>
 </context>
 <context>
     <name>FaceProfileMeasurePage</name>
