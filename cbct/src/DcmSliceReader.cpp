@@ -2,11 +2,14 @@
 
 #include "kit/mVUtility.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
@@ -20,6 +23,7 @@
 #include <iostream>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -37,15 +41,15 @@ void KeepOnlyDcmtkErrors()
                    [] { OFLog::getLogger("dcmtk").setLogLevel(OFLogger::ERROR_LOG_LEVEL); });
 }
 
-// A file stream that bounds what the structure of the data set costs DCMTK, which marks the
-// stream before each header it reads (to put a cut one back). DCMTK reads a sequence's items
-// and an item's elements by recursion, one call of its item or sequence reader a level, so the
-// stack where mark() is called tells which call reads the header: a call deeper than the last
-// one is a level down, a shallower one means the calls below it returned. The stream ends,
-// before the header's contents are read, once sequences nest too deep, one item holds too many
-// elements or the file too many headers: the parser stops there instead of at the end of the
-// file (or of the reading thread's stack).
-class StructureBoundStream : public DcmInputFileStream
+// A stream that bounds what the structure of the data set costs DCMTK, which marks the stream
+// before each header it reads (to put a cut one back). DCMTK reads a sequence's items and an
+// item's elements by recursion, one call of its item or sequence reader a level, so the stack
+// where mark() is called tells which call reads the header: a call deeper than the last one is
+// a level down, a shallower one means the calls below it returned. The stream ends, before the
+// header's contents are read, once sequences nest too deep, one item holds too many elements,
+// the file too many headers or DCMTK's sorted inserts too many steps: the parser stops there
+// instead of at the end of the file (or of the reading thread's stack).
+template <class Stream> class StructureBound : public Stream
 {
 public:
     enum class Refusal
@@ -53,28 +57,54 @@ public:
         None,
         TooDeep,
         ItemTooLong,
-        TooManyHeaders
+        TooManyHeaders,
+        TooManyInsertSteps
+    };
+    // Each header as counted: how many readers were open and how many headers the one reading
+    // it had read.
+    struct Counted
+    {
+        size_t readers = 0;
+        unsigned long headers = 0;
+        bool operator==(const Counted& other) const
+        {
+            return readers == other.readers && headers == other.headers;
+        }
     };
 
-    explicit StructureBoundStream(const std::string& path) : DcmInputFileStream(path.c_str()) {}
+    template <class... Arguments>
+    explicit StructureBound(Arguments&&... arguments)
+        : Stream(std::forward<Arguments>(arguments)...)
+    {
+    }
 
     Refusal GetRefusal() const { return m_refusal; }
+    // Records each header as counted into trace, which must outlive the reading.
+    void Trace(std::vector<Counted>* trace) { m_trace = trace; }
 
     void mark() override
     {
-        DcmInputFileStream::mark();
+        Stream::mark();
         if (m_refusal == Refusal::None)
-            Count(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)), NextIsItem());
+            Count(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
     }
-    OFBool good() const override { return !Refused() && DcmInputFileStream::good(); }
+    OFBool good() const override { return !Refused() && Stream::good(); }
     OFCondition status() const override
     {
-        return Refused() ? OFCondition(EC_CorruptedData) : DcmInputFileStream::status();
+        return Refused() ? OFCondition(EC_CorruptedData) : Stream::status();
     }
-    OFBool eos() override { return Refused() || DcmInputFileStream::eos(); }
-    offile_off_t avail() override { return Refused() ? 0 : DcmInputFileStream::avail(); }
+    OFBool eos() override { return Refused() || Stream::eos(); }
+    offile_off_t avail() override { return Refused() ? 0 : Stream::avail(); }
 
 private:
+    // A header's tag as its four bytes read in either byte order (group, then element): the
+    // stream does not know the data set's.
+    struct Tag
+    {
+        uint32_t little = 0;
+        uint32_t big = 0;
+    };
+
     // One call of DCMTK's readers that read a header: where its calls to mark() stand on the
     // stack, and the headers it read.
     struct Reader
@@ -82,6 +112,7 @@ private:
         uintptr_t frame = 0;
         unsigned long items = 0;    // item headers: a sequence's items, or fragments
         unsigned long elements = 0; // every other header: an item's elements and delimiters
+        Tag largest;                // the largest tag of the sorted list, in each byte order
 
         // What DCMTK may insert into one sorted list here. A sequence reads items and one
         // delimiter; an item tag among an item's elements (in the other byte order it is an
@@ -91,23 +122,46 @@ private:
 
     bool Refused() const { return m_refusal != Refusal::None; }
 
-    // Whether the header after the mark is an item's, (FFFE,E000) in either byte order: the
-    // stream is put back to the mark.
-    bool NextIsItem()
+    // The tag of the header after the mark, false at the end; the stream is put back to the
+    // mark.
+    bool NextTag(Uint8 (&tag)[4])
     {
-        Uint8 tag[4] = {};
-        if (DcmInputFileStream::avail() < 4 || DcmInputFileStream::read(tag, 4) != 4)
-        {
-            DcmInputFileStream::putback();
-            return false;
-        }
-        DcmInputFileStream::putback();
+        const bool read = Stream::avail() >= 4 && Stream::read(tag, 4) == 4;
+        Stream::putback();
+        return read;
+    }
+
+    static bool IsItem(const Uint8 (&tag)[4])
+    {
         return (tag[0] == 0xFE && tag[1] == 0xFF && tag[2] == 0x00 && tag[3] == 0xE0) ||
                (tag[0] == 0xFF && tag[1] == 0xFE && tag[2] == 0xE0 && tag[3] == 0x00);
     }
 
-    void Count(uintptr_t frame, bool item)
+    // The steps DCMTK's insert of the header into the reader's sorted list takes: it walks the
+    // list from its end past every larger tag, so a tag above the list's largest (in both byte
+    // orders) costs none, any other at most the list's length; a descending run costs each its
+    // position. Items appended to a sequence cost none.
+    static unsigned long InsertSteps(Reader& reader, const Uint8 (&bytes)[4], bool item)
     {
+        if (item && reader.elements <= 1)
+            return 0;
+        const unsigned long listed = reader.SortedHeaders();
+        const Tag tag{uint32_t{bytes[1]} << 24 | uint32_t{bytes[0]} << 16 |
+                          uint32_t{bytes[3]} << 8 | bytes[2],
+                      uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 |
+                          uint32_t{bytes[2]} << 8 | bytes[3]};
+        const bool above =
+            listed == 0 || (tag.little > reader.largest.little && tag.big > reader.largest.big);
+        reader.largest.little = std::max(reader.largest.little, tag.little);
+        reader.largest.big = std::max(reader.largest.big, tag.big);
+        return above ? 0 : listed;
+    }
+
+    void Count(uintptr_t frame)
+    {
+        Uint8 tag[4] = {};
+        const bool whole = NextTag(tag);
+        const bool item = whole && IsItem(tag);
         // The stack grows down: readers above the caller's frame returned.
         while (!m_readers.empty() && m_readers.back().frame < frame)
         {
@@ -116,30 +170,91 @@ private:
             m_readers.pop_back();
         }
         if (m_readers.empty() || m_readers.back().frame != frame)
-            m_readers.push_back(Reader{frame});
+            m_readers.push_back(Reader{frame, 0, 0, Tag()});
         Reader& reader = m_readers.back();
+        if (whole)
+            m_insertSteps += InsertSteps(reader, tag, item);
         if (item && reader.items++ == 0)
             ++m_sequences;
         if (!item)
             ++reader.elements;
+        if (m_trace != nullptr)
+            m_trace->push_back(Counted{m_readers.size(), reader.elements + reader.items});
         if (m_sequences > DcmSliceReader::MaxSequenceDepth)
             m_refusal = Refusal::TooDeep;
         else if (reader.SortedHeaders() > DcmSliceReader::MaxItemElements)
             m_refusal = Refusal::ItemTooLong;
         else if (++m_headers > DcmSliceReader::MaxElementHeaders)
             m_refusal = Refusal::TooManyHeaders;
+        else if (m_insertSteps > DcmSliceReader::MaxInsertSteps)
+            m_refusal = Refusal::TooManyInsertSteps;
     }
 
     std::vector<Reader> m_readers;
     unsigned long m_sequences = 0; // readers that read an item: sequences being read
     unsigned long m_headers = 0;
+    unsigned long long m_insertSteps = 0;
     Refusal m_refusal = Refusal::None;
+    std::vector<Counted>* m_trace = nullptr;
 };
+
+using StructureBoundStream = StructureBound<DcmInputFileStream>;
+
+// Whether DCMTK's readers stand on the stack as the bounds take them, each call below the one
+// that called it: a child sequence's reader marks the stream only a little below its item's
+// (96 bytes on Debian's libdcmdata 3.6.7), and a DCMTK built otherwise could put it above, so
+// that the item's count would restart after each child sequence. Read once: a small data set
+// (explicit VR little endian) of a sequence whose item holds a child sequence between two
+// elements, each header's reader and count as expected.
+bool ReadersNestAsExpected()
+{
+    static const bool s_expected = []
+    {
+        using Stream = StructureBound<DcmInputBufferStream>;
+        // Elements (0008,00ee) LO and sequences (0008,11ee) of undefined length, empty.
+        const auto element = [](char e)
+        { return std::string{'\x08', '\0', e, '\0', 'L', 'O', '\0', '\0'}; };
+        const auto sequence = [](char e) {
+            return std::string{'\x08', '\0', e, '\x11', 'S', 'Q', '\0', '\0'} +
+                   std::string(4, '\xFF');
+        };
+        const std::string item("\xFE\xFF\x00\xE0\xFF\xFF\xFF\xFF", 8);
+        const std::string itemEnd("\xFE\xFF\x0D\xE0\0\0\0\0", 8);
+        const std::string sequenceEnd("\xFE\xFF\xDD\xE0\0\0\0\0", 8);
+        const std::string data = element('\x01') + sequence('\x15') + item + element('\x02') +
+                                 sequence('\x40') + item + element('\x03') + itemEnd + sequenceEnd +
+                                 element('\x04') + itemEnd + sequenceEnd + element('\x05');
+        // The data set's reader, the outer sequence's, its item's, the child sequence's and
+        // its item's.
+        const std::vector<Stream::Counted> expected = {{1, 1}, {1, 2}, {2, 1}, {3, 1}, {3, 2},
+                                                       {4, 1}, {5, 1}, {5, 2}, {4, 2}, {3, 3},
+                                                       {3, 4}, {2, 2}, {1, 3}};
+        std::vector<Stream::Counted> trace;
+        Stream stream;
+        stream.Trace(&trace);
+        stream.setBuffer(data.data(), static_cast<offile_off_t>(data.size()));
+        stream.setEos();
+        DcmDataset dataSet;
+        dataSet.transferInit();
+        const OFCondition read =
+            dataSet.read(stream, EXS_LittleEndianExplicit, EGL_noChange, DCM_MaxReadLength);
+        dataSet.transferEnd();
+        return read.good() && trace == expected;
+    }();
+    return s_expected;
+}
 
 // What DcmFileFormat::loadFile does (transfer syntax detected, group lengths as they are,
 // values above 4096 bytes read when asked for), over a stream that bounds the structure.
 bool ReadFile(DcmFileFormat& file, const std::string& path)
 {
+    if (!ReadersNestAsExpected())
+    {
+        std::cerr << "DcmSliceReader: " << path
+                  << ": refused, DCMTK's readers do not nest on the stack as the bounds take "
+                     "them\n";
+        return false;
+    }
     StructureBoundStream stream(path);
     if (stream.status().bad())
         return false;
@@ -161,6 +276,10 @@ bool ReadFile(DcmFileFormat& file, const std::string& path)
     case StructureBoundStream::Refusal::TooManyHeaders:
         std::cerr << "DcmSliceReader: " << path << ": refused, more than "
                   << DcmSliceReader::MaxElementHeaders << " elements\n";
+        break;
+    case StructureBoundStream::Refusal::TooManyInsertSteps:
+        std::cerr << "DcmSliceReader: " << path << ": refused, elements out of tag order past "
+                  << DcmSliceReader::MaxInsertSteps << " steps of sorting\n";
         break;
     }
     return false;
