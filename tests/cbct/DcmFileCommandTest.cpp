@@ -817,10 +817,32 @@ INSTANTIATE_TEST_SUITE_P(
                          [] { return DescendingWithEmptySequences(12000, 4000); }, false}),
     test_common::ByName());
 
-// Items of descending elements whose sorted inserts take DCMTK `steps` steps: a run of m
-// elements walks 0 + 1 + ... + (m - 1), each item as long as the bound lets it be (its
-// delimiter among its elements), then shorter ones for what is left.
-std::vector<std::string> ItemsOfInsertSteps(uint64_t steps)
+// count elements (group 4000, empty LO) numbered down from count.
+std::string Descending(uint32_t count)
+{
+    return dicom_deflated::DescendingElements(count);
+}
+
+// count elements (at most 4,096, empty LO) of a big-endian file whose tags descend as DCMTK
+// reads them and ascend when their bytes are read little endian: (FF00,FF00), (FF00,FE01), ...,
+// (FE01,FF00), ...
+std::string BigEndianDescending(uint32_t count)
+{
+    std::string out;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t high = i >> 8, low = i & 0xFF;
+        out += dicom_deflated::Element(static_cast<uint16_t>((255 - high) << 8 | high),
+                                       static_cast<uint16_t>((255 - low) << 8 | low), "LO",
+                                       std::string(), dicom_deflated::kBigEndian);
+    }
+    return out;
+}
+
+// Items of descending runs whose sorted inserts take DCMTK `steps` steps: a run of m elements
+// walks 0 + 1 + ... + (m - 1). Each item is as long as the item bound lets it be with a
+// delimiter, then shorter ones take what is left.
+std::vector<std::string> ItemsOfInsertSteps(uint64_t steps, std::string (*run)(uint32_t))
 {
     const auto walked = [](uint64_t m) { return m * (m - 1) / 2; };
     std::vector<std::string> items;
@@ -829,7 +851,7 @@ std::vector<std::string> ItemsOfInsertSteps(uint64_t steps)
         uint64_t m = kItemBound - 1;
         while (walked(m) > steps)
             --m;
-        items.push_back(dicom_deflated::DescendingElements(static_cast<uint32_t>(m)));
+        items.push_back(run(static_cast<uint32_t>(m)));
         steps -= walked(m);
     }
     return items;
@@ -871,26 +893,48 @@ TEST_P(DicomInsertSteps, AreBoundedOverTheFile)
                             std::to_string(DcmSliceReader::MaxInsertSteps) + " steps of sorting\n");
 }
 
-// A data set of the items, then Rows and Columns of 1.
-std::string ItemsFile(const std::vector<std::string>& items)
+// A data set in the encoding: a sequence of the items, the sequence and each item of defined
+// length, then Rows and Columns of 1.
+std::string ItemsFile(const std::vector<std::string>& items,
+                      const dicom_deflated::Encoding& encoding = dicom_deflated::Encoding())
 {
     using namespace dicom_deflated;
-    return FileOf(Sequence(0x0008, 0x1115, items) +
-                      Element(0x0028, 0x0010, "US", LittleEndian(1, 2)) +
-                      Element(0x0028, 0x0011, "US", LittleEndian(1, 2)),
-                  kExplicitLittleEndian);
+    std::string sequence;
+    for (const std::string& item : items)
+        sequence += Tag(0xFFFE, 0xE000, encoding) +
+                    Number(static_cast<uint32_t>(item.size()), 4, encoding) + item;
+    const std::string one = Number(1, 2, encoding);
+    return FileOf(Element(0x0008, 0x1115, "SQ", sequence, encoding) +
+                      Element(0x0028, 0x0010, "US", one, encoding) +
+                      Element(0x0028, 0x0011, "US", one, encoding),
+                  encoding.uid);
 }
+
+constexpr uint64_t kStepBound = DcmSliceReader::MaxInsertSteps;
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, DicomInsertSteps,
     ::testing::Values(
-        InsertStepsCase{
-            "atTheBound",
-            [] { return ItemsFile(ItemsOfInsertSteps(DcmSliceReader::MaxInsertSteps)); }, true},
-        InsertStepsCase{
-            "pastTheBound",
-            [] { return ItemsFile(ItemsOfInsertSteps(DcmSliceReader::MaxInsertSteps + 1)); },
-            false},
+        InsertStepsCase{"atTheBound",
+                        [] { return ItemsFile(ItemsOfInsertSteps(kStepBound, Descending)); }, true},
+        InsertStepsCase{"pastTheBound",
+                        [] { return ItemsFile(ItemsOfInsertSteps(kStepBound + 1, Descending)); },
+                        false},
+        InsertStepsCase{"bigEndianAtTheBound",
+                        []
+                        {
+                            return ItemsFile(ItemsOfInsertSteps(kStepBound, BigEndianDescending),
+                                             dicom_deflated::kBigEndian);
+                        },
+                        true},
+        InsertStepsCase{"bigEndianPastTheBound",
+                        []
+                        {
+                            return ItemsFile(
+                                ItemsOfInsertSteps(kStepBound + 1, BigEndianDescending),
+                                dicom_deflated::kBigEndian);
+                        },
+                        false},
         InsertStepsCase{"manyItemsDeflated",
                         []
                         {
