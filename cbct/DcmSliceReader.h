@@ -30,10 +30,11 @@ public:
     // items costs time in proportion to its size.
     static constexpr unsigned long MaxElementHeaders = 1ul << 20;
     // Steps of DCMTK's sorted inserts over the whole file, so that the item bound does not
-    // multiply with the file's: an element whose tag is above its item's largest (read in
-    // both byte orders) takes none, any other as many as its item holds, so a descending run
-    // costs each element its position. Elements in tag order, as real files write them, take
-    // almost none; this is four items of 4,095 descending elements, about 0.2 s.
+    // multiply with the file's: an element whose tag is above its item's largest (in the data
+    // set's byte order; in both before DCMTK has taken it) takes none, any other as many as its
+    // item holds, so a descending run costs each element its position. Elements in tag order, as
+    // real files write them, take almost none; this is four items of 4,095 descending elements,
+    // about 0.2 s.
     static constexpr unsigned long long MaxInsertSteps = 1ull << 25;
 
     DcmSliceReader();

@@ -79,6 +79,9 @@ public:
     }
 
     Refusal GetRefusal() const { return m_refusal; }
+    // The data set being read, whose transfer syntax (once DCMTK knows it) tells the byte order
+    // of its tags; without it they are read in both.
+    void ReadInto(const DcmDataset* dataSet) { m_dataSet = dataSet; }
     // Records each header as counted into trace, which must outlive the reading.
     void Trace(std::vector<Counted>* trace) { m_trace = trace; }
 
@@ -97,8 +100,7 @@ public:
     offile_off_t avail() override { return Refused() ? 0 : Stream::avail(); }
 
 private:
-    // A header's tag as its four bytes read in either byte order (group, then element): the
-    // stream does not know the data set's.
+    // A header's tag as its four bytes read in either byte order (group, then element).
     struct Tag
     {
         uint32_t little = 0;
@@ -137,11 +139,25 @@ private:
                (tag[0] == 0xFF && tag[1] == 0xFE && tag[2] == 0xE0 && tag[3] == 0x00);
     }
 
+    // The byte orders the tags may be read in: the data set's once DCMTK has taken its
+    // transfer syntax (the meta header's, or guessed from the data set's first bytes), both
+    // before (the meta header's tags ascend in both).
+    void TakeByteOrder()
+    {
+        const E_TransferSyntax xfer = m_dataSet ? m_dataSet->getOriginalXfer() : EXS_Unknown;
+        if (xfer == m_xfer)
+            return;
+        m_xfer = xfer;
+        const DcmXfer known(xfer);
+        m_little = xfer == EXS_Unknown || known.getByteOrder() != EBO_BigEndian;
+        m_big = xfer == EXS_Unknown || known.getByteOrder() != EBO_LittleEndian;
+    }
+
     // The steps DCMTK's insert of the header into the reader's sorted list takes: it walks the
-    // list from its end past every larger tag, so a tag above the list's largest (in both byte
-    // orders) costs none, any other at most the list's length; a descending run costs each its
-    // position. Items appended to a sequence cost none.
-    static unsigned long InsertSteps(Reader& reader, const Uint8 (&bytes)[4], bool item)
+    // list from its end past every larger tag, so a tag above the list's largest (in the byte
+    // orders it may be read in) costs none, any other at most the list's length; a descending
+    // run costs each its position. Items appended to a sequence cost none.
+    unsigned long InsertSteps(Reader& reader, const Uint8 (&bytes)[4], bool item) const
     {
         if (item && reader.elements <= 1)
             return 0;
@@ -150,8 +166,8 @@ private:
                           uint32_t{bytes[3]} << 8 | bytes[2],
                       uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 |
                           uint32_t{bytes[2]} << 8 | bytes[3]};
-        const bool above =
-            listed == 0 || (tag.little > reader.largest.little && tag.big > reader.largest.big);
+        const bool above = listed == 0 || ((!m_little || tag.little > reader.largest.little) &&
+                                           (!m_big || tag.big > reader.largest.big));
         reader.largest.little = std::max(reader.largest.little, tag.little);
         reader.largest.big = std::max(reader.largest.big, tag.big);
         return above ? 0 : listed;
@@ -172,6 +188,7 @@ private:
         if (m_readers.empty() || m_readers.back().frame != frame)
             m_readers.push_back(Reader{frame, 0, 0, Tag()});
         Reader& reader = m_readers.back();
+        TakeByteOrder();
         if (whole)
             m_insertSteps += InsertSteps(reader, tag, item);
         if (item && reader.items++ == 0)
@@ -196,6 +213,9 @@ private:
     unsigned long long m_insertSteps = 0;
     Refusal m_refusal = Refusal::None;
     std::vector<Counted>* m_trace = nullptr;
+    const DcmDataset* m_dataSet = nullptr;
+    E_TransferSyntax m_xfer = EXS_Unknown;
+    bool m_little = true, m_big = true;
 };
 
 using StructureBoundStream = StructureBound<DcmInputFileStream>;
@@ -258,6 +278,7 @@ bool ReadFile(DcmFileFormat& file, const std::string& path)
     StructureBoundStream stream(path);
     if (stream.status().bad())
         return false;
+    stream.ReadInto(file.getDataset());
     file.transferInit();
     const OFCondition read = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
     file.transferEnd();
