@@ -935,6 +935,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 dicom_deflated::kBigEndian);
                         },
                         false},
+        // Tag order, as real files write it, costs no steps however long: these would cost
+        // half the bound each, were their tags read in the other byte order too.
+        InsertStepsCase{"ascendingFarPastTheBound",
+                        []
+                        {
+                            std::string item;
+                            for (uint32_t e = 1; e < kItemBound; ++e)
+                                item += dicom_deflated::Element(0x4000, static_cast<uint16_t>(e),
+                                                                "LO", std::string());
+                            return ItemsFile(std::vector<std::string>(20, item));
+                        },
+                        true},
         InsertStepsCase{"manyItemsDeflated",
                         []
                         {
