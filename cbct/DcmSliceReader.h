@@ -17,11 +17,10 @@ class MV_CBCT_EXPORT DcmSliceReader
 {
 public:
     // What a file's structure may cost DCMTK, which reads it by recursion and inserts each
-    // element into its item's sorted list from the end (elements in descending order cost it
-    // their count squared). Real data sets nest sequences a few levels (an Enhanced CT's
-    // functional groups three); each level takes DCMTK about 1.4 KB of stack (more under the
-    // sanitizers), so 64 levels use a few hundred KB of a reading thread's 8 MiB, where 6,000
-    // overflowed it.
+    // element into its item's sorted list, walking the list from its end past every larger
+    // tag. Real data sets nest sequences a few levels (an Enhanced CT's functional groups
+    // three); each level takes DCMTK about 1.4 KB of stack (more under the sanitizers), so 64
+    // levels use a few hundred KB of a reading thread's 8 MiB, where 6,000 overflowed it.
     static constexpr unsigned long MaxSequenceDepth = 64;
     // Elements (delimiters among them, items not) in one item or the data set: a CT slice
     // holds a few hundred. 4,096 in descending order take DCMTK about 0.05 s.
@@ -30,6 +29,13 @@ public:
     // 4,000 frames with 15 functional groups a frame holds about 500,000. A file of many small
     // items costs time in proportion to its size.
     static constexpr unsigned long MaxElementHeaders = 1ul << 20;
+    // Steps of DCMTK's sorted inserts over the whole file, so that the item bound does not
+    // multiply with the file's: an element whose tag is above its item's largest (in the data
+    // set's byte order; in both before DCMTK has taken it) takes none, any other as many as its
+    // item holds, so a descending run costs each element its position. Elements in tag order, as
+    // real files write them, take almost none; this is four items of 4,095 descending elements,
+    // about 0.2 s.
+    static constexpr unsigned long long MaxInsertSteps = 1ull << 25;
 
     DcmSliceReader();
     ~DcmSliceReader();
@@ -38,9 +44,11 @@ public:
 
     // Reads the file (path in the local 8-bit encoding) and its size attributes; true when it
     // loaded with Columns and Rows of at least 1. A file whose sequences nest deeper than
-    // MaxSequenceDepth, one of whose items holds more than MaxItemElements or which holds more
-    // than maxHeaders (at most MaxElementHeaders) is refused as the bound is passed, before
-    // DCMTK reads further, with a line on standard error. Only DCMTK's errors
+    // MaxSequenceDepth, one of whose items holds more than MaxItemElements, which holds more
+    // than maxHeaders (at most MaxElementHeaders) or whose elements' order takes more than
+    // MaxInsertSteps is refused as the bound is passed, before DCMTK reads further, with a line
+    // on standard error; every file is, when DCMTK's readers do not stand on the stack as the
+    // bounds take them (checked once). Only DCMTK's errors
     // reach standard error, none of its warnings.
     bool Load(const std::string& path, unsigned long maxHeaders = MaxElementHeaders);
     // The headers the last Load read, whether the file loaded or not (one past its bound when

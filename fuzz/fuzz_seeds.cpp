@@ -421,45 +421,85 @@ bool WriteDicom(const fs::path& path, int columns, int rows, int bits, E_Transfe
     return file.saveFile(path.c_str(), xfer).good();
 }
 
-// A deflated data set of a million empty elements (8 KB inflating to 8 MB), which held the
-// loader for minutes while DCMTK warned twice about each, refused once they pass what one item
-// may hold; and one sequence nested 16,000 deep, plain (160 KB, past the target's input
-// length, which is why the fuzzer never reached it) and 6,000 deep deflated (582 bytes), which
-// overflowed an 8 MiB stack through DCMTK's recursion: refused past the most nesting the
-// loader admits. Every run replays them.
-void AddDicomRegressions(Corpus& corpus)
-{
-    corpus.Add("fuzz_dicom_file", "million_empty_elements.dcm",
-               dicom_deflated::DeflatedFile(dicom_deflated::EmptyElements(1'000'000)));
-    corpus.Add("fuzz_dicom_file", "nested_sequences.dcm",
-               dicom_deflated::FileOf(dicom_deflated::NestedSequences(16'000),
-                                      dicom_deflated::kExplicitLittleEndian));
-    corpus.Add("fuzz_dicom_file", "nested_sequences_deflated.dcm",
-               dicom_deflated::DeflatedFile(dicom_deflated::NestedSequences(6'000)));
-}
-
-// Items of the most elements the loader admits, each in descending tag order, which DCMTK
-// inserts into the item's sorted list from its end, walking the whole list each time: as many
-// items as the target's input length holds.
-std::string DescendingItems(std::uintmax_t maxInput)
-{
-    const std::string item =
-        dicom_deflated::DescendingElements(DcmSliceReader::MaxItemElements - 1);
-    std::vector<std::string> items{item};
-    std::string file;
-    for (;;)
-    {
-        std::string longer =
-            dicom_deflated::DeflatedFile(dicom_deflated::Sequence(0x0008, 0x1115, items));
-        if (longer.size() > maxInput)
-            return file;
-        file = std::move(longer);
-        items.push_back(item);
-    }
-}
-
 // The DICOM target's input length (scripts/fuzz).
 constexpr std::uintmax_t kMaxDicomInput = 64 * 1024;
+
+// One sequence nested as deep as the DICOM target's input length holds, as the encoding writes
+// it, in a file.
+std::string NestedWithinInput(const dicom_deflated::Encoding& encoding)
+{
+    const auto file = [&encoding](int depth) {
+        return dicom_deflated::FileOf(dicom_deflated::NestedSequences(depth, encoding),
+                                      encoding.uid);
+    };
+    const size_t level = file(2).size() - file(1).size();
+    return file(static_cast<int>((kMaxDicomInput - file(0).size()) / level));
+}
+
+// A deflated data set of a million empty elements (8 KB inflating to 8 MB), which held the
+// loader for minutes while DCMTK warned twice about each, refused once they pass what one item
+// may hold; one sequence nested 6,000 deep deflated (582 bytes), which overflowed an 8 MiB stack
+// through DCMTK's recursion; and one nested as deep as the target's input length holds in each
+// way DCMTK recurses by (explicit VR in either byte order, implicit VR, defined lengths: 1,800
+// to 2,700 levels; 16,000 were past the input length, which is why the fuzzer never reached
+// them): refused past the most nesting the loader admits. Every run replays them.
+void AddDicomRegressions(Corpus& corpus)
+{
+    using namespace dicom_deflated;
+    corpus.Add("fuzz_dicom_file", "million_empty_elements.dcm",
+               DeflatedFile(EmptyElements(1'000'000)));
+    corpus.Add("fuzz_dicom_file", "nested_sequences_deflated.dcm",
+               DeflatedFile(NestedSequences(6'000)));
+    const struct
+    {
+        const char* name;
+        Encoding encoding;
+    } nested[] = {{"nested_sequences.dcm", Encoding()},
+                  {"nested_sequences_implicit_vr.dcm", kImplicitVr},
+                  {"nested_sequences_big_endian.dcm", kBigEndian},
+                  {"nested_sequences_defined_lengths.dcm", kDefinedLengths}};
+    for (const auto& n : nested)
+        corpus.Add("fuzz_dicom_file", n.name, NestedWithinInput(n.encoding));
+}
+
+// Elements (group 4000, empty LO) numbered down from count to 1, or up from 1 to count.
+std::string ElementRun(uint32_t count, bool descending)
+{
+    if (descending)
+        return dicom_deflated::DescendingElements(count);
+    std::string out;
+    for (uint32_t e = 1; e <= count; ++e)
+        out += dicom_deflated::Element(0x4000, static_cast<uint16_t>(e), "LO", std::string());
+    return out;
+}
+
+// Items of 4,060 elements, short enough (32,496 bytes with the item's header and delimiter)
+// that deflate repeats each from the one before inside its window of 32 KiB: first `descending`
+// items in descending tag order, which DCMTK inserts into the item's sorted list from its end,
+// walking the whole list each time, then items in tag order; as many as the input length holds
+// deflated, and no more than hold one header past `headers`.
+std::string RepeatedItems(std::uintmax_t maxInput, size_t descending, size_t headers)
+{
+    constexpr uint32_t kElements = 4060;
+    const std::string down = ElementRun(kElements, true), up = ElementRun(kElements, false);
+    const auto file = [&](size_t count)
+    {
+        std::vector<std::string> items;
+        for (size_t i = 0; i < count; ++i)
+            items.push_back(i < descending ? down : up);
+        return dicom_deflated::DeflatedFile(dicom_deflated::Sequence(0x0008, 0x1115, items));
+    };
+    // Deflate copies at most 258 bytes a match, so an item takes more than 128 bytes. Each try
+    // deflates megabytes: the count is searched for.
+    size_t fits = 1;
+    size_t past = std::min<size_t>(headers / (kElements + 2) + 2, maxInput / 128);
+    while (past - fits > 1)
+    {
+        const size_t middle = (fits + past) / 2;
+        (file(middle).size() <= maxInput ? fits : past) = middle;
+    }
+    return file(fits);
+}
 
 // DICOM files that cost the loader the most of what the fuzz budget and the target's input
 // length admit, frames of 1,024 samples a row: a progressive JPEG of the most scans (100) and
@@ -506,12 +546,19 @@ void AddDearestDicom(Corpus& corpus, const fs::path& scratch)
         }
 }
 
-// The elements a DICOM file may hold: items of the most the loader admits, in DCMTK's dearest
-// order, a million empty ones and the nested sequences, refused.
+// The elements a DICOM file may hold: items of descending elements, as many as the input
+// length holds, refused once DCMTK's sorted inserts pass their bound of steps (in the fifth
+// item); items that take nearly that bound, then items in tag order past the most headers a
+// file may hold, refused at the last; a million empty elements and the nested sequences,
+// refused.
 void AddDearestDicomElements(Corpus& corpus)
 {
-    corpus.Add("fuzz_dicom_file", "most_item_elements_descending.dcm",
-               DescendingItems(kMaxDicomInput));
+    constexpr uint64_t kStepsAnItem = 4060ull * 4059 / 2;
+    corpus.Add("fuzz_dicom_file", "descending_items_past_insert_steps.dcm",
+               RepeatedItems(kMaxDicomInput, SIZE_MAX, SIZE_MAX));
+    corpus.Add("fuzz_dicom_file", "insert_steps_then_most_headers.dcm",
+               RepeatedItems(kMaxDicomInput, DcmSliceReader::MaxInsertSteps / kStepsAnItem,
+                             DcmSliceReader::MaxElementHeaders));
     AddDicomRegressions(corpus);
 }
 

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dcmtk/dcmdata/dccodec.h>
+#include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfcache.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
@@ -24,6 +26,7 @@
 #include <mutex>
 #include <new>
 #include <numeric>
+#include <utility>
 
 namespace
 {
@@ -41,15 +44,15 @@ void KeepOnlyDcmtkErrors()
                    [] { OFLog::getLogger("dcmtk").setLogLevel(OFLogger::ERROR_LOG_LEVEL); });
 }
 
-// A file stream that bounds what the structure of the data set costs DCMTK, which marks the
-// stream before each header it reads (to put a cut one back). DCMTK reads a sequence's items
-// and an item's elements by recursion, one call of its item or sequence reader a level, so the
-// stack where mark() is called tells which call reads the header: a call deeper than the last
-// one is a level down, a shallower one means the calls below it returned. The stream ends,
-// before the header's contents are read, once sequences nest too deep, one item holds too many
-// elements or the file too many headers: the parser stops there instead of at the end of the
-// file (or of the reading thread's stack).
-class StructureBoundStream : public DcmInputFileStream
+// A stream that bounds what the structure of the data set costs DCMTK, which marks the stream
+// before each header it reads (to put a cut one back). DCMTK reads a sequence's items and an
+// item's elements by recursion, one call of its item or sequence reader a level, so the stack
+// where mark() is called tells which call reads the header: a call deeper than the last one is
+// a level down, a shallower one means the calls below it returned. The stream ends, before the
+// header's contents are read, once sequences nest too deep, one item holds too many elements,
+// the file too many headers or DCMTK's sorted inserts too many steps: the parser stops there
+// instead of at the end of the file (or of the reading thread's stack).
+template <class Stream> class StructureBound : public Stream
 {
 public:
     enum class Refusal
@@ -57,32 +60,59 @@ public:
         None,
         TooDeep,
         ItemTooLong,
-        TooManyHeaders
+        TooManyHeaders,
+        TooManyInsertSteps
+    };
+    // Each header as counted: how many readers were open and how many headers the one reading
+    // it had read.
+    struct Counted
+    {
+        size_t readers = 0;
+        unsigned long headers = 0;
+        bool operator==(const Counted& other) const
+        {
+            return readers == other.readers && headers == other.headers;
+        }
     };
 
-    StructureBoundStream(const std::string& path, unsigned long maxHeaders)
-        : DcmInputFileStream(path.c_str()), m_maxHeaders(maxHeaders)
+    template <class... Arguments>
+    explicit StructureBound(Arguments&&... arguments)
+        : Stream(std::forward<Arguments>(arguments)...)
     {
     }
 
     Refusal GetRefusal() const { return m_refusal; }
     unsigned long GetHeaders() const { return m_headers; }
+    // At most maxHeaders headers in the file (a series shares one bound among its files).
+    void Limit(unsigned long maxHeaders) { m_maxHeaders = maxHeaders; }
+    // The data set being read, whose transfer syntax (once DCMTK knows it) tells the byte order
+    // of its tags; without it they are read in both.
+    void ReadInto(const DcmDataset* dataSet) { m_dataSet = dataSet; }
+    // Records each header as counted into trace, which must outlive the reading.
+    void Trace(std::vector<Counted>* trace) { m_trace = trace; }
 
     void mark() override
     {
-        DcmInputFileStream::mark();
+        Stream::mark();
         if (m_refusal == Refusal::None)
-            Count(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)), NextIsItem());
+            Count(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
     }
-    OFBool good() const override { return !Refused() && DcmInputFileStream::good(); }
+    OFBool good() const override { return !Refused() && Stream::good(); }
     OFCondition status() const override
     {
-        return Refused() ? OFCondition(EC_CorruptedData) : DcmInputFileStream::status();
+        return Refused() ? OFCondition(EC_CorruptedData) : Stream::status();
     }
-    OFBool eos() override { return Refused() || DcmInputFileStream::eos(); }
-    offile_off_t avail() override { return Refused() ? 0 : DcmInputFileStream::avail(); }
+    OFBool eos() override { return Refused() || Stream::eos(); }
+    offile_off_t avail() override { return Refused() ? 0 : Stream::avail(); }
 
 private:
+    // A header's tag as its four bytes read in either byte order (group, then element).
+    struct Tag
+    {
+        uint32_t little = 0;
+        uint32_t big = 0;
+    };
+
     // One call of DCMTK's readers that read a header: where its calls to mark() stand on the
     // stack, and the headers it read.
     struct Reader
@@ -90,6 +120,7 @@ private:
         uintptr_t frame = 0;
         unsigned long items = 0;    // item headers: a sequence's items, or fragments
         unsigned long elements = 0; // every other header: an item's elements and delimiters
+        Tag largest;                // the largest tag of the sorted list, in each byte order
 
         // What DCMTK may insert into one sorted list here. A sequence reads items and one
         // delimiter; an item tag among an item's elements (in the other byte order it is an
@@ -99,23 +130,60 @@ private:
 
     bool Refused() const { return m_refusal != Refusal::None; }
 
-    // Whether the header after the mark is an item's, (FFFE,E000) in either byte order: the
-    // stream is put back to the mark.
-    bool NextIsItem()
+    // The tag of the header after the mark, false at the end; the stream is put back to the
+    // mark.
+    bool NextTag(Uint8 (&tag)[4])
     {
-        Uint8 tag[4] = {};
-        if (DcmInputFileStream::avail() < 4 || DcmInputFileStream::read(tag, 4) != 4)
-        {
-            DcmInputFileStream::putback();
-            return false;
-        }
-        DcmInputFileStream::putback();
+        const bool read = Stream::avail() >= 4 && Stream::read(tag, 4) == 4;
+        Stream::putback();
+        return read;
+    }
+
+    static bool IsItem(const Uint8 (&tag)[4])
+    {
         return (tag[0] == 0xFE && tag[1] == 0xFF && tag[2] == 0x00 && tag[3] == 0xE0) ||
                (tag[0] == 0xFF && tag[1] == 0xFE && tag[2] == 0xE0 && tag[3] == 0x00);
     }
 
-    void Count(uintptr_t frame, bool item)
+    // The byte orders the tags may be read in: the data set's once DCMTK has taken its
+    // transfer syntax (the meta header's, or guessed from the data set's first bytes), both
+    // before (the meta header's tags ascend in both).
+    void TakeByteOrder()
     {
+        const E_TransferSyntax xfer = m_dataSet ? m_dataSet->getOriginalXfer() : EXS_Unknown;
+        if (xfer == m_xfer)
+            return;
+        m_xfer = xfer;
+        const DcmXfer known(xfer);
+        m_little = xfer == EXS_Unknown || known.getByteOrder() != EBO_BigEndian;
+        m_big = xfer == EXS_Unknown || known.getByteOrder() != EBO_LittleEndian;
+    }
+
+    // The steps DCMTK's insert of the header into the reader's sorted list takes: it walks the
+    // list from its end past every larger tag, so a tag above the list's largest (in the byte
+    // orders it may be read in) costs none, any other at most the list's length; a descending
+    // run costs each its position. Items appended to a sequence cost none.
+    unsigned long InsertSteps(Reader& reader, const Uint8 (&bytes)[4], bool item) const
+    {
+        if (item && reader.elements <= 1)
+            return 0;
+        const unsigned long listed = reader.SortedHeaders();
+        const Tag tag{uint32_t{bytes[1]} << 24 | uint32_t{bytes[0]} << 16 |
+                          uint32_t{bytes[3]} << 8 | bytes[2],
+                      uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 |
+                          uint32_t{bytes[2]} << 8 | bytes[3]};
+        const bool above = listed == 0 || ((!m_little || tag.little > reader.largest.little) &&
+                                           (!m_big || tag.big > reader.largest.big));
+        reader.largest.little = std::max(reader.largest.little, tag.little);
+        reader.largest.big = std::max(reader.largest.big, tag.big);
+        return above ? 0 : listed;
+    }
+
+    void Count(uintptr_t frame)
+    {
+        Uint8 tag[4] = {};
+        const bool whole = NextTag(tag);
+        const bool item = whole && IsItem(tag);
         // The stack grows down: readers above the caller's frame returned.
         while (!m_readers.empty() && m_readers.back().frame < frame)
         {
@@ -124,26 +192,84 @@ private:
             m_readers.pop_back();
         }
         if (m_readers.empty() || m_readers.back().frame != frame)
-            m_readers.push_back(Reader{frame});
+            m_readers.push_back(Reader{frame, 0, 0, Tag()});
         Reader& reader = m_readers.back();
+        TakeByteOrder();
+        if (whole)
+            m_insertSteps += InsertSteps(reader, tag, item);
         if (item && reader.items++ == 0)
             ++m_sequences;
         if (!item)
             ++reader.elements;
+        if (m_trace != nullptr)
+            m_trace->push_back(Counted{m_readers.size(), reader.elements + reader.items});
         if (m_sequences > DcmSliceReader::MaxSequenceDepth)
             m_refusal = Refusal::TooDeep;
         else if (reader.SortedHeaders() > DcmSliceReader::MaxItemElements)
             m_refusal = Refusal::ItemTooLong;
         else if (++m_headers > m_maxHeaders)
             m_refusal = Refusal::TooManyHeaders;
+        else if (m_insertSteps > DcmSliceReader::MaxInsertSteps)
+            m_refusal = Refusal::TooManyInsertSteps;
     }
 
     std::vector<Reader> m_readers;
     unsigned long m_sequences = 0; // readers that read an item: sequences being read
-    const unsigned long m_maxHeaders;
+    unsigned long m_maxHeaders = DcmSliceReader::MaxElementHeaders;
     unsigned long m_headers = 0;
+    unsigned long long m_insertSteps = 0;
     Refusal m_refusal = Refusal::None;
+    std::vector<Counted>* m_trace = nullptr;
+    const DcmDataset* m_dataSet = nullptr;
+    E_TransferSyntax m_xfer = EXS_Unknown;
+    bool m_little = true, m_big = true;
 };
+
+using StructureBoundStream = StructureBound<DcmInputFileStream>;
+
+// Whether DCMTK's readers stand on the stack as the bounds take them, each call below the one
+// that called it: a child sequence's reader marks the stream only a little below its item's
+// (96 bytes on Debian's libdcmdata 3.6.7), and a DCMTK built otherwise could put it above, so
+// that the item's count would restart after each child sequence. Read once: a small data set
+// (explicit VR little endian) of a sequence whose item holds a child sequence between two
+// elements, each header's reader and count as expected.
+bool ReadersNestAsExpected()
+{
+    static const bool s_expected = []
+    {
+        using Stream = StructureBound<DcmInputBufferStream>;
+        // Elements (0008,00ee) LO and sequences (0008,11ee) of undefined length, empty.
+        const auto element = [](char e)
+        { return std::string{'\x08', '\0', e, '\0', 'L', 'O', '\0', '\0'}; };
+        const auto sequence = [](char e) {
+            return std::string{'\x08', '\0', e, '\x11', 'S', 'Q', '\0', '\0'} +
+                   std::string(4, '\xFF');
+        };
+        const std::string item("\xFE\xFF\x00\xE0\xFF\xFF\xFF\xFF", 8);
+        const std::string itemEnd("\xFE\xFF\x0D\xE0\0\0\0\0", 8);
+        const std::string sequenceEnd("\xFE\xFF\xDD\xE0\0\0\0\0", 8);
+        const std::string data = element('\x01') + sequence('\x15') + item + element('\x02') +
+                                 sequence('\x40') + item + element('\x03') + itemEnd + sequenceEnd +
+                                 element('\x04') + itemEnd + sequenceEnd + element('\x05');
+        // The data set's reader, the outer sequence's, its item's, the child sequence's and
+        // its item's.
+        const std::vector<Stream::Counted> expected = {{1, 1}, {1, 2}, {2, 1}, {3, 1}, {3, 2},
+                                                       {4, 1}, {5, 1}, {5, 2}, {4, 2}, {3, 3},
+                                                       {3, 4}, {2, 2}, {1, 3}};
+        std::vector<Stream::Counted> trace;
+        Stream stream;
+        stream.Trace(&trace);
+        stream.setBuffer(data.data(), static_cast<offile_off_t>(data.size()));
+        stream.setEos();
+        DcmDataset dataSet;
+        dataSet.transferInit();
+        const OFCondition read =
+            dataSet.read(stream, EXS_LittleEndianExplicit, EGL_noChange, DCM_MaxReadLength);
+        dataSet.transferEnd();
+        return read.good() && trace == expected;
+    }();
+    return s_expected;
+}
 
 // What DcmFileFormat::loadFile does (transfer syntax detected, group lengths as they are,
 // values above 4096 bytes read when asked for), over a stream that bounds the structure, at
@@ -151,9 +277,19 @@ private:
 bool ReadFile(DcmFileFormat& file, const std::string& path, unsigned long maxHeaders,
               unsigned long& headers)
 {
-    StructureBoundStream stream(path, maxHeaders);
+    headers = 0;
+    if (!ReadersNestAsExpected())
+    {
+        std::cerr << "DcmSliceReader: " << path
+                  << ": refused, DCMTK's readers do not nest on the stack as the bounds take "
+                     "them\n";
+        return false;
+    }
+    StructureBoundStream stream(path.c_str());
+    stream.Limit(maxHeaders);
     if (stream.status().bad())
         return false;
+    stream.ReadInto(file.getDataset());
     file.transferInit();
     const OFCondition read = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
     file.transferEnd();
@@ -173,6 +309,10 @@ bool ReadFile(DcmFileFormat& file, const std::string& path, unsigned long maxHea
     case StructureBoundStream::Refusal::TooManyHeaders:
         std::cerr << "DcmSliceReader: " << path << ": refused, more than " << maxHeaders
                   << " elements\n";
+        break;
+    case StructureBoundStream::Refusal::TooManyInsertSteps:
+        std::cerr << "DcmSliceReader: " << path << ": refused, elements out of tag order past "
+                  << DcmSliceReader::MaxInsertSteps << " steps of sorting\n";
         break;
     }
     return false;

@@ -67,7 +67,10 @@ std::string SliceDataSet()
     // first element (12 bytes, explicit little endian) gives.
     constexpr size_t kGroupLengthEnd = 132 + 12;
     if (bytes.size() <= kGroupLengthEnd)
+    {
+        ADD_FAILURE() << "the fixture CT5N_2062.dcm could not be read";
         return std::string();
+    }
     const size_t metaBytes = static_cast<uint8_t>(bytes[kGroupLengthEnd - 4]) |
                              static_cast<size_t>(static_cast<uint8_t>(bytes[kGroupLengthEnd - 3]))
                                  << 8;
@@ -651,6 +654,7 @@ struct NestingCase
     const char* name;
     int depth;
     bool deflated;
+    dicom_deflated::Encoding encoding;
 };
 
 void PrintTo(const NestingCase& c, std::ostream* os)
@@ -664,15 +668,17 @@ class DicomNestedSequences : public ::testing::TestWithParam<NestingCase>
 
 // DCMTK reads nested sequences by recursion, and 6,000 levels (582 bytes deflated) overflowed
 // a stack of 8 MiB: a slice behind ten levels loads, deeper nesting is refused before DCMTK
-// recurses into it, in one line.
+// recurses into it, in one line, whether the file names its VRs or not, in either byte order,
+// with sequences ended by delimiters or by their lengths.
 TEST_P(DicomNestedSequences, LoadUpToTheBoundAndAreRefusedPastIt)
 {
     const NestingCase& c = GetParam();
     test_common::ScratchDir dir;
-    const std::string dataSet = dicom_deflated::NestedSequences(c.depth) + SliceDataSet();
+    const std::string dataSet = dicom_deflated::NestedSequences(c.depth, c.encoding) +
+                                dicom_deflated::SmallSlice(c.encoding);
     std::ofstream(dir.File("slice.dcm"), std::ios::binary)
         << (c.deflated ? dicom_deflated::DeflatedFile(dataSet)
-                       : dicom_deflated::FileOf(dataSet, dicom_deflated::kExplicitLittleEndian));
+                       : dicom_deflated::FileOf(dataSet, c.encoding.uid));
     const bool loads = c.depth <= static_cast<int>(DcmSliceReader::MaxSequenceDepth);
     test_common::StderrCapture capture(dir.File("stderr.txt"));
     bool loaded = false, holdsFrames = false;
@@ -694,66 +700,266 @@ TEST_P(DicomNestedSequences, LoadUpToTheBoundAndAreRefusedPastIt)
                             std::to_string(DcmSliceReader::MaxSequenceDepth) + " deep\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, DicomNestedSequences,
-                         ::testing::Values(NestingCase{"ten", 10, false},
-                                           NestingCase{"tenDeflated", 10, true},
-                                           NestingCase{"atTheBound", 64, false},
-                                           NestingCase{"pastTheBound", 65, false},
-                                           NestingCase{"sixThousand", 6000, false},
-                                           NestingCase{"sixThousandDeflated", 6000, true},
-                                           NestingCase{"sixteenThousand", 16000, false},
-                                           NestingCase{"sixteenThousandDeflated", 16000, true}),
-                         test_common::ByName());
+constexpr dicom_deflated::Encoding kExplicitVr;
+constexpr int kBound = static_cast<int>(DcmSliceReader::MaxSequenceDepth);
 
-// One item (of a sequence in a CT slice) of elements in descending tag order, the dearest
-// order for DCMTK's sorted insert; its delimiter counts among them. Up to the bound it loads,
-// one past it is refused in one line.
-TEST(DcmSliceReader, OneItemHoldsAtMostTheBoundOfElements)
-{
-    const auto bound = static_cast<uint32_t>(DcmSliceReader::MaxItemElements);
-    for (const uint32_t count : {bound - 1, bound + 1})
-    {
-        test_common::ScratchDir dir;
-        const std::string path = dir.File("slice.dcm");
-        std::ofstream(path, std::ios::binary) << dicom_deflated::DeflatedFile(
-            dicom_deflated::Sequence(0x0008, 0x1115, {dicom_deflated::DescendingElements(count)}) +
-            SliceDataSet());
-        test_common::StderrCapture capture(dir.File("stderr.txt"));
-        DcmSliceReader reader;
-        const bool loaded = reader.Load(path);
-        const std::string said = capture.Text();
-        EXPECT_EQ(loaded, count < bound) << count;
-        EXPECT_EQ(said, count < bound ? std::string()
-                                      : "DcmSliceReader: " + path + ": refused, more than " +
-                                            std::to_string(bound) + " elements in one item\n")
-            << count;
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Depths, DicomNestedSequences,
+    ::testing::Values(
+        NestingCase{"ten", 10, false, kExplicitVr},
+        NestingCase{"tenDeflated", 10, true, kExplicitVr},
+        NestingCase{"atTheBound", kBound, false, kExplicitVr},
+        NestingCase{"pastTheBound", kBound + 1, false, kExplicitVr},
+        NestingCase{"sixThousand", 6000, false, kExplicitVr},
+        NestingCase{"sixThousandDeflated", 6000, true, kExplicitVr},
+        NestingCase{"sixteenThousand", 16000, false, kExplicitVr},
+        NestingCase{"sixteenThousandDeflated", 16000, true, kExplicitVr},
+        NestingCase{"implicitVrAtTheBound", kBound, false, dicom_deflated::kImplicitVr},
+        NestingCase{"implicitVrPastTheBound", kBound + 1, false, dicom_deflated::kImplicitVr},
+        NestingCase{"implicitVrSixteenThousand", 16000, false, dicom_deflated::kImplicitVr},
+        NestingCase{"bigEndianAtTheBound", kBound, false, dicom_deflated::kBigEndian},
+        NestingCase{"bigEndianPastTheBound", kBound + 1, false, dicom_deflated::kBigEndian},
+        NestingCase{"bigEndianSixteenThousand", 16000, false, dicom_deflated::kBigEndian},
+        NestingCase{"definedLengthsAtTheBound", kBound, false, dicom_deflated::kDefinedLengths},
+        NestingCase{"definedLengthsPastTheBound", kBound + 1, false,
+                    dicom_deflated::kDefinedLengths},
+        NestingCase{"definedLengthsSixteenThousand", 16000, false, dicom_deflated::kDefinedLengths},
+        NestingCase{"implicitVrDefinedLengthsAtTheBound", kBound, false,
+                    dicom_deflated::kImplicitVrDefinedLengths},
+        NestingCase{"implicitVrDefinedLengthsPastTheBound", kBound + 1, false,
+                    dicom_deflated::kImplicitVrDefinedLengths}),
+    test_common::ByName());
 
-// An item tag in the other byte order, (FEFF,00E0) in a little-endian file, is an element to
-// DCMTK, inserted past every larger one: 2,000 elements of a larger group, then a million
-// of these (19 KB deflated, which DCMTK took 48 s to load under the sanitizers), are refused
-// as they pass what one item may hold.
-TEST(DcmSliceReader, ItemTagsInAnItemCountAmongItsElements)
+// An item of elements of a larger group (FF01) in tag order, then item tags in the other byte
+// order, (FEFF,00E0) in a little-endian file: an element to DCMTK, inserted past every larger
+// one.
+std::string SwappedItemTags(int larger, int tags)
 {
     using namespace dicom_deflated;
     std::string item;
-    for (uint16_t e = 1; e <= 2000; ++e)
-        item += Element(0xFF01, e, "LO", std::string());
+    for (int e = 1; e <= larger; ++e)
+        item += Element(0xFF01, static_cast<uint16_t>(e), "LO", std::string());
     const std::string swappedItemTag = Element(0xFEFF, 0x00E0, "LO", std::string());
-    for (int i = 0; i < 1000000; ++i)
+    item.reserve(item.size() + swappedItemTag.size() * tags);
+    for (int i = 0; i < tags; ++i)
         item += swappedItemTag;
+    return item;
+}
+
+// count elements in descending tag order with an empty sequence (of undefined length: its
+// reader reads its delimiter) after every `every` of them.
+std::string DescendingWithEmptySequences(uint32_t count, uint32_t every)
+{
+    using namespace dicom_deflated;
+    std::string item;
+    for (uint32_t i = count; i > 0; --i)
+        item += (count - i + 1) % every == 0
+                    ? Sequence(0x4000, static_cast<uint16_t>(i), {})
+                    : Element(0x4000, static_cast<uint16_t>(i), "LO", std::string());
+    return item;
+}
+
+struct ItemElementsCase
+{
+    const char* name;
+    std::function<std::string()> item;
+    bool loads;
+};
+
+void PrintTo(const ItemElementsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DicomItemElements : public ::testing::TestWithParam<ItemElementsCase>
+{
+};
+
+// One item (of a sequence in a CT slice, deflated) holds at most the bound of elements, its
+// delimiter among them: in descending tag order, the dearest for DCMTK's sorted insert, and
+// with item tags in the other byte order among them (a million behind 2,000 larger elements,
+// 19 KB deflated, took DCMTK 48 s under the sanitizers). An empty sequence among the elements
+// does not restart the count: its reader stands below the item's on the stack, and a count
+// that took it for one above would let a long item through. Past the bound it is refused in
+// one line.
+TEST_P(DicomItemElements, HoldAtMostTheBound)
+{
+    const ItemElementsCase& c = GetParam();
     test_common::ScratchDir dir;
     const std::string path = dir.File("slice.dcm");
-    std::ofstream(path, std::ios::binary)
-        << DeflatedFile(Sequence(0x0008, 0x1115, {item}) + SliceDataSet());
+    std::ofstream(path, std::ios::binary) << dicom_deflated::DeflatedFile(
+        dicom_deflated::Sequence(0x0008, 0x1115, {c.item()}) + SliceDataSet());
     test_common::StderrCapture capture(dir.File("stderr.txt"));
     DcmSliceReader reader;
-    EXPECT_FALSE(reader.Load(path));
-    EXPECT_EQ(capture.Text(), "DcmSliceReader: " + path + ": refused, more than " +
-                                  std::to_string(DcmSliceReader::MaxItemElements) +
-                                  " elements in one item\n");
+    EXPECT_EQ(reader.Load(path), c.loads);
+    EXPECT_EQ(capture.Text(), c.loads ? std::string()
+                                      : "DcmSliceReader: " + path + ": refused, more than " +
+                                            std::to_string(DcmSliceReader::MaxItemElements) +
+                                            " elements in one item\n");
 }
+
+constexpr auto kItemBound = static_cast<uint32_t>(DcmSliceReader::MaxItemElements);
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, DicomItemElements,
+    ::testing::Values(
+        // The delimiter makes the bound.
+        ItemElementsCase{"descendingAtTheBound",
+                         [] { return dicom_deflated::DescendingElements(kItemBound - 1); }, true},
+        ItemElementsCase{"descendingPastTheBound",
+                         [] { return dicom_deflated::DescendingElements(kItemBound); }, false},
+        ItemElementsCase{"swappedItemTagsAtTheBound",
+                         [] { return SwappedItemTags(2000, kItemBound - 2001); }, true},
+        ItemElementsCase{"swappedItemTagsPastTheBound",
+                         [] { return SwappedItemTags(2000, kItemBound - 2000); }, false},
+        ItemElementsCase{"aMillionSwappedItemTags", [] { return SwappedItemTags(2000, 1000000); },
+                         false},
+        ItemElementsCase{"emptySequenceEveryFourThousand",
+                         [] { return DescendingWithEmptySequences(12000, 4000); }, false}),
+    test_common::ByName());
+
+// count elements (group 4000, empty LO) numbered down from count.
+std::string Descending(uint32_t count)
+{
+    return dicom_deflated::DescendingElements(count);
+}
+
+// count elements (at most 4,096, empty LO) of a big-endian file whose tags descend as DCMTK
+// reads them and ascend when their bytes are read little endian: (FF00,FF00), (FF00,FE01), ...,
+// (FE01,FF00), ...
+std::string BigEndianDescending(uint32_t count)
+{
+    std::string out;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t high = i >> 8, low = i & 0xFF;
+        out += dicom_deflated::Element(static_cast<uint16_t>((255 - high) << 8 | high),
+                                       static_cast<uint16_t>((255 - low) << 8 | low), "LO",
+                                       std::string(), dicom_deflated::kBigEndian);
+    }
+    return out;
+}
+
+// Items of descending runs whose sorted inserts take DCMTK `steps` steps: a run of m elements
+// walks 0 + 1 + ... + (m - 1). Each item is as long as the item bound lets it be with a
+// delimiter, then shorter ones take what is left.
+std::vector<std::string> ItemsOfInsertSteps(uint64_t steps, std::string (*run)(uint32_t))
+{
+    const auto walked = [](uint64_t m) { return m * (m - 1) / 2; };
+    std::vector<std::string> items;
+    while (steps > 0)
+    {
+        uint64_t m = kItemBound - 1;
+        while (walked(m) > steps)
+            --m;
+        items.push_back(run(static_cast<uint32_t>(m)));
+        steps -= walked(m);
+    }
+    return items;
+}
+
+struct InsertStepsCase
+{
+    const char* name;
+    std::function<std::string()> file;
+    bool loads;
+};
+
+void PrintTo(const InsertStepsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DicomInsertSteps : public ::testing::TestWithParam<InsertStepsCase>
+{
+};
+
+// The item bound times the file's would let 258 items of 4,060 descending elements, 69 KB
+// deflated, take DCMTK 16 to 21 s: the steps its sorted inserts take over the whole file are
+// bounded instead. Items of descending elements that take exactly the bound of steps load (the
+// data set around them in tag order, whichever byte order it is read in); one step more, or
+// the 258 items, is refused in one line.
+TEST_P(DicomInsertSteps, AreBoundedOverTheFile)
+{
+    const InsertStepsCase& c = GetParam();
+    test_common::ScratchDir dir;
+    const std::string path = dir.File("slice.dcm");
+    std::ofstream(path, std::ios::binary) << c.file();
+    test_common::StderrCapture capture(dir.File("stderr.txt"));
+    DcmSliceReader reader;
+    EXPECT_EQ(reader.Load(path), c.loads);
+    EXPECT_EQ(capture.Text(),
+              c.loads ? std::string()
+                      : "DcmSliceReader: " + path + ": refused, elements out of tag order past " +
+                            std::to_string(DcmSliceReader::MaxInsertSteps) + " steps of sorting\n");
+}
+
+// A data set in the encoding: a sequence of the items, the sequence and each item of defined
+// length, then Rows and Columns of 1.
+std::string ItemsFile(const std::vector<std::string>& items,
+                      const dicom_deflated::Encoding& encoding = dicom_deflated::Encoding())
+{
+    using namespace dicom_deflated;
+    std::string sequence;
+    for (const std::string& item : items)
+        sequence += Tag(0xFFFE, 0xE000, encoding) +
+                    Number(static_cast<uint32_t>(item.size()), 4, encoding) + item;
+    const std::string one = Number(1, 2, encoding);
+    return FileOf(Element(0x0008, 0x1115, "SQ", sequence, encoding) +
+                      Element(0x0028, 0x0010, "US", one, encoding) +
+                      Element(0x0028, 0x0011, "US", one, encoding),
+                  encoding.uid);
+}
+
+constexpr uint64_t kStepBound = DcmSliceReader::MaxInsertSteps;
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, DicomInsertSteps,
+    ::testing::Values(
+        InsertStepsCase{"atTheBound",
+                        [] { return ItemsFile(ItemsOfInsertSteps(kStepBound, Descending)); }, true},
+        InsertStepsCase{"pastTheBound",
+                        [] { return ItemsFile(ItemsOfInsertSteps(kStepBound + 1, Descending)); },
+                        false},
+        InsertStepsCase{"bigEndianAtTheBound",
+                        []
+                        {
+                            return ItemsFile(ItemsOfInsertSteps(kStepBound, BigEndianDescending),
+                                             dicom_deflated::kBigEndian);
+                        },
+                        true},
+        InsertStepsCase{"bigEndianPastTheBound",
+                        []
+                        {
+                            return ItemsFile(
+                                ItemsOfInsertSteps(kStepBound + 1, BigEndianDescending),
+                                dicom_deflated::kBigEndian);
+                        },
+                        false},
+        // Tag order, as real files write it, costs no steps however long: these would cost
+        // half the bound each, were their tags read in the other byte order too.
+        InsertStepsCase{"ascendingFarPastTheBound",
+                        []
+                        {
+                            std::string item;
+                            for (uint32_t e = 1; e < kItemBound; ++e)
+                                item += dicom_deflated::Element(0x4000, static_cast<uint16_t>(e),
+                                                                "LO", std::string());
+                            return ItemsFile(std::vector<std::string>(20, item));
+                        },
+                        true},
+        InsertStepsCase{"manyItemsDeflated",
+                        []
+                        {
+                            return dicom_deflated::DeflatedFile(
+                                dicom_deflated::Sequence(
+                                    0x0008, 0x1115,
+                                    std::vector<std::string>(
+                                        258, dicom_deflated::DescendingElements(4060))) +
+                                SliceDataSet());
+                        },
+                        false}),
+    test_common::ByName());
 
 // An Enhanced CT file as CBCT exports write it: every frame's item of the per-frame functional
 // groups holds 13 group sequences of one item each (position, content, window, rescale, CT

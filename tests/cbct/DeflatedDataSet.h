@@ -1,5 +1,6 @@
 #pragma once
-// DICOM files of a data set written byte by byte (explicit VR little endian, plain or deflated),
+// DICOM files of a data set written byte by byte (explicit VR little endian, plain or deflated;
+// some also in implicit VR, big endian or with defined lengths),
 // for what DCMTK cannot write itself: elements it would refuse to hold, such as a run of empty
 // elements of one tag, and structures deeper or longer than any it writes.
 
@@ -116,6 +117,92 @@ inline std::string DescendingElements(uint32_t count)
     for (uint32_t i = count; i > 0; --i)
         out += Element(0x4000, static_cast<uint16_t>(i), "LO", std::string());
     return out;
+}
+
+// How a data set is written: its byte order, whether each element names its VR, whether
+// sequences and items give their lengths (or end with delimiters), and its transfer syntax.
+struct Encoding
+{
+    bool littleEndian = true;
+    bool explicitVr = true;
+    bool definedLengths = false;
+    const char* uid = kExplicitLittleEndian;
+};
+
+constexpr Encoding kImplicitVr{true, false, false, "1.2.840.10008.1.2"};
+constexpr Encoding kBigEndian{false, true, false, "1.2.840.10008.1.2.2"};
+constexpr Encoding kDefinedLengths{true, true, true, kExplicitLittleEndian};
+constexpr Encoding kImplicitVrDefinedLengths{true, false, true, "1.2.840.10008.1.2"};
+
+inline std::string Number(uint32_t value, int bytes, const Encoding& encoding)
+{
+    std::string out = LittleEndian(value, bytes);
+    return encoding.littleEndian ? out : std::string(out.rbegin(), out.rend());
+}
+
+inline std::string Tag(uint16_t group, uint16_t element, const Encoding& encoding)
+{
+    return Number(group, 2, encoding) + Number(element, 2, encoding);
+}
+
+// One element as the encoding writes it; the value's bytes as they are (padded to even
+// length).
+inline std::string Element(uint16_t group, uint16_t element, const std::string& vr,
+                           std::string value, const Encoding& encoding)
+{
+    if (value.size() % 2 != 0)
+        value += '\0';
+    const auto length = static_cast<uint32_t>(value.size());
+    const std::string tag = Tag(group, element, encoding);
+    if (!encoding.explicitVr)
+        return tag + Number(length, 4, encoding) + value;
+    if (vr == "OB" || vr == "OW" || vr == "UN" || vr == "UT" || vr == "SQ")
+        return tag + vr + std::string(2, '\0') + Number(length, 4, encoding) + value;
+    return tag + vr + Number(length, 2, encoding) + value;
+}
+
+// NestedSequences in the encoding: with defined lengths each level's sequence and item give
+// the length of what they hold, and nothing closes them.
+inline std::string NestedSequences(int depth, const Encoding& encoding)
+{
+    const std::string item = Tag(0xFFFE, 0xE000, encoding);
+    const auto sequence = [&encoding](uint32_t length)
+    {
+        const std::string tag = Tag(0x0008, 0x1115, encoding);
+        return (encoding.explicitVr ? tag + "SQ" + std::string(2, '\0') : tag) +
+               Number(length, 4, encoding);
+    };
+    const size_t headers = sequence(0).size() + item.size() + 4;
+    std::string out;
+    out.reserve(static_cast<size_t>(depth) * (headers + 16));
+    if (encoding.definedLengths)
+    {
+        for (int level = depth; level > 0; --level)
+        {
+            // What the level's item holds: the levels below it.
+            const auto inner = static_cast<uint32_t>((level - 1) * headers);
+            out += sequence(inner + static_cast<uint32_t>(item.size()) + 4) + item +
+                   Number(inner, 4, encoding);
+        }
+        return out;
+    }
+    for (int level = 0; level < depth; ++level)
+        out += sequence(kUndefinedLength) + item + Number(kUndefinedLength, 4, encoding);
+    const std::string close = Tag(0xFFFE, 0xE00D, encoding) + Number(0, 4, encoding) +
+                              Tag(0xFFFE, 0xE0DD, encoding) + Number(0, 4, encoding);
+    for (int level = 0; level < depth; ++level)
+        out += close;
+    return out;
+}
+
+// The smallest slice the loader reads whole, in the encoding: 2 x 2 samples of 8 bits.
+inline std::string SmallSlice(const Encoding& encoding)
+{
+    const auto us = [&encoding](uint16_t element, uint32_t value)
+    { return Element(0x0028, element, "US", Number(value, 2, encoding), encoding); };
+    return us(0x0002, 1) + Element(0x0028, 0x0004, "CS", "MONOCHROME2 ", encoding) + us(0x0010, 2) +
+           us(0x0011, 2) + us(0x0100, 8) + us(0x0101, 8) + us(0x0102, 7) + us(0x0103, 0) +
+           Element(0x7FE0, 0x0010, "OB", std::string("\x10\x20\x30\x40", 4), encoding);
 }
 
 // count empty elements of the tag (0000,0000) without a VR: eight zero bytes each, which
