@@ -2239,8 +2239,9 @@ TEST_P(NarrowWindowTest, ViewsKeepAWidthOfTheirOwn)
     ModelView* opened = ShowLayout(c.window, c.views);
     ASSERT_NE(opened, nullptr);
     ModelView& view = *opened;
-    ASSERT_NE(MovePickedTooth(view, 0), nullptr);
+    view.GetModifyButton()->click();
     QApplication::processEvents();
+    ASSERT_TRUE(view.GetInstructionsButton()->isVisible());
     int right = 0;
     for (const mVView* shown : view.GetRender()->GetViewMgr().GetAllViews())
     {
