@@ -231,17 +231,20 @@ private:
     // Seats the selected bracket where it was moved to and shows it there with its offset.
     void ReseatSelectedBracket();
     void AfterLayoutChange();
-    // Lays the views out over the widget, five of them left of SideColumnWidth.
+    // Lays the views out over the widget, left of SideColumnWidth.
     void LayoutViews();
-    // While a modification shows its buttons in five views, the width of the column at the
-    // right that holds them and its form, beside the views; 0 otherwise.
+    // The width of the column at the right, beside the views, that holds a modification's
+    // buttons and form while it runs, and the modify button alone in five views; 0 otherwise.
+    // It takes at most half the widget, so the views keep a width of their own.
     int SideColumnWidth() const;
+    // The plan-modify buttons not hidden, from the right.
+    std::vector<QPushButton*> ShownPlanButtons() const;
     // A layout of two or five views records the single view as it found it (camera and
     // jaws shown), and leaving it gives that view back, whichever view was active.
     void RecordSingleView();
     void LeaveLayout();
     // The plan-modify buttons in a row at the bottom right of the view in the drawing area's
-    // bottom-right corner, or of the column beside the five views: in every layout clear of
+    // bottom-right corner, or of the column beside the views: in every layout clear of
     // the direction bar and the switch button (over the active view's top) and of the forms
     // (top right), and still while the reviewer clicks from view to view.
     void PlacePlanButtons();

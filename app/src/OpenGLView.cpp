@@ -328,9 +328,10 @@ bool OpenGLView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-        // The modification's buttons come and go with it: in five views they and the form
+        // The modification's buttons come and go with it: they (and its form while it runs)
         // take a column of their own beside the views.
-        if (watched == m_instructionsBtn && m_glReady)
+        if (m_glReady && event->type() != QEvent::Move &&
+            (watched == m_modifyBtn || watched == m_savePlanBtn || watched == m_instructionsBtn))
         {
             LayoutViews();
             LayoutOverlayWidgets();
@@ -357,16 +358,33 @@ void OpenGLView::resizeGL(int w, int h)
 
 int OpenGLView::SideColumnWidth() const
 {
+    if (!m_modifyBtn || m_modifyBtn->isHidden())
+        return 0;
+    // While a modification runs, its buttons and form stand there in every layout; outside
+    // one, the modify button alone does in five views, whose lower row's teeth reach the
+    // corner.
+    const bool modifying = m_instructionsBtn && !m_instructionsBtn->isHidden();
     const bool fiveViews =
         m_render->GetViewMgr().GetAllViews().size() == std::size(kMultiViewOrients);
-    if (!fiveViews || !m_instructionsBtn || m_instructionsBtn->isHidden())
+    if (!modifying && !fiveViews)
         return 0;
-    int widest = 3 * m_instructionsBtn->width();
-    for (const QWidget* form :
-         {static_cast<QWidget*>(m_bracketForm), static_cast<QWidget*>(m_toothForm)})
-        if (form)
-            widest = std::max(widest, form->width());
-    return widest + kSideColumnGap;
+    int widest = static_cast<int>(ShownPlanButtons().size()) * m_modifyBtn->width();
+    if (modifying)
+        for (const QWidget* form :
+             {static_cast<QWidget*>(m_bracketForm), static_cast<QWidget*>(m_toothForm)})
+            if (form)
+                widest = std::max(widest, form->width());
+    // In a narrow window the column gives way: the views keep half the widget.
+    return std::min(widest + kSideColumnGap, width() / 2);
+}
+
+std::vector<QPushButton*> OpenGLView::ShownPlanButtons() const
+{
+    std::vector<QPushButton*> shown;
+    for (QPushButton* button : {m_savePlanBtn, m_modifyBtn, m_instructionsBtn})
+        if (button && !button->isHidden())
+            shown.push_back(button);
+    return shown;
 }
 
 void OpenGLView::LayoutViews()
@@ -741,20 +759,22 @@ void OpenGLView::PlacePlanButtons()
 {
     if (!m_modifyBtn)
         return;
-    // The column beside the five views, or the view in the drawing area's bottom-right
-    // corner: the single view, the right one of two, the lower right one of five.
+    // The column beside the views, or the view in the drawing area's bottom-right corner: the
+    // single view, the right one of two, the lower right one of five.
     const int column = SideColumnWidth();
     const mVView* corner = m_render->GetViewMgr().GetView(mVScreenPoint(width() - 1, height() - 1));
     const QRect area = column > 0 ? QRect(width() - column, 0, column, height())
                        : corner   ? ScreenRectOf(*corner)
                                   : rect();
-    // Right-aligned with a margin and gaps of kPlanButtonGap, the gaps narrowed alike in a
-    // narrow view.
+    // The shown buttons right-aligned with a margin and gaps of kPlanButtonGap, the gaps
+    // narrowed alike in a narrow area.
+    const std::vector<QPushButton*> shown = ShownPlanButtons();
+    const int count = static_cast<int>(shown.size());
     const int buttonWidth = m_modifyBtn->width();
-    const int gap = qBound(0, (area.width() - 3 * buttonWidth) / 4, kPlanButtonGap);
+    const int gap = qBound(0, (area.width() - count * buttonWidth) / (count + 1), kPlanButtonGap);
     const int top = area.bottom() + 1 - kPlanButtonGap - m_modifyBtn->height();
     int left = area.right() + 1;
-    for (QPushButton* button : {m_savePlanBtn, m_modifyBtn, m_instructionsBtn})
+    for (QPushButton* button : shown)
     {
         left -= gap + buttonWidth;
         button->move(left, top);

@@ -1955,9 +1955,9 @@ INSTANTIATE_TEST_SUITE_P(
 // --- the modification's buttons in every layout --------------------------------------------
 
 // In one, two and five views, on a large screen and a laptop's, the three buttons of the
-// modification show whole inside a view (in five views beside them, clear of every view),
-// apart from each other and from the view's other controls (the direction bar, the switch
-// button, the forms), and a click reaches and works each of them.
+// modification show whole beside the views, clear of every view, apart from each other and
+// from the view's other controls (the direction bar, the switch button, the forms), and a
+// click reaches and works each of them.
 struct ButtonsCase
 {
     const char* name;
@@ -2012,15 +2012,10 @@ TEST_P(PlanButtonsTest, ShowWholeApartAndWorkInEveryLayout)
             return QRect(QPoint(r.TopLeft().X(), r.TopLeft().Y()),
                          QPoint(r.BottomRight().X() - 1, r.BottomRight().Y() - 1));
         };
-        if (c.views == 5)
-            EXPECT_TRUE(view.rect().contains(shown) &&
-                        std::none_of(views.begin(), views.end(),
-                                     [&](const mVView* v) { return rectOf(v).intersects(shown); }))
-                << "not beside the views: " << shown.x() << "," << shown.y();
-        else
-            EXPECT_TRUE(std::any_of(views.begin(), views.end(),
-                                    [&](const mVView* v) { return rectOf(v).contains(shown); }))
-                << "outside every view: " << shown.x() << "," << shown.y();
+        EXPECT_TRUE(view.rect().contains(shown) &&
+                    std::none_of(views.begin(), views.end(),
+                                 [&](const mVView* v) { return rectOf(v).intersects(shown); }))
+            << "not beside the views: " << shown.x() << "," << shown.y();
         for (QObject* child : view.children())
         {
             const auto* other = qobject_cast<QWidget*>(child);
@@ -2055,81 +2050,213 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PlanButtonsTest,
                          [](const ::testing::TestParamInfo<ButtonsCase>& info)
                          { return std::string(info.param.name); });
 
-// In five views, with a tooth picked, the tooth form and the modification's buttons stand
-// whole in the case view, and they and every other widget over it clear of the teeth every
-// view draws, on a laptop's window and a large one.
-struct PanelCase
+// In one, two and five views, on a laptop's window and a large one, outside a modification
+// and during one with a tooth picked by a click (its form shown), every widget over the case
+// view stands whole in it and clear of the teeth every view draws, and a click on the tooth
+// drawn farthest right (where the form stood) picks it.
+struct TeethCase
 {
     const char* name;
+    int views;
+    bool modifying;
     QSize window;
 };
 
-void PrintTo(const PanelCase& c, std::ostream* os)
+void PrintTo(const TeethCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class FiveViewsPanelTest : public PlanModifyTest, public ::testing::WithParamInterface<PanelCase>
+class WidgetsClearOfTeethTest : public PlanModifyTest,
+                                public ::testing::WithParamInterface<TeethCase>
 {
+protected:
+    // Opens the case in a window of the size, in the layout of that many views.
+    ModelView* ShowLayout(const QSize& size, int views)
+    {
+        ModelTabView* tab = Review(kAligner);
+        if (!tab)
+            return nullptr;
+        ModelView& view = *tab->GetFirstView();
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(size);
+        if (!QTest::qWaitFor([&] { return window->size() == size; }))
+            return nullptr;
+        QApplication::processEvents();
+        if (views == 2)
+            view.GetSwitchViewButton()->click();
+        else if (views == 5)
+            ToolButtonOf(*tab, BtnMultiView)->click();
+        QApplication::processEvents();
+        const size_t shown = view.GetRender()->GetViewMgr().GetAllViews().size();
+        return shown == static_cast<size_t>(views) ? &view : nullptr;
+    }
 };
 
-TEST_P(FiveViewsPanelTest, FormAndButtonsStandClearOfEveryViewsTeeth)
+// A widget over the case view, in the view's points.
+struct Cover
 {
-    ModelTabView* tab = Review(kAligner);
-    ASSERT_NE(tab, nullptr);
-    ModelView& view = *tab->GetFirstView();
-    window->setWindowState(Qt::WindowNoState);
-    window->resize(GetParam().window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == GetParam().window; }));
-    QApplication::processEvents();
-    ToolButtonOf(*tab, BtnMultiView)->click();
-    const std::vector<mVView*> views = view.GetRender()->GetViewMgr().GetAllViews();
-    ASSERT_EQ(views.size(), 5u);
-    ASSERT_NE(MovePickedTooth(view, 0), nullptr);
-    QApplication::processEvents();
+    std::string name;
+    QRect shown;
+};
 
-    for (const QWidget* shown : {static_cast<QWidget*>(view.GetToothForm()),
-                                 static_cast<QWidget*>(view.GetInstructionsButton())})
+// Every widget shown over the case view; of a bar, which paints nothing of its own, its buttons.
+std::vector<Cover> CoversOf(const ModelView& view)
+{
+    std::vector<Cover> covers;
+    const auto add = [&](const QWidget& widget)
     {
-        ASSERT_TRUE(shown->isVisible()) << shown->metaObject()->className();
-        EXPECT_TRUE(view.rect().contains(shown->geometry()))
-            << shown->metaObject()->className() << " reaches out of the case view";
-    }
-    // Every widget over the views: the form, the buttons, the direction bar's buttons (a bar
-    // paints nothing of its own).
-    std::vector<const QWidget*> covers;
+        covers.push_back({std::string(widget.metaObject()->className()) + " " +
+                              widget.property("text").toString().toStdString(),
+                          QRect(widget.mapTo(&view, QPoint()), widget.size())});
+    };
     for (const QObject* child : view.children())
     {
         const auto* widget = qobject_cast<const QWidget*>(child);
-        if (widget && !widget->isWindow() && widget->isVisible() &&
-            !qobject_cast<const mVToolbar*>(widget))
-            covers.push_back(widget);
+        if (!widget || widget->isWindow() || !widget->isVisible())
+            continue;
+        if (!qobject_cast<const mVToolbar*>(widget))
+            add(*widget);
+        else
+            for (const QWidget* button :
+                 widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (button->isVisible())
+                    add(*button);
     }
+    return covers;
+}
+
+QRectF AreaOf(const mVView& shown)
+{
+    const mVRect r = shown.ScreenRect();
+    return QRectF(QPointF(r.TopLeft().X(), r.TopLeft().Y()),
+                  QPointF(r.BottomRight().X(), r.BottomRight().Y()));
+}
+
+TEST_P(WidgetsClearOfTeethTest, NoWidgetCoversAToothAndTheFarthestToothIsPicked)
+{
+    const TeethCase& c = GetParam();
+    ModelView* opened = ShowLayout(c.window, c.views);
+    ASSERT_NE(opened, nullptr);
+    ModelView& view = *opened;
+    mVTooth* picked = nullptr;
+    if (c.modifying)
+    {
+        picked = MovePickedTooth(view, 0);
+        ASSERT_NE(picked, nullptr);
+        ASSERT_TRUE(view.GetToothForm()->isVisible());
+    }
+    else
+        ASSERT_TRUE(view.GetModifyButton()->isVisible());
+    QApplication::processEvents();
+
+    const std::vector<Cover> covers = CoversOf(view);
+    for (const Cover& cover : covers)
+        EXPECT_TRUE(view.rect().contains(cover.shown))
+            << cover.name << " reaches out of the case view";
+    // What stands beside the views covers no tooth whatever the case: during a modification
+    // its form and buttons, in five views the modify button.
+    std::vector<const QWidget*> beside;
+    if (c.modifying)
+        beside = {view.GetToothForm(), view.GetInstructionsButton(), view.GetModifyButton()};
+    else if (c.views == 5)
+        beside = {view.GetModifyButton()};
+    const std::vector<mVView*> views = view.GetRender()->GetViewMgr().GetAllViews();
+    for (const QWidget* widget : beside)
+        for (const mVView* shown : views)
+            EXPECT_FALSE(AreaOf(*shown).intersects(QRectF(widget->geometry())))
+                << widget->metaObject()->className() << " "
+                << widget->property("text").toString().toStdString() << " stands over view "
+                << shown->GetId();
     const std::vector<QPointF> teeth = WhereTeethDrawn(view);
     for (const mVView* shown : views)
     {
-        const mVRect r = shown->ScreenRect();
-        const QRectF area(QPointF(r.TopLeft().X(), r.TopLeft().Y()),
-                          QPointF(r.BottomRight().X(), r.BottomRight().Y()));
-        const auto inArea = std::count_if(teeth.begin(), teeth.end(),
-                                          [&](const QPointF& p) { return area.contains(p); });
-        EXPECT_GT(inArea, 0) << "view " << shown->GetId() << " draws no teeth";
-        for (const QWidget* cover : covers)
+        const QRectF area = AreaOf(*shown);
+        EXPECT_GT(std::count_if(teeth.begin(), teeth.end(),
+                                [&](const QPointF& p) { return area.contains(p); }),
+                  0)
+            << "view " << shown->GetId() << " draws no teeth";
+        for (const Cover& cover : covers)
         {
-            const QRectF over = QRectF(cover->geometry()) & area;
-            const auto under = std::count_if(teeth.begin(), teeth.end(),
-                                             [&](const QPointF& p) { return over.contains(p); });
-            EXPECT_EQ(under, 0) << cover->metaObject()->className() << " "
-                                << cover->property("text").toString().toStdString()
-                                << " covers teeth of view " << shown->GetId();
+            const QRectF over = QRectF(cover.shown) & area;
+            EXPECT_EQ(std::count_if(teeth.begin(), teeth.end(),
+                                    [&](const QPointF& p) { return over.contains(p); }),
+                      0)
+                << cover.name << " covers teeth of view " << shown->GetId();
         }
     }
+    if (!c.modifying)
+        return;
+
+    // The tooth drawn farthest right, a few points inside its edge, clicked through the window
+    // as a user's click arrives: a widget over it would take the click.
+    std::vector<QPointF> byRight = teeth;
+    std::sort(byRight.begin(), byRight.end(),
+              [](const QPointF& a, const QPointF& b) { return a.x() > b.x(); });
+    view.makeCurrent();
+    mVTooth* farthest = nullptr;
+    QPoint at;
+    for (const QPointF& edge : byRight)
+    {
+        at = (edge - QPointF(4.0, 0.0)).toPoint();
+        farthest = dynamic_cast<mVTooth*>(
+            view.GetRender()->SelectModelObject(mVScreenPoint(at.x(), at.y())));
+        if (farthest)
+            break;
+    }
+    ASSERT_NE(farthest, nullptr);
+    ASSERT_NE(farthest, picked);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, view.mapTo(window.get(), at));
+    EXPECT_EQ(view.GetSelectedTooth(), farthest)
+        << "tooth " << farthest->GetFDI() << " at " << at.x() << "," << at.y() << " not picked";
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, FiveViewsPanelTest,
-                         ::testing::Values(PanelCase{"Laptop1280x720", QSize(1280, 720)},
-                                           PanelCase{"Large1920x1080", QSize(1920, 1080)}),
-                         [](const ::testing::TestParamInfo<PanelCase>& info)
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, WidgetsClearOfTeethTest,
+    ::testing::Values(TeethCase{"OneView1280x720", 1, false, QSize(1280, 720)},
+                      TeethCase{"OneViewModifying1280x720", 1, true, QSize(1280, 720)},
+                      TeethCase{"TwoViews1280x720", 2, false, QSize(1280, 720)},
+                      TeethCase{"TwoViewsModifying1280x720", 2, true, QSize(1280, 720)},
+                      TeethCase{"FiveViews1280x720", 5, false, QSize(1280, 720)},
+                      TeethCase{"FiveViewsModifying1280x720", 5, true, QSize(1280, 720)},
+                      TeethCase{"OneView1920x1080", 1, false, QSize(1920, 1080)},
+                      TeethCase{"OneViewModifying1920x1080", 1, true, QSize(1920, 1080)},
+                      TeethCase{"TwoViews1920x1080", 2, false, QSize(1920, 1080)},
+                      TeethCase{"TwoViewsModifying1920x1080", 2, true, QSize(1920, 1080)},
+                      TeethCase{"FiveViews1920x1080", 5, false, QSize(1920, 1080)},
+                      TeethCase{"FiveViewsModifying1920x1080", 5, true, QSize(1920, 1080)}),
+    [](const ::testing::TestParamInfo<TeethCase>& info) { return std::string(info.param.name); });
+
+// In a window too narrow for the column beside the views, the column gives way during a
+// modification: every view keeps a width of its own, and the views together at least half
+// the case view's.
+class NarrowWindowTest : public WidgetsClearOfTeethTest
+{
+};
+
+TEST_P(NarrowWindowTest, ViewsKeepAWidthOfTheirOwn)
+{
+    const TeethCase& c = GetParam();
+    ModelView* opened = ShowLayout(c.window, c.views);
+    ASSERT_NE(opened, nullptr);
+    ModelView& view = *opened;
+    view.GetModifyButton()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(view.GetInstructionsButton()->isVisible());
+    int right = 0;
+    for (const mVView* shown : view.GetRender()->GetViewMgr().GetAllViews())
+    {
+        EXPECT_GT(shown->Width(), 0) << "view " << shown->GetId();
+        right = std::max(right, shown->Origin().X() + shown->Width());
+    }
+    EXPECT_GE(2 * right, view.width() - 1)
+        << "the views end at " << right << " of " << view.width();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, NarrowWindowTest,
+                         ::testing::Values(TeethCase{"OneView700x600", 1, true, QSize(700, 600)},
+                                           TeethCase{"FiveViews700x600", 5, true, QSize(700, 600)}),
+                         [](const ::testing::TestParamInfo<TeethCase>& info)
                          { return std::string(info.param.name); });
 
 // The video's first frame, in one, two and five views, modifying or not, on a laptop's window
