@@ -580,14 +580,17 @@ TEST(DcmFileCommand, TruncatedPixelDataCountsAsFailed)
     EXPECT_FALSE(Load(dir.File("")));
 }
 
-// A fuzzed deflated file whose element declares about 4 GiB: the decoder reserves the declared
-// length before it finds the stream short; the load fails without touching that memory.
+// A fuzzed deflated file whose element declares about 4 GiB, which DCMTK would reserve before
+// finding the stream short: refused from its header.
 TEST(DcmFileCommand, DeflatedElementLongerThanTheStreamFails)
 {
     test_common::ScratchDir dir;
     fs::copy_file(fs::path(MOLVEX_TEST_FIXTURES) / "hostile" / "deflated-huge-element.dcm",
                   dir.File("slice.dcm"));
+    test_common::CerrCapture capture;
     EXPECT_FALSE(Load(dir.File("")));
+    EXPECT_NE(capture.Text().find("refused, a deflated value longer than"), std::string::npos)
+        << capture.Text();
 }
 
 struct EmptyElementsCase
