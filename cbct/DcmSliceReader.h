@@ -36,6 +36,12 @@ public:
     // real files write them, take almost none; this is four items of 4,095 descending elements,
     // about 0.2 s.
     static constexpr unsigned long long MaxInsertSteps = 1ull << 25;
+    // A deflated file inflates up to a thousand times, so it may hold at most MaxItemElements
+    // headers and one more for each of its bytes on disk (a file not deflated cannot hold more
+    // than one for each eight): a million empty items in 12 KB took DCMTK seconds. A real
+    // deflated CT, whose pixel data makes most of its bytes, holds far fewer. Nor may one of its
+    // values declare more than the file inflates to (1,032 times its bytes), which DCMTK would
+    // reserve whole before finding the stream short.
 
     DcmSliceReader();
     ~DcmSliceReader();
@@ -45,8 +51,9 @@ public:
     // Reads the file (path in the local 8-bit encoding) and its size attributes; true when it
     // loaded with Columns and Rows of at least 1. A file whose sequences nest deeper than
     // MaxSequenceDepth, one of whose items holds more than MaxItemElements, which holds more
-    // than maxHeaders (at most MaxElementHeaders) or whose elements' order takes more than
-    // MaxInsertSteps is refused as the bound is passed, before DCMTK reads further, with a line
+    // than maxHeaders (at most MaxElementHeaders), whose elements' order takes more than
+    // MaxInsertSteps, or which is deflated and holds more headers or a longer value than its
+    // bytes allow, is refused as the bound is passed, before DCMTK reads further, with a line
     // on standard error; every file is, when DCMTK's readers do not stand on the stack as the
     // bounds take them (checked once). Only DCMTK's errors
     // reach standard error, none of its warnings.

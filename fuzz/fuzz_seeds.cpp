@@ -40,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -477,17 +478,26 @@ std::string ElementRun(uint32_t count, bool descending)
 // that deflate repeats each from the one before inside its window of 32 KiB: first `descending`
 // items in descending tag order, which DCMTK inserts into the item's sorted list from its end,
 // walking the whole list each time, then items in tag order; as many as the input length holds
-// deflated, and no more than hold one header past `headers`.
-std::string RepeatedItems(std::uintmax_t maxInput, size_t descending, size_t headers)
+// deflated, and no more than hold one header past `headers`. With `filled`, an element of
+// random bytes, which deflate cannot shrink, fills the file to the input length: a deflated
+// file may hold a header more for each of its bytes.
+std::string RepeatedItems(std::uintmax_t maxInput, size_t descending, size_t headers,
+                          bool filled = false)
 {
     constexpr uint32_t kElements = 4060;
     const std::string down = ElementRun(kElements, true), up = ElementRun(kElements, false);
-    const auto file = [&](size_t count)
+    std::string noise(filled ? maxInput : 0, '\0');
+    std::mt19937 random(1);
+    std::generate(noise.begin(), noise.end(), [&random] { return static_cast<char>(random()); });
+    const auto file = [&](size_t count, size_t fill = 0)
     {
         std::vector<std::string> items;
         for (size_t i = 0; i < count; ++i)
             items.push_back(i < descending ? down : up);
-        return dicom_deflated::DeflatedFile(dicom_deflated::Sequence(0x0008, 0x1115, items));
+        return dicom_deflated::DeflatedFile(
+            dicom_deflated::Sequence(0x0008, 0x1115, items) +
+            (fill > 0 ? dicom_deflated::Element(0x0009, 0x1000, "OB", noise.substr(0, fill))
+                      : std::string()));
     };
     // Deflate copies at most 258 bytes a match, so an item takes more than 128 bytes. Each try
     // deflates megabytes: the count is searched for.
@@ -498,7 +508,14 @@ std::string RepeatedItems(std::uintmax_t maxInput, size_t descending, size_t hea
         const size_t middle = (fits + past) / 2;
         (file(middle).size() <= maxInput ? fits : past) = middle;
     }
-    return file(fits);
+    if (!filled)
+        return file(fits);
+    // An even fill, shortened by what the file exceeds the length until it fits.
+    size_t fill = (maxInput - std::min<size_t>(file(fits).size(), maxInput)) & ~size_t{1};
+    for (size_t size = file(fits, fill).size(); fill > 0 && size > maxInput;
+         size = file(fits, fill).size())
+        fill -= std::min(fill, (size - maxInput + 1) & ~size_t{1});
+    return file(fits, fill);
 }
 
 // DICOM files that cost the loader the most of what the fuzz budget and the target's input
@@ -549,7 +566,8 @@ void AddDearestDicom(Corpus& corpus, const fs::path& scratch)
 // The elements a DICOM file may hold: items of descending elements, as many as the input
 // length holds, refused once DCMTK's sorted inserts pass their bound of steps (in the fifth
 // item); items that take nearly that bound, then items in tag order past the most headers a
-// file may hold, refused at the last; a million empty elements and the nested sequences,
+// deflated file of the input length may hold (one a byte beyond an item's), filled to that
+// length, refused at the last; a million empty elements and the nested sequences,
 // refused.
 void AddDearestDicomElements(Corpus& corpus)
 {
@@ -558,7 +576,7 @@ void AddDearestDicomElements(Corpus& corpus)
                RepeatedItems(kMaxDicomInput, SIZE_MAX, SIZE_MAX));
     corpus.Add("fuzz_dicom_file", "insert_steps_then_most_headers.dcm",
                RepeatedItems(kMaxDicomInput, DcmSliceReader::MaxInsertSteps / kStepsAnItem,
-                             DcmSliceReader::MaxElementHeaders));
+                             DcmSliceReader::MaxItemElements + kMaxDicomInput, true));
     AddDicomRegressions(corpus);
 }
 

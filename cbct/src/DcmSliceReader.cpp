@@ -18,10 +18,12 @@
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcrledec.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmdata/dcvr.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpls/djdecode.h>
 #include <dcmtk/oflog/oflog.h>
+#include <dcmtk/ofstd/ofstd.h>
 #include <iostream>
 #include <mutex>
 #include <new>
@@ -61,7 +63,9 @@ public:
         TooDeep,
         ItemTooLong,
         TooManyHeaders,
-        TooManyInsertSteps
+        TooManyInsertSteps,
+        TooManyInflatedHeaders,
+        ValueLongerThanInflated
     };
     // Each header as counted: how many readers were open and how many headers the one reading
     // it had read.
@@ -85,6 +89,17 @@ public:
     unsigned long GetHeaders() const { return m_headers; }
     // At most maxHeaders headers in the file (a series shares one bound among its files).
     void Limit(unsigned long maxHeaders) { m_maxHeaders = maxHeaders; }
+    // The file's bytes on disk, which bound what a deflated data set may hold (see
+    // MaxInflatedHeaders and MaxInflatedBytes).
+    void SizeOnDisk(unsigned long long bytes) { m_fileBytes = bytes; }
+    unsigned long MaxInflatedHeaders() const
+    {
+        return static_cast<unsigned long>(std::min<unsigned long long>(
+            DcmSliceReader::MaxItemElements + m_fileBytes, m_maxHeaders));
+    }
+    // Deflate writes at most 258 bytes for two bits: no stream inflates to more than 1,032
+    // times its bytes.
+    unsigned long long MaxInflatedBytes() const { return 1032 * m_fileBytes; }
     // The data set being read, whose transfer syntax (once DCMTK knows it) tells the byte order
     // of its tags; without it they are read in both.
     void ReadInto(const DcmDataset* dataSet) { m_dataSet = dataSet; }
@@ -130,13 +145,35 @@ private:
 
     bool Refused() const { return m_refusal != Refusal::None; }
 
-    // The tag of the header after the mark, false at the end; the stream is put back to the
-    // mark.
-    bool NextTag(Uint8 (&tag)[4])
+    // The bytes of the header after the mark (as many as DCMTK may read of it: tag, VR,
+    // reserved bytes and length), how many were read; the stream is put back to the mark.
+    size_t NextHeader(Uint8 (&header)[12])
     {
-        const bool read = Stream::avail() >= 4 && Stream::read(tag, 4) == 4;
+        const offile_off_t available = std::min<offile_off_t>(Stream::avail(), sizeof header);
+        const auto read = static_cast<size_t>(available > 0 ? Stream::read(header, available) : 0);
         Stream::putback();
         return read;
+    }
+
+    // The value length the header (explicit VR little endian, as every deflated data set is)
+    // declares; 0 when undefined or not all read.
+    static unsigned long long DeclaredLength(const Uint8 (&header)[12], size_t read)
+    {
+        const auto little = [&header](size_t at, size_t bytes)
+        {
+            unsigned long long value = 0;
+            for (size_t i = bytes; i-- > 0;)
+                value = value << 8 | header[at + i];
+            return value;
+        };
+        const bool noVr = header[0] == 0xFE && header[1] == 0xFF; // items and delimiters
+        const char vrName[3] = {static_cast<char>(header[4]), static_cast<char>(header[5]), 0};
+        const size_t at = noVr ? 4 : DcmVR(vrName).usesExtendedLengthEncoding() ? 8 : 6;
+        const size_t bytes = noVr || at == 8 ? 4 : 2;
+        if (read < at + bytes)
+            return 0;
+        const unsigned long long length = little(at, bytes);
+        return length == 0xFFFFFFFFull ? 0 : length;
     }
 
     static bool IsItem(const Uint8 (&tag)[4])
@@ -156,6 +193,7 @@ private:
         m_xfer = xfer;
         const DcmXfer known(xfer);
         m_little = xfer == EXS_Unknown || known.getByteOrder() != EBO_BigEndian;
+        m_deflated = known.getStreamCompression() != ESC_none;
         m_big = xfer == EXS_Unknown || known.getByteOrder() != EBO_LittleEndian;
     }
 
@@ -181,8 +219,11 @@ private:
 
     void Count(uintptr_t frame)
     {
+        Uint8 header[12] = {};
+        const size_t read = NextHeader(header);
         Uint8 tag[4] = {};
-        const bool whole = NextTag(tag);
+        std::copy(header, header + 4, tag);
+        const bool whole = read >= 4;
         const bool item = whole && IsItem(tag);
         // The stack grows down: readers above the caller's frame returned.
         while (!m_readers.empty() && m_readers.back().frame < frame)
@@ -211,6 +252,11 @@ private:
             m_refusal = Refusal::TooManyHeaders;
         else if (m_insertSteps > DcmSliceReader::MaxInsertSteps)
             m_refusal = Refusal::TooManyInsertSteps;
+        else if (m_deflated && m_headers > MaxInflatedHeaders())
+            m_refusal = Refusal::TooManyInflatedHeaders;
+        // DCMTK reserves a deflated value whole before reading it (it cannot leave it on disk).
+        else if (m_deflated && DeclaredLength(header, read) > MaxInflatedBytes())
+            m_refusal = Refusal::ValueLongerThanInflated;
     }
 
     std::vector<Reader> m_readers;
@@ -223,6 +269,8 @@ private:
     const DcmDataset* m_dataSet = nullptr;
     E_TransferSyntax m_xfer = EXS_Unknown;
     bool m_little = true, m_big = true;
+    bool m_deflated = false;
+    unsigned long long m_fileBytes = 0;
 };
 
 using StructureBoundStream = StructureBound<DcmInputFileStream>;
@@ -289,6 +337,7 @@ bool ReadFile(DcmFileFormat& file, const std::string& path, unsigned long maxHea
     stream.Limit(maxHeaders);
     if (stream.status().bad())
         return false;
+    stream.SizeOnDisk(OFStandard::getFileSize(path.c_str()));
     stream.ReadInto(file.getDataset());
     file.transferInit();
     const OFCondition read = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
@@ -313,6 +362,15 @@ bool ReadFile(DcmFileFormat& file, const std::string& path, unsigned long maxHea
     case StructureBoundStream::Refusal::TooManyInsertSteps:
         std::cerr << "DcmSliceReader: " << path << ": refused, elements out of tag order past "
                   << DcmSliceReader::MaxInsertSteps << " steps of sorting\n";
+        break;
+    case StructureBoundStream::Refusal::TooManyInflatedHeaders:
+        std::cerr << "DcmSliceReader: " << path << ": refused, more than "
+                  << stream.MaxInflatedHeaders() << " elements in a deflated file of "
+                  << OFStandard::getFileSize(path.c_str()) << " bytes\n";
+        break;
+    case StructureBoundStream::Refusal::ValueLongerThanInflated:
+        std::cerr << "DcmSliceReader: " << path << ": refused, a deflated value longer than "
+                  << stream.MaxInflatedBytes() << " bytes, more than the file inflates to\n";
         break;
     }
     return false;

@@ -179,21 +179,21 @@ class DicomFolderOfEmptyItems : public ::testing::TestWithParam<FolderCase>
 {
 };
 
-// Each file (a slice behind a sequence of empty items, a few kilobytes deflated) stays within
-// its own bound, and every loaded file's data set is held until the series is read: the files
-// of a folder share the bound of one, so it holds what one file may at most. Eight copies of
-// such a file once held eight times as much.
+// Each file (a slice behind a sequence of empty items, not deflated, which would bound them
+// by its bytes) stays within its own bound, and every loaded file's data set is held until the
+// series is read: the files of a folder share the bound of one, so it holds what one file may at
+// most. Eight copies of such a file once held eight times as much.
 TEST_P(DicomFolderOfEmptyItems, HoldsWhatOneFileMay)
 {
     const FolderCase& c = GetParam();
     constexpr unsigned long kBound = DcmSliceReader::MaxElementHeaders;
     test_common::ScratchDir dir;
     // An empty item is one header: the files' headers are those of a file of none, and theirs.
-    std::ofstream(dir.File("none.dcm"), std::ios::binary) << EmptyItems(0);
+    std::ofstream(dir.File("none.dcm"), std::ios::binary) << EmptyItems(0, false);
     DcmSliceReader none;
     ASSERT_TRUE(none.Load(dir.File("none.dcm")));
     const auto items = static_cast<int>(c.headers / 2 - none.GetElementHeaders());
-    std::ofstream(dir.File("a.dcm"), std::ios::binary) << EmptyItems(items);
+    std::ofstream(dir.File("a.dcm"), std::ios::binary) << EmptyItems(items, false);
     // The bytes a header holds, from the first file alone.
     DcmSliceReader first;
     const int64_t before = test_common::LiveBytes();
@@ -202,7 +202,7 @@ TEST_P(DicomFolderOfEmptyItems, HoldsWhatOneFileMay)
                                   static_cast<double>(first.GetElementHeaders());
     first.Close();
     const std::string second =
-        EmptyItems(static_cast<int>(c.headers - c.headers / 2 - none.GetElementHeaders()));
+        EmptyItems(static_cast<int>(c.headers - c.headers / 2 - none.GetElementHeaders()), false);
     for (int i = 0; i < c.copies; ++i)
         std::ofstream(dir.File("b" + std::to_string(i) + ".dcm"), std::ios::binary) << second;
     std::remove(dir.File("none.dcm").c_str());

@@ -1,5 +1,6 @@
 #include "cbct/DcmFileCommand.h"
 
+#include "CostlyFiles.h"
 #include "DeflatedDataSet.h"
 #include "DicomExpected.h"
 #include "DicomSlices.h"
@@ -579,14 +580,17 @@ TEST(DcmFileCommand, TruncatedPixelDataCountsAsFailed)
     EXPECT_FALSE(Load(dir.File("")));
 }
 
-// A fuzzed deflated file whose element declares about 4 GiB: the decoder reserves the declared
-// length before it finds the stream short; the load fails without touching that memory.
+// A fuzzed deflated file whose element declares about 4 GiB, which DCMTK would reserve before
+// finding the stream short: refused from its header.
 TEST(DcmFileCommand, DeflatedElementLongerThanTheStreamFails)
 {
     test_common::ScratchDir dir;
     fs::copy_file(fs::path(MOLVEX_TEST_FIXTURES) / "hostile" / "deflated-huge-element.dcm",
                   dir.File("slice.dcm"));
+    test_common::CerrCapture capture;
     EXPECT_FALSE(Load(dir.File("")));
+    EXPECT_NE(capture.Text().find("refused, a deflated value longer than"), std::string::npos)
+        << capture.Text();
 }
 
 struct EmptyElementsCase
@@ -627,6 +631,98 @@ TEST_P(DicomEmptyElements, AreBoundedInCountAndNotWarnedAbout)
 INSTANTIATE_TEST_SUITE_P(Runs, DicomEmptyElements,
                          ::testing::Values(EmptyElementsCase{"aThousand", 1000, true},
                                            EmptyElementsCase{"aMillion", 1000000, false}),
+                         test_common::ByName());
+
+struct DeflatedBoundCase
+{
+    const char* name;
+    long over; // how far past the bound the file goes
+};
+
+void PrintTo(const DeflatedBoundCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const auto kDeflatedBoundCases =
+    ::testing::Values(DeflatedBoundCase{"atTheBound", 0}, DeflatedBoundCase{"pastTheBound", 1});
+
+class DicomDeflatedHeaders : public ::testing::TestWithParam<DeflatedBoundCase>
+{
+};
+
+// A deflated file may hold an item's elements and a header more for each of its bytes: a
+// million empty items in 12 KB (one header each) once loaded whole. A file of empty items
+// whose headers make the bound loads with them all; one more is refused there, in one line.
+TEST_P(DicomDeflatedHeaders, AreBoundedByTheFilesBytes)
+{
+    const long over = GetParam().over;
+    test_common::ScratchDir dir;
+    const std::string path = dir.File("slice.dcm");
+    std::ofstream(path, std::ios::binary) << dicom_costly::EmptyItems(0);
+    DcmSliceReader reader;
+    ASSERT_TRUE(reader.Load(path));
+    const auto none = static_cast<long>(reader.GetElementHeaders());
+    const auto bound = [](int items)
+    {
+        return static_cast<long>(DcmSliceReader::MaxItemElements +
+                                 dicom_costly::EmptyItems(items).size());
+    };
+    // The count of items that go `over` the bound, found as the file's bytes settle.
+    int items = 0;
+    for (int tries = 0; tries < 10 && none + items - bound(items) != over; ++tries)
+        items -= static_cast<int>(none + items - bound(items) - over);
+    ASSERT_EQ(none + items - bound(items), over) << items << " items";
+    std::ofstream(path, std::ios::binary) << dicom_costly::EmptyItems(items);
+
+    test_common::CerrCapture capture;
+    EXPECT_EQ(reader.Load(path), over <= 0);
+    EXPECT_EQ(static_cast<long>(reader.GetElementHeaders()),
+              std::min(none + items, bound(items) + 1));
+    EXPECT_EQ(capture.Text(), over <= 0 ? std::string()
+                                        : "DcmSliceReader: " + path + ": refused, more than " +
+                                              std::to_string(bound(items)) +
+                                              " elements in a deflated file of " +
+                                              std::to_string(bound(items) - 4096) + " bytes\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, DicomDeflatedHeaders, kDeflatedBoundCases, test_common::ByName());
+
+class DicomDeflatedValueLength : public ::testing::TestWithParam<DeflatedBoundCase>
+{
+};
+
+// A value that declares more than its deflated file can inflate to (1,032 times its bytes) is
+// refused from its header, before DCMTK reserves it: a fuzzed one of 4 GiB took 12 s under the
+// sanitizers. One that declares just that much is left to DCMTK, which finds the stream short.
+TEST_P(DicomDeflatedValueLength, IsRefusedPastWhatTheFileInflatesTo)
+{
+    const long over = GetParam().over;
+    const auto file = [](uint32_t length)
+    {
+        return dicom_deflated::DeflatedFile(
+            dicom_deflated::LittleEndian(0x0009, 2) + dicom_deflated::LittleEndian(0x1000, 2) +
+            "OB" + std::string(2, '\0') + dicom_deflated::LittleEndian(length, 4) + "short");
+    };
+    // The length that goes `over` the bound, found as the file's bytes settle.
+    uint32_t length = 0;
+    for (int tries = 0; tries < 10 && length != 1032 * file(length).size() + over; ++tries)
+        length = static_cast<uint32_t>(1032 * file(length).size() + over);
+    ASSERT_EQ(length, 1032 * file(length).size() + over);
+    test_common::ScratchDir dir;
+    const std::string path = dir.File("slice.dcm");
+    std::ofstream(path, std::ios::binary) << file(length);
+
+    test_common::CerrCapture capture;
+    DcmSliceReader reader;
+    EXPECT_FALSE(reader.Load(path));
+    const std::string refusal =
+        "DcmSliceReader: " + path + ": refused, a deflated value longer than " +
+        std::to_string(length - over) + " bytes, more than the file inflates to\n";
+    EXPECT_EQ(capture.Text() == refusal, over > 0) << capture.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, DicomDeflatedValueLength, kDeflatedBoundCases,
                          test_common::ByName());
 
 // Runs the work in a thread of 8 MiB of stack, a main thread's usual size.
