@@ -9,14 +9,19 @@
 #include "core/model/mVPlanStage.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
+#include "framework/mVImageButton.h"
 #include "framework/mVRestfulApi.h"
 #include "math/mVMatrix.h"
+#include "render/mVOpenGLRender.h"
+#include "render/mVViewMgr.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QTest>
 #include <optional>
 
 namespace app_test
@@ -51,6 +56,27 @@ protected:
         record.recipeType = recipeType;
         tab->SetPlanRecord(record);
         return tab;
+    }
+    // Opens the plan under review in a window of the size, in the layout of that many views;
+    // the tab, or null.
+    ModelTabView* ShowLayout(const QSize& size, int views)
+    {
+        ModelTabView* tab = Review(kAligner);
+        if (!tab)
+            return nullptr;
+        ModelView& view = *tab->GetFirstView();
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(size);
+        if (!QTest::qWaitFor([&] { return window->size() == size; }))
+            return nullptr;
+        QApplication::processEvents();
+        if (views == 2)
+            view.GetSwitchViewButton()->click();
+        else if (views == 5)
+            ToolButtonOf(*tab, BtnMultiView)->click();
+        QApplication::processEvents();
+        const size_t shown = view.GetRender()->GetViewMgr().GetAllViews().size();
+        return shown == static_cast<size_t>(views) ? tab : nullptr;
     }
     // Enters modification, picks a tooth with a click and moves its final position with the
     // tooth form's lingual step, clicks times; the tooth, or null when none was picked.

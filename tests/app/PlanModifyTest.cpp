@@ -1977,17 +1977,9 @@ class PlanButtonsTest : public PlanModifyTest, public ::testing::WithParamInterf
 TEST_P(PlanButtonsTest, ShowWholeApartAndWorkInEveryLayout)
 {
     const ButtonsCase& c = GetParam();
-    ModelTabView* tab = Review(kAligner);
+    ModelTabView* tab = ShowLayout(c.window, c.views);
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
-    window->setWindowState(Qt::WindowNoState);
-    window->resize(c.window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == c.window; }));
-    QApplication::processEvents();
-    if (c.views == 2)
-        view.GetSwitchViewButton()->click();
-    else if (c.views == 5)
-        ToolButtonOf(*tab, BtnMultiView)->click();
     const std::vector<mVView*> views = view.GetRender()->GetViewMgr().GetAllViews();
     ASSERT_EQ(views.size(), static_cast<size_t>(c.views));
     QPushButton* modify = view.GetModifyButton();
@@ -2054,7 +2046,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PlanButtonsTest,
 // and during one with a tooth picked by a click (its form shown), every widget over the case
 // view stands whole in it and clear of the teeth every view draws, and a click on the tooth
 // drawn farthest right (where the form stood) picks it.
-struct TeethCase
+struct LayoutCase
 {
     const char* name;
     int views;
@@ -2062,35 +2054,14 @@ struct TeethCase
     QSize window;
 };
 
-void PrintTo(const TeethCase& c, std::ostream* os)
+void PrintTo(const LayoutCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
 class WidgetsClearOfTeethTest : public PlanModifyTest,
-                                public ::testing::WithParamInterface<TeethCase>
+                                public ::testing::WithParamInterface<LayoutCase>
 {
-protected:
-    // Opens the case in a window of the size, in the layout of that many views.
-    ModelView* ShowLayout(const QSize& size, int views)
-    {
-        ModelTabView* tab = Review(kAligner);
-        if (!tab)
-            return nullptr;
-        ModelView& view = *tab->GetFirstView();
-        window->setWindowState(Qt::WindowNoState);
-        window->resize(size);
-        if (!QTest::qWaitFor([&] { return window->size() == size; }))
-            return nullptr;
-        QApplication::processEvents();
-        if (views == 2)
-            view.GetSwitchViewButton()->click();
-        else if (views == 5)
-            ToolButtonOf(*tab, BtnMultiView)->click();
-        QApplication::processEvents();
-        const size_t shown = view.GetRender()->GetViewMgr().GetAllViews().size();
-        return shown == static_cast<size_t>(views) ? &view : nullptr;
-    }
 };
 
 // A widget over the case view, in the view's points.
@@ -2135,10 +2106,10 @@ QRectF AreaOf(const mVView& shown)
 
 TEST_P(WidgetsClearOfTeethTest, NoWidgetCoversAToothAndTheFarthestToothIsPicked)
 {
-    const TeethCase& c = GetParam();
-    ModelView* opened = ShowLayout(c.window, c.views);
-    ASSERT_NE(opened, nullptr);
-    ModelView& view = *opened;
+    const LayoutCase& c = GetParam();
+    ModelTabView* tab = ShowLayout(c.window, c.views);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
     mVTooth* picked = nullptr;
     if (c.modifying)
     {
@@ -2213,19 +2184,19 @@ TEST_P(WidgetsClearOfTeethTest, NoWidgetCoversAToothAndTheFarthestToothIsPicked)
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, WidgetsClearOfTeethTest,
-    ::testing::Values(TeethCase{"OneView1280x720", 1, false, QSize(1280, 720)},
-                      TeethCase{"OneViewModifying1280x720", 1, true, QSize(1280, 720)},
-                      TeethCase{"TwoViews1280x720", 2, false, QSize(1280, 720)},
-                      TeethCase{"TwoViewsModifying1280x720", 2, true, QSize(1280, 720)},
-                      TeethCase{"FiveViews1280x720", 5, false, QSize(1280, 720)},
-                      TeethCase{"FiveViewsModifying1280x720", 5, true, QSize(1280, 720)},
-                      TeethCase{"OneView1920x1080", 1, false, QSize(1920, 1080)},
-                      TeethCase{"OneViewModifying1920x1080", 1, true, QSize(1920, 1080)},
-                      TeethCase{"TwoViews1920x1080", 2, false, QSize(1920, 1080)},
-                      TeethCase{"TwoViewsModifying1920x1080", 2, true, QSize(1920, 1080)},
-                      TeethCase{"FiveViews1920x1080", 5, false, QSize(1920, 1080)},
-                      TeethCase{"FiveViewsModifying1920x1080", 5, true, QSize(1920, 1080)}),
-    [](const ::testing::TestParamInfo<TeethCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(LayoutCase{"OneView1280x720", 1, false, QSize(1280, 720)},
+                      LayoutCase{"OneViewModifying1280x720", 1, true, QSize(1280, 720)},
+                      LayoutCase{"TwoViews1280x720", 2, false, QSize(1280, 720)},
+                      LayoutCase{"TwoViewsModifying1280x720", 2, true, QSize(1280, 720)},
+                      LayoutCase{"FiveViews1280x720", 5, false, QSize(1280, 720)},
+                      LayoutCase{"FiveViewsModifying1280x720", 5, true, QSize(1280, 720)},
+                      LayoutCase{"OneView1920x1080", 1, false, QSize(1920, 1080)},
+                      LayoutCase{"OneViewModifying1920x1080", 1, true, QSize(1920, 1080)},
+                      LayoutCase{"TwoViews1920x1080", 2, false, QSize(1920, 1080)},
+                      LayoutCase{"TwoViewsModifying1920x1080", 2, true, QSize(1920, 1080)},
+                      LayoutCase{"FiveViews1920x1080", 5, false, QSize(1920, 1080)},
+                      LayoutCase{"FiveViewsModifying1920x1080", 5, true, QSize(1920, 1080)}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 // In a window too narrow for the column beside the views, the column gives way during a
 // modification: every view keeps a width of its own, and the views together at least half
@@ -2236,10 +2207,10 @@ class NarrowWindowTest : public WidgetsClearOfTeethTest
 
 TEST_P(NarrowWindowTest, ViewsKeepAWidthOfTheirOwn)
 {
-    const TeethCase& c = GetParam();
-    ModelView* opened = ShowLayout(c.window, c.views);
-    ASSERT_NE(opened, nullptr);
-    ModelView& view = *opened;
+    const LayoutCase& c = GetParam();
+    ModelTabView* tab = ShowLayout(c.window, c.views);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
     view.GetModifyButton()->click();
     QApplication::processEvents();
     ASSERT_TRUE(view.GetInstructionsButton()->isVisible());
@@ -2254,46 +2225,25 @@ TEST_P(NarrowWindowTest, ViewsKeepAWidthOfTheirOwn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, NarrowWindowTest,
-                         ::testing::Values(TeethCase{"OneView700x600", 1, true, QSize(700, 600)},
-                                           TeethCase{"FiveViews700x600", 5, true, QSize(700, 600)}),
-                         [](const ::testing::TestParamInfo<TeethCase>& info)
+                         ::testing::Values(LayoutCase{"OneView700x600", 1, true, QSize(700, 600)},
+                                           LayoutCase{"FiveViews700x600", 5, true,
+                                                      QSize(700, 600)}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info)
                          { return std::string(info.param.name); });
 
 // The video's first frame, in one, two and five views, modifying or not, on a laptop's window
 // and a large one, holds every pixel where the views draw a tooth. The frame is a piece of the
 // views' own pixels, so it holds them all when it holds as many.
-struct VideoFrameCase
-{
-    const char* name;
-    int views;
-    QSize window;
-    bool modifying;
-};
-
-void PrintTo(const VideoFrameCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class VideoFrameTest : public PlanModifyTest, public ::testing::WithParamInterface<VideoFrameCase>
+class VideoFrameTest : public PlanModifyTest, public ::testing::WithParamInterface<LayoutCase>
 {
 };
 
 TEST_P(VideoFrameTest, HoldsEveryToothTheViewsDraw)
 {
-    const VideoFrameCase& c = GetParam();
-    ModelTabView* tab = Review(kAligner);
+    const LayoutCase& c = GetParam();
+    ModelTabView* tab = ShowLayout(c.window, c.views);
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
-    window->setWindowState(Qt::WindowNoState);
-    window->resize(c.window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == c.window; }));
-    QApplication::processEvents();
-    if (c.views == 2)
-        view.GetSwitchViewButton()->click();
-    else if (c.views == 5)
-        ToolButtonOf(*tab, BtnMultiView)->click();
-    ASSERT_EQ(view.GetRender()->GetViewMgr().GetAllViews().size(), static_cast<size_t>(c.views));
     if (c.modifying)
     {
         ASSERT_NE(MovePickedTooth(view, 0), nullptr);
@@ -2328,20 +2278,19 @@ TEST_P(VideoFrameTest, HoldsEveryToothTheViewsDraw)
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, VideoFrameTest,
-    ::testing::Values(VideoFrameCase{"OneView1280x720", 1, QSize(1280, 720), false},
-                      VideoFrameCase{"TwoViews1280x720", 2, QSize(1280, 720), false},
-                      VideoFrameCase{"FiveViews1280x720", 5, QSize(1280, 720), false},
-                      VideoFrameCase{"OneView1920x1080", 1, QSize(1920, 1080), false},
-                      VideoFrameCase{"TwoViews1920x1080", 2, QSize(1920, 1080), false},
-                      VideoFrameCase{"FiveViews1920x1080", 5, QSize(1920, 1080), false},
-                      VideoFrameCase{"OneViewModifying1280x720", 1, QSize(1280, 720), true},
-                      VideoFrameCase{"TwoViewsModifying1280x720", 2, QSize(1280, 720), true},
-                      VideoFrameCase{"FiveViewsModifying1280x720", 5, QSize(1280, 720), true},
-                      VideoFrameCase{"OneViewModifying1920x1080", 1, QSize(1920, 1080), true},
-                      VideoFrameCase{"TwoViewsModifying1920x1080", 2, QSize(1920, 1080), true},
-                      VideoFrameCase{"FiveViewsModifying1920x1080", 5, QSize(1920, 1080), true}),
-    [](const ::testing::TestParamInfo<VideoFrameCase>& info)
-    { return std::string(info.param.name); });
+    ::testing::Values(LayoutCase{"OneView1280x720", 1, false, QSize(1280, 720)},
+                      LayoutCase{"TwoViews1280x720", 2, false, QSize(1280, 720)},
+                      LayoutCase{"FiveViews1280x720", 5, false, QSize(1280, 720)},
+                      LayoutCase{"OneView1920x1080", 1, false, QSize(1920, 1080)},
+                      LayoutCase{"TwoViews1920x1080", 2, false, QSize(1920, 1080)},
+                      LayoutCase{"FiveViews1920x1080", 5, false, QSize(1920, 1080)},
+                      LayoutCase{"OneViewModifying1280x720", 1, true, QSize(1280, 720)},
+                      LayoutCase{"TwoViewsModifying1280x720", 2, true, QSize(1280, 720)},
+                      LayoutCase{"FiveViewsModifying1280x720", 5, true, QSize(1280, 720)},
+                      LayoutCase{"OneViewModifying1920x1080", 1, true, QSize(1920, 1080)},
+                      LayoutCase{"TwoViewsModifying1920x1080", 2, true, QSize(1920, 1080)},
+                      LayoutCase{"FiveViewsModifying1920x1080", 5, true, QSize(1920, 1080)}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 // On a small screen (1000 x 650) the tool buttons that do not fit are offered by the "»" menu,
 // which greys each as the row does: under the jaw-motion page 叠加 to 多视口 (no gaps button),
