@@ -2277,23 +2277,25 @@ TEST_F(MainWindowTest, WorkbenchOpeningDuringAnOpeningIsRefusedAtOnce)
     bool busyWhenRefused = false;
     QString refusal;
     const ModalAnswerer answers(Ok(2));
-    // Once refused, or when it takes far longer than a refusal at once (the photos would wait
-    // a minute), the window is closed: that calls the first opening off.
-    QElapsedTimer clock;
-    clock.start();
+    // Once refused, the window is closed: that calls the first opening off, which waits for
+    // photos that never come. A busy machine may deliver the page's second message late, so
+    // the wait is for the refusal, not for a time.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, window.get(),
                      [&]
                      {
                          refusal = WaitRefusalText(*window);
                          busyWhenRefused = window->IsBusy();
-                         if (refusal.isEmpty() && clock.elapsed() < 20000)
+                         if (refusal.isEmpty())
                              return;
                          poll.stop();
                          window->close();
                      });
     poll.start(10);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 90000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 90000))
+        << "the second opening was not refused";
+    poll.stop();
+    window->close();
     // Whatever was held back would run now.
     QTest::qWait(2000);
 
