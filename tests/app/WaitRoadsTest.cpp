@@ -251,6 +251,8 @@ protected:
         {
             QMap<mV::CaseImageType, QString> urls;
             mVRestfulApi::GetInstance()->QueryPhotoUrl(kCase, urls);
+            for (const QString& url : urls)
+                m_photoPaths << PathOf(url);
             return HoldPath(PathOf(urls.value(mV::Profile)));
         }
         case Wait::JawMotion:
@@ -590,16 +592,13 @@ private:
         QAbstractButton* giveUp = window->GetWaitGiveUp();
         m_noteText = WaitNoteText(*window);
         m_giveUpShown = giveUp->isVisible();
-        // The photos download side by side: the others than the held one are let end first
-        // (until the stand-in has seen nothing new for a while), so that what it saw by the
-        // give-up is all that was sent before it.
+        // The photos download side by side: the stand-in is let see every one asked for
+        // before the give-up, so that nothing may rightly be sent after it.
         if (TheWait() == Wait::Photos)
-            for (int seen = -1, quiet = 0, polls = 0; quiet < 3 && polls < 100; ++polls)
-            {
-                QTest::qWait(100);
-                const int now = s_server->Requests().size();
-                quiet = now == std::exchange(seen, now) ? quiet + 1 : 0;
-            }
+        {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return AllPhotosAskedFor(); }, 60000))
+                << "the photos other than the held one were not all asked for";
+        }
         m_sentWhenGivenUp = s_server->Requests().size();
         m_giveUpWhenGivenUp = GiveUpPlace(*window);
         GiveUpTheWait(*window, TheRoad(),
@@ -608,7 +607,14 @@ private:
         m_givenUp = mVCallOff::IsCalledOff();
     }
 
+    bool AllPhotosAskedFor() const
+    {
+        return std::all_of(m_photoPaths.begin(), m_photoPaths.end(),
+                           [this](const QString& path) { return Sent(path) > 0; });
+    }
+
     QString m_recordUrl;
+    QStringList m_photoPaths; // the case's photos, on the photos' wait
     std::optional<ScopedVariable> m_store;
 };
 
