@@ -40,6 +40,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
@@ -2183,6 +2184,29 @@ std::unique_ptr<MainWindow> WindowWithWorkbench(const CaseStandIn& server, const
     return window;
 }
 
+// Hands on the first refusal the window's note shows, as it is shown.
+class RefusalCatcher : public QObject
+{
+public:
+    RefusalCatcher(const MainWindow& window, std::function<void(const QString&)> then)
+        : m_window(window), m_then(std::move(then))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_then && event->type() == QEvent::Show && watched == m_window.GetWaitRefusal())
+            std::exchange(m_then, nullptr)(m_window.GetWaitRefusal()->text());
+        return false;
+    }
+
+private:
+    const MainWindow& m_window;
+    std::function<void(const QString&)> m_then;
+};
+
 // A workbench script that sends the opening of plan every 5 ms, 300 times, then the login
 // token doneToken: the test's sign that the repeats are over.
 QString RepeatedOpening(const QString& plan, const QString& doneToken)
@@ -2272,29 +2296,25 @@ TEST_F(MainWindowTest, WorkbenchOpeningDuringAnOpeningIsRefusedAtOnce)
                                   "setTimeout(function () {"
                                   " bridge.onRecvMsg('viewTreatmentPlan', view('%2')); }, 1000);")
                        .arg(kAligner, kBracket));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-
+    // No event loop has run yet. The page's first message may come before the window is
+    // exposed and start the opening's wait at once: what watches it is up before then.
     bool busyWhenRefused = false;
     QString refusal;
     const ModalAnswerer answers(Ok(2));
     // Once refused, the window is closed: that calls the first opening off, which waits for
     // photos that never come. A busy machine may deliver the page's second message late, so
-    // the wait is for the refusal, not for a time.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, window.get(),
-                     [&]
-                     {
-                         refusal = WaitRefusalText(*window);
-                         busyWhenRefused = window->IsBusy();
-                         if (refusal.isEmpty())
-                             return;
-                         poll.stop();
-                         window->close();
-                     });
-    poll.start(10);
+    // the wait is for the refusal, not for a time. The refusal is caught as it is shown: it
+    // goes with the step of the opening it came in, which on a busy machine may end before a
+    // poll comes round.
+    const RefusalCatcher caught(*window,
+                                [&](const QString& text)
+                                {
+                                    refusal = text;
+                                    busyWhenRefused = window->IsBusy();
+                                    QTimer::singleShot(0, window.get(), [&] { window->close(); });
+                                });
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 90000))
         << "the second opening was not refused";
-    poll.stop();
     window->close();
     // Whatever was held back would run now.
     QTest::qWait(2000);
@@ -2322,8 +2342,8 @@ TEST_F(MainWindowTest, WorkbenchRepeatingAnOpeningGetsOneRefusal)
         *s_server,
         QStringLiteral("bridge.onRecvMsg('viewTreatmentPlan', view('%1'));\n").arg(kAligner) +
             RepeatedOpening(kBracket, QStringLiteral("repeated")));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-
+    // What watches the opening is up before any event loop runs: the page's first message may
+    // come before the window is exposed.
     const QString refusal =
         QStringLiteral("Another case is being opened. Please wait until it is shown.");
     // A box that came up would be seen, and closed a while later as a user would.
@@ -2439,11 +2459,13 @@ TEST_F(MainWindowTest, AFloodOfOneOpeningOpensItOnce)
                                   "bridge.onRecvMsg('sendLoginToken',"
                                   " JSON.stringify({token: 'flooded', userType: '3'}));")
                        .arg(kAligner));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     const ModalAnswerer answers(Ok(20));
-    // The page's last message comes while the opening waits: the server answers then.
+    // The page's last message comes while the opening waits: the server answers then. The
+    // watch is up before any event loop runs, as the page may flood before the window is
+    // exposed.
     const Watch flooded([&] { return api->GetLoginToken() == "flooded"; },
                         [&] { s_server->Release(); });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return CaseTabsShown() == 1 && !window->IsBusy(); }, 120000))
         << "the opening never ended; " << answers.Texts().join('|').toStdString();
     EXPECT_TRUE(flooded.Done()) << "the page's flood never ended";
