@@ -16,3 +16,10 @@ extern "C" __attribute__((visibility("default"))) void mvTlsProbeHold(void* obje
 {
     t_block.held = object;
 }
+
+// Read back, so that an optimising build keeps the store above: the test's objects must be
+// reachable through the block.
+extern "C" __attribute__((visibility("default"))) void* mvTlsProbeHeld()
+{
+    return t_block.held;
+}

@@ -279,7 +279,8 @@ TEST_P(LongGuideTextTest, IsShownCutAndKeptWhole)
         EXPECT_EQ(guide.GetComment(), huge);
     else
     {
-        const mVClinicGuide::WireInfo& wire = guide.GetWireInfo().at(5);
+        // A copy: the guide's map comes by value, and a reference into it would outlive it.
+        const mVClinicGuide::WireInfo wire = guide.GetWireInfo().at(5);
         EXPECT_EQ(std::max({wire.first.size(), wire.second.size(), wire.third.size()}),
                   huge.size());
     }
