@@ -1,5 +1,6 @@
 #include "common/fwTestHelpers.h"
 #include "framework/mVCheckBox.h"
+#include "framework/mVClickGuard.h"
 #include "framework/mVGuideWorker.h"
 #include "framework/mVIconLabel.h"
 #include "framework/mVTextCellDelegate.h"
@@ -9,10 +10,15 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyleHints>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -153,5 +159,141 @@ TEST(mVWaitCursorTest, NestedCursorsRestoreOneLevelEach)
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
     QApplication::restoreOverrideCursor();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A window whose button "first", once clicked, gives its place to the button "next" (as a row
+// of buttons laid out from the shown ones does), and opens a popup beside it. The user's
+// presses come through the window system interface with the stamps given.
+class ClickGuardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window.resize(400, 200);
+        first.setGeometry(20, 20, 80, 40);
+        next.setGeometry(first.geometry());
+        next.hide();
+        popup.setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+        popup.resize(60, 30);
+        QObject::connect(&first, &QPushButton::clicked,
+                         [this]
+                         {
+                             first.hide();
+                             next.show();
+                         });
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        s_stamp += 100000; // far from every earlier test's presses
+    }
+    void OpenPopupOnFirst()
+    {
+        QObject::connect(&first, &QPushButton::clicked,
+                         [this]
+                         {
+                             popup.move(window.mapToGlobal(QPoint(200, 120)));
+                             popup.show();
+                         });
+    }
+
+    // A press and a release at the point, the press ms after the last one.
+    void ClickAfter(int ms, QPoint at)
+    {
+        s_stamp += ms;
+        Send(QEvent::MouseButtonPress, at, s_stamp);
+        Send(QEvent::MouseButtonRelease, at, s_stamp + 1);
+    }
+    // Two clicks at the point, their presses a few ms apart: Qt makes a double-click of them.
+    void DoubleClickAt(QPoint at)
+    {
+        ClickAfter(1, at);
+        ClickAfter(3, at);
+    }
+    QPoint FirstCentre() const { return first.geometry().center(); }
+    static int Interval() { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
+
+    QWidget window;
+    QPushButton first{QStringLiteral("first"), &window};
+    QPushButton next{QStringLiteral("next"), &window};
+    QWidget popup;
+
+    static inline int s_stamp = 1000;
+
+private:
+    void Send(QEvent::Type type, QPoint at, int stamp)
+    {
+        QWindow* handle = window.windowHandle();
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        qt_handleMouseEvent(handle, at, handle->mapToGlobal(at), held, Qt::LeftButton, type, {},
+                            stamp);
+        QApplication::processEvents();
+    }
+};
+
+// The probe first: unguarded, the double-click's second click reaches the button that took
+// the first one's place.
+TEST_F(ClickGuardTest, UnguardedTheReplacingButtonTakesTheSecondClick)
+{
+    QSignalSpy firstClicked(&first, &QPushButton::clicked);
+    QSignalSpy nextClicked(&next, &QPushButton::clicked);
+    DoubleClickAt(FirstCentre());
+    EXPECT_EQ(firstClicked.size(), 1);
+    EXPECT_EQ(nextClicked.size(), 1);
+}
+
+// Guarded, the button that a click brought under the pointer takes nothing of its
+// double-click; a click later than the interval, or a quick one elsewhere, it takes.
+TEST_F(ClickGuardTest, TheReplacingButtonTakesNoPartOfTheDoubleClick)
+{
+    mVClickGuard::Guard(&next);
+    QSignalSpy firstClicked(&first, &QPushButton::clicked);
+    QSignalSpy nextClicked(&next, &QPushButton::clicked);
+    QSignalSpy nextPressed(&next, &QPushButton::pressed);
+    DoubleClickAt(FirstCentre());
+    EXPECT_EQ(firstClicked.size(), 1);
+    EXPECT_EQ(nextPressed.size(), 0);
+    EXPECT_EQ(nextClicked.size(), 0);
+
+    ClickAfter(Interval() + 1, FirstCentre());
+    EXPECT_EQ(nextClicked.size(), 1) << "a later click on the button is lost";
+
+    // Brought up again, a quick click on it away from the bringing click's point is the user's.
+    next.hide();
+    first.show();
+    ClickAfter(Interval() + 1, FirstCentre());
+    ASSERT_TRUE(next.isVisible());
+    ClickAfter(Interval() / 4, FirstCentre() + QPoint(30, 0));
+    EXPECT_EQ(nextClicked.size(), 2) << "a quick click elsewhere on the button is lost";
+}
+
+// A guarded popup that a click opens stays open through the rest of that double-click; a
+// later click outside closes it, as a popup closes.
+TEST_F(ClickGuardTest, APopupStaysOpenThroughTheDoubleClickThatOpenedIt)
+{
+    OpenPopupOnFirst();
+    mVClickGuard::Guard(&popup);
+    DoubleClickAt(FirstCentre());
+    EXPECT_TRUE(popup.isVisible()) << "the double-click that opened the popup closed it";
+    ClickAfter(Interval() + 1, FirstCentre());
+    EXPECT_FALSE(popup.isVisible());
+}
+
+// A press the program sends itself is never held back.
+TEST_F(ClickGuardTest, AProgramsOwnPressIsTaken)
+{
+    mVClickGuard::Guard(&next);
+    QSignalSpy nextClicked(&next, &QPushButton::clicked);
+    ClickAfter(1, FirstCentre());
+    ASSERT_TRUE(next.isVisible());
+    const QPoint at = next.rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, next.mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    press.setTimestamp(static_cast<ulong>(s_stamp + 2));
+    QApplication::sendEvent(&next, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, next.mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    release.setTimestamp(static_cast<ulong>(s_stamp + 3));
+    QApplication::sendEvent(&next, &release);
+    EXPECT_EQ(nextClicked.size(), 1);
 }
 } // namespace
