@@ -15,6 +15,7 @@
 #include "core/model/mVPlanStage.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
+#include "framework/mVClickGuard.h"
 #include "math/mVFrame.h"
 #include "render/mVAstTransform.h"
 #include "render/mVOpenGLRender.h"
@@ -38,12 +39,15 @@ const char* const kAdjustPopupStyle =
     "background: #409EFF; color: #FFFFFF; } QPushButton:hover { color: #409EFF; } "
     "QPushButton:checked:hover { color: #FFFFFF; }";
 
+// The plan-modify buttons take one another's place in their row as a click shows or hides
+// them: none takes the rest of the click that brought it there.
 QPushButton* MakePlanButton(QWidget* parent, const char* text, bool shown)
 {
     auto* button = new QPushButton(QString::fromUtf8(text), parent);
     button->setFixedSize(80, 40);
     button->setFont(QFont("Microsoft YaHei", 12));
     button->setVisible(shown);
+    mVClickGuard::Guard(button);
     return button;
 }
 
@@ -132,7 +136,12 @@ void OpenGLView::ShowAdjustPopup()
         button->setCursor(Qt::PointingHandCursor);
         m_adjustGroup->addButton(button, id++);
         layout->addWidget(button);
+        mVClickGuard::Guard(button);
     }
+    // The popup opens on the modify button's click: the rest of that double-click neither
+    // closes it nor chooses. A choice closes it, so the next click reaches the view.
+    mVClickGuard::Guard(m_adjustPopup);
+    connect(m_adjustGroup, &QButtonGroup::idClicked, m_adjustPopup, &QWidget::close);
     m_btnBracketModify->setObjectName("btnBracketModify");
     m_btnFinalPosition->setObjectName("btnFinalPosition");
     m_btnBracketModify->setChecked(true);

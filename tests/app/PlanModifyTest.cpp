@@ -2116,9 +2116,11 @@ TEST_P(WidgetsClearOfTeethTest, NoWidgetCoversAToothAndTheFarthestToothIsPicked)
         picked = MovePickedTooth(view, 0);
         ASSERT_NE(picked, nullptr);
         ASSERT_TRUE(view.GetToothForm()->isVisible());
+        // Checked whole below: a hidden button would stand nowhere.
+        ASSERT_TRUE(view.GetInstructionsButton()->isVisible());
+        ASSERT_TRUE(view.GetSavePlanButton()->isVisible());
     }
-    else
-        ASSERT_TRUE(view.GetModifyButton()->isVisible());
+    ASSERT_TRUE(view.GetModifyButton()->isVisible());
     QApplication::processEvents();
 
     const std::vector<Cover> covers = CoversOf(view);
@@ -2129,7 +2131,8 @@ TEST_P(WidgetsClearOfTeethTest, NoWidgetCoversAToothAndTheFarthestToothIsPicked)
     // its form and buttons, in five views the modify button.
     std::vector<const QWidget*> beside;
     if (c.modifying)
-        beside = {view.GetToothForm(), view.GetInstructionsButton(), view.GetModifyButton()};
+        beside = {view.GetToothForm(), view.GetInstructionsButton(), view.GetModifyButton(),
+                  view.GetSavePlanButton()};
     else if (c.views == 5)
         beside = {view.GetModifyButton()};
     const std::vector<mVView*> views = view.GetRender()->GetViewMgr().GetAllViews();
@@ -2199,8 +2202,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 // In a window too narrow for the column beside the views, the column gives way during a
-// modification: every view keeps a width of its own, and the views together at least half
-// the case view's.
+// modification: every view keeps a width of its own, the views together at least half the
+// case view's, and a click on a tooth, through the window, picks it.
 class NarrowWindowTest : public WidgetsClearOfTeethTest
 {
 };
@@ -2222,6 +2225,28 @@ TEST_P(NarrowWindowTest, ViewsKeepAWidthOfTheirOwn)
     }
     EXPECT_GE(2 * right, view.width() - 1)
         << "the views end at " << right << " of " << view.width();
+
+    // A tooth drawn where no widget stands (a window this narrow leaves the direction bar
+    // over some teeth), clicked through the window as a user's click arrives.
+    const std::vector<QPointF> teeth = WhereTeethDrawn(view);
+    view.makeCurrent();
+    mVTooth* tooth = nullptr;
+    QPoint at;
+    for (const QPointF& drawn : teeth)
+    {
+        at = drawn.toPoint();
+        if (view.childAt(at))
+            continue;
+        tooth = dynamic_cast<mVTooth*>(
+            view.GetRender()->SelectModelObject(mVScreenPoint(at.x(), at.y())));
+        if (tooth)
+            break;
+    }
+    ASSERT_NE(tooth, nullptr) << "no tooth drawn clear of the widgets where the renderer picks it";
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, view.mapTo(window.get(), at));
+    EXPECT_EQ(view.GetSelectedTooth(), tooth)
+        << "tooth " << tooth->GetFDI() << " at " << at.x() << "," << at.y() << " not picked";
+    EXPECT_TRUE(view.GetToothForm()->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, NarrowWindowTest,
@@ -2230,6 +2255,212 @@ INSTANTIATE_TEST_SUITE_P(Windows, NarrowWindowTest,
                                                       QSize(700, 600)}),
                          [](const ::testing::TestParamInfo<LayoutCase>& info)
                          { return std::string(info.param.name); });
+
+// --- a double-click is one action ------------------------------------------------------------
+
+// A button's centre in the window's points.
+QPoint CentreIn(const QWidget& window, const QWidget& widget)
+{
+    return widget.mapTo(&window, widget.rect().center());
+}
+
+// A user's double-click at the point of the window, as the platform hands it over: both
+// presses a few milliseconds apart, well within the double-click interval.
+void DoubleClickAt(QWidget& window, QPoint at)
+{
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, at);
+}
+
+// A click through the window at the point, later than a double-click's interval (the test's
+// clock moves on by more than it between clicks).
+void ClickAt(QWidget& window, QPoint at)
+{
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+}
+
+// Closes whatever modal opens, counted.
+std::vector<ModalAnswerer::Handler> CloseAll(int count)
+{
+    return std::vector<ModalAnswerer::Handler>(static_cast<size_t>(count),
+                                               [](QWidget* modal) { modal->close(); });
+}
+
+// What is double-clicked: 方案修改 (entering final positions, or the mode popup of recipe
+// type 3), 取消修改, 保存方案. Each brings up or moves the row's buttons under the pointer.
+enum class Twice
+{
+    Modify,
+    ModifyToPopup,
+    Cancel,
+    Save,
+};
+
+struct TwiceCase
+{
+    const char* name;
+    int views;
+    Twice button;
+};
+
+void PrintTo(const TwiceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DoubleClickTest : public PlanModifyTest, public ::testing::WithParamInterface<TwiceCase>
+{
+};
+
+// At 1280 x 720, in one, two and five views, a double-click on a plan-modify button does what
+// one click does: the button that its first click brings under the pointer takes nothing of
+// the second, and nothing else is sent or asked. A later click there is taken.
+TEST_P(DoubleClickTest, DoesWhatOneClickDoes)
+{
+    const TwiceCase& c = GetParam();
+    ModelTabView* tab = ShowLayout(QSize(1280, 720), c.views);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    QPushButton* modify = view.GetModifyButton();
+    if (c.button == Twice::ModifyToPopup)
+    {
+        TabPlanRecord record = tab->GetPlanRecord();
+        record.recipeType = QStringLiteral("3");
+        tab->SetPlanRecord(record);
+    }
+    if (c.button == Twice::Cancel || c.button == Twice::Save)
+    {
+        ClickAt(*window, CentreIn(*window, *modify));
+        ASSERT_TRUE(IsModifying(view));
+        ASSERT_TRUE(view.GetSavePlanButton()->isVisible());
+    }
+    QPushButton* target = c.button == Twice::Save ? view.GetSavePlanButton() : modify;
+    const QPoint at = CentreIn(*window, *target);
+    s_server->Reset();
+    {
+        const ModalAnswerer answers(
+            c.button == Twice::Save
+                ? std::vector<ModalAnswerer::Handler>{Comment("ok"), PressButton(QMessageBox::Ok)}
+                : CloseAll(3));
+        DoubleClickAt(*window, at);
+        QApplication::processEvents();
+        switch (c.button)
+        {
+        case Twice::Modify:
+            EXPECT_TRUE(IsModifying(view));
+            EXPECT_EQ(modify->text(), QStringLiteral("取消修改"));
+            EXPECT_EQ(PickType(view), TOOTH_TYPE);
+            EXPECT_EQ(answers.Answered(), 0) << "a dialog opened";
+            break;
+        case Twice::ModifyToPopup:
+        {
+            EXPECT_TRUE(IsModifying(view));
+            QButtonGroup* group = view.GetAdjustGroup();
+            ASSERT_NE(group, nullptr);
+            EXPECT_TRUE(group->button(0)->window()->isVisible()) << "the popup closed";
+            EXPECT_EQ(modify->text(), QStringLiteral("方案修改")) << "a mode was chosen";
+            EXPECT_EQ(PickType(view), 0);
+            EXPECT_EQ(answers.Answered(), 0) << "a dialog opened";
+            break;
+        }
+        case Twice::Cancel:
+            ExpectOutsideModification(*tab);
+            EXPECT_EQ(answers.Answered(), 0) << "a dialog opened";
+            break;
+        case Twice::Save:
+            EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("提交成功！")});
+            ExpectOutsideModification(*tab);
+            break;
+        }
+    }
+    // One save uploads once and submits once; the rest sends nothing.
+    const int saves = c.button == Twice::Save ? 1 : 0;
+    EXPECT_EQ(RequestsTo(QLatin1String(kTokenPath)).size(), saves);
+    EXPECT_EQ(RequestsTo(QLatin1String(kSubmitPath)).size(), saves);
+    if (!saves)
+    {
+        EXPECT_TRUE(s_server->Requests().isEmpty())
+            << QJsonDocument(s_server->Requests()).toJson().toStdString();
+    }
+
+    // The user's later click is taken, where the double-click was or on the popup's choice.
+    if (c.button == Twice::ModifyToPopup)
+    {
+        QAbstractButton* finals = view.GetAdjustGroup()->button(1);
+        QWidget* popup = finals->window();
+        QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, CentreIn(*popup, *finals));
+        EXPECT_EQ(PickType(view), TOOTH_TYPE);
+        EXPECT_FALSE(popup->isVisible());
+        return;
+    }
+    auto* under = qobject_cast<QPushButton*>(window->childAt(at));
+    if (!under)
+        return;
+    QSignalSpy clicked(under, &QAbstractButton::clicked);
+    const ModalAnswerer answers(CloseAll(3));
+    ClickAt(*window, at);
+    EXPECT_EQ(clicked.size(), 1) << under->text().toStdString() << " took no later click";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, DoubleClickTest,
+    ::testing::Values(
+        TwiceCase{"ModifyOneView", 1, Twice::Modify}, TwiceCase{"ModifyTwoViews", 2, Twice::Modify},
+        TwiceCase{"ModifyFiveViews", 5, Twice::Modify},
+        TwiceCase{"ModifyToPopupOneView", 1, Twice::ModifyToPopup},
+        TwiceCase{"ModifyToPopupFiveViews", 5, Twice::ModifyToPopup},
+        TwiceCase{"CancelOneView", 1, Twice::Cancel},
+        TwiceCase{"CancelFiveViews", 5, Twice::Cancel}, TwiceCase{"SaveOneView", 1, Twice::Save},
+        TwiceCase{"SaveTwoViews", 2, Twice::Save}, TwiceCase{"SaveFiveViews", 5, Twice::Save}),
+    [](const ::testing::TestParamInfo<TwiceCase>& info) { return std::string(info.param.name); });
+
+// A front bracket of the active bracket stage that the view picks, and the widget point over
+// it; null when none can be picked.
+std::pair<mVBracket*, QPoint> PickableBracket(ModelView& view)
+{
+    const auto* stage = dynamic_cast<const mVBracketStage*>(ActiveStage(view));
+    mVView* shown = view.GetRender()->GetViewMgr().GetActiveView();
+    if (!stage || !shown)
+        return {nullptr, QPoint()};
+    view.makeCurrent();
+    for (int fdi : {11, 21, 12, 22, 13, 23, 41, 31})
+    {
+        mVBracket* bracket = stage->GetToothBracket(fdi);
+        if (!bracket)
+            continue;
+        const mVPoint centre = view.GetToothStepMatrix(bracket->GetTooth()) *
+                               (bracket->GetTransform() * bracket->GetBox().Center());
+        double depth = 0.0;
+        const mVScreenPoint s = shown->MapModelPointToScreen(centre, depth);
+        if (view.GetRender()->SelectModelObject(s) == bracket)
+            return {bracket, QPoint(s.X(), s.Y())};
+    }
+    return {nullptr, QPoint()};
+}
+
+// The mode popup closes on its choice, and the next click, through the window, picks a bracket.
+TEST_F(PlanModifyTest, ThePopupClosesOnItsChoiceAndTheNextClickPicks)
+{
+    ModelTabView* tab = Review(kBracket, QStringLiteral("3"));
+    ASSERT_NE(tab, nullptr);
+    window->GetTabWidget()->CheckToolBtn(BtnBrackets, true);
+    ModelView& view = *tab->GetFirstView();
+    ClickAt(*window, CentreIn(*window, *view.GetModifyButton()));
+    QButtonGroup* group = view.GetAdjustGroup();
+    ASSERT_NE(group, nullptr);
+    QAbstractButton* brackets = group->button(0);
+    QWidget* popup = brackets->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, CentreIn(*popup, *brackets));
+    EXPECT_FALSE(popup->isVisible()) << "the popup stays after the choice";
+    EXPECT_EQ(PickType(view), BRACKET_TYPE);
+
+    const auto [bracket, at] = PickableBracket(view);
+    ASSERT_NE(bracket, nullptr) << "no front bracket drawn where the renderer picks it";
+    ClickAt(*window, view.mapTo(window.get(), at));
+    EXPECT_EQ(view.GetSelectedBracket(), bracket)
+        << "bracket " << bracket->GetFDI() << " at " << at.x() << "," << at.y() << " not picked";
+    EXPECT_TRUE(view.GetBracketForm()->isVisible());
+}
 
 // The video's first frame, in one, two and five views, modifying or not, on a laptop's window
 // and a large one, holds every pixel where the views draw a tooth. The frame is a piece of the
@@ -2434,5 +2665,37 @@ TEST_F(PlanDialogsTest, InstructionsShowTheHelpAndCloseOnConfirm)
     dialog.GetConfirmButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The help tells the forms' step buttons as they look: grey, named by their texts.
+TEST_F(PlanDialogsTest, InstructionsTellTheStepButtonsAsTheyLook)
+{
+    const QString help = OperationInstructionsDialog().GetTextView()->toPlainText();
+    EXPECT_FALSE(help.contains(QStringLiteral("蓝色"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("灰色按钮"))) << help.toStdString();
+    BracketOperationForm bracketForm(nullptr);
+    ToothOperationForm toothForm(nullptr);
+    for (QWidget* form : {static_cast<QWidget*>(&bracketForm), static_cast<QWidget*>(&toothForm)})
+    {
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        for (const char* name : {"j_transMoveBtn", "y_transMoveBtn"})
+        {
+            auto* step = form->findChild<QPushButton*>(QLatin1String(name));
+            ASSERT_NE(step, nullptr) << name;
+            EXPECT_TRUE(help.contains(step->text())) << step->text().toStdString();
+            // Grey: hardly a pixel of the button shows a colour of its own.
+            const QImage look = step->grab().toImage();
+            int coloured = 0;
+            for (int y = 0; y < look.height(); ++y)
+                for (int x = 0; x < look.width(); ++x)
+                {
+                    const QColor pixel = look.pixelColor(x, y);
+                    coloured += pixel.hsvSaturation() > 40 && pixel.value() > 60;
+                }
+            EXPECT_LT(coloured * 20, look.width() * look.height())
+                << step->text().toStdString() << ": " << coloured << " coloured pixels";
+        }
+    }
 }
 } // namespace

@@ -483,7 +483,7 @@
     </message>
     <message>
         <source>PanelOperation</source>
-        <translation>单击选中托槽/牙齿后，对应点击右上角控制面板蓝色按钮，实现托槽或牙齿位置偏移。</translation>
+        <translation>单击选中托槽/牙齿后，对应点击右上角控制面板中的灰色按钮（如“近中平移”“远中平移”），实现托槽或牙齿位置偏移。</translation>
     </message>
     <message>
         <source>OperationMethodTwo</source>
