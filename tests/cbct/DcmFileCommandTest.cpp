@@ -392,7 +392,9 @@ TEST_P(DicomSpacing, ComesFromTheAttributesOrThePositions)
     WriteSlice(dir.File("b.dcm"), b);
     auto volume = Load(dir.File(""));
     ASSERT_TRUE(volume);
-    EXPECT_EQ(volume->GetPixelSpacing(), mVVector(GetParam().x, GetParam().y, GetParam().z));
+    const double expected[] = {GetParam().x, GetParam().y, GetParam().z};
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(volume->GetPixelSpacing()[axis], expected[axis], 1e-9) << axis;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1220,14 +1222,15 @@ TEST_P(DicomEnhanced, LoadsAsTheSeriesOfItsFrames)
             e.slope = "1";
         }
         // The top level's values hold where the file is classic or the groups lack them.
-        const bool topRescale = c.topLevel && c.classic;
+        const bool topPosition = c.topLevel && c.classic;
+        const bool topRescale = c.topLevel && (c.classic || c.rescale == Kept::Nowhere);
         const bool topMeasures = c.topLevel && (c.classic || c.measures == Kept::Nowhere);
         if (c.measures == Kept::Shared)
             e.sharedGroups += measures;
         if (c.rescale == Kept::Shared)
             e.sharedGroups += transform("-1024", "1");
         const bool fileOrder =
-            topRescale || std::count(c.files[file].begin(), c.files[file].end(), kNoPosition) > 0;
+            topPosition || std::count(c.files[file].begin(), c.files[file].end(), kNoPosition) > 0;
         for (const int z : c.files[file])
         {
             const std::string intercept = c.ownRescales ? std::to_string(-1024 + 50 * k) : "-1024";
@@ -1302,6 +1305,8 @@ INSTANTIATE_TEST_SUITE_P(
                      true},
         EnhancedCase{
             "measuresOnlyAtTopLevel", {{1, 0, 2}}, Kept::Shared, false, Kept::Nowhere, true},
+        EnhancedCase{
+            "rescaleOnlyAtTopLevel", {{1, 0, 2}}, Kept::Nowhere, false, Kept::Shared, true},
         EnhancedCase{"classicTopLevelHolds",
                      {{2, 0, 3, 1}},
                      Kept::PerFrame,

@@ -151,11 +151,11 @@ void ExpectSameVolume(const mVCbct& volume, const mVCbct& expected)
     expected.GetDimension(ex, ey, ez);
     EXPECT_EQ(std::vector<int>({x, y, z}), std::vector<int>({ex, ey, ez}));
     for (int axis = 0; axis < 3; ++axis)
-        EXPECT_DOUBLE_EQ(volume.GetPixelSpacing()[axis], expected.GetPixelSpacing()[axis])
-            << axis;
+        EXPECT_DOUBLE_EQ(volume.GetPixelSpacing()[axis], expected.GetPixelSpacing()[axis]) << axis;
     ASSERT_EQ(volume.GetDataSize(), expected.GetDataSize());
-    EXPECT_EQ(std::vector<uint8_t>(volume.GetData(), volume.GetData() + volume.GetDataSize()),
-              std::vector<uint8_t>(expected.GetData(), expected.GetData() + expected.GetDataSize()));
+    EXPECT_EQ(
+        std::vector<uint8_t>(volume.GetData(), volume.GetData() + volume.GetDataSize()),
+        std::vector<uint8_t>(expected.GetData(), expected.GetData() + expected.GetDataSize()));
 }
 
 // Two series of one size in one folder, their slices listed in turn and partly at the same z:
