@@ -1218,8 +1218,10 @@ TEST_P(DicomEnhanced, LoadsAsTheSeriesOfItsFrames)
             e.position = "-3.5\\2\\7";
             e.spacing = "0.5";
             e.thickness = "1.25";
-            e.intercept = "0";
-            e.slope = "1";
+            // A converter's leftover rescale of intercept 0 and slope 1; one that differs from
+            // those defaults where it is the only one.
+            e.intercept = c.rescale == Kept::Nowhere ? "-1100" : "0";
+            e.slope = c.rescale == Kept::Nowhere ? "1.5" : "1";
         }
         // The top level's values hold where the file is classic or the groups lack them.
         const bool topPosition = c.topLevel && c.classic;
