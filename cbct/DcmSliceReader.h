@@ -136,8 +136,8 @@ public:
 private:
     struct Frames;
     struct FrameGroups;
-    // What the functional groups give where the top level has no value; read once the file
-    // loaded, in one pass over the frames' items.
+    // What the functional groups give where they come first or the top level has no value;
+    // read once the file loaded, in one pass over the frames' items.
     void ReadFrameGroups();
     // The frame (in file order) that takes the volume's place.
     int FrameAt(int place) const;
