@@ -82,9 +82,9 @@ public:
     // size): each frame flipped top to bottom, each sample (8 or 16 bits, signed or not by
     // Pixel Representation) trunc(s x slope x k + (intercept + 1000) x k + 0.5) clamped to
     // 0..255, k = 255 / 4831, with the frame's own rescale where it has one. The frames take
-    // their places by decreasing z where every frame has a position (see GetPosition), in
-    // file order otherwise. False when HoldsFrames is false (nothing written) or a frame
-    // cannot be decoded: the frames mapped before it are zeroed again, the rest of the
+    // their places by decreasing position along the normal where every frame has a position
+    // (see GetPosition), in file order otherwise. False when HoldsFrames is false (nothing written)
+    // or a frame cannot be decoded: the frames mapped before it are zeroed again, the rest of the
     // destination is left as it was. Holds one frame's samples while it runs, none after.
     bool ReadPixels(uint8_t* destination, int64_t& size) const;
     // One uncompressed frame in the machine's byte order; false, with bytes emptied and
@@ -94,14 +94,28 @@ public:
     // codecs bound none).
     bool ReadFrame(int frame, std::vector<uint8_t>& bytes) const;
 
-    // An enhanced file keeps the attributes below in its functional groups instead of the top
-    // level: where the top level has no value, a frame's come from the shared group, else from
-    // its own per-frame group (Plane Position, Pixel Measures, Pixel Value Transformation).
-    // Where the top level has one, it holds for every frame.
+    // A multi-frame file may keep the attributes below in its functional groups: a frame's
+    // come from the shared group, else from its own per-frame group (Plane Position, Plane
+    // Orientation, Pixel Measures, Pixel Value Transformation). In an enhanced file (the SOP
+    // classes built on the groups, such as Enhanced CT) the groups hold the values, and the top
+    // level's serve only where the groups have none: a converter's leftovers there do not hold
+    // for the frames. In a file of another SOP class the top level's hold for every frame where
+    // it has them.
 
     // Image Position (Patient): exactly three numbers. From the groups only when every frame
-    // has one: the position of the frame with the greatest z, the first in the volume.
+    // has one: the position of the first frame in the volume, whose frames are ordered by
+    // decreasing position along the slice normal (see GetNormal; z where there is none).
     bool GetPosition(mVPoint& position) const;
+    // Every frame's position in the volume's order; false unless each frame has one.
+    bool GetPositions(std::vector<mVPoint>& positions) const;
+    // The slice normal, of unit length: the row direction (the first three numbers of Image
+    // Orientation (Patient)) x the column direction (the last three). False when it is not six
+    // numbers or the two directions are parallel. From the groups, the first frame's in the file.
+    bool GetNormal(mVVector& normal) const;
+    // Series Instance UID; empty when missing.
+    std::string GetSeriesUid() const;
+    // The path the last Load was given.
+    const std::string& GetPath() const { return m_path; }
     // x (column spacing) and y (row spacing) from Pixel Spacing, which gives the row spacing
     // first; one number sets both. z from Slice Thickness. False when either is missing or
     // not a number; a value that could be read is still written. From the groups, the first
@@ -122,8 +136,8 @@ public:
 private:
     struct Frames;
     struct FrameGroups;
-    // What the functional groups give where the top level has no value; read once the file
-    // loaded, in one pass over the frames' items.
+    // What the functional groups give where they come first or the top level has no value;
+    // read once the file loaded, in one pass over the frames' items.
     void ReadFrameGroups();
     // The frame (in file order) that takes the volume's place.
     int FrameAt(int place) const;
@@ -146,7 +160,9 @@ private:
 
     std::unique_ptr<DcmFileFormat> m_file;
     std::unique_ptr<FrameGroups> m_groups; // null when the top level has every value
-    mutable bool m_utf8 = false;           // the dataset's texts were converted to UTF-8
+    bool m_groupsFirst = false;            // an enhanced SOP class: the groups' values hold
+    std::string m_path;
+    mutable bool m_utf8 = false; // the dataset's texts were converted to UTF-8
     int m_columns = -1;
     int m_rows = -1;
     int m_frames = 1;

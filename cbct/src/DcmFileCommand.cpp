@@ -54,7 +54,7 @@ bool DcmFileCommand::Execute()
         std::cerr << "DcmFileCommand: no DICOM slice in " << m_folder << '\n';
     else
     {
-        Sort();
+        AssembleSeries();
         ok = ReadVoxels();
     }
     m_readers.clear();
@@ -63,20 +63,131 @@ bool DcmFileCommand::Execute()
     return ok;
 }
 
+namespace
+{
+// The readers whose flag is set, in their order.
+void KeepMarked(std::vector<std::unique_ptr<DcmSliceReader>>& readers,
+                const std::vector<bool>& keep)
+{
+    std::vector<std::unique_ptr<DcmSliceReader>> kept;
+    for (size_t i = 0; i < readers.size(); ++i)
+        if (keep[i])
+            kept.push_back(std::move(readers[i]));
+    readers = std::move(kept);
+}
+
+std::string SeriesName(const std::string& uid)
+{
+    return uid.empty() ? std::string("(no Series Instance UID)") : uid;
+}
+} // namespace
+
+void DcmFileCommand::AssembleSeries()
+{
+    KeepLargestSeries();
+    KeepOneOrientation();
+    Sort();
+    KeepOneSize();
+}
+
+void DcmFileCommand::KeepLargestSeries()
+{
+    // The series in the order of their first file, each with its frames.
+    std::vector<std::pair<std::string, int64_t>> series;
+    std::map<std::string, size_t> indexOf;
+    std::vector<size_t> seriesOf;
+    for (const auto& reader : m_readers)
+    {
+        const auto found = indexOf.emplace(reader->GetSeriesUid(), series.size());
+        if (found.second)
+            series.emplace_back(found.first->first, 0);
+        series[found.first->second].second += reader->GetFrames();
+        seriesOf.push_back(found.first->second);
+    }
+    if (series.size() < 2)
+        return;
+    size_t read = 0;
+    for (size_t i = 1; i < series.size(); ++i)
+        if (series[i].second > series[read].second)
+            read = i;
+    std::string leftOut;
+    for (size_t i = 0; i < series.size(); ++i)
+        if (i != read)
+            leftOut += (leftOut.empty() ? "" : ", ") + SeriesName(series[i].first) + " (" +
+                       std::to_string(series[i].second) + " frames)";
+    std::cerr << "DcmFileCommand: " << m_folder << " holds " << series.size() << " series; read "
+              << SeriesName(series[read].first) << " (" << series[read].second
+              << " frames), left out " << leftOut << '\n';
+    std::vector<bool> keep;
+    for (const size_t s : seriesOf)
+        keep.push_back(s == read);
+    KeepMarked(m_readers, keep);
+}
+
+void DcmFileCommand::KeepOneOrientation()
+{
+    m_normal = mVVector(0.0, 0.0, 1.0);
+    const auto first =
+        std::find_if(m_readers.begin(), m_readers.end(),
+                     [this](const auto& reader) { return reader->GetNormal(m_normal); });
+    if (first == m_readers.end())
+        return;
+    // Slices of another orientation cannot be stacked along this normal; a file without one
+    // is taken to share it.
+    constexpr double kSameWay = 1.0 - 1e-4;
+    std::vector<bool> keep;
+    for (const auto& reader : m_readers)
+    {
+        mVVector normal;
+        keep.push_back(!reader->GetNormal(normal) || normal % m_normal >= kSameWay);
+        if (!keep.back())
+            std::cerr << "DcmFileCommand: " << reader->GetPath() << " faces another way than "
+                      << (*first)->GetPath() << "; left out\n";
+    }
+    KeepMarked(m_readers, keep);
+}
+
 void DcmFileCommand::Sort()
 {
+    std::vector<double> along;
+    for (const auto& reader : m_readers)
+    {
+        mVPoint position;
+        if (!reader->GetPosition(position))
+            return;
+        along.push_back((position - mVPoint()) % m_normal);
+    }
     std::map<double, size_t, std::greater<double>> byDepth;
     for (size_t i = 0; i < m_readers.size(); ++i)
     {
-        mVPoint position;
-        if (!m_readers[i]->GetPosition(position))
-            return;
-        byDepth.emplace(position[2], i);
+        const auto placed = byDepth.emplace(along[i], i);
+        if (!placed.second)
+            std::cerr << "DcmFileCommand: " << m_readers[i]->GetPath()
+                      << " lies at the position of " << m_readers[placed.first->second]->GetPath()
+                      << "; left out\n";
     }
     std::vector<std::unique_ptr<DcmSliceReader>> sorted;
     for (const auto& entry : byDepth)
         sorted.push_back(std::move(m_readers[entry.second]));
     m_readers = std::move(sorted);
+}
+
+void DcmFileCommand::KeepOneSize()
+{
+    // Every slice fills the same size in the one buffer.
+    const DcmSliceReader& first = *m_readers.front();
+    std::vector<bool> keep;
+    for (const auto& reader : m_readers)
+    {
+        keep.push_back(reader->GetColumns() == first.GetColumns() &&
+                       reader->GetRows() == first.GetRows());
+        if (!keep.back())
+            std::cerr << "DcmFileCommand: " << reader->GetPath() << " holds "
+                      << reader->GetColumns() << " x " << reader->GetRows()
+                      << " pixels, not the series' " << first.GetColumns() << " x "
+                      << first.GetRows() << "; left out\n";
+    }
+    KeepMarked(m_readers, keep);
 }
 
 void DcmFileCommand::FillPatientInfo()
@@ -91,31 +202,47 @@ void DcmFileCommand::FillImageInfo()
     const DcmSliceReader& first = *m_readers.front();
     double x = 0.0, y = 0.0, z = 0.0;
     first.GetPixelSpacing(x, y, z);
-    // A missing or non-positive spacing: z from the first two positions, else 1 mm.
-    mVPoint p0, p1;
-    if (!(z > 0.0) && m_readers.size() > 1 && first.GetPosition(p0) &&
-        m_readers[1]->GetPosition(p1))
-        z = std::fabs(p0[2] - p1[2]);
+    // The slices' own distance where their positions tell it: Slice Thickness is their height,
+    // which overlapping slices exceed. A missing or non-positive spacing: 1 mm.
+    const double between = PositionSpacing();
+    if (between > 0.0)
+        z = between;
     m_result->SetPixelSpacing(x > 0.0 ? x : 1.0, y > 0.0 ? y : 1.0, z > 0.0 ? z : 1.0);
-    m_result->SetDimension(first.GetColumns(), first.GetRows(),
-                           first.GetFrames() * static_cast<int>(m_readers.size()));
+    m_result->SetDimension(first.GetColumns(), first.GetRows(), static_cast<int>(Depth()));
+}
+
+double DcmFileCommand::PositionSpacing() const
+{
+    std::vector<mVPoint> all, positions;
+    for (const auto& reader : m_readers)
+    {
+        if (!reader->GetPositions(positions))
+            return 0.0;
+        all.insert(all.end(), positions.begin(), positions.end());
+    }
+    if (all.size() < 2)
+        return 0.0;
+    // The span over the gaps: the distance of consecutive slices, as even as the volume
+    // holds them.
+    const double span = (all.front() - all.back()) % m_normal;
+    return span / static_cast<double>(all.size() - 1);
+}
+
+int64_t DcmFileCommand::Depth() const
+{
+    int64_t depth = 0;
+    for (const auto& reader : m_readers)
+        depth += reader->GetFrames();
+    return depth;
 }
 
 bool DcmFileCommand::ReadVoxels()
 {
-    // Every slice fills the same size in the one buffer: another size is left out.
+    // Every file of the series holds frames of the first one's size, each file its own count.
     const DcmSliceReader& first = *m_readers.front();
-    const int columns = first.GetColumns(), rows = first.GetRows(), frames = first.GetFrames();
-    std::vector<std::unique_ptr<DcmSliceReader>> kept;
-    for (auto& reader : m_readers)
-        if (reader->GetColumns() == columns && reader->GetRows() == rows &&
-            reader->GetFrames() == frames)
-            kept.push_back(std::move(reader));
-    m_readers = std::move(kept);
-
-    const int64_t sliceVoxels = first.GetVoxelCount();
-    const int64_t depth = int64_t{frames} * static_cast<int64_t>(m_readers.size());
-    if (depth > INT32_MAX || sliceVoxels * static_cast<int64_t>(m_readers.size()) > m_maxVoxels)
+    const int64_t frameVoxels = int64_t{first.GetColumns()} * first.GetRows();
+    const int64_t depth = Depth();
+    if (depth > INT32_MAX || frameVoxels * depth > m_maxVoxels)
     {
         std::cerr << "DcmFileCommand: the series in " << m_folder << " is too large\n";
         return false;
@@ -150,10 +277,18 @@ bool DcmFileCommand::ReadVoxels()
         std::cerr << "DcmFileCommand: no memory for the voxels\n";
         return false;
     }
+    // Each file's place in the buffer: the frames of the files before it.
+    std::vector<int64_t> offsets;
+    int64_t offset = 0;
+    for (const auto& reader : m_readers)
+    {
+        offsets.push_back(offset);
+        offset += reader->GetVoxelCount();
+    }
     for (size_t i = 0; i < m_readers.size(); ++i)
     {
         int64_t size = 0;
-        if (holds[i] && !m_readers[i]->ReadPixels(voxels.get() + i * sliceVoxels, size))
+        if (holds[i] && !m_readers[i]->ReadPixels(voxels.get() + offsets[i], size))
         {
             holds[i] = false;
             ++failed;
@@ -167,7 +302,8 @@ bool DcmFileCommand::ReadVoxels()
     }
     for (size_t i = 0; i < m_readers.size(); ++i)
         if (!holds[i])
-            std::memset(voxels.get() + i * sliceVoxels, 0, static_cast<size_t>(sliceVoxels));
+            std::memset(voxels.get() + offsets[i], 0,
+                        static_cast<size_t>(m_readers[i]->GetVoxelCount()));
     m_result->SetImageData(std::move(voxels));
     return true;
 }

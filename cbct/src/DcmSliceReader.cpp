@@ -18,6 +18,7 @@
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcrledec.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcvr.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
@@ -682,8 +683,13 @@ struct DcmSliceReader::FrameGroups
     bool rescaled = false;
     bool sharedRescale = false;
     std::vector<Rescale> rescales;
-    // The frames in the volume's order, by decreasing z; empty for file order.
+    // The top level's, for the frames the groups give none.
+    Rescale fileRescale;
+    // The frames in the volume's order, by decreasing position along the normal; empty for
+    // file order.
     std::vector<int> order;
+    // Each frame's position in the volume's order, where every frame has its own.
+    std::vector<mVPoint> positions;
     // Every frame has a position: the first one's in the volume.
     bool positioned = false;
     mVPoint position;
@@ -692,10 +698,12 @@ struct DcmSliceReader::FrameGroups
     bool GetRescale(int frame, double& intercept, double& slope) const
     {
         const size_t index = sharedRescale ? 0 : static_cast<size_t>(frame);
-        if (index >= rescales.size() || !rescales[index].known)
+        const Rescale& rescale =
+            index < rescales.size() && rescales[index].known ? rescales[index] : fileRescale;
+        if (!rescale.known)
             return false;
-        intercept = rescales[index].intercept;
-        slope = rescales[index].slope;
+        intercept = rescale.intercept;
+        slope = rescale.slope;
         return true;
     }
 };
@@ -707,6 +715,7 @@ DcmSliceReader::~DcmSliceReader() = default;
 bool DcmSliceReader::Load(const std::string& path, unsigned long maxHeaders)
 {
     Close();
+    m_path = path;
     KeepOnlyDcmtkErrors();
     auto file = std::make_unique<DcmFileFormat>();
     if (!ReadFile(*file, path, std::min(maxHeaders, MaxElementHeaders), m_headers))
@@ -1020,6 +1029,75 @@ bool ReadPosition(DcmItem& item, mVPoint& position)
     return true;
 }
 
+// The first item of a functional group's sequence for one frame (by its index in the file).
+DcmItem* FrameGroupItem(DcmItem& data, int frame, const DcmTagKey& sequence)
+{
+    DcmItem* shared = nullptr;
+    DcmItem* own = nullptr;
+    data.findAndGetSequenceItem(DCM_SharedFunctionalGroupsSequence, shared, 0);
+    data.findAndGetSequenceItem(DCM_PerFrameFunctionalGroupsSequence, own, frame);
+    return GroupItem(shared, own, sequence);
+}
+
+// The item an attribute is read from: the group's where the groups come first and it has the
+// value, or where the top level has none; the top level otherwise.
+DcmItem& ValueSource(DcmItem& top, DcmItem* group, const DcmTagKey& tag, bool groupsFirst)
+{
+    if (group == nullptr)
+        return top;
+    if (groupsFirst)
+        return HasValue(*group, tag) ? *group : top;
+    return HasValue(top, tag) ? top : *group;
+}
+
+// The SOP classes whose frames take their values from the functional groups (the enhanced
+// and legacy-converted multi-frame images): what their top level keeps of an earlier form does
+// not describe the frames.
+bool KeepsValuesInGroups(DcmItem& data)
+{
+    static const char* const kClasses[] = {UID_EnhancedCTImageStorage,
+                                           UID_LegacyConvertedEnhancedCTImageStorage,
+                                           UID_EnhancedMRImageStorage,
+                                           UID_EnhancedMRColorImageStorage,
+                                           UID_LegacyConvertedEnhancedMRImageStorage,
+                                           UID_EnhancedPETImageStorage,
+                                           UID_LegacyConvertedEnhancedPETImageStorage,
+                                           UID_EnhancedUSVolumeStorage,
+                                           UID_EnhancedXAImageStorage,
+                                           UID_EnhancedXRFImageStorage,
+                                           UID_XRay3DAngiographicImageStorage,
+                                           UID_XRay3DCraniofacialImageStorage,
+                                           UID_BreastTomosynthesisImageStorage,
+                                           UID_BreastProjectionXRayImageStorageForPresentation,
+                                           UID_BreastProjectionXRayImageStorageForProcessing,
+                                           UID_OphthalmicTomographyImageStorage,
+                                           UID_ParametricMapStorage,
+                                           UID_SegmentationStorage};
+    OFString uid;
+    if (data.findAndGetOFString(DCM_SOPClassUID, uid).bad())
+        return false;
+    return std::any_of(std::begin(kClasses), std::end(kClasses),
+                       [&uid](const char* known) { return uid == known; });
+}
+
+// The row direction (the first three numbers) x the column direction (the last three), of
+// unit length.
+bool ReadNormal(DcmItem& item, mVVector& normal)
+{
+    OFString text;
+    std::vector<double> values;
+    if (item.findAndGetOFStringArray(DCM_ImageOrientationPatient, text).bad() ||
+        !SplitNumbers(text.c_str(), values) || values.size() != 6)
+        return false;
+    const mVVector cross =
+        mVVector(values[0], values[1], values[2]) * mVVector(values[3], values[4], values[5]);
+    const double length = cross.Magnitude();
+    if (!(length > 1e-6) || !std::isfinite(length))
+        return false;
+    normal = cross / length;
+    return true;
+}
+
 bool ReadThickness(DcmItem& item, double& z)
 {
     Float64 thickness = 0.0;
@@ -1068,9 +1146,11 @@ void DcmSliceReader::ReadFrameGroups()
 {
     m_groups.reset();
     DcmDataset& data = *m_file->getDataset();
+    m_groupsFirst = KeepsValuesInGroups(data);
+    // Where the groups come first, the top level's values serve only the frames they miss.
     const bool fileRescale =
-        HasValue(data, DCM_RescaleIntercept) && HasValue(data, DCM_RescaleSlope);
-    const bool filePosition = HasValue(data, DCM_ImagePositionPatient);
+        !m_groupsFirst && HasValue(data, DCM_RescaleIntercept) && HasValue(data, DCM_RescaleSlope);
+    const bool filePosition = !m_groupsFirst && HasValue(data, DCM_ImagePositionPatient);
     DcmItem* shared = nullptr;
     data.findAndGetSequenceItem(DCM_SharedFunctionalGroupsSequence, shared, 0);
     DcmSequenceOfItems* perFrame = nullptr;
@@ -1083,6 +1163,8 @@ void DcmSliceReader::ReadFrameGroups()
     DcmItem* sharedPlane = GroupItem(shared, nullptr, DCM_PlanePositionSequence);
     groups->rescaled = !fileRescale;
     groups->sharedRescale = sharedTransform != nullptr;
+    groups->fileRescale.known =
+        ReadRescale(data, groups->fileRescale.intercept, groups->fileRescale.slope);
     if (!fileRescale && sharedTransform != nullptr)
     {
         FrameGroups::Rescale rescale;
@@ -1113,15 +1195,22 @@ void DcmSliceReader::ReadFrameGroups()
             ownPositions ? GroupItem(nullptr, frame, DCM_PlanePositionSequence) : nullptr;
         ownPositions = plane != nullptr && ReadPosition(*plane, positions.emplace_back());
     }
-    // Frames at the same z keep their file order.
+    // Frames at the same position keep their file order.
     if (ownPositions && positions.size() == static_cast<size_t>(m_frames))
     {
+        mVVector normal(0.0, 0.0, 1.0);
+        GetNormal(normal);
+        std::vector<double> along;
+        for (const mVPoint& position : positions)
+            along.push_back((position - mVPoint()) % normal);
         groups->order.resize(positions.size());
         std::iota(groups->order.begin(), groups->order.end(), 0);
         std::stable_sort(groups->order.begin(), groups->order.end(),
-                         [&positions](int a, int b) { return positions[a][2] > positions[b][2]; });
+                         [&along](int a, int b) { return along[a] > along[b]; });
+        for (const int frame : groups->order)
+            groups->positions.push_back(positions[frame]);
         groups->positioned = true;
-        groups->position = positions[groups->order.front()];
+        groups->position = groups->positions.front();
     }
     m_groups = std::move(groups);
 }
@@ -1144,25 +1233,53 @@ bool DcmSliceReader::GetPosition(mVPoint& position) const
     return ReadPosition(*m_file->getDataset(), position);
 }
 
+bool DcmSliceReader::GetPositions(std::vector<mVPoint>& positions) const
+{
+    positions.clear();
+    if (m_groups && !m_groups->positions.empty())
+    {
+        positions = m_groups->positions;
+        return true;
+    }
+    mVPoint position;
+    if (m_frames != 1 || !GetPosition(position))
+        return false;
+    positions.push_back(position);
+    return true;
+}
+
+bool DcmSliceReader::GetNormal(mVVector& normal) const
+{
+    if (!m_file)
+        return false;
+    DcmDataset& data = *m_file->getDataset();
+    DcmItem* plane = nullptr;
+    if (m_groupsFirst || !HasValue(data, DCM_ImageOrientationPatient))
+        plane = FrameGroupItem(data, 0, DCM_PlaneOrientationSequence);
+    return ReadNormal(ValueSource(data, plane, DCM_ImageOrientationPatient, m_groupsFirst), normal);
+}
+
+std::string DcmSliceReader::GetSeriesUid() const
+{
+    OFString uid;
+    if (!m_file || m_file->getDataset()->findAndGetOFString(DCM_SeriesInstanceUID, uid).bad())
+        return std::string();
+    return uid.c_str();
+}
+
 bool DcmSliceReader::GetPixelSpacing(double& x, double& y, double& z) const
 {
     if (!m_file)
         return false;
     DcmDataset& data = *m_file->getDataset();
-    // The first frame's Pixel Measures where the top level has no value.
-    DcmItem* shared = nullptr;
-    DcmItem* frame = nullptr;
+    // The first frame's Pixel Measures, in the volume.
     DcmItem* measures = nullptr;
-    if (!HasValue(data, DCM_SliceThickness) || !HasValue(data, DCM_PixelSpacing))
-    {
-        data.findAndGetSequenceItem(DCM_SharedFunctionalGroupsSequence, shared, 0);
-        data.findAndGetSequenceItem(DCM_PerFrameFunctionalGroupsSequence, frame, FrameAt(0));
-        measures = GroupItem(shared, frame, DCM_PixelMeasuresSequence);
-    }
-    DcmItem& thickness = HasValue(data, DCM_SliceThickness) || !measures ? data : *measures;
-    DcmItem& spacing = HasValue(data, DCM_PixelSpacing) || !measures ? data : *measures;
-    const bool haveZ = ReadThickness(thickness, z);
-    return ReadPixelSpacing(spacing, x, y) && haveZ;
+    if (m_groupsFirst || !HasValue(data, DCM_SliceThickness) || !HasValue(data, DCM_PixelSpacing))
+        measures = FrameGroupItem(data, FrameAt(0), DCM_PixelMeasuresSequence);
+    const bool haveZ =
+        ReadThickness(ValueSource(data, measures, DCM_SliceThickness, m_groupsFirst), z);
+    return ReadPixelSpacing(ValueSource(data, measures, DCM_PixelSpacing, m_groupsFirst), x, y) &&
+           haveZ;
 }
 
 bool DcmSliceReader::GetRescale(double& intercept, double& slope) const
@@ -1211,7 +1328,9 @@ std::string DcmSliceReader::GetPatientSex() const
 void DcmSliceReader::Close()
 {
     m_groups.reset();
+    m_groupsFirst = false;
     m_file.reset();
+    m_path.clear();
     m_headers = 0;
     m_utf8 = false;
     m_columns = -1;

@@ -295,7 +295,10 @@ TEST_F(DicomSynthetic, SliceOfAnotherSizeIsLeftOut)
     WriteSlice(dir.File("a.dcm"), a);
     WriteSlice(dir.File("b.dcm"), big);
     WriteSlice(dir.File("c.dcm"), c);
+    test_common::CerrCapture capture;
     auto volume = Load(dir.File(""));
+    EXPECT_EQ(capture.Text(), "DcmFileCommand: " + dir.File("") +
+                                  "/b.dcm holds 10 x 9 pixels, not the series' 6 x 4; left out\n");
     ASSERT_TRUE(volume);
     int x, y, z;
     volume->GetDimension(x, y, z);
@@ -312,7 +315,11 @@ TEST_F(DicomSynthetic, EqualDepthKeepsTheFirstListed)
     const Slice a = At(5, 1), b = At(5, 2);
     WriteSlice(dir.File("a.dcm"), a);
     WriteSlice(dir.File("b.dcm"), b);
+    test_common::CerrCapture capture;
     auto volume = Load(dir.File(""));
+    EXPECT_EQ(capture.Text(), "DcmFileCommand: " + dir.File("") +
+                                  "/b.dcm lies at the position of " + dir.File("") +
+                                  "/a.dcm; left out\n");
     ASSERT_TRUE(volume);
     EXPECT_EQ(volume->GetDataSize(), 24);
     EXPECT_EQ(std::vector<uint8_t>(volume->GetData(), volume->GetData() + 24), Expected(a));
@@ -358,6 +365,8 @@ struct SpacingCase
     const char* spacing;
     const char* thickness;
     double x, y, z;
+    double gap = 3.0;       // between the slices' z, the first at 7
+    bool positioned = true; // false: the slices have no position
 };
 
 void PrintTo(const SpacingCase& c, std::ostream* os)
@@ -369,26 +378,36 @@ class DicomSpacing : public DicomSynthetic, public ::testing::WithParamInterface
 {
 };
 
+// z is the distance between the slices where their positions tell it, Slice Thickness only
+// where they do not: overlapping slices are thicker than their distance.
 TEST_P(DicomSpacing, ComesFromTheAttributesOrThePositions)
 {
     test_common::ScratchDir dir;
-    Slice a = At(7, 1), b = At(4, 2);
+    Slice a = At(7, 1), b = At(7 - GetParam().gap, 2);
     a.spacing = b.spacing = GetParam().spacing;
     a.thickness = b.thickness = GetParam().thickness;
+    if (!GetParam().positioned)
+        a.position = b.position = "";
     WriteSlice(dir.File("a.dcm"), a);
     WriteSlice(dir.File("b.dcm"), b);
     auto volume = Load(dir.File(""));
     ASSERT_TRUE(volume);
-    EXPECT_EQ(volume->GetPixelSpacing(), mVVector(GetParam().x, GetParam().y, GetParam().z));
+    const double expected[] = {GetParam().x, GetParam().y, GetParam().z};
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(volume->GetPixelSpacing()[axis], expected[axis], 1e-9) << axis;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Attributes, DicomSpacing,
-    ::testing::Values(SpacingCase{"oneNumber", "0.25", "1.5", 0.25, 0.25, 1.5},
-                      SpacingCase{"rowSpacingFirst", "0.3\\0.25", "1.5", 0.25, 0.3, 1.5},
+    ::testing::Values(SpacingCase{"oneNumber", "0.25", "1.5", 0.25, 0.25, 3.0},
+                      SpacingCase{"rowSpacingFirst", "0.3\\0.25", "1.5", 0.25, 0.3, 3.0},
+                      SpacingCase{"overlapping", "0.3\\0.25", "0.6", 0.25, 0.3, 0.3, 0.3},
+                      SpacingCase{"thicknessWithoutPositions", "0.3\\0.25", "1.5", 0.25, 0.3, 1.5,
+                                  3.0, false},
                       SpacingCase{"noThickness", "0.3\\0.25", "", 0.25, 0.3, 3.0},
                       SpacingCase{"zeroThickness", "0.3\\0.25", "0", 0.25, 0.3, 3.0},
                       SpacingCase{"nothing", "", "", 1.0, 1.0, 3.0},
+                      SpacingCase{"nothingWithoutPositions", "", "", 1.0, 1.0, 1.0, 3.0, false},
                       SpacingCase{"negative", "-0.3\\0", "-2", 1.0, 1.0, 3.0}),
     test_common::ByName());
 
@@ -1135,11 +1154,13 @@ TEST(DcmFileCommand, EnhancedCtOfTwoThousandFramesLoads)
               expected);
 }
 
-// Where an enhanced file keeps a functional group: in the shared item, or in each frame's.
+// Where an enhanced file keeps a functional group: in the shared item, in each frame's, or in
+// neither.
 enum class Kept
 {
     Shared,
-    PerFrame
+    PerFrame,
+    Nowhere
 };
 
 // A frame without a Plane Position group.
@@ -1152,7 +1173,8 @@ struct EnhancedCase
     Kept rescale;
     bool ownRescales; // every frame a rescale of its own (kept per frame)
     Kept measures;
-    bool topLevel; // rescale, spacing and position at the top level too, with other values
+    bool topLevel;        // rescale, spacing and position at the top level too, with other values
+    bool classic = false; // CT Image Storage, not Enhanced CT
 };
 
 void PrintTo(const EnhancedCase& c, std::ostream* os)
@@ -1166,9 +1188,10 @@ class DicomEnhanced : public ::testing::TestWithParam<EnhancedCase>
 
 // Enhanced files whose frames keep their rescale, spacing and position in the functional
 // groups load to the volume of a series of their frames, one file a frame with those values at
-// the top level; where one frame has no position, the frames keep their file order. Where the
-// enhanced file's top level has them too, they hold as for a classic file: its frames in file
-// order, each through the top level's rescale.
+// the top level; where one frame has no position, the frames keep their file order. What an
+// Enhanced CT file's top level keeps besides (a rescale of intercept 0, another position and
+// spacing) does not hold where the groups have a value; in a file of a classic SOP class it
+// holds as for a classic file: its frames in file order, each through the top level's rescale.
 TEST_P(DicomEnhanced, LoadsAsTheSeriesOfItsFrames)
 {
     const EnhancedCase& c = GetParam();
@@ -1186,6 +1209,7 @@ TEST_P(DicomEnhanced, LoadsAsTheSeriesOfItsFrames)
     for (size_t file = 0; file < c.files.size(); ++file)
     {
         Slice e;
+        e.sopClass = c.classic ? "" : "1.2.840.10008.5.1.4.1.1.2.1";
         e.frames = static_cast<int>(c.files[file].size());
         e.framesText = std::to_string(e.frames);
         e.position = e.spacing = e.thickness = e.intercept = "";
@@ -1194,15 +1218,21 @@ TEST_P(DicomEnhanced, LoadsAsTheSeriesOfItsFrames)
             e.position = "-3.5\\2\\7";
             e.spacing = "0.5";
             e.thickness = "1.25";
-            e.intercept = "-1000";
-            e.slope = "1";
+            // A converter's leftover rescale of intercept 0 and slope 1; one that differs from
+            // those defaults where it is the only one.
+            e.intercept = c.rescale == Kept::Nowhere ? "-1100" : "0";
+            e.slope = c.rescale == Kept::Nowhere ? "1.5" : "1";
         }
+        // The top level's values hold where the file is classic or the groups lack them.
+        const bool topPosition = c.topLevel && c.classic;
+        const bool topRescale = c.topLevel && (c.classic || c.rescale == Kept::Nowhere);
+        const bool topMeasures = c.topLevel && (c.classic || c.measures == Kept::Nowhere);
         if (c.measures == Kept::Shared)
             e.sharedGroups += measures;
         if (c.rescale == Kept::Shared)
             e.sharedGroups += transform("-1024", "1");
         const bool fileOrder =
-            c.topLevel || std::count(c.files[file].begin(), c.files[file].end(), kNoPosition) > 0;
+            topPosition || std::count(c.files[file].begin(), c.files[file].end(), kNoPosition) > 0;
         for (const int z : c.files[file])
         {
             const std::string intercept = c.ownRescales ? std::to_string(-1024 + 50 * k) : "-1024";
@@ -1220,12 +1250,15 @@ TEST_P(DicomEnhanced, LoadsAsTheSeriesOfItsFrames)
             Slice s;
             s.values = Ramp(s.columns * s.rows, -1300 + 61 * k, 211 + k);
             e.values.insert(e.values.end(), s.values.begin(), s.values.end());
-            s.position = "-3.5\\2\\" + std::to_string(fileOrder ? -k : z);
-            s.spacing = c.topLevel ? e.spacing : "0.3\\0.25";
-            s.thickness = c.topLevel ? e.thickness : "0.6";
-            s.intercept = c.topLevel ? e.intercept : intercept;
-            s.slope = c.topLevel ? e.slope : slope;
-            WriteSlice(series.File("s" + std::to_string(k) + ".dcm"), s);
+            // Frames in file order have no position the spacing could come from: their slices
+            // have none either, and keep their listing order.
+            s.position = fileOrder ? "" : "-3.5\\2\\" + std::to_string(z);
+            s.spacing = topMeasures ? e.spacing : "0.3\\0.25";
+            s.thickness = topMeasures ? e.thickness : "0.6";
+            s.intercept = topRescale ? e.intercept : intercept;
+            s.slope = topRescale ? e.slope : slope;
+            WriteSlice(
+                series.File("s" + std::string(k < 10 ? "0" : "") + std::to_string(k) + ".dcm"), s);
             ++k;
         }
         WriteSlice(enhanced.File("e" + std::to_string(file) + ".dcm"), e);
@@ -1256,18 +1289,33 @@ INSTANTIATE_TEST_SUITE_P(
             "descendingPerFrame", {{4, 3, 2, 1, 0}}, Kept::PerFrame, false, Kept::PerFrame, false},
         EnhancedCase{
             "ownRescalesShuffled", {{2, 0, 4, 1, 3}}, Kept::PerFrame, true, Kept::Shared, false},
-        // A series of enhanced files, each a slab of its own.
-        EnhancedCase{
-            "twoFiles", {{0, 1, 2}, {3, 4, 5}}, Kept::PerFrame, true, Kept::PerFrame, false},
         EnhancedCase{"onePositionMissing",
                      {{0, 1, kNoPosition, 3}},
                      Kept::PerFrame,
                      true,
                      Kept::Shared,
                      false},
-        EnhancedCase{"topLevelAscending", {{0, 1, 2, 3}}, Kept::Shared, false, Kept::Shared, true},
+        // A series of enhanced files, each a slab of its own length: every frame goes in.
         EnhancedCase{
-            "topLevelOwnRescales", {{2, 0, 3, 1}}, Kept::PerFrame, true, Kept::PerFrame, true}),
+            "slabsOfTwoLengths", {{0, 1, 2}, {3, 4}}, Kept::PerFrame, true, Kept::PerFrame, false},
+        EnhancedCase{"topLevelLeftovers", {{0, 1, 2, 3}}, Kept::Shared, false, Kept::Shared, true},
+        EnhancedCase{"topLevelLeftoversOwnRescales",
+                     {{2, 0, 3, 1}},
+                     Kept::PerFrame,
+                     true,
+                     Kept::PerFrame,
+                     true},
+        EnhancedCase{
+            "measuresOnlyAtTopLevel", {{1, 0, 2}}, Kept::Shared, false, Kept::Nowhere, true},
+        EnhancedCase{
+            "rescaleOnlyAtTopLevel", {{1, 0, 2}}, Kept::Nowhere, false, Kept::Shared, true},
+        EnhancedCase{"classicTopLevelHolds",
+                     {{2, 0, 3, 1}},
+                     Kept::PerFrame,
+                     true,
+                     Kept::PerFrame,
+                     true,
+                     true}),
     test_common::ByName());
 
 TEST(DcmSliceReader, ReadsTheAttributesOfASlice)

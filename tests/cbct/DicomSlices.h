@@ -31,6 +31,7 @@ struct Slice
     std::string thickness = "1.25";
     std::string intercept = "-1024", slope = "1";
     std::string name = "Doe^Jane";
+    std::string sopClass; // SOP Class UID; empty writes CT Image Storage
     std::string charset;
     std::string framesText;      // Number of Frames as written; empty writes none
     std::vector<int32_t> values; // columns x rows x frames stored values, row after row
@@ -74,8 +75,8 @@ inline void WriteSlice(const std::string& path, const Slice& s)
     if (!s.transferSyntax.empty())
         out << "# Dicom-Meta-Information-Header\n(0002,0010) UI [" << s.transferSyntax
             << "]\n# Dicom-Data-Set\n";
-    out << "(0008,0016) UI =CTImageStorage\n"
-        << "(0008,0018) UI [1.2.826.0.1.3680043.2.1143.77." << ++s_uid << "]\n";
+    out << "(0008,0016) UI " << (s.sopClass.empty() ? "=CTImageStorage" : "[" + s.sopClass + "]")
+        << "\n(0008,0018) UI [1.2.826.0.1.3680043.2.1143.77." << ++s_uid << "]\n";
     if (!s.charset.empty())
         out << "(0008,0005) CS [" << s.charset << "]\n";
     out << "(0010,0010) PN [" << s.name << "]\n(0010,0030) DA [19800101]\n(0010,0040) CS [F]\n";
