@@ -575,7 +575,8 @@ struct NoteViewCase
 {
     const char* name;
     QSize window;
-    mV::ViewOrient orient;
+    mV::ViewOrient orient; // of the one view; five views keep their own and save the plan
+    int views = 1;
 };
 
 void PrintTo(const NoteViewCase& c, std::ostream* os)
@@ -594,12 +595,21 @@ protected:
 // teeth and the reductions are shown, the tooth form stands over the view's corner, and in
 // the front view the posterior gaps of a jaw line up behind one another. In every view and
 // window size each note is read whole: inside the view, clear of the direction bar, the
-// form, the buttons and the other notes, in its colour with its value on it, over the teeth,
-// gums and jaws.
+// form, the buttons and the other notes, in its colour with its value on it at a height that
+// reads, over the teeth, gums and jaws. In five views each view draws so the notes it has
+// room for, the front view some of them: after 保存方案, while the comment is asked for (the
+// gaps of the moved tooth shown) and once the plan is submitted.
 TEST_P(NotesReadWholeTest, EveryNoteShowsItsValueWhole)
 {
-    window->resize(GetParam().window);
-    ModelTabView* tab = Review(kAligner);
+    const NoteViewCase& c = GetParam();
+    ModelTabView* tab = nullptr;
+    if (c.views == 1)
+    {
+        window->resize(c.window);
+        tab = Review(kAligner);
+    }
+    else
+        tab = ShowLayout(c.window, c.views);
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
     ASSERT_NE(ToolButtonOf(*tab, BtnToothFdi), nullptr);
@@ -610,11 +620,50 @@ TEST_P(NotesReadWholeTest, EveryNoteShowsItsValueWhole)
     for (int i = 0; i < 5; ++i)
         step->click();
     ASSERT_TRUE(view.GetToothForm()->isVisible());
-    view.SetViewOrient(view.GetRender()->GetViewMgr().GetActiveView(), GetParam().orient);
-    const QImage picture = view.grabFramebuffer();
+    const mVCacheStuff& overlays = view.GetRender()->GetCacheStuff();
+    if (c.views == 1)
+    {
+        view.SetViewOrient(view.GetRender()->GetViewMgr().GetActiveView(), c.orient);
+        const QImage picture = view.grabFramebuffer();
+        ASSERT_GT(overlays.GetAdjacentGapNotes().size(), 4u);
+        EXPECT_GT(ExpectNotesReadWhole(view, picture), 4);
+        return;
+    }
 
-    ASSERT_GT(view.GetRender()->GetCacheStuff().GetAdjacentGapNotes().size(), 4u);
-    EXPECT_GT(ExpectNotesReadWhole(view, picture), 4);
+    const auto everyView = [&](const char* when)
+    {
+        SCOPED_TRACE(when);
+        const QImage picture = view.grabFramebuffer();
+        const std::vector<mVView*> views = view.GetRender()->GetViewMgr().GetAllViews();
+        EXPECT_EQ(views.size(), static_cast<size_t>(c.views));
+        for (mVView* shown : views)
+        {
+            const int drawn = ExpectNotesReadWhole(view, picture, shown);
+            if (shown->GetId() == 1)
+            {
+                EXPECT_GT(drawn, 0) << "the front view draws no note";
+            }
+        }
+    };
+    ASSERT_GT(overlays.GetAdjacentGapNotes().size(), 4u);
+    s_server->Reset();
+    bool asked = false;
+    const ModalAnswerer answers({[&](QWidget* modal)
+                                 {
+                                     if (!asked && qobject_cast<MultiLineInputDialog*>(modal))
+                                     {
+                                         asked = true;
+                                         everyView("while the comment is asked for");
+                                     }
+                                     Comment(QStringLiteral("ok"))(modal);
+                                 },
+                                 PressButton(QMessageBox::Ok)});
+    QTest::mouseClick(view.GetSavePlanButton(), Qt::LeftButton);
+    ASSERT_EQ(answers.Texts(), QStringList{QStringLiteral("提交成功！")});
+    EXPECT_TRUE(asked);
+    ExpectOutsideModification(*tab);
+    ASSERT_GT(overlays.GetIPRNotes().size(), 0u);
+    everyView("once the plan is submitted");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -627,7 +676,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NoteViewCase{"ScaledFront", QSize(1280, 706), mV::FrontView},
                       NoteViewCase{"ScaledRight", QSize(1280, 706), mV::RightView},
                       NoteViewCase{"ScaledLeft", QSize(1280, 706), mV::LeftView},
-                      NoteViewCase{"ScaledOcclusal", QSize(1280, 706), mV::UpperJawView}),
+                      NoteViewCase{"ScaledOcclusal", QSize(1280, 706), mV::UpperJawView},
+                      NoteViewCase{"FiveViewsSaved1280x720", QSize(1280, 720), mV::FrontView, 5},
+                      NoteViewCase{"FiveViewsSaved1366x768", QSize(1366, 768), mV::FrontView, 5}),
     test_common::ByName());
 
 struct SubmitCase
