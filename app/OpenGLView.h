@@ -7,6 +7,7 @@
 #include "math/mVMatrix.h"
 
 #include <QOpenGLWidget>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <map>
@@ -94,6 +95,11 @@ public:
     void ShowViewOpBar(bool show);
     void ShowModifyButton(bool show);
     void LayoutOverlayWidgets();
+    // The open page's panel, with `above` points above it where its bar stands, keeps the
+    // views clear: they are laid out in the largest part of the widget beside, above or below
+    // what the panel covers of it, so that the panel covers no tooth. The page tells it as it
+    // places itself; closing or suspending the page gives the views the widget back.
+    void KeepViewsClearOf(const QWidget& panel, int above);
     void SyncApplianceVisibility(mVView* view);
     void DeselectAll();
     void ClearSelection();
@@ -231,8 +237,13 @@ private:
     // Seats the selected bracket where it was moved to and shows it there with its offset.
     void ReseatSelectedBracket();
     void AfterLayoutChange();
-    // Lays the views out over the widget, left of SideColumnWidth.
+    // Lays the views out over ViewsArea.
     void LayoutViews();
+    // Where the views go, in widget points: the widget left of SideColumnWidth, less what the
+    // open page's panel takes (KeepViewsClearOf).
+    QRect ViewsArea() const;
+    // Sets what the page's panel covers (empty: nothing) and lays the views out anew.
+    void SetPageArea(const QRect& taken);
     // The width of the column at the right, beside the views, that holds a modification's
     // buttons and form while it runs, and the modify button alone in five views; 0 otherwise.
     // It takes at most half the widget, so the views keep a width of their own.
@@ -256,6 +267,7 @@ private:
     void ReleaseGL();
 
     bool m_glReady = false;
+    QRect m_pageArea; // widget points the open page's panel and bar cover; empty for none
     std::map<Deferred, std::function<void()>> m_deferred;
     struct SingleViewRecord
     {

@@ -45,6 +45,8 @@ public:
     static bool FetchRecord(ModelView& view);
 
     void Initialize() override;
+    // At the top right, as every page; the views stand beside the panel and its bar.
+    void SetPosition() override;
 
     // The record's motion name for a combo text; empty for an unknown text.
     static std::string MotionKey(const QString& text);

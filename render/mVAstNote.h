@@ -43,6 +43,14 @@ public:
     // anchor. (0, 0) unless set.
     void SetScreenShift(const mVScreenPoint& shift) { m_shift = shift; }
     const mVScreenPoint& GetScreenShift() const { return m_shift; }
+    // How many times its model size the box and its value are drawn in the view drawn next,
+    // so that a layout can keep the value readable where the view shows the case small. 1
+    // unless set.
+    void SetScreenScale(double scale) { m_scale = scale; }
+    double GetScreenScale() const { return m_scale; }
+    // The pixels the value is high in that view at its model size (its scale aside); needs
+    // the view's matrices of the pass. 0 without a value.
+    double ValueHeight(mVView* view) const;
     // The pixels the box and its text cover in that view, its shift included; needs the
     // view's matrices of the pass.
     mVRect ScreenBox(mVView* view) const;
@@ -85,6 +93,8 @@ private:
     // Where the box's centre goes in the view (the note point moved by the shift), with the
     // view's screen frame there (X right, Y up).
     mVFrame PlacedFrame(mVView* view) const;
+    // The text's model size times the scale.
+    void ScaledTextSize(double& width, double& height) const;
     // The box corners in that frame around its origin.
     std::array<mVPoint, 4> BoxCorners(const mVFrame& frame) const;
     // The end of the leader in that frame: where the anchor, projected onto the box's
@@ -97,6 +107,7 @@ private:
     NoteType m_type;
     NoteShape m_shape = NoteBox;
     mVScreenPoint m_shift;
+    double m_scale = 1.0;
     bool m_drawnApart = false;
     bool m_leftOut = false;
 };

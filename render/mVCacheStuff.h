@@ -64,7 +64,9 @@ public:
     void ShowGrid(bool show);
 
     // Places the notes the view shows where each can be read whole: inside the view, clear
-    // of the rectangles its controls cover (mVView::GetCoveredRects) and of one another.
+    // of the rectangles its controls cover (mVView::GetCoveredRects) and of one another,
+    // with a value at least 12 pixels high (a view that shows the case small draws the note
+    // larger than its model size, mVAstNote::SetScreenScale).
     // Nearest their anchors first, a note whose box is in the way moves up or down the screen,
     // away from its anchor, to the nearest free place, or, that way blocked, to the nearest
     // free place in any direction; its leader still runs from the anchor. A note with no free

@@ -82,6 +82,8 @@ constexpr int kPlanButtonGap = 20;
 // The space between the five views and the column beside them that holds the modification's
 // form and buttons.
 constexpr int kSideColumnGap = 10;
+// The space between the views and a page's panel that they keep clear of.
+constexpr int kPageGap = 4;
 // The upward view is the front view tilted by 45 degrees about its right axis.
 constexpr double kUpwardTilt = 45.0 * mVPi / 180.0;
 
@@ -390,7 +392,8 @@ std::vector<QPushButton*> OpenGLView::ShownPlanButtons() const
 void OpenGLView::LayoutViews()
 {
     mVViewMgr& manager = m_render->GetViewMgr();
-    manager.SetTotalViewSize(width() - SideColumnWidth(), height());
+    const QRect area = ViewsArea();
+    manager.SetTotalViewSize(area.width(), area.height());
     switch (manager.GetAllViews().size())
     {
     case 0:
@@ -405,6 +408,58 @@ void OpenGLView::LayoutViews()
         manager.AdjustFiveViews();
         break;
     }
+    // The layouts fill the area from its bottom-left corner in GL window coordinates: the
+    // views are moved into place, and the total height is the widget's, from which screen
+    // points count.
+    manager.SetTotalViewSize(area.left() + area.width(), height());
+    const mVScreenPoint shift(area.left(), height() - 1 - area.bottom());
+    if (shift == mVScreenPoint())
+        return;
+    for (mVView* view : manager.GetAllViews())
+        view->Set(view->Origin() + shift, view->Width(), view->Height());
+}
+
+QRect OpenGLView::ViewsArea() const
+{
+    const QRect area(0, 0, width() - SideColumnWidth(), height());
+    const QRect taken = m_pageArea & area;
+    if (taken.isEmpty())
+        return area;
+    // The largest part of the area left of, right of, above or below the panel, a few
+    // points off it.
+    const QRect parts[] = {
+        QRect(area.topLeft(), QPoint(taken.left() - kPageGap - 1, area.bottom())),
+        QRect(QPoint(taken.right() + kPageGap + 1, area.top()), area.bottomRight()),
+        QRect(area.topLeft(), QPoint(area.right(), taken.top() - kPageGap - 1)),
+        QRect(QPoint(area.left(), taken.bottom() + kPageGap + 1), area.bottomRight()),
+    };
+    const auto size = [](const QRect& r)
+    { return r.isEmpty() ? 0 : static_cast<long>(r.width()) * r.height(); };
+    const QRect* best =
+        std::max_element(std::begin(parts), std::end(parts),
+                         [&size](const QRect& a, const QRect& b) { return size(a) < size(b); });
+    return size(*best) > 0 ? *best : area;
+}
+
+void OpenGLView::KeepViewsClearOf(const QWidget& panel, int above)
+{
+    const QWidget* top = window();
+    if (panel.window() != top)
+        return;
+    const QPoint corner = mapFrom(top, panel.mapTo(top, QPoint(0, -above)));
+    SetPageArea(QRect(corner, QSize(panel.width(), panel.height() + above)));
+}
+
+void OpenGLView::SetPageArea(const QRect& taken)
+{
+    if (taken == m_pageArea)
+        return;
+    m_pageArea = taken;
+    if (!m_glReady)
+        return;
+    LayoutViews();
+    LayoutOverlayWidgets();
+    update();
 }
 
 mVView* OpenGLView::ActiveView() const
@@ -762,7 +817,9 @@ void OpenGLView::PlacePlanButtons()
     // The column beside the views, or the view in the drawing area's bottom-right corner: the
     // single view, the right one of two, the lower right one of five.
     const int column = SideColumnWidth();
-    const mVView* corner = m_render->GetViewMgr().GetView(mVScreenPoint(width() - 1, height() - 1));
+    const QRect views = ViewsArea();
+    const mVView* corner =
+        m_render->GetViewMgr().GetView(mVScreenPoint(views.right(), views.bottom()));
     const QRect area = column > 0 ? QRect(width() - column, 0, column, height())
                        : corner   ? ScreenRectOf(*corner)
                                   : rect();
@@ -874,6 +931,7 @@ void OpenGLView::SetActivePage(mVPage* page)
         delete m_activePage;
         m_activePage = nullptr;
         DeselectAll();
+        SetPageArea(QRect());
     }
     if (page)
     {
@@ -898,6 +956,7 @@ std::unique_ptr<mVPage> OpenGLView::SuspendActivePage()
     m_activePage = nullptr;
     if (page)
         page->SetShown(false);
+    SetPageArea(QRect());
     update();
     return page;
 }

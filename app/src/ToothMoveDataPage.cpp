@@ -149,6 +149,12 @@ void ToothMoveDataPage::ProcessPageOperation(int id)
 
 void ToothMoveDataPage::SetPosition()
 {
-    if (QWidget* parent = parentWidget())
-        setGeometry(0, parent->height() - height(), parent->width(), height());
+    QWidget* parent = parentWidget();
+    if (!parent)
+        return;
+    setGeometry(0, parent->height() - height(), parent->width(), height());
+    // The views stand above the table and its bar (5 points above it), so that the arches
+    // whose movements it lists stay in sight.
+    if (m_view)
+        m_view->KeepViewsClearOf(*this, m_operBar ? m_operBar->height() + 5 : 0);
 }

@@ -172,6 +172,14 @@ void TrackJawPage::Initialize()
     slotComboxTextChanged(tr(kMotions[0].comboKey));
 }
 
+void TrackJawPage::SetPosition()
+{
+    mVPage::SetPosition();
+    // The bar stands 5 points above the panel.
+    if (m_view)
+        m_view->KeepViewsClearOf(*this, m_operBar ? m_operBar->height() + 5 : 0);
+}
+
 bool TrackJawPage::FetchRecord(ModelView& view)
 {
     // The server's file name never forms a path: the record is saved under a fixed name.

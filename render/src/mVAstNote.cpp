@@ -42,10 +42,13 @@ std::array<mVPoint, 4> mVAstNote::BoxCorners(const mVFrame& frame) const
     const mVVector& x = frame.DirX();
     const mVVector& y = frame.DirY();
     if (m_shape == NoteDiamond)
-        return {centre - x * 2.5, centre - y * 2.5, centre + x * 2.5, centre + y * 2.5};
+    {
+        const double half = 2.5 * m_scale;
+        return {centre - x * half, centre - y * half, centre + x * half, centre + y * half};
+    }
     double w = 0.0;
     double h = 0.0;
-    m_text->GetModelSize(w, h);
+    ScaledTextSize(w, h);
     const mVVector hx = x * ((w + h / 2.0) / 2.0);
     const mVVector hy = y * (0.75 * h);
     return {centre - hx - hy, centre + hx - hy, centre + hx + hy, centre - hx + hy};
@@ -72,7 +75,7 @@ mVRect mVAstNote::ScreenBox(mVView* view) const
     // The text may stand out of a diamond.
     double w = 0.0;
     double h = 0.0;
-    m_text->GetModelSize(w, h);
+    ScaledTextSize(w, h);
     const mVVector hx = frame.DirX() * (w / 2.0);
     const mVVector hy = frame.DirY() * (h / 2.0);
     const mVPoint& centre = frame.GetOrigin();
@@ -94,6 +97,29 @@ mVRect mVAstNote::ScreenBox(mVView* view) const
         bottom = std::max(bottom, s.Y());
     }
     return mVRect(left, top, right, bottom);
+}
+
+double mVAstNote::ValueHeight(mVView* view) const
+{
+    double w = 0.0;
+    double h = 0.0;
+    m_text->GetModelSize(w, h);
+    if (view == nullptr || h <= 0.0)
+        return 0.0;
+    // Measured over ten heights, so that whole pixels hardly round it.
+    const mVFrame frame = PlacedFrame(view);
+    double depth = 0.0;
+    const mVScreenPoint low = view->MapModelPointToScreen(frame.GetOrigin(), depth);
+    const mVScreenPoint high =
+        view->MapModelPointToScreen(frame.GetOrigin() + frame.DirY() * (10.0 * h), depth);
+    return low.Distance(high) / 10.0;
+}
+
+void mVAstNote::ScaledTextSize(double& width, double& height) const
+{
+    m_text->GetModelSize(width, height);
+    width *= m_scale;
+    height *= m_scale;
 }
 
 bool mVAstNote::HasValue() const
@@ -176,6 +202,7 @@ void mVAstNote::DrawBoxAndValue(const mVFrame& frame, mVView* view)
         glVertex3d(p[0], p[1], p[2]);
     glEnd();
     glPopAttrib();
-    m_text->SetPos(frame.GetOrigin() + frame.DirZ() * 0.1, frame.DirX(), frame.DirY());
+    m_text->SetPos(frame.GetOrigin() + frame.DirZ() * 0.1, frame.DirX() * m_scale,
+                   frame.DirY() * m_scale);
     m_text->Draw(view);
 }

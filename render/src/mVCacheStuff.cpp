@@ -162,6 +162,10 @@ private:
     std::map<const mVTooth*, mVPoint> m_crownCentres;
 };
 
+// The least height in pixels of a note's value (its digits), so that it reads in a view that
+// shows the case small.
+constexpr double MinValueHeight = 12.0;
+
 // Pixels kept free between two note boxes, and between a box and a control or the view's
 // edge, so that each reads as its own.
 constexpr int BoxGap = 2;
@@ -569,6 +573,7 @@ void mVCacheStuff::LayOutNotes(mVView* view)
     for (mVAstNote* note : ShownNotes(*view))
     {
         note->SetScreenShift(mVScreenPoint());
+        note->SetScreenScale(1.0);
         note->SetLeftOut(false);
         double depth = 0.0;
         const mVScreenPoint anchor = view->MapModelPointToScreen(note->GetAnchorPoint(), depth);
@@ -580,6 +585,11 @@ void mVCacheStuff::LayOutNotes(mVView* view)
             note->SetLeftOut(true);
             continue;
         }
+        // A view that shows the case small draws the value larger than its model size, up
+        // to a height that reads.
+        const double height = note->ValueHeight(view);
+        if (height > 0.0 && height < MinValueHeight)
+            note->SetScreenScale(MinValueHeight / height);
         const mVRect box = note->ScreenBox(view);
         const int centreY = box.Center().Y();
         shown.push_back({note, box, centreY > anchor.Y() ? 1 : -1, std::abs(centreY - anchor.Y())});

@@ -10,6 +10,7 @@
 #include "core/model/mVBracket.h"
 #include "core/model/mVBracketKit.h"
 #include "core/model/mVBracketStage.h"
+#include "core/model/mVJaw.h"
 #include "core/model/mVModel.h"
 #include "core/model/mVPlan.h"
 #include "core/model/mVPlanMgr.h"
@@ -306,19 +307,28 @@ std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth)
     return QPoint(qRound(inside->x() / ratio), qRound(inside->y() / ratio));
 }
 
-std::vector<QPointF> WhereTeethDrawn(ModelView& view)
+std::vector<QPointF> WhereTeethDrawn(ModelView& view, bool jaws)
 {
-    return WhereTeethDrawn(view, [&view] { return view.grabFramebuffer(); });
+    return WhereTeethDrawn(
+        view, [&view] { return view.grabFramebuffer(); }, jaws);
 }
 
-std::vector<QPointF> WhereTeethDrawn(ModelView& view, const std::function<QImage()>& picture)
+std::vector<QPointF> WhereTeethDrawn(ModelView& view, const std::function<QImage()>& picture,
+                                     bool jaws)
 {
-    std::vector<mVTooth*> unselected;
+    std::vector<mVEntity*> bodies;
     for (mVTooth* tooth : view.GetModel()->GetTeeth())
-        if (!tooth->IsSelected())
+        bodies.push_back(tooth);
+    if (jaws)
+        for (const bool upper : {true, false})
+            if (mVJaw* jaw = view.GetModel()->GetJaw(upper))
+                bodies.push_back(jaw);
+    std::vector<mVEntity*> unselected;
+    for (mVEntity* body : bodies)
+        if (!body->IsSelected())
         {
-            tooth->SetSelected(true);
-            unselected.push_back(tooth);
+            body->SetSelected(true);
+            unselected.push_back(body);
         }
     // The manipulator on a picked tooth has gold of its own.
     mVAstTransform* manipulator = view.GetManipulator();
@@ -328,8 +338,8 @@ std::vector<QPointF> WhereTeethDrawn(ModelView& view, const std::function<QImage
     const QImage frame = picture();
     if (manipulatorShown)
         manipulator->SetVisible(true);
-    for (mVTooth* tooth : unselected)
-        tooth->SetSelected(false);
+    for (mVEntity* body : unselected)
+        body->SetSelected(false);
     // The frame has device pixels; widget points are logical.
     const double ratio = frame.devicePixelRatio();
     std::vector<QPointF> drawn;
@@ -397,10 +407,17 @@ bool ClippedAway(const std::vector<mVPlane>& planes, const mVPoint& p)
 
 } // namespace
 
-int ExpectNotesReadWhole(ModelView& view, const QImage& picture)
+int ExpectNotesReadWhole(ModelView& view, const QImage& picture, mVView* given)
 {
-    mVView& shown = *view.GetRender()->GetViewMgr().GetActiveView();
-    const mVCacheStuff& overlays = view.GetRender()->GetCacheStuff();
+    mVView& shown = given ? *given : *view.GetRender()->GetViewMgr().GetActiveView();
+    mVCacheStuff& overlays = view.GetRender()->GetCacheStuff();
+    // The views share the notes, each laid out as its view is drawn: laid out again for this
+    // view, with the matrices of its last paint, as the paint did.
+    view.makeCurrent();
+    overlays.LayOutNotes(&shown);
+    const mVRect viewRect = shown.ScreenRect();
+    const QRect area(QPoint(viewRect.TopLeft().X(), viewRect.TopLeft().Y()),
+                     QPoint(viewRect.BottomRight().X() - 1, viewRect.BottomRight().Y() - 1));
     std::vector<const mVAstNote*> notes;
     for (const auto* kind : {&overlays.GetAdjacentGapNotes(), &overlays.GetIPRNotes(),
                              &overlays.GetOcclusalContactNotes()})
@@ -410,8 +427,9 @@ int ExpectNotesReadWhole(ModelView& view, const QImage& picture)
             // planes) is not asked for.
             double depth = 0.0;
             const mVScreenPoint anchor = shown.MapModelPointToScreen(note->GetAnchorPoint(), depth);
-            if (note->IsVisible() && !shown.GetDrawInfos().IsHideAstObject(note.get()) &&
-                view.rect().contains(anchor.X(), anchor.Y()) &&
+            if (note->IsVisible() && !note->IsLeftOut() &&
+                !shown.GetDrawInfos().IsHideAstObject(note.get()) &&
+                area.contains(anchor.X(), anchor.Y()) &&
                 !ClippedAway(shown.GetDrawInfos().GetClipPlane(), note->GetAnchorPoint()))
                 notes.push_back(note.get());
         }
@@ -424,13 +442,15 @@ int ExpectNotesReadWhole(ModelView& view, const QImage& picture)
         boxes.emplace_back(QPoint(box.TopLeft().X(), box.TopLeft().Y()),
                            QPoint(box.BottomRight().X(), box.BottomRight().Y()));
     }
+    const double ratio = picture.devicePixelRatio();
     for (size_t i = 0; i < notes.size(); ++i)
     {
         const mVAstNote& note = *notes[i];
         const QRect& box = boxes[i];
         const std::string text = note.GetText()->GetInfo();
-        SCOPED_TRACE(text + " at " + std::to_string(box.left()) + "," + std::to_string(box.top()));
-        EXPECT_TRUE(view.rect().contains(box)) << "inside the view";
+        SCOPED_TRACE(text + " at " + std::to_string(box.left()) + "," + std::to_string(box.top()) +
+                     " in view " + std::to_string(shown.GetId()));
+        EXPECT_TRUE(area.contains(box)) << "inside the view";
         if (const QWidget* cover = CoverOver(view, box))
             ADD_FAILURE() << "under " << cover->metaObject()->className() << " \""
                           << cover->objectName().toStdString() << "\" at "
@@ -445,6 +465,8 @@ int ExpectNotesReadWhole(ModelView& view, const QImage& picture)
         const QPoint middle = pixels.center();
         int own[2][2] = {{0, 0}, {0, 0}};
         int glyphs[2] = {0, 0};
+        int glyphTop = pixels.bottom() + 1;
+        int glyphBottom = pixels.top() - 1;
         for (int y = pixels.top(); y <= pixels.bottom(); ++y)
             for (int x = pixels.left(); x <= pixels.right(); ++x)
             {
@@ -453,7 +475,12 @@ int ExpectNotesReadWhole(ModelView& view, const QImage& picture)
                 own[y > middle.y() ? 1 : 0][right] += c.red() == colour.GetR() &&
                                                       c.green() == colour.GetG() &&
                                                       c.blue() == colour.GetB();
-                glyphs[right] += test_common::GlyphGrey(c.red(), c.green(), c.blue());
+                if (test_common::GlyphGrey(c.red(), c.green(), c.blue()))
+                {
+                    ++glyphs[right];
+                    glyphTop = std::min(glyphTop, y);
+                    glyphBottom = std::max(glyphBottom, y);
+                }
             }
         const int quarter = std::max(1, pixels.width() * pixels.height() / 4);
         for (int row = 0; row < 2; ++row)
@@ -463,6 +490,8 @@ int ExpectNotesReadWhole(ModelView& view, const QImage& picture)
                     << (side == 0 ? "left" : "right") << " quarter";
         EXPECT_GE(glyphs[0], 2) << "pixels of the value in the left half";
         EXPECT_GE(glyphs[1], 2) << "pixels of the value in the right half";
+        EXPECT_GE((glyphBottom - glyphTop + 1) / ratio, kReadableValueHeight)
+            << "the value's height in points";
     }
     return static_cast<int>(notes.size());
 }

@@ -25,6 +25,7 @@ class mVMainWnd;
 class mVModel;
 class mVPlan;
 class mVImageButton;
+class mVView;
 
 namespace app_test
 {
@@ -90,20 +91,25 @@ void Click(QWidget& widget, QPoint at);
 // its centroid); none when it does not show. The tooth's selected bit is left clear.
 std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth);
 // The widget points where the view draws a tooth now, in any of its views: the centres of the
-// frame's pixels where the selection colour shows once every tooth is drawn selected and the
-// manipulator hidden. The teeth's selected bits and the manipulator are left as they were.
-std::vector<QPointF> WhereTeethDrawn(ModelView& view);
+// frame's pixels where the selection colour shows once every tooth (with jaws, also the jaw
+// scans, which hold the teeth as scanned) is drawn selected and the manipulator hidden. The
+// selected bits and the manipulator are left as they were.
+std::vector<QPointF> WhereTeethDrawn(ModelView& view, bool jaws = false);
 // The same points in another picture of the view taken meanwhile (in its own points).
-std::vector<QPointF> WhereTeethDrawn(ModelView& view, const std::function<QImage()>& picture);
+std::vector<QPointF> WhereTeethDrawn(ModelView& view, const std::function<QImage()>& picture,
+                                     bool jaws = false);
 // A front tooth whose target position the view picks, and the widget point over it; null
 // when none of them can be picked.
 std::pair<mVTooth*, QPoint> PickableTooth(ModelView& view);
 
-// Checks, in a picture just grabbed from the view, every note its active view shows (gaps,
-// reductions, contacts): its box inside the view, clear of the controls over it and of the
-// other notes, mostly in the note's colour and with its value's glyphs on it. Answers the
-// number of notes checked.
-int ExpectNotesReadWhole(ModelView& view, const QImage& picture);
+// The least height, in points, of a note's value as drawn: its digits read.
+constexpr double kReadableValueHeight = 10.0;
+// Checks, in a picture just grabbed from the view, every note one of its views (the active
+// one unless given) draws (gaps, reductions, contacts; a note the layout left out is drawn in
+// no place): its box inside the view, clear of the controls over it and of the other notes,
+// mostly in the note's colour and with its value's glyphs on it, at least
+// kReadableValueHeight high. Answers the number of notes checked.
+int ExpectNotesReadWhole(ModelView& view, const QImage& picture, mVView* shown = nullptr);
 
 // A point on a shown arrow of the view's manipulator where the renderer hits that arrow, and
 // the arrow's unit direction on screen; arrow -1 when none can be hit.

@@ -575,7 +575,8 @@ struct NoteViewCase
 {
     const char* name;
     QSize window;
-    mV::ViewOrient orient;
+    mV::ViewOrient orient; // of the one view; five views keep their own and save the plan
+    int views = 1;
 };
 
 void PrintTo(const NoteViewCase& c, std::ostream* os)
@@ -594,12 +595,21 @@ protected:
 // teeth and the reductions are shown, the tooth form stands over the view's corner, and in
 // the front view the posterior gaps of a jaw line up behind one another. In every view and
 // window size each note is read whole: inside the view, clear of the direction bar, the
-// form, the buttons and the other notes, in its colour with its value on it, over the teeth,
-// gums and jaws.
+// form, the buttons and the other notes, in its colour with its value on it at a height that
+// reads, over the teeth, gums and jaws. In five views each view draws so the notes it has
+// room for, the front view some of them: after 保存方案, while the comment is asked for (the
+// gaps of the moved tooth shown) and once the plan is submitted.
 TEST_P(NotesReadWholeTest, EveryNoteShowsItsValueWhole)
 {
-    window->resize(GetParam().window);
-    ModelTabView* tab = Review(kAligner);
+    const NoteViewCase& c = GetParam();
+    ModelTabView* tab = nullptr;
+    if (c.views == 1)
+    {
+        window->resize(c.window);
+        tab = Review(kAligner);
+    }
+    else
+        tab = ShowLayout(c.window, c.views);
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
     ASSERT_NE(ToolButtonOf(*tab, BtnToothFdi), nullptr);
@@ -610,11 +620,50 @@ TEST_P(NotesReadWholeTest, EveryNoteShowsItsValueWhole)
     for (int i = 0; i < 5; ++i)
         step->click();
     ASSERT_TRUE(view.GetToothForm()->isVisible());
-    view.SetViewOrient(view.GetRender()->GetViewMgr().GetActiveView(), GetParam().orient);
-    const QImage picture = view.grabFramebuffer();
+    const mVCacheStuff& overlays = view.GetRender()->GetCacheStuff();
+    if (c.views == 1)
+    {
+        view.SetViewOrient(view.GetRender()->GetViewMgr().GetActiveView(), c.orient);
+        const QImage picture = view.grabFramebuffer();
+        ASSERT_GT(overlays.GetAdjacentGapNotes().size(), 4u);
+        EXPECT_GT(ExpectNotesReadWhole(view, picture), 4);
+        return;
+    }
 
-    ASSERT_GT(view.GetRender()->GetCacheStuff().GetAdjacentGapNotes().size(), 4u);
-    EXPECT_GT(ExpectNotesReadWhole(view, picture), 4);
+    const auto everyView = [&](const char* when)
+    {
+        SCOPED_TRACE(when);
+        const QImage picture = view.grabFramebuffer();
+        const std::vector<mVView*> views = view.GetRender()->GetViewMgr().GetAllViews();
+        EXPECT_EQ(views.size(), static_cast<size_t>(c.views));
+        for (mVView* shown : views)
+        {
+            const int drawn = ExpectNotesReadWhole(view, picture, shown);
+            if (shown->GetId() == 1)
+            {
+                EXPECT_GT(drawn, 0) << "the front view draws no note";
+            }
+        }
+    };
+    ASSERT_GT(overlays.GetAdjacentGapNotes().size(), 4u);
+    s_server->Reset();
+    bool asked = false;
+    const ModalAnswerer answers({[&](QWidget* modal)
+                                 {
+                                     if (!asked && qobject_cast<MultiLineInputDialog*>(modal))
+                                     {
+                                         asked = true;
+                                         everyView("while the comment is asked for");
+                                     }
+                                     Comment(QStringLiteral("ok"))(modal);
+                                 },
+                                 PressButton(QMessageBox::Ok)});
+    QTest::mouseClick(view.GetSavePlanButton(), Qt::LeftButton);
+    ASSERT_EQ(answers.Texts(), QStringList{QStringLiteral("提交成功！")});
+    EXPECT_TRUE(asked);
+    ExpectOutsideModification(*tab);
+    ASSERT_GT(overlays.GetIPRNotes().size(), 0u);
+    everyView("once the plan is submitted");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -627,7 +676,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NoteViewCase{"ScaledFront", QSize(1280, 706), mV::FrontView},
                       NoteViewCase{"ScaledRight", QSize(1280, 706), mV::RightView},
                       NoteViewCase{"ScaledLeft", QSize(1280, 706), mV::LeftView},
-                      NoteViewCase{"ScaledOcclusal", QSize(1280, 706), mV::UpperJawView}),
+                      NoteViewCase{"ScaledOcclusal", QSize(1280, 706), mV::UpperJawView},
+                      NoteViewCase{"FiveViewsSaved1280x720", QSize(1280, 720), mV::FrontView, 5},
+                      NoteViewCase{"FiveViewsSaved1366x768", QSize(1366, 768), mV::FrontView, 5}),
     test_common::ByName());
 
 struct SubmitCase
@@ -2045,13 +2096,23 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PlanButtonsTest,
 // In one, two and five views, on a laptop's window and a large one, outside a modification
 // and during one with a tooth picked by a click (its form shown), every widget over the case
 // view stands whole in it and clear of the teeth every view draws, and a click on the tooth
-// drawn farthest right (where the form stood) picks it.
+// drawn farthest right (where the form stood) picks it. With the tooth-movement table (牙移动,
+// across the tab's foot) or the jaw-motion panel open, the views stand clear of the page and
+// its bar: no tooth, nor a jaw scan there, under them.
+enum class OpenPage
+{
+    None,
+    ToothMove,
+    TrackJaw,
+};
+
 struct LayoutCase
 {
     const char* name;
     int views;
     bool modifying;
     QSize window;
+    OpenPage page = OpenPage::None;
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os)
@@ -2097,6 +2158,27 @@ std::vector<Cover> CoversOf(const ModelView& view)
     return covers;
 }
 
+// The open page and its bar when the page stands over the tab, not in the case view (the
+// tooth-movement table), in the view's points. A page in the view is among CoversOf.
+std::vector<Cover> PageCoversOf(const ModelView& view)
+{
+    const mVPage* page = view.GetActivePage();
+    if (!page || !page->isVisible() || page->parentWidget() == &view)
+        return {};
+    std::vector<Cover> covers;
+    const auto add = [&](const QWidget& widget)
+    {
+        covers.push_back({std::string(widget.metaObject()->className()),
+                          QRect(view.mapFromGlobal(widget.mapToGlobal(QPoint())), widget.size())});
+    };
+    add(*page);
+    for (const QWidget* button :
+         page->parentWidget()->findChildren<mVImageButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (button->isVisible())
+            add(*button);
+    return covers;
+}
+
 QRectF AreaOf(const mVView& shown)
 {
     const mVRect r = shown.ScreenRect();
@@ -2121,12 +2203,25 @@ TEST_P(WidgetsClearOfTeethTest, NoWidgetCoversAToothAndTheFarthestToothIsPicked)
         ASSERT_TRUE(view.GetSavePlanButton()->isVisible());
     }
     ASSERT_TRUE(view.GetModifyButton()->isVisible());
+    const ModalAnswerer answers(Ok(1));
+    if (c.page != OpenPage::None)
+    {
+        const int id = c.page == OpenPage::ToothMove ? BtnToothMove : BtnTrackJaw;
+        ASSERT_NE(ToolButtonOf(*tab, id), nullptr);
+        ToolButtonOf(*tab, id)->click();
+        ASSERT_NE(view.GetActivePage(), nullptr);
+        ASSERT_EQ(view.GetActivePage()->GetTabBtnId(), id);
+        ASSERT_EQ(view.GetRender()->GetViewMgr().GetAllViews().size(),
+                  static_cast<size_t>(c.views));
+    }
     QApplication::processEvents();
 
-    const std::vector<Cover> covers = CoversOf(view);
+    std::vector<Cover> covers = CoversOf(view);
     for (const Cover& cover : covers)
         EXPECT_TRUE(view.rect().contains(cover.shown))
             << cover.name << " reaches out of the case view";
+    for (Cover& cover : PageCoversOf(view))
+        covers.push_back(std::move(cover));
     // What stands beside the views covers no tooth whatever the case: during a modification
     // its form and buttons, in five views the modify button.
     std::vector<const QWidget*> beside;
@@ -2142,7 +2237,8 @@ TEST_P(WidgetsClearOfTeethTest, NoWidgetCoversAToothAndTheFarthestToothIsPicked)
                 << widget->metaObject()->className() << " "
                 << widget->property("text").toString().toStdString() << " stands over view "
                 << shown->GetId();
-    const std::vector<QPointF> teeth = WhereTeethDrawn(view);
+    // The jaw-motion page shows the jaw scans alone in the first view.
+    const std::vector<QPointF> teeth = WhereTeethDrawn(view, c.page == OpenPage::TrackJaw);
     for (const mVView* shown : views)
     {
         const QRectF area = AreaOf(*shown);
@@ -2187,18 +2283,26 @@ TEST_P(WidgetsClearOfTeethTest, NoWidgetCoversAToothAndTheFarthestToothIsPicked)
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, WidgetsClearOfTeethTest,
-    ::testing::Values(LayoutCase{"OneView1280x720", 1, false, QSize(1280, 720)},
-                      LayoutCase{"OneViewModifying1280x720", 1, true, QSize(1280, 720)},
-                      LayoutCase{"TwoViews1280x720", 2, false, QSize(1280, 720)},
-                      LayoutCase{"TwoViewsModifying1280x720", 2, true, QSize(1280, 720)},
-                      LayoutCase{"FiveViews1280x720", 5, false, QSize(1280, 720)},
-                      LayoutCase{"FiveViewsModifying1280x720", 5, true, QSize(1280, 720)},
-                      LayoutCase{"OneView1920x1080", 1, false, QSize(1920, 1080)},
-                      LayoutCase{"OneViewModifying1920x1080", 1, true, QSize(1920, 1080)},
-                      LayoutCase{"TwoViews1920x1080", 2, false, QSize(1920, 1080)},
-                      LayoutCase{"TwoViewsModifying1920x1080", 2, true, QSize(1920, 1080)},
-                      LayoutCase{"FiveViews1920x1080", 5, false, QSize(1920, 1080)},
-                      LayoutCase{"FiveViewsModifying1920x1080", 5, true, QSize(1920, 1080)}),
+    ::testing::Values(
+        LayoutCase{"OneView1280x720", 1, false, QSize(1280, 720)},
+        LayoutCase{"OneViewModifying1280x720", 1, true, QSize(1280, 720)},
+        LayoutCase{"TwoViews1280x720", 2, false, QSize(1280, 720)},
+        LayoutCase{"TwoViewsModifying1280x720", 2, true, QSize(1280, 720)},
+        LayoutCase{"FiveViews1280x720", 5, false, QSize(1280, 720)},
+        LayoutCase{"FiveViewsModifying1280x720", 5, true, QSize(1280, 720)},
+        LayoutCase{"OneView1920x1080", 1, false, QSize(1920, 1080)},
+        LayoutCase{"OneViewModifying1920x1080", 1, true, QSize(1920, 1080)},
+        LayoutCase{"TwoViews1920x1080", 2, false, QSize(1920, 1080)},
+        LayoutCase{"TwoViewsModifying1920x1080", 2, true, QSize(1920, 1080)},
+        LayoutCase{"FiveViews1920x1080", 5, false, QSize(1920, 1080)},
+        LayoutCase{"FiveViewsModifying1920x1080", 5, true, QSize(1920, 1080)},
+        LayoutCase{"OneViewToothMove1280x720", 1, false, QSize(1280, 720), OpenPage::ToothMove},
+        LayoutCase{"TwoViewsToothMove1280x720", 2, false, QSize(1280, 720), OpenPage::ToothMove},
+        LayoutCase{"OneViewToothMove1366x768", 1, false, QSize(1366, 768), OpenPage::ToothMove},
+        LayoutCase{"TwoViewsToothMove1366x768", 2, false, QSize(1366, 768), OpenPage::ToothMove},
+        LayoutCase{"OneViewTrackJaw1280x720", 1, false, QSize(1280, 720), OpenPage::TrackJaw},
+        LayoutCase{"TwoViewsTrackJaw1280x720", 2, false, QSize(1280, 720), OpenPage::TrackJaw},
+        LayoutCase{"TwoViewsTrackJaw1366x768", 2, false, QSize(1366, 768), OpenPage::TrackJaw}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 // In a window too narrow for the column beside the views, the column gives way during a

@@ -608,6 +608,67 @@ INSTANTIATE_TEST_SUITE_P(Reasons, NoteLeftOutTest,
                                                         Unreadable::AnchorOffView}),
                          test_common::ByName());
 
+// The zoom of a view against the one the notes are first shown at, and whether the note's
+// value is then drawn below a height that reads at its model size.
+struct ZoomCase
+{
+    const char* name;
+    double zoom;
+    bool small;
+};
+
+void PrintTo(const ZoomCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NoteValueHeightTest : public NoteReadTest, public testing::WithParamInterface<ZoomCase>
+{
+};
+
+// Where the view shows the case small, a note's box and value are drawn larger than their
+// model size, the value 12 pixels high, so that it reads; where it shows the case large
+// enough, at their model size.
+TEST_P(NoteValueHeightTest, TheValueReadsAtEveryZoom)
+{
+    const mVAstNote& note = ShowGapNote();
+    render->GetViewMgr().ScaleView(view, GetParam().zoom);
+    render->RenderScene();
+    // The anchor and the note's place both in the view.
+    double depth = 0.0;
+    const mVPoint middle =
+        note.GetNotePoint() + (note.GetAnchorPoint() - note.GetNotePoint()) / 2.0;
+    Pan(mVScreenPoint(Width / 2, Height / 2) - view->MapModelPointToScreen(middle, depth));
+    render->RenderScene();
+
+    const double modelHeight = note.ValueHeight(view);
+    ASSERT_EQ(GetParam().small, modelHeight < 12.0) << modelHeight << " pixels at model size";
+    ASSERT_FALSE(note.IsLeftOut());
+    EXPECT_NEAR(std::max(12.0, modelHeight), modelHeight * note.GetScreenScale(), 1e-6);
+    const mVRect box = note.ScreenBox(view);
+    int top = Height;
+    int bottom = -1;
+    for (int y = std::max(0, box.TopLeft().Y()); y < std::min(Height, box.BottomRight().Y()); ++y)
+        for (int x = std::max(0, box.TopLeft().X()); x < std::min(Width, box.BottomRight().X());
+             ++x)
+        {
+            const std::array<int, 4> c = ReadColor(x, Height - 1 - y);
+            if (test_common::GlyphGrey(c[0], c[1], c[2]))
+            {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    // The digits fill the value's height but for a pixel of the texture's sampling.
+    EXPECT_GE(bottom - top + 1, std::max(12.0, modelHeight) - 1.5) << "the value's pixel rows";
+    ExpectWhole(PixelsOf(box, note.GetColor()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, NoteValueHeightTest,
+                         testing::Values(ZoomCase{"Small", 0.4, true},
+                                         ZoomCase{"Large", 1.2, false}),
+                         test_common::ByName());
+
 TEST_F(OverlayTest, OcclusalContactMakesANoteAndTwoColourFaces)
 {
     ContactRecord contact(Tooth(11), Tooth(31), 0.3, mVPoint(9, 0, 1.5));
