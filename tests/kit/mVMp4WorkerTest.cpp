@@ -70,12 +70,12 @@ mVImage SolidImage(int width, int height, const mVPixel& p)
     return image;
 }
 
-// A 320 x 240 frame of noise, which does not compress: it takes several kilobytes.
-mVImage Noise(std::mt19937& random)
+// A frame of noise, which does not compress: it takes kilobytes.
+mVImage Noise(std::mt19937& random, int width = 320, int height = 240)
 {
-    mVImage image(320, 240, 32);
-    for (int r = 0; r < 240; ++r)
-        for (int c = 0; c < 320; ++c)
+    mVImage image(width, height, 32);
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
         {
             const auto v = static_cast<unsigned char>(random());
             image.SetPixel(r, c, {v, static_cast<unsigned char>(255 - v), v, 255});
@@ -277,17 +277,17 @@ TEST_F(mVMp4WorkerTest, FullDiskLeavesNoFile)
 }
 
 // Each frame reaches the disk before AddFrame returns: on a disk of one page, which holds the
-// container's header but not a frame of noise, the first frame is refused as the disk is full,
-// not a frame later nor at the end.
+// container's header but not a frame of noise (smaller than the muxer's buffer), the first
+// frame is refused as the disk is full, not a frame later nor at the end.
 TEST_F(mVMp4WorkerTest, TheFrameThatDoesNotFitIsRefused)
 {
     const test_common::SmallDisk disk(4096);
     if (disk.Path().empty())
         GTEST_SKIP() << "no small disk without root";
     std::mt19937 random(11);
-    mVMp4Worker writer(disk.Path() + "/steps.mp4", 320, 240);
+    mVMp4Worker writer(disk.Path() + "/steps.mp4", 160, 120);
     ASSERT_TRUE(writer.Initialize());
-    EXPECT_FALSE(writer.AddFrame(Noise(random)));
+    EXPECT_FALSE(writer.AddFrame(Noise(random, 160, 120)));
     EXPECT_EQ(writer.GetFailure(), mVMp4Worker::Failure::DiskFull);
     EXPECT_FALSE(writer.Finish());
     EXPECT_TRUE(fs::is_empty(disk.Path()));
