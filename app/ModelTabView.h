@@ -18,7 +18,7 @@ class mVReviewPlanForm;
 class PageHostRecord;
 
 // The ids of a case tab's tool buttons, which also name the pages they open and the overlays
-// a view asks for through mVMainWnd::IsShow. Adjacent gaps has no button: a modified step
+// a view asks its own tab for (IsToolChecked). Adjacent gaps has no button: a modified step
 // asks for them. No underlying type is written: Qt's translation extractor misreads one and
 // loses the class below, whose texts then go unchecked.
 enum ToolButton
@@ -81,6 +81,9 @@ public:
     void SetToolButtonsEnabled(bool enable);
     void SetCompareButtonsEnabled(bool enable);
     bool IsSecondPlanShown() const;
+    // Whether this tab's tool button of id is checked, whichever tab is shown: its views draw
+    // with their own tab's states. False for an id without a button.
+    bool IsToolChecked(int id) const;
     // A plan modification is under way and has changed the plan since it began or was last
     // saved: its edits reach the server only when it is saved.
     bool HasUnsavedModification() const;

@@ -6,6 +6,7 @@
 
 #include "framework/mVAssemblyExport.h"
 #include "framework/mVForm.h"
+#include "kit/mVMp4Worker.h"
 
 #include <QList>
 #include <QRect>
@@ -15,7 +16,6 @@
 
 class mVImage;
 class mVImageButton;
-class mVMp4Worker;
 
 namespace Ui
 {
@@ -107,8 +107,15 @@ private:
     void StartPlay();
     void StopPlay();
     void ExportMp4();
+    // Adds the frame, scaled to the video's size when the views changed theirs; a failed write
+    // stops the export.
     void AddExportFrame(const mVImage& image);
+    // Stops the export without a file and tells the cause.
+    void FailExport(const QString& cause);
     void FinishExport();
+    static QString CauseOf(mVMp4Worker::Failure failure);
+    // The failure box's text: the failure, its cause and the file.
+    QString FailureText(const QString& cause) const;
     int PickCell(int x) const;
     // labelled: a stage's end names its step, unless the current step's bubble stands over it.
     void PaintCell(QPainter& painter, const StepStrip& cell, bool labelled) const;
@@ -122,7 +129,7 @@ private:
     QList<StageStep> m_stages;
     std::unique_ptr<mVMp4Worker> m_writer; // only while an export runs
     QSize m_exportSize;                    // frame size of the running export
-    bool m_exportFailed = false;
+    QString m_exportFile;                  // the running or last export's file
     int m_jumpStageId = -1;
     int m_jumpStep = -1;
 };

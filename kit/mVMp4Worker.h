@@ -16,6 +16,19 @@ class mVImage;
 class MV_KIT_EXPORT mVMp4Worker
 {
 public:
+    // Why the last call that returned false failed.
+    enum class Failure
+    {
+        None,
+        NoContainer,  // the file name names no container that holds MPEG-4 video
+        CannotCreate, // the file cannot be created (a missing or read-only folder)
+        DiskFull,     // a write met a full disk or quota
+        WriteError,   // another write error
+        Encoder,      // the encoder could not be opened or refused a frame
+        FrameSize,    // a frame of another size than the writer's
+        NotOpen,      // a call out of order, or after a failure
+    };
+
     // Frames must be width x height pixels. Nothing is opened yet; frame rate 5.
     mVMp4Worker(const std::string& fileName, int width, int height);
     // An unfinished video is discarded: no file is left, an earlier one stays as it was.
@@ -29,12 +42,16 @@ public:
     // container, a frame rate below 1, an encoder or file error, or a second call.
     bool Initialize();
     // Encodes image as the next frame. True when the encoder accepted it and every packet it
-    // gave back was written; false for an image of another size (nothing changes), or an
-    // encoder or file error (the file is then broken and Finish reports false).
+    // gave back was written to the file; false for an image of another size (nothing changes),
+    // or an encoder or file error (the file is then broken and Finish reports false). Each
+    // frame reaches the file before the call returns, so a full disk is met by the frame that
+    // does not fit.
     bool AddFrame(const mVImage& image);
     // Drains the encoder, writes the trailer and saves the file under its name; true when the
     // file is complete with every accepted frame, false (and no file) otherwise.
     bool Finish();
+    // The cause of the last failure; None while every call succeeded.
+    Failure GetFailure() const;
 
 private:
     struct Impl;

@@ -97,11 +97,6 @@ mVPage* CreateImagePage(mV::CaseImageType type, ModelView* view)
     }
 }
 
-size_t ViewCount(const ModelView& view)
-{
-    return view.GetRender()->GetViewMgr().GetAllViews().size();
-}
-
 // The union of the view's 3D views in its points, moved right by left.
 QRect ViewsArea(const ModelView& view, int left)
 {
@@ -115,18 +110,8 @@ QRect ViewsArea(const ModelView& view, int left)
     return area.translated(left, 0);
 }
 
-// The video frame within the views' area. One view or two side by side draw the teeth in their
-// middle: the frame leaves out their margins, 40 points at either side, a strip's height at the
-// foot and 120 points less than that at the top, the same with one strip or two. Five views fill
-// theirs to the edges and are taken whole.
-QRect FrameOf(const QRect& views, bool fiveViews, int stripHeight)
-{
-    return fiveViews ? views
-                     : views.adjusted(40, 120 - stripHeight, -40, -stripHeight).intersected(views);
-}
-
 // The frame in the picture's pixels, both its sizes even as the encoder needs: the odd pixel
-// goes at the right and at the top, away from the lower edge that five views' teeth reach.
+// goes at the right and at the top, away from the lower edge that the teeth reach.
 QRect EvenPixels(const QRect& frame, qreal ratio)
 {
     const QRect pixels(
@@ -286,22 +271,36 @@ mVImageButton* ModelTabView::FindTabButton(int id) const
     return nullptr;
 }
 
+bool ModelTabView::IsToolChecked(int id) const
+{
+    const mVImageButton* button = FindTabButton(id);
+    return button && button->GetState() == mV::Checked;
+}
+
+// The states are the tab's own buttons': the main window's tab widget holds the buttons of the
+// tab shown, which may be another.
 bool ModelTabView::IsChecked(int id) const
 {
-    const mVTabWidget* tabs = MainTabWidget();
-    return tabs && tabs->IsButtonChecked(id);
+    return IsToolChecked(id);
 }
 
 void ModelTabView::CheckButton(int id, bool checked) const
 {
+    if (mVImageButton* button = FindTabButton(id))
+        button->SetState(checked ? mV::Checked : mV::Normal);
     if (mVTabWidget* tabs = MainTabWidget())
-        tabs->CheckToolBtn(id, checked);
+        tabs->update();
 }
 
 void ModelTabView::EnableButtonState(int id, bool enable) const
 {
+    for (mVImageButton* button : m_tabButtons)
+    {
+        if (button->GetId() == id)
+            button->SetState(enable ? mV::Normal : mV::Disabled);
+    }
     if (mVTabWidget* tabs = MainTabWidget())
-        tabs->EnableButton(id, enable);
+        tabs->update();
 }
 
 void ModelTabView::DisableWhileOpen(int id, const mVPage* page)
@@ -742,15 +741,18 @@ void ModelTabView::OnWireSelected(bool on)
 
 std::unique_ptr<mVImage> ModelTabView::GetViewSnapshot() const
 {
-    const bool second = m_secondView->isVisible();
+    // Not isVisible: a tab in the background still records both plans.
+    const bool second = !m_secondView->isHidden();
     const int w1 = m_firstView->width();
     const int w2 = second ? m_secondView->width() : 0;
     const int h = m_firstView->height();
     const int secondLeft = m_secondView->x() - m_firstView->x();
-    QRect area = ViewsArea(*m_firstView, 0);
+    // The frame is the views whole, in every layout: every tooth, and every value drawn beside
+    // the teeth, lies in them wherever the layout puts it (the views draw nothing outside
+    // themselves).
+    QRect frame = ViewsArea(*m_firstView, 0);
     if (second)
-        area |= ViewsArea(*m_secondView, secondLeft);
-    const QRect frame = FrameOf(area, ViewCount(*m_firstView) > 2, m_firstStrip->height());
+        frame |= ViewsArea(*m_secondView, secondLeft);
     if (frame.isEmpty())
         return nullptr;
 

@@ -15,7 +15,6 @@
 #include "core/model/mVPlanStage.h"
 #include "core/model/mVTooth.h"
 #include "core/model/mVToothStep.h"
-#include "framework/mVMainWnd.h"
 #include "framework/mVPage.h"
 #include "framework/mVReviewPlanForm.h"
 #include "framework/mVUtilityTool.h"
@@ -151,8 +150,10 @@ mVPlanStage* ModelView::ActiveStage() const
 
 bool ModelView::IsToolShown(int id) const
 {
-    const mVMainWnd* mainWnd = mVUtilityTool::GetMainWnd();
-    return mainWnd && mainWnd->IsShow(id);
+    // The view's own tab, not the tab shown: a tab in the background (playing its video while
+    // the user looks at another) draws with its own buttons' states.
+    const ModelTabView* tab = OwnerTab(this);
+    return tab && tab->IsToolChecked(id);
 }
 
 void ModelView::SetStageStep(int stageIndex, int step)

@@ -8,6 +8,7 @@
 #include "kit/mVMp4Worker.h"
 #include "ui_mVReviewPlanForm.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
@@ -63,7 +64,9 @@ QColor BarColor(int jawState, int cellState)
     }
 }
 
-// The picture in another size, for frames of a view resized during an export.
+// The picture at the video's size, for frames of a view resized during an export: scaled to
+// fit and centred, so that nothing in it is stretched; the room left at either side continues
+// the picture's own background (the colours of its outer pixels).
 mVImage Scaled(const mVImage& image, const QSize& size)
 {
     QImage picture(image.Width(), image.Height(), QImage::Format_ARGB32);
@@ -76,11 +79,30 @@ mVImage Scaled(const mVImage& image, const QSize& size)
             line[column] = qRgba(p.r, p.g, p.b, 255);
         }
     }
-    const QImage scaled = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_ARGB32);
+    const QImage scaled = picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage frame(size, QImage::Format_ARGB32);
+    frame.fill(Qt::black);
+    const QRect at(
+        QPoint((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2),
+        scaled.size());
+    QPainter painter(&frame);
+    if (!scaled.isNull())
+    {
+        // Beside the picture each row's outer pixel, above and below its corners' colours.
+        painter.drawImage(QRect(0, at.top(), at.left(), at.height()), scaled,
+                          QRect(0, 0, 1, scaled.height()));
+        painter.drawImage(
+            QRect(at.right() + 1, at.top(), size.width() - at.right() - 1, at.height()), scaled,
+            QRect(scaled.width() - 1, 0, 1, scaled.height()));
+        painter.fillRect(QRect(0, 0, size.width(), at.top()), scaled.pixel(0, 0));
+        painter.fillRect(QRect(0, at.bottom() + 1, size.width(), size.height() - at.bottom() - 1),
+                         scaled.pixel(0, scaled.height() - 1));
+    }
+    painter.drawImage(at, scaled);
+    painter.end();
     mVImage result;
     // 32-bit rows are never padded, so the scanlines are the packed layout.
-    result.CreateFromQImageFormat(scaled.width(), scaled.height(), 32, scaled.constBits());
+    result.CreateFromQImageFormat(size.width(), size.height(), 32, frame.constBits());
     return result;
 }
 } // namespace
@@ -193,7 +215,7 @@ void mVReviewPlanForm::SetCurrentStrip(int index, int reason)
             if (const std::unique_ptr<mVImage> snapshot = view->GetViewSnapshot())
                 AddExportFrame(*snapshot);
             else
-                m_exportFailed = true;
+                FailExport(tr("The views cannot be captured"));
         }
     }
     update();
@@ -379,8 +401,14 @@ void mVReviewPlanForm::ExportMp4()
         QMessageBox::information(this, QString(), tr("ExportMP4Running"), QMessageBox::Ok);
         return;
     }
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("ExportMP4"), QString(),
-                                                          QStringLiteral("mp4 files(*.mp4)"));
+    // The filter names mp4 files: a name typed without the suffix gets it, as the container
+    // is chosen by the name.
+    QFileDialog dialog(this, tr("ExportMP4"), QString(), QStringLiteral("mp4 files(*.mp4)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("mp4"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString fileName = dialog.selectedFiles().constFirst();
     if (fileName.isEmpty())
         return;
     mVTabView* view = mVUtilityTool::GetOwnerTabView(this);
@@ -388,17 +416,18 @@ void mVReviewPlanForm::ExportMp4()
     if (!first || first->IsNull())
         return;
 
+    m_exportFile = fileName;
     auto writer = std::make_unique<mVMp4Worker>(fileName.toUtf8().toStdString(), first->Width(),
                                                 first->Height());
     writer->SetFrameRate(1); // one shown step per second of video
     if (!writer->Initialize() || !writer->AddFrame(*first))
     {
-        QMessageBox::warning(this, QString(), tr("AnimationExportFailed"), QMessageBox::Ok);
+        QMessageBox::warning(this, QString(), FailureText(CauseOf(writer->GetFailure())),
+                             QMessageBox::Ok);
         return;
     }
     m_writer = std::move(writer);
     m_exportSize = QSize(first->Width(), first->Height());
-    m_exportFailed = false;
     StartPlay();
 }
 
@@ -409,20 +438,57 @@ void mVReviewPlanForm::AddExportFrame(const mVImage& image)
     const bool added =
         sameSize ? m_writer->AddFrame(image) : m_writer->AddFrame(Scaled(image, m_exportSize));
     if (!added)
-        m_exportFailed = true;
+        FailExport(CauseOf(m_writer->GetFailure()));
+}
+
+void mVReviewPlanForm::FailExport(const QString& cause)
+{
+    // The video stops at its first missing frame: no file is left, and the user learns why now,
+    // not at the end of the playback.
+    m_writer.reset();
+    StopPlay();
+    QMessageBox::warning(this, QString(), FailureText(cause), QMessageBox::Ok);
 }
 
 void mVReviewPlanForm::FinishExport()
 {
     if (!m_writer)
         return;
-    // A video missing a frame is not saved: only a finished writer leaves its file.
-    const bool finished = !m_exportFailed && m_writer->Finish();
+    // Only a finished writer leaves its file.
+    const bool finished = m_writer->Finish();
+    const mVMp4Worker::Failure failure = m_writer->GetFailure();
     m_writer.reset();
     if (finished)
         QMessageBox::information(this, QString(), tr("AninimationExportFinish"), QMessageBox::Ok);
     else
-        QMessageBox::warning(this, QString(), tr("AnimationExportFailed"), QMessageBox::Ok);
+        QMessageBox::warning(this, QString(), FailureText(CauseOf(failure)), QMessageBox::Ok);
+}
+
+QString mVReviewPlanForm::CauseOf(mVMp4Worker::Failure failure)
+{
+    switch (failure)
+    {
+    case mVMp4Worker::Failure::DiskFull:
+        return tr("The disk is full");
+    case mVMp4Worker::Failure::CannotCreate:
+        return tr("The folder cannot be written");
+    case mVMp4Worker::Failure::WriteError:
+        return tr("The file cannot be written");
+    case mVMp4Worker::Failure::NoContainer:
+        return tr("The file name does not end in .mp4");
+    case mVMp4Worker::Failure::None:
+    case mVMp4Worker::Failure::Encoder:
+    case mVMp4Worker::Failure::FrameSize:
+    case mVMp4Worker::Failure::NotOpen:
+        break;
+    }
+    return tr("The video cannot be encoded");
+}
+
+QString mVReviewPlanForm::FailureText(const QString& cause) const
+{
+    return tr("AnimationExportFailed") + QLatin1Char('\n') + cause + QLatin1Char('\n') +
+           QDir::toNativeSeparators(m_exportFile);
 }
 
 QString mVReviewPlanForm::StepLabel(const StepStrip& cell) const

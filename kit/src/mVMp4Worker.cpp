@@ -4,6 +4,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QSaveFile>
+#include <cerrno>
 
 extern "C"
 {
@@ -62,9 +63,17 @@ FramePtr alloc_picture(AVPixelFormat format, int width, int height)
 // The muxer writes through these into the file being saved; the mp4 trailer seeks back.
 int WriteToFile(void* file, uint8_t* bytes, int size)
 {
-    const qint64 written =
-        static_cast<QSaveFile*>(file)->write(reinterpret_cast<const char*>(bytes), size);
-    return written == size ? size : AVERROR(EIO);
+    // A disk that fills up takes part of a write; the next part meets the error, which the
+    // file then keeps.
+    for (int done = 0; done < size;)
+    {
+        const qint64 written = static_cast<QSaveFile*>(file)->write(
+            reinterpret_cast<const char*>(bytes) + done, size - done);
+        if (written <= 0)
+            return AVERROR(EIO);
+        done += static_cast<int>(written);
+    }
+    return size;
 }
 
 int64_t SeekInFile(void* opaque, int64_t offset, int whence)
@@ -87,6 +96,15 @@ int64_t SeekInFile(void* opaque, int64_t offset, int whence)
         return AVERROR(EINVAL);
     }
     return file->seek(position) ? position : AVERROR(EIO);
+}
+
+// Why a write into the file failed: Qt keeps the system's error only as its text.
+mVMp4Worker::Failure WriteFailure(const QFileDevice& file)
+{
+    const QString text = file.errorString();
+    return text == qt_error_string(ENOSPC) || text == qt_error_string(EDQUOT)
+               ? mVMp4Worker::Failure::DiskFull
+               : mVMp4Worker::Failure::WriteError;
 }
 
 QString AvError(int code)
@@ -125,6 +143,31 @@ struct mVMp4Worker::Impl
     int64_t nextPts = 0;
     State state = State::Created;
     bool broken = false; // an encoder or file error happened after the header
+    Failure failure = Failure::None;
+
+    // Records why the call fails; false, for the caller to return.
+    bool Fail(Failure why)
+    {
+        failure = why;
+        return false;
+    }
+    // Whether a write into the file failed; its cause is recorded.
+    bool WriteFailed()
+    {
+        if (file && file->error() != QFileDevice::NoError)
+            return !Fail(WriteFailure(*file));
+        if (io && io->error < 0)
+            return !Fail(Failure::WriteError);
+        return false;
+    }
+    // Pushes what the muxer wrote through to the file; false when a write failed.
+    bool FlushToFile()
+    {
+        if (!file)
+            return true;
+        avio_flush(io.get());
+        return !WriteFailed();
+    }
 
     bool OwnsFile() const { return output && !(output->oformat->flags & AVFMT_NOFILE); }
     // Opens the temporary file and routes the container's output into it.
@@ -181,10 +224,12 @@ bool mVMp4Worker::Initialize()
 {
     Impl& d = *m_impl;
     if (d.state != Impl::State::Created)
-        return false;
+        return d.Fail(Failure::NotOpen);
     d.state = Impl::State::Failed;
-    if (!d.output || !d.stream || !d.codec || !d.packet || d.frameRate < 1)
-        return false;
+    if (!d.output)
+        return d.Fail(Failure::NoContainer);
+    if (!d.stream || !d.codec || !d.packet || d.frameRate < 1)
+        return d.Fail(Failure::Encoder);
 
     AVCodecContext* c = d.codec.get();
     c->codec_id = AV_CODEC_ID_MPEG4;
@@ -201,16 +246,19 @@ bool mVMp4Worker::Initialize()
     if (rc < 0)
     {
         qDebug() << "mVMp4Worker: cannot open the encoder:" << AvError(rc);
-        return false;
+        return d.Fail(Failure::Encoder);
     }
     d.stream->time_base = c->time_base;
     if ((rc = avcodec_parameters_from_context(d.stream->codecpar, c)) < 0)
-        return false;
+        return d.Fail(Failure::Encoder);
     if (d.OwnsFile() && !d.OpenFile())
         return false;
-    if ((rc = avformat_write_header(d.output.get(), nullptr)) < 0)
+    if ((rc = avformat_write_header(d.output.get(), nullptr)) < 0 || !d.FlushToFile())
     {
         qDebug() << "mVMp4Worker: cannot write the header:" << AvError(rc);
+        // A container that refuses the stream writes nothing.
+        if (!d.WriteFailed() && rc < 0)
+            d.Fail(Failure::NoContainer);
         d.DiscardFile();
         return false;
     }
@@ -222,7 +270,7 @@ bool mVMp4Worker::Initialize()
     if (!d.scaler || !d.picture)
     {
         d.DiscardFile();
-        return false;
+        return d.Fail(Failure::Encoder);
     }
     d.state = Impl::State::Open;
     return true;
@@ -231,9 +279,12 @@ bool mVMp4Worker::Initialize()
 bool mVMp4Worker::Impl::OpenFile()
 {
     file = std::make_unique<QSaveFile>(QString::fromStdString(fileName));
-    if (!file->open(QIODevice::WriteOnly))
+    // The muxer's buffer is the only one: each write reaches the disk, and its error the file.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     {
         qDebug() << "mVMp4Worker: cannot create" << file->fileName() << file->errorString();
+        // A full disk may refuse the file itself.
+        Fail(WriteFailure(*file) == Failure::DiskFull ? Failure::DiskFull : Failure::CannotCreate);
         file.reset();
         return false;
     }
@@ -246,7 +297,7 @@ bool mVMp4Worker::Impl::OpenFile()
     {
         av_free(buffer);
         file.reset();
-        return false;
+        return Fail(Failure::WriteError);
     }
     output->pb = io.get();
     output->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -302,19 +353,22 @@ bool mVMp4Worker::AddFrame(const mVImage& image)
 {
     Impl& d = *m_impl;
     if (d.state != Impl::State::Open || d.broken)
-        return false;
+        return d.Fail(Failure::NotOpen);
     if (image.Width() != d.width || image.Height() != d.height)
     {
         qDebug() << "mVMp4Worker: frame of" << image.Width() << "x" << image.Height()
                  << "does not match" << d.width << "x" << d.height;
-        return false;
+        return d.Fail(Failure::FrameSize);
     }
     if (!d.ConvertImage(image))
-        return false;
+        return d.Fail(Failure::Encoder);
     d.picture->pts = d.nextPts;
-    if (!d.Encode(d.picture.get()))
+    // The frame goes to the disk now: a full disk stops the video at the frame it refuses.
+    if (!d.Encode(d.picture.get()) || !d.FlushToFile())
     {
         d.broken = true;
+        if (!d.WriteFailed())
+            d.Fail(Failure::Encoder);
         return false;
     }
     ++d.nextPts;
@@ -325,26 +379,40 @@ bool mVMp4Worker::Finish()
 {
     Impl& d = *m_impl;
     if (d.state != Impl::State::Open)
-        return false;
+        return d.Fail(Failure::NotOpen);
     d.state = Impl::State::Done;
-    bool ok = !d.broken && d.Encode(nullptr);
-    if (ok)
+    if (d.broken)
     {
-        const int rc = av_write_trailer(d.output.get());
-        if (rc < 0)
-        {
-            qDebug() << "mVMp4Worker: cannot write the trailer:" << AvError(rc);
-            ok = false;
-        }
+        d.DiscardFile();
+        return false; // the failure that broke the file stays its cause
     }
+    // The encoder's last packets, then the trailer; a failure there that no write explains is
+    // the encoder's or the muxer's.
+    if (!d.Encode(nullptr))
+    {
+        if (!d.WriteFailed())
+            d.Fail(Failure::Encoder);
+        d.DiscardFile();
+        return false;
+    }
+    const int rc = av_write_trailer(d.output.get());
+    bool ok = rc >= 0;
+    if (!ok)
+        qDebug() << "mVMp4Worker: cannot write the trailer:" << AvError(rc);
     if (d.file)
     {
         // Writes are buffered: a failed write shows in the error field or at the commit.
-        avio_flush(d.io.get());
-        ok = ok && d.io->error >= 0 && d.file->commit();
+        ok = ok && d.FlushToFile() && d.file->commit();
         if (!ok)
             qDebug() << "mVMp4Worker: cannot save" << d.file->fileName() << d.file->errorString();
-        d.DiscardFile();
     }
+    if (!ok && !d.WriteFailed())
+        d.Fail(Failure::WriteError);
+    d.DiscardFile();
     return ok;
+}
+
+mVMp4Worker::Failure mVMp4Worker::GetFailure() const
+{
+    return m_impl->failure;
 }

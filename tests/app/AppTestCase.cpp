@@ -235,6 +235,44 @@ int VideoFrameCount(const QString& file)
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt();
 }
 
+std::vector<QImage> DecodedFrames(const QString& file, int width, int height)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", file, "-fps_mode", "passthrough", "-f", "rawvideo",
+                            "-pix_fmt", "rgb24", "-"});
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+        return {};
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    const int frameBytes = width * height * 3;
+    std::vector<QImage> frames;
+    for (int offset = 0; offset + frameBytes <= bytes.size(); offset += frameBytes)
+        frames.push_back(QImage(reinterpret_cast<const uchar*>(bytes.constData() + offset), width,
+                                height, width * 3, QImage::Format_RGB888)
+                             .copy());
+    return frames;
+}
+
+double Difference(const QImage& a, const QImage& b)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int row = 0; row < a.height(); row += 3)
+    {
+        const uchar* lineA = a.constScanLine(row);
+        const uchar* lineB = b.constScanLine(row);
+        for (int byte = 0; byte < 3 * a.width(); byte += 9)
+        {
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                const int d = lineA[byte + channel] - lineB[byte + channel];
+                sum += d * d;
+            }
+            ++count;
+        }
+    }
+    return count == 0 ? 0.0 : sum / count;
+}
+
 void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
            Qt::MouseButtons held)
 {
@@ -249,13 +287,13 @@ void Click(QWidget& widget, QPoint at)
     Mouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
 }
 
-namespace
-{
-// The lit selection gold: red over green well over blue (teeth are grey, gums pink).
 bool IsGold(QRgb pixel)
 {
     return qRed(pixel) >= qGreen(pixel) && qGreen(pixel) > qBlue(pixel) + 40;
 }
+
+namespace
+{
 
 // The gold pixel nearest the gold area's centroid whose neighbourhood is all gold.
 std::optional<QPoint> InsideGold(const QImage& frame)

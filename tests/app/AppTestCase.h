@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPoint>
 #include <QPointF>
+#include <QRgb>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -80,12 +81,20 @@ void WaitForPaint(ModelTabView& tab);
 
 // The frames of the video's first stream as ffprobe counts them; -1 when it cannot be read.
 int VideoFrameCount(const QString& file);
+// The video's frames of width x height as packed RGB rows, decoded by ffmpeg, one per frame
+// stored; empty when it cannot be decoded.
+std::vector<QImage> DecodedFrames(const QString& file, int width, int height);
+// Mean squared difference of two packed RGB pictures of one size, over a grid of every third
+// pixel.
+double Difference(const QImage& a, const QImage& b);
 
 // A mouse event sent to widget through the application, as a user's arrives.
 void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
            Qt::MouseButtons held);
 // A left press and release at the point.
 void Click(QWidget& widget, QPoint at);
+// The lit selection gold: red over green well over blue (teeth are grey, gums pink).
+bool IsGold(QRgb pixel);
 // A widget point well inside the tooth as the view draws it now: the tooth is drawn once
 // selected and the point is taken from the frame (where the selection colour shows, nearest
 // its centroid); none when it does not show. The tooth's selected bit is left clear.

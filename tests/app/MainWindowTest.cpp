@@ -347,6 +347,85 @@ INSTANTIATE_TEST_SUITE_P(Answers, CloseDuringExportTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return std::string(info.param ? "Yes" : "No"); });
 
+// The video records the plan whatever is shown. Exported while the workbench comes to the
+// front for the rest of it, or while the page opens the case's other plan (a tab of its own, in
+// front, whose attachment and reduction buttons are off), every frame is what an export left
+// in front holds: the teeth with the attachments and reduction marks of its step.
+enum class Meanwhile
+{
+    Workbench,
+    AnotherPlan
+};
+
+class ExportBehindTest : public MainWindowTest, public ::testing::WithParamInterface<Meanwhile>
+{
+protected:
+    // Exports the plan from three steps before its end into file; meanwhile runs after the
+    // first step played. The message boxes' texts.
+    QStringList Export(ModelTabView& tab, const QString& file,
+                       const std::function<void()>& meanwhile)
+    {
+        mVReviewPlanForm& strip = *tab.GetFirstStrip();
+        strip.SetCurrentStrip(mVSamplePlans::AlignerSteps - 4, 1);
+        const ModalAnswerer answers({ChooseFile(file), PressButton(QMessageBox::Ok)});
+        for (mVImageButton* button : strip.findChildren<mVImageButton*>())
+            if (button->GetId() == 5)
+                button->click();
+        for (int tick = 0; tick < 5 && strip.IsPlaying(); ++tick)
+        {
+            QTimerEvent event(strip.m_timerId);
+            QApplication::sendEvent(&strip, &event);
+            if (tick == 0 && meanwhile)
+                meanwhile();
+        }
+        return answers.Texts();
+    }
+};
+
+TEST_P(ExportBehindTest, EveryFrameHoldsWhatTheStepDraws)
+{
+    window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kAligner,
+                     QStringLiteral("-1"));
+    ModelTabView* tab = window->GetCurrentCaseTab();
+    ASSERT_NE(tab, nullptr);
+    WaitForPaint(*tab);
+    ASSERT_TRUE(window->IsShow(BtnAttaches));
+    ASSERT_TRUE(window->IsShow(BtnIPR));
+    const std::unique_ptr<mVImage> size = tab->GetViewSnapshot();
+    ASSERT_NE(size, nullptr);
+    QTemporaryDir folder;
+    const QString inFront = folder.path() + QStringLiteral("/front.mp4");
+    ASSERT_EQ(Export(*tab, inFront, {}), QStringList{QStringLiteral("AninimationExportFinish")});
+
+    const QString behind = folder.path() + QStringLiteral("/behind.mp4");
+    const auto meanwhile = [this]
+    {
+        if (GetParam() == Meanwhile::Workbench)
+            window->GetTabWidget()->setCurrentIndex(0);
+        else
+            window->ViewPlan(QStringLiteral("p1"), QStringLiteral("Sample"), kCase, kBracket,
+                             QStringLiteral("-1"));
+    };
+    ASSERT_EQ(Export(*tab, behind, meanwhile),
+              QStringList{QStringLiteral("AninimationExportFinish")});
+    ASSERT_NE(window->GetTabWidget()->currentWidget(), tab);
+    ASSERT_FALSE(window->IsShow(BtnAttaches));
+
+    const std::vector<QImage> expected = DecodedFrames(inFront, size->Width(), size->Height());
+    const std::vector<QImage> frames = DecodedFrames(behind, size->Width(), size->Height());
+    ASSERT_EQ(expected.size(), 4u);
+    ASSERT_EQ(frames.size(), expected.size());
+    for (size_t k = 0; k < frames.size(); ++k)
+        EXPECT_LT(Difference(frames[k], expected[k]), 1.0) << "frame " << k + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fronts, ExportBehindTest,
+                         ::testing::Values(Meanwhile::Workbench, Meanwhile::AnotherPlan),
+                         [](const ::testing::TestParamInfo<Meanwhile>& info) {
+                             return std::string(info.param == Meanwhile::Workbench ? "Workbench"
+                                                                                   : "AnotherPlan");
+                         });
+
 // The server may keep each photo in a folder of its own under one file name: the case tab's
 // gallery and every photo page show that kind's own picture.
 TEST_F(MainWindowTest, PhotosUnderOneFileNameShowTheirOwnPictures)

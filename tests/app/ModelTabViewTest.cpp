@@ -39,6 +39,8 @@
 namespace
 {
 using app_test::CaseTab;
+using app_test::DecodedFrames;
+using app_test::Difference;
 using app_test::ToolButtonOf;
 
 class DummyPage : public mVPage
@@ -455,14 +457,15 @@ TEST_F(ModelTabViewTest, JawMotionPageDisablesTheToolButtons)
     EXPECT_TRUE(Button(BtnMultiView)->isEnabled());
 }
 
-// Both sizes of the video frame are even.
+// The video frame is the view whole, both its sizes even.
 TEST_F(ModelTabViewTest, SnapshotHasEvenSizes)
 {
     const std::unique_ptr<mVImage> image = Tab().GetViewSnapshot();
     ASSERT_NE(image, nullptr);
     const int w = Tab().GetFirstView()->width();
-    EXPECT_EQ(image->Width(), w - 80 - (w - 80) % 2);
-    EXPECT_EQ(image->Height() % 2, 0);
+    const int h = Tab().GetFirstView()->height();
+    EXPECT_EQ(image->Width(), w - w % 2);
+    EXPECT_EQ(image->Height(), h - h % 2);
 }
 
 // With the second plan shown the frame holds both plans' views side by side, the second as
@@ -477,10 +480,9 @@ TEST_F(ModelTabViewTest, SnapshotHoldsTheSecondPlansView)
     ASSERT_NE(image, nullptr);
     const QImage drawn = second.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(drawn.devicePixelRatio(), 1.0);
-    // The frame starts 40 pixels into the first view, its lower edge one strip's height above
-    // the views' lower edge, as with one plan: whole within the views.
-    const int left = second.x() - Tab().GetFirstView()->x() - 40;
-    const int top = second.height() - Tab().GetFirstStrip()->height() - image->Height();
+    // The frame holds both views whole; an odd row is left out at the top.
+    const int left = second.x() - Tab().GetFirstView()->x();
+    const int top = second.height() - image->Height();
     ASSERT_GT(left, 0);
     ASSERT_LT(left, image->Width());
     ASSERT_GE(top, 0);
@@ -548,53 +550,12 @@ public:
     int paints = 0;
 };
 
-// The video's frames as packed RGB rows, decoded by ffmpeg, one per frame stored; empty when
-// it cannot be decoded.
-std::vector<QImage> DecodedFrames(const QString& file, int width, int height)
-{
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-i", file, "-fps_mode", "passthrough", "-f", "rawvideo",
-                            "-pix_fmt", "rgb24", "-"});
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
-        return {};
-    const QByteArray bytes = ffmpeg.readAllStandardOutput();
-    const int frameBytes = width * height * 3;
-    std::vector<QImage> frames;
-    for (int offset = 0; offset + frameBytes <= bytes.size(); offset += frameBytes)
-        frames.push_back(QImage(reinterpret_cast<const uchar*>(bytes.constData() + offset), width,
-                                height, width * 3, QImage::Format_RGB888)
-                             .copy());
-    return frames;
-}
-
 // A picture of the view as packed RGB rows, the layout of the decoded frames.
 QImage Rgb(const mVImage& view)
 {
     const std::unique_ptr<unsigned char[]> bytes = view.ToQImageBits();
     return QImage(bytes.get(), view.Width(), view.Height(), view.Width() * 4, QImage::Format_ARGB32)
         .convertToFormat(QImage::Format_RGB888);
-}
-
-// Mean squared difference of two pictures of one size, over a grid of every third pixel.
-double Difference(const QImage& a, const QImage& b)
-{
-    double sum = 0.0;
-    int count = 0;
-    for (int row = 0; row < a.height(); row += 3)
-    {
-        const uchar* lineA = a.constScanLine(row);
-        const uchar* lineB = b.constScanLine(row);
-        for (int byte = 0; byte < 3 * a.width(); byte += 9)
-        {
-            for (int channel = 0; channel < 3; ++channel)
-            {
-                const int d = lineA[byte + channel] - lineB[byte + channel];
-                sum += d * d;
-            }
-            ++count;
-        }
-    }
-    return count == 0 ? 0.0 : sum / count;
 }
 
 struct ExportStart
@@ -696,14 +657,14 @@ QImage DrawnViews(ModelTabView& tab)
     return views.convertToFormat(QImage::Format_RGB888);
 }
 
-// The rows that frame, cut 40 pixels into the views, matches best there: (top, mean squared
+// The rows that frame, cut from the views' left edge, matches best there: (top, mean squared
 // difference).
 std::pair<int, double> PlaceInViews(const QImage& frame, const QImage& views)
 {
     std::pair<int, double> best{-1, std::numeric_limits<double>::max()};
     for (int top = 0; top + frame.height() <= views.height(); ++top)
     {
-        const double d = Difference(frame, views.copy(QRect(QPoint(40, top), frame.size())));
+        const double d = Difference(frame, views.copy(QRect(QPoint(0, top), frame.size())));
         if (d < best.second)
             best = {top, d};
     }
@@ -725,7 +686,7 @@ TEST_F(ModelTabViewTest, TwoPlanVideoFramesHoldOnlyTheViews)
     QTemporaryDir folder;
     const QString file = folder.path() + "/plans.mp4";
     ASSERT_EQ(ExportThroughStrip(strip, file, 3), QStringList{"AninimationExportFinish"});
-    const int width = views.width() - 80 - (views.width() - 80) % 2;
+    const int width = views.width() - views.width() % 2;
     const std::unique_ptr<mVImage> size = Tab().GetViewSnapshot();
     ASSERT_NE(size, nullptr);
     ASSERT_EQ(size->Width(), width);
@@ -748,7 +709,7 @@ TEST_F(ModelTabViewTest, TwoPlanVideoFramesHoldOnlyTheViews)
                  {"last columns", QRect(w - 4, 0, 4, h)}};
     for (const auto& edge : edges)
     {
-        const QImage inViews = views.copy(edge.rect.translated(40, top));
+        const QImage inViews = views.copy(edge.rect.translated(0, top));
         EXPECT_LT(Difference(frame.copy(edge.rect), inViews), 100.0) << edge.edge;
     }
     EXPECT_LT(difference, 100.0);

@@ -43,6 +43,7 @@
 #include <array>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace
 {
@@ -327,6 +328,39 @@ TEST_F(ModelViewTest, SaveFailuresAreReported)
     ModalAnswerer none({PressButton(QMessageBox::Ok)});
     EXPECT_FALSE(empty.SavePlan("/tmp/never.mvp"));
     EXPECT_EQ(none.Texts(), QStringList{"Select a solution to save"});
+}
+
+// A tab in the background (another in front, with other tool states: the main window's tab
+// widget holds that tab's buttons) draws its steps with its own buttons' states: its
+// attachments and reductions, and none of those only the tab in front asks for.
+TEST_F(ModelViewTest, TabInTheBackgroundDrawsWithItsOwnToolStates)
+{
+    ASSERT_TRUE(tab.mainWnd->IsShow(BtnAttaches));
+    ASSERT_TRUE(tab.mainWnd->IsShow(BtnIPR));
+    mVTabWidget& tabs = *tab.mainWnd->GetTabWidget();
+    const std::unique_ptr<ModelTabView> other = std::make_unique<ModelTabView>(&tabs);
+    tabs.addTab(other.get(), QStringLiteral("other"));
+    tabs.setCurrentWidget(other.get());
+    ASSERT_FALSE(tab.mainWnd->IsShow(BtnAttaches));
+    ASSERT_FALSE(tab.mainWnd->IsShow(BtnIPR));
+
+    const mVCacheStuff& overlays = View().GetRender()->GetCacheStuff();
+    const int step = 8;
+    View().SetStageStep(0, step);
+    const auto& stage = dynamic_cast<mVAlignerStage&>(*Plan().GetActiveStage());
+    ASSERT_FALSE(stage.GetAttaches(step).empty());
+    EXPECT_EQ(Model().GetAttaches().size(), stage.GetAttaches(step).size());
+    EXPECT_EQ(overlays.GetIPRNotes().size(), 6u);
+
+    for (const int id : {BtnAttaches, BtnIPR})
+    {
+        ToolButtonOf(*tab.tab, id)->SetState(mV::Normal);
+        ToolButtonOf(*other, id)->SetState(mV::Checked);
+        ASSERT_TRUE(tab.mainWnd->IsShow(id));
+    }
+    View().SetStageStep(0, step - 1);
+    EXPECT_TRUE(Model().GetAttaches().empty());
+    EXPECT_TRUE(overlays.GetIPRNotes().empty());
 }
 
 // The overlays of a step follow the tool buttons: the six reductions of the sample plan

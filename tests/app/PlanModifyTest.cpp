@@ -37,6 +37,7 @@
 #include "render/mVRenderProp.h"
 #include "render/mVView.h"
 #include "render/mVViewMgr.h"
+#include "tools/samplecase/mVSamplePlans.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -62,8 +63,10 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QToolButton>
 #include <QTranslator>
 #include <QWindow>
@@ -2569,9 +2572,35 @@ TEST_F(PlanModifyTest, ThePopupClosesOnItsChoiceAndTheNextClickPicks)
 // The video's first frame, in one, two and five views, modifying or not, on a laptop's window
 // and a large one, holds every pixel where the views draw a tooth. The frame is a piece of the
 // views' own pixels, so it holds them all when it holds as many.
+// The video's first frame, in one, two and five views, modifying or not, on laptops' windows
+// and a large one, holds every pixel where the views draw a tooth, and every pixel of the
+// reduction values drawn beside the teeth. The frame is a piece of the views' own pixels, so it
+// holds them all when it holds as many.
 class VideoFrameTest : public PlanModifyTest, public ::testing::WithParamInterface<LayoutCase>
 {
+protected:
+    FontBesideProgram font;
 };
+
+// The frame's pixels drawn differently once the view's reduction notes are taken away: where
+// the notes are drawn. The notes come back as the tab's button has them.
+int ReductionPixels(ModelView& view, const std::function<QImage()>& picture)
+{
+    const QImage with = picture();
+    mVPlan* plan = view.GetModel()->GetPlanMgr().GetActivePlan();
+    view.makeCurrent();
+    view.GetRender()->GetCacheStuff().ShowIPR(plan ? plan->GetActiveStage() : nullptr,
+                                              view.GetCurrentStep(), false);
+    const QImage without = picture();
+    view.ShowIPR(view.GetCurrentStep());
+    if (with.size() != without.size())
+        return -1;
+    int count = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            count += with.pixel(x, y) != without.pixel(x, y);
+    return count;
+}
 
 TEST_P(VideoFrameTest, HoldsEveryToothTheViewsDraw)
 {
@@ -2609,6 +2638,25 @@ TEST_P(VideoFrameTest, HoldsEveryToothTheViewsDraw)
         << drawn.size() - framed.size() << " of the " << drawn.size()
         << " tooth pixels drawn are left out of the " << frameSize.width() << " x "
         << frameSize.height() << " frame";
+
+    ASSERT_TRUE(tab->IsToolChecked(BtnIPR));
+    const int valuesDrawn = ReductionPixels(view, [&] { return view.grabFramebuffer(); });
+    ASSERT_GT(valuesDrawn, 0);
+    const int valuesFramed =
+        ReductionPixels(view,
+                        [&]
+                        {
+                            const std::unique_ptr<mVImage> frame = tab->GetViewSnapshot();
+                            if (!frame)
+                                return QImage();
+                            const std::unique_ptr<unsigned char[]> bytes = frame->ToQImageBits();
+                            return QImage(bytes.get(), frame->Width(), frame->Height(),
+                                          frame->Width() * 4, QImage::Format_ARGB32)
+                                .copy();
+                        });
+    EXPECT_EQ(valuesFramed, valuesDrawn)
+        << valuesDrawn - valuesFramed << " of the " << valuesDrawn
+        << " pixels of the reduction values drawn are left out of the frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -2616,6 +2664,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LayoutCase{"OneView1280x720", 1, false, QSize(1280, 720)},
                       LayoutCase{"TwoViews1280x720", 2, false, QSize(1280, 720)},
                       LayoutCase{"FiveViews1280x720", 5, false, QSize(1280, 720)},
+                      LayoutCase{"OneView1366x768", 1, false, QSize(1366, 768)},
+                      LayoutCase{"TwoViews1366x768", 2, false, QSize(1366, 768)},
+                      LayoutCase{"FiveViews1366x768", 5, false, QSize(1366, 768)},
                       LayoutCase{"OneView1920x1080", 1, false, QSize(1920, 1080)},
                       LayoutCase{"TwoViews1920x1080", 2, false, QSize(1920, 1080)},
                       LayoutCase{"FiveViews1920x1080", 5, false, QSize(1920, 1080)},
@@ -2626,6 +2677,61 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"TwoViewsModifying1920x1080", 2, true, QSize(1920, 1080)},
                       LayoutCase{"FiveViewsModifying1920x1080", 5, true, QSize(1920, 1080)}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+// The window made lower during an export (the picture's aspect changes): the later frames are
+// the new picture scaled to fit the video and centred, never stretched. The teeth, drawn in the
+// selection's gold, keep their width-to-height ratio in every frame.
+TEST_F(PlanModifyTest, ResizeDuringTheExportKeepsTheTeethsAspect)
+{
+    ModelTabView* tab = ShowLayout(QSize(1366, 768), 1);
+    ASSERT_NE(tab, nullptr);
+    ModelView& view = *tab->GetFirstView();
+    for (mVTooth* tooth : view.GetModel()->GetTeeth())
+        tooth->SetSelected(true);
+    mVReviewPlanForm& strip = *tab->GetFirstStrip();
+    strip.SetCurrentStrip(mVSamplePlans::AlignerSteps - 4, 1);
+    const std::unique_ptr<mVImage> first = tab->GetViewSnapshot();
+    ASSERT_NE(first, nullptr);
+    const int height = view.height();
+    QTemporaryDir folder;
+    const QString file = folder.path() + QStringLiteral("/plan.mp4");
+    {
+        const ModalAnswerer answers({ChooseFile(file), PressButton(QMessageBox::Ok)});
+        for (mVImageButton* button : strip.findChildren<mVImageButton*>())
+            if (button->GetId() == 5)
+                button->click();
+        for (int tick = 0; tick < 5 && strip.IsPlaying(); ++tick)
+        {
+            QTimerEvent event(strip.m_timerId);
+            QApplication::sendEvent(&strip, &event);
+            if (tick != 0)
+                continue;
+            window->resize(1366, 568);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view.height() <= height - 150; }, 30000));
+        }
+        EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("AninimationExportFinish")});
+    }
+    for (mVTooth* tooth : view.GetModel()->GetTeeth())
+        tooth->SetSelected(false);
+
+    const std::vector<QImage> frames = DecodedFrames(file, first->Width(), first->Height());
+    ASSERT_EQ(frames.size(), 4u);
+    std::vector<double> ratios;
+    for (const QImage& frame : frames)
+    {
+        QRect teeth;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (IsGold(frame.pixel(x, y)))
+                    teeth |= QRect(x, y, 1, 1);
+        ASSERT_GT(teeth.height(), 20);
+        ratios.push_back(double(teeth.width()) / teeth.height());
+    }
+    for (size_t k = 1; k < ratios.size(); ++k)
+        EXPECT_NEAR(ratios[k] / ratios.front(), 1.0, 0.05)
+            << "frame " << k + 1 << ": the teeth are " << ratios[k] << " times as wide as high, "
+            << "in the first frame " << ratios.front();
+}
 
 // On a small screen (1000 x 650) the tool buttons that do not fit are offered by the "»" menu,
 // which greys each as the row does: under the jaw-motion page 叠加 to 多视口 (no gaps button),

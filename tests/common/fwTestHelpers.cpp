@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <gtest/gtest.h>
+#include <random>
 
 ModalAnswerer::ModalAnswerer(std::vector<Handler> handlers)
     : m_handlers(std::move(handlers)), m_timerOwner(std::make_unique<QObject>())
@@ -112,10 +113,19 @@ std::unique_ptr<mVImage> RecordingTabView::GetViewSnapshot() const
     auto image = std::make_unique<mVImage>(snapshotSize.width(), snapshotSize.height(), 32);
     // A different flat colour per snapshot so that frames differ.
     const unsigned char shade = static_cast<unsigned char>(40 * snapshots);
+    const int side = image->Height() / 2;
+    const QRect square((image->Width() - side) / 2, (image->Height() - side) / 2, side, side);
+    std::minstd_rand random(static_cast<unsigned>(snapshots));
     for (int row = 0; row < image->Height(); ++row)
         for (int column = 0; column < image->Width(); ++column)
-            image->SetPixel(row, column,
-                            mVPixel{shade, 128, static_cast<unsigned char>(255 - shade), 255});
+        {
+            mVPixel p{shade, 128, static_cast<unsigned char>(255 - shade), 255};
+            if (picture == Picture::Square && square.contains(column, row))
+                p = mVPixel{255, 255, 255, 255};
+            else if (picture == Picture::Noise)
+                p.r = p.g = static_cast<unsigned char>(random());
+            image->SetPixel(row, column, p);
+        }
     return image;
 }
 

@@ -80,5 +80,13 @@ public:
     int exits = 0;
     std::vector<std::tuple<int, int, int>> steps;
     QSize snapshotSize; // empty: no snapshot
+    // What a snapshot shows: a flat colour of its own, or over it a white square half the
+    // picture's height, centred, or noise (which does not compress).
+    enum class Picture
+    {
+        Flat,
+        Square,
+        Noise
+    } picture = Picture::Flat;
     mutable int snapshots = 0;
 };

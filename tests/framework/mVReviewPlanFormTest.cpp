@@ -1,16 +1,21 @@
 #include "framework/mVReviewPlanForm.h"
 
 #include "common/HeldWait.h"
+#include "common/SmallDisk.h"
 #include "common/fwTestHelpers.h"
 #include "framework/mVImageButton.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -473,19 +478,86 @@ TEST_F(mVReviewPlanExportTest, OneFramePerShownStep)
     EXPECT_EQ(FrameCount(file), 1 + 4); // the start cell, then cells 2 to 5
 }
 
-TEST_F(mVReviewPlanExportTest, ResizedViewFramesAreScaled)
+// The video's frames as packed RGB rows of the size given, decoded by ffmpeg; empty when it
+// cannot be decoded.
+std::vector<QImage> DecodedFrames(const QString& file, const QSize& size)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", file, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    const int frameBytes = size.width() * size.height() * 3;
+    std::vector<QImage> frames;
+    for (int offset = 0; offset + frameBytes <= bytes.size(); offset += frameBytes)
+        frames.push_back(QImage(reinterpret_cast<const uchar*>(bytes.constData() + offset),
+                                size.width(), size.height(), size.width() * 3,
+                                QImage::Format_RGB888)
+                             .copy());
+    return frames;
+}
+
+// The box around the white pixels of a frame.
+QRect WhiteBox(const QImage& frame)
+{
+    QRect box;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+        {
+            const QRgb p = frame.pixel(x, y);
+            if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+// Frames of views that changed their size during the export are scaled to the video's size
+// keeping their aspect (a wider view, then a taller one): the square they show stays square,
+// and the room beside it is the picture's background, not black.
+TEST_F(mVReviewPlanExportTest, ResizedViewFramesKeepTheirAspect)
 {
     form->Reset({Stage(3, 3, 0)});
     Cell(0);
     view.snapshotSize = QSize(96, 64);
+    view.picture = RecordingTabView::Picture::Square;
     const QString file = Export(10,
                                 [this](int tick)
                                 {
                                     if (tick == 1)
                                         view.snapshotSize = QSize(130, 50);
+                                    else if (tick == 2)
+                                        view.snapshotSize = QSize(60, 80);
                                 });
     EXPECT_EQ(messages, QStringList{"AninimationExportFinish"});
-    EXPECT_EQ(FrameCount(file), 4);
+    const std::vector<QImage> frames = DecodedFrames(file, QSize(96, 64));
+    ASSERT_EQ(frames.size(), 4u);
+    for (size_t k = 0; k < frames.size(); ++k)
+    {
+        const QRect square = WhiteBox(frames[k]);
+        ASSERT_FALSE(square.isEmpty()) << "frame " << k;
+        EXPECT_NEAR(double(square.width()) / square.height(), 1.0, 0.15)
+            << "frame " << k << ": the square shows " << square.width() << " x " << square.height();
+        // Every snapshot's background has green 128; black bars would have none.
+        for (const QPoint corner : {QPoint(1, 1), QPoint(94, 62)})
+            EXPECT_NEAR(qGreen(frames[k].pixel(corner)), 128, 24) << "frame " << k;
+    }
+}
+
+// A name typed without the suffix of the dialog's filter gets it: the container is chosen by
+// the name.
+TEST_F(mVReviewPlanExportTest, NameWithoutSuffixGetsIt)
+{
+    form->Reset({Stage(1, 1, 0)});
+    Cell(0);
+    view.snapshotSize = QSize(64, 48);
+    const QString file = folder.path() + "/steps";
+    ModalAnswerer answer({ChooseFile(file), PressButton(QMessageBox::Ok)});
+    Button(5)->click();
+    for (int i = 0; i < 3 && form->IsPlaying(); ++i)
+        Tick();
+    EXPECT_EQ(answer.Texts(), QStringList{"AninimationExportFinish"});
+    EXPECT_EQ(FrameCount(file + ".mp4"), 2);
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_F(mVReviewPlanExportTest, SecondExportIsRefused)
@@ -510,17 +582,86 @@ TEST_F(mVReviewPlanExportTest, SecondExportIsRefused)
     EXPECT_EQ(FrameCount(file), 1);
 }
 
-TEST_F(mVReviewPlanExportTest, FailureIsReportedAsFailure)
+// The failure box names the cause and the file, at the first write that failed: a folder that
+// cannot be written as the export starts, a disk that fills up at the frame it refuses (the
+// playback stops there; no file is left).
+enum class Target
 {
-    form->Reset({Stage(3, 3, 0)});
-    Cell(0);
-    view.snapshotSize = QSize(64, 48);
-    ModalAnswerer answer(
-        {ChooseFile(folder.path() + "/missing/dir/x.mp4"), PressButton(QMessageBox::Ok)});
-    Button(5)->click();
-    EXPECT_EQ(answer.Texts(), QStringList{"AnimationExportFailed"});
-    EXPECT_FALSE(form->IsPlaying());
+    MissingFolder,
+    ReadOnlyDisk,
+    FullDisk
+};
+
+struct FailureCase
+{
+    const char* name;
+    Target target;
+    const char* cause;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
+
+class mVReviewPlanFailureTest : public mVReviewPlanExportTest,
+                                public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(mVReviewPlanFailureTest, BoxNamesTheCauseAtTheFirstFailedWrite)
+{
+    const FailureCase& c = GetParam();
+    constexpr int kCells = 20;
+    form->Reset({Stage(kCells - 1, kCells - 1, 0)});
+    Cell(0);
+    std::unique_ptr<test_common::SmallDisk> disk;
+    QString file = folder.path() + "/missing/dir/x.mp4";
+    view.snapshotSize = QSize(64, 48);
+    if (c.target != Target::MissingFolder)
+    {
+        // Frames of noise fill a disk of 64 KiB in a few steps, after the first frame.
+        const bool full = c.target == Target::FullDisk;
+        disk = std::make_unique<test_common::SmallDisk>(64 * 1024, 0, !full);
+        if (disk->Path().empty())
+            GTEST_SKIP() << "no small disk without root";
+        file = QString::fromStdString(disk->Path()) + "/steps.mp4";
+        if (full)
+        {
+            view.snapshotSize = QSize(320, 240);
+            view.picture = RecordingTabView::Picture::Noise;
+        }
+    }
+    ModalAnswerer answer({ChooseFile(file), PressButton(QMessageBox::Ok)});
+    Button(5)->click();
+    int ticks = 0;
+    for (; ticks < kCells && form->IsPlaying(); ++ticks)
+    {
+        ASSERT_TRUE(answer.Texts().isEmpty()) << "told before the failure";
+        Tick();
+    }
+    EXPECT_FALSE(form->IsPlaying());
+    EXPECT_FALSE(form->IsExporting());
+    const QString text = QStringLiteral("AnimationExportFailed\n%1\n%2")
+                             .arg(c.cause, QDir::toNativeSeparators(file));
+    EXPECT_EQ(answer.Texts(), QStringList{text});
+    if (c.target == Target::FullDisk)
+    {
+        // The frame refused was the last taken: the playback stopped there.
+        EXPECT_GT(ticks, 0) << "the first frame already failed";
+        EXPECT_LT(ticks, kCells - 1);
+        EXPECT_EQ(view.snapshots, ticks + 1);
+        EXPECT_TRUE(QDir(QString::fromStdString(disk->Path())).isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, mVReviewPlanFailureTest,
+    ::testing::Values(
+        FailureCase{"MissingFolder", Target::MissingFolder, "The folder cannot be written"},
+        FailureCase{"ReadOnlyDisk", Target::ReadOnlyDisk, "The folder cannot be written"},
+        FailureCase{"FullDisk", Target::FullDisk, "The disk is full"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(mVReviewPlanExportTest, NoFileOrNoSnapshotEndsSilently)
 {
@@ -586,13 +727,16 @@ TEST_P(mVReviewPlanCutShortTest, LeavesNoFile)
         form = nullptr;
         break;
     case CutShort::ByAMissingSnapshot:
+        // The step without its frame ends the export at once.
         view.snapshotSize = QSize();
-        for (int i = 0; i < 5 && form->IsPlaying(); ++i)
-            Tick();
+        Tick();
+        EXPECT_FALSE(form->IsPlaying());
         break;
     }
     EXPECT_TRUE(!form || !form->IsExporting());
-    EXPECT_EQ(answer.Texts(), GetParam().texts);
+    QStringList texts = GetParam().texts;
+    texts.replaceInStrings(QStringLiteral("%1"), QDir::toNativeSeparators(file));
+    EXPECT_EQ(answer.Texts(), texts);
     EXPECT_TRUE(QDir(folder.path()).isEmpty())
         << QDir(folder.path()).entryList().join(' ').toStdString();
 }
@@ -603,7 +747,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CutShortCase{"ByTheFormsEnd", CutShort::ByTheFormsEnd, {}},
                       CutShortCase{"ByAMissingSnapshot",
                                    CutShort::ByAMissingSnapshot,
-                                   {"AnimationExportFailed"}}),
+                                   {"AnimationExportFailed\nThe views cannot be captured\n%1"}}),
     [](const ::testing::TestParamInfo<CutShortCase>& info)
     { return std::string(info.param.name); });
 } // namespace

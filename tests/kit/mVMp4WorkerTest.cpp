@@ -70,6 +70,19 @@ mVImage SolidImage(int width, int height, const mVPixel& p)
     return image;
 }
 
+// A frame of noise, which does not compress: it takes kilobytes.
+mVImage Noise(std::mt19937& random, int width = 320, int height = 240)
+{
+    mVImage image(width, height, 32);
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
+        {
+            const auto v = static_cast<unsigned char>(random());
+            image.SetPixel(r, c, {v, static_cast<unsigned char>(255 - v), v, 255});
+        }
+    return image;
+}
+
 class mVMp4WorkerTest : public ::testing::Test
 {
 protected:
@@ -160,27 +173,43 @@ TEST_F(mVMp4WorkerTest, FrameOfAnotherSizeIsRefusedAndLeavesTheWriterUsable)
     EXPECT_EQ(count, "2\n");
 }
 
+// Each refusal names its cause; the calls after it do nothing.
 TEST_F(mVMp4WorkerTest, InitializeFailsCleanlyAndLaterCallsDoNothing)
 {
+    using Failure = mVMp4Worker::Failure;
     const struct
     {
         const char* name;
         std::string file;
         int rate;
+        Failure failure;
     } cases[] = {
-        {"unknown container", PathOf("video.nosuchformat"), 5},
-        {"container without MPEG-4 video", PathOf("video.wav"), 5},
-        {"missing folder", PathOf("no/such/folder/video.mp4"), 5},
-        {"zero frame rate", PathOf("rate.mp4"), 0},
+        {"unknown container", PathOf("video.nosuchformat"), 5, Failure::NoContainer},
+        {"container without MPEG-4 video", PathOf("video.wav"), 5, Failure::NoContainer},
+        {"missing folder", PathOf("no/such/folder/video.mp4"), 5, Failure::CannotCreate},
+        {"zero frame rate", PathOf("rate.mp4"), 0, Failure::Encoder},
     };
     for (const auto& c : cases)
     {
         mVMp4Worker writer(c.file, kWidth, kHeight);
         writer.SetFrameRate(c.rate);
         EXPECT_FALSE(writer.Initialize()) << c.name;
+        EXPECT_EQ(writer.GetFailure(), c.failure) << c.name;
         EXPECT_FALSE(writer.AddFrame(SolidImage(kWidth, kHeight, FrameColour(0)))) << c.name;
         EXPECT_FALSE(writer.Finish()) << c.name;
     }
+}
+
+// A folder that cannot be written (a read-only disk: root writes into any folder of its own
+// disk) refuses the video at its start.
+TEST_F(mVMp4WorkerTest, ReadOnlyFolderIsNamedAsTheCause)
+{
+    const test_common::SmallDisk disk(16384, 0, true);
+    if (disk.Path().empty())
+        GTEST_SKIP() << "no small disk without root";
+    mVMp4Worker writer(disk.Path() + "/steps.mp4", kWidth, kHeight);
+    EXPECT_FALSE(writer.Initialize());
+    EXPECT_EQ(writer.GetFailure(), mVMp4Worker::Failure::CannotCreate);
 }
 
 TEST_F(mVMp4WorkerTest, CallsOutOfOrderReturnFalse)
@@ -234,24 +263,32 @@ TEST_F(mVMp4WorkerTest, FullDiskLeavesNoFile)
     if (disk.Path().empty())
         GTEST_SKIP() << "no small disk without root";
     const std::string file = disk.Path() + "/steps.mp4";
-    // Noise does not compress: each frame takes several kilobytes.
     std::mt19937 random(7);
-    const auto noise = [&random]
-    {
-        mVImage image(320, 240, 32);
-        for (int r = 0; r < 240; ++r)
-            for (int c = 0; c < 320; ++c)
-            {
-                const auto v = static_cast<unsigned char>(random());
-                image.SetPixel(r, c, {v, static_cast<unsigned char>(255 - v), v, 255});
-            }
-        return image;
-    };
     mVMp4Worker writer(file, 320, 240);
     ASSERT_TRUE(writer.Initialize());
     bool written = true;
     for (int k = 0; k < 40 && written; ++k)
-        written = writer.AddFrame(noise());
+        written = writer.AddFrame(Noise(random));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(writer.GetFailure(), mVMp4Worker::Failure::DiskFull);
+    EXPECT_FALSE(writer.Finish());
+    EXPECT_EQ(writer.GetFailure(), mVMp4Worker::Failure::DiskFull);
+    EXPECT_TRUE(fs::is_empty(disk.Path()));
+}
+
+// Each frame reaches the disk before AddFrame returns: on a disk of one page, which holds the
+// container's header but not a frame of noise (smaller than the muxer's buffer), the first
+// frame is refused as the disk is full, not a frame later nor at the end.
+TEST_F(mVMp4WorkerTest, TheFrameThatDoesNotFitIsRefused)
+{
+    const test_common::SmallDisk disk(4096);
+    if (disk.Path().empty())
+        GTEST_SKIP() << "no small disk without root";
+    std::mt19937 random(11);
+    mVMp4Worker writer(disk.Path() + "/steps.mp4", 160, 120);
+    ASSERT_TRUE(writer.Initialize());
+    EXPECT_FALSE(writer.AddFrame(Noise(random, 160, 120)));
+    EXPECT_EQ(writer.GetFailure(), mVMp4Worker::Failure::DiskFull);
     EXPECT_FALSE(writer.Finish());
     EXPECT_TRUE(fs::is_empty(disk.Path()));
 }

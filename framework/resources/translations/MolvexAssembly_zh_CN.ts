@@ -38,6 +38,30 @@
         <source>AnimationExportCutShort</source>
         <translation>动画导出被中断，未保存视频</translation>
     </message>
+    <message>
+        <source>The views cannot be captured</source>
+        <translation>无法截取视图画面</translation>
+    </message>
+    <message>
+        <source>The disk is full</source>
+        <translation>磁盘已满</translation>
+    </message>
+    <message>
+        <source>The folder cannot be written</source>
+        <translation>无法写入该文件夹</translation>
+    </message>
+    <message>
+        <source>The file cannot be written</source>
+        <translation>无法写入该文件</translation>
+    </message>
+    <message>
+        <source>The file name does not end in .mp4</source>
+        <translation>文件名不是 .mp4 视频</translation>
+    </message>
+    <message>
+        <source>The video cannot be encoded</source>
+        <translation>视频无法编码</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
