@@ -15,7 +15,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dclist.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dlfcn.h>
 #include <fstream>
 #include <functional>
@@ -93,11 +96,26 @@ class DicomFragments : public ::testing::TestWithParam<FragmentCase>
 {
 };
 
+// The steps the probe counts while DCMTK reaches item `index` of a sequence of `count` empty
+// fragments by its index.
+uint64_t StepsToItem(unsigned long count, unsigned long index)
+{
+    DcmPixelSequence fragments(DcmTag(DCM_PixelData, EVR_OB));
+    for (unsigned long i = 0; i < count; ++i)
+        fragments.insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB)));
+    DcmPixelItem* item = nullptr;
+    g_listSteps = 0;
+    fragments.getItem(item, index);
+    return g_listSteps;
+}
+
 // Frames of one fragment each, or one frame over many fragments: DCMTK's codecs found each by
 // its index, walking the list from its nearer end, a quarter of the square of the fragments in
 // all (4,000,000 steps here). The loader walks none of them so: a few steps a fragment at most.
 TEST_P(DicomFragments, AreReachedWithoutWalkingTheirList)
 {
+    // The probe counts DCMTK's steps: item 7 of 10 is two from the end.
+    ASSERT_EQ(StepsToItem(10, 7), 2u) << "DCMTK's calls do not reach the probe of its steps";
     const FragmentCase& c = GetParam();
     test_common::ScratchDir dir;
     std::ofstream(dir.File("slice.dcm"), std::ios::binary) << c.write(kFragments);
