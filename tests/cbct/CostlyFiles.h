@@ -74,13 +74,13 @@ inline std::string BigEndianWord(int word)
     return {static_cast<char>(word >> 8), static_cast<char>(word & 0xFF)};
 }
 
-// A lossless JPEG frame (ITU T.81 process 14, first-order prediction) of 2 x 1 16-bit samples,
-// both 32,768 (the prediction of the first sample, then no difference): its header, which ends
-// with a fill byte (FF, which may stand before any marker), and its scan.
-inline std::string LosslessJpegHeader()
+// A lossless JPEG frame (ITU T.81 process 14, first-order prediction) of 2 x 1 samples of
+// `bits` bits, both 2^(bits - 1) (the prediction of the first sample, then no difference): its
+// header, which ends with a fill byte (FF, which may stand before any marker), and its scan.
+inline std::string LosslessJpegHeader(int bits = 16)
 {
     std::string header("\xFF\xD8\xFF\xC3", 4);
-    header += BigEndianWord(11) + '\x10' + BigEndianWord(1) + BigEndianWord(2) +
+    header += BigEndianWord(11) + static_cast<char>(bits) + BigEndianWord(1) + BigEndianWord(2) +
               std::string("\x01\x01\x11\x00", 4);
     // Huffman table 0: one code, "0", for a difference of zero.
     header += std::string("\xFF\xC4", 2) + BigEndianWord(2 + 1 + 16 + 1) + std::string(1, '\0') +
@@ -140,25 +140,22 @@ inline std::string EmptyItems(int count, bool deflated = true)
 }
 
 // frames lossless JPEG frames as above, one fragment each, behind `elements` empty elements
-// (group 0026, before the pixel attributes' group 0028, in tag order) and `more` (whole
-// elements of groups after 0028): the codecs look up the pixel attributes for every frame, and
-// in the data set each lookup walks its elements.
-inline std::string JpegFramesBehindElements(int frames, int elements, bool deflated = false,
-                                            const std::string& more = std::string())
+// (group 0026, before the pixel attributes' group 0028, in tag order): the codecs look up the
+// pixel attributes for every frame, and in the data set each lookup walks its elements.
+inline std::string JpegFramesBehindElements(int frames, int elements, int bits = 16)
 {
     std::string run;
     for (int e = 1; e <= elements; ++e)
         run += Element(0x0026, static_cast<uint16_t>(e), "LO", std::string());
-    const std::string attributes = ImageAttributes(2, 1, 16, frames);
+    const std::string attributes = ImageAttributes(2, 1, bits, frames);
     const size_t at = attributes.find(std::string("\x28\x00\x02\x00", 4));
-    const std::string fragment = Fragment(LosslessJpegHeader() + LosslessJpegScan());
+    const std::string fragment = Fragment(LosslessJpegHeader(bits) + LosslessJpegScan());
     std::string fragments;
     fragments.reserve(static_cast<size_t>(frames) * fragment.size());
     for (int i = 0; i < frames; ++i)
         fragments += fragment;
-    const std::string dataSet =
-        attributes.substr(0, at) + run + attributes.substr(at) + more + PixelSequence(fragments);
-    return deflated ? DeflatedFile(dataSet) : FileOf(dataSet, kJpegLosslessSv1);
+    return FileOf(attributes.substr(0, at) + run + attributes.substr(at) + PixelSequence(fragments),
+                  kJpegLosslessSv1);
 }
 
 // A JPEG stream whose frame header (marker FF `marker`: C0 baseline, C1 extended, C2
