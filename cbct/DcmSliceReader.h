@@ -73,7 +73,9 @@ public:
     // data that can hold every frame the file declares. Uncompressed data (a deflated file's
     // too, which DCMTK holds inflated once the file loaded) must be as long as its frames.
     // Encapsulated data must be in a syntax the reader decodes, its frames placed among the
-    // fragments (one each, or by the offset table), and each frame's fragments able to decode
+    // fragments (one each, by the offset table, or without one at the fragments a JPEG or
+    // JPEG-LS frame opens with SOI), each RLE header declaring a segment for each byte of a
+    // sample (else one line on standard error), and each frame's fragments able to decode
     // to the frame at the codec's highest ratio: an RLE segment 128 bytes a byte pair, lossless
     // JPEG a bit a sample, sequential DCT two bits and progressive one a block of 8 x 8,
     // JPEG-LS a bit a line for every 32,768 samples. Nothing is allocated for the frames.
@@ -89,9 +91,13 @@ public:
     bool ReadPixels(uint8_t* destination, int64_t& size) const;
     // One uncompressed frame in the machine's byte order; false, with bytes emptied and
     // released, when HoldsFrames is false or the frame cannot be decoded, among them an RLE
-    // frame one of whose segments decodes short of the frame (DCMTK's codec would fill it) and
-    // a JPEG frame of more than 100 scans (each costs a pass over the frame, and DCMTK's
-    // codecs bound none).
+    // frame one of whose segments decodes short of the frame (DCMTK's codec would fill it), a
+    // JPEG or JPEG-LS frame whose frame header claims more columns, rows, components or bits
+    // than the data set declares or its process codes, or has none before its first scan (one
+    // line on standard error: libjpeg decodes the size its stream claims), and a JPEG frame of
+    // more than 100 scans (each costs a pass over the frame, and DCMTK's codecs bound none).
+    // The codecs read the frame's attributes from a copy of them alone, so what a frame costs
+    // does not grow with the data set's elements.
     bool ReadFrame(int frame, std::vector<uint8_t>& bytes) const;
 
     // A multi-frame file may keep the attributes below in its functional groups: a frame's
@@ -144,7 +150,9 @@ private:
     bool HoldsFrames(Frames& frames) const;
     // Each frame's first fragment: one frame takes them all, as many fragments as frames are
     // one a frame, otherwise the offset table gives each frame's byte offset, which must fall
-    // on a fragment after the previous frame's (DICOM part 5, A.4). False when it cannot.
+    // on a fragment after the previous frame's, or, when the table is empty, each JPEG or
+    // JPEG-LS frame starts at a fragment that opens with SOI (DICOM part 5, A.4). False when
+    // it cannot.
     bool PlaceFrames(DcmPixelSequence& fragments, Frames& frames) const;
     // Whether the frame's fragments can decode to it at the codec's highest ratio.
     bool CanDecode(const Frames& frames, int frame) const;
@@ -159,6 +167,7 @@ private:
     uint32_t FrameBytes() const;
 
     std::unique_ptr<DcmFileFormat> m_file;
+    std::string m_path;                    // of the loaded file, for the lines that refuse a frame
     std::unique_ptr<FrameGroups> m_groups; // null when the top level has every value
     bool m_groupsFirst = false;            // an enhanced SOP class: the groups' values hold
     std::string m_path;

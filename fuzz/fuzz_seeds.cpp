@@ -7,6 +7,7 @@
 //   molvex_fuzz_seeds [--dearest DEAREST_FOLDER] CORPUS_FOLDER [SOURCE_FOLDER...]
 #include "FuzzSupport.h"
 #include "PhotoSeeds.h"
+#include "cbct/CostlyFiles.h"
 #include "cbct/DcmSliceReader.h"
 #include "cbct/DeflatedDataSet.h"
 #include "core/mesh/mVMesh.h"
@@ -437,16 +438,46 @@ std::string NestedWithinInput(const dicom_deflated::Encoding& encoding)
     return file(static_cast<int>((kMaxDicomInput - file(0).size()) / level));
 }
 
-// A deflated data set of a million empty elements (8 KB inflating to 8 MB), which held the
-// loader for minutes while DCMTK warned twice about each, refused once they pass what one item
-// may hold; one sequence nested 6,000 deep deflated (582 bytes), which overflowed an 8 MiB stack
-// through DCMTK's recursion; and one nested as deep as the target's input length holds in each
-// way DCMTK recurses by (explicit VR in either byte order, implicit VR, defined lengths: 1,800
-// to 2,700 levels; 16,000 were past the input length, which is why the fuzzer never reached
-// them): refused past the most nesting the loader admits. Every run replays them.
+// Lossless JPEG frames of 2 x 1 8-bit samples behind 4,000 elements (nearly what the data set
+// may hold), as many as the DICOM target's input length holds (encapsulated data cannot be
+// deflated). 8 bits: libjpeg's 16-bit decoder clears a range table of 640 KB for each frame.
+std::string FramesBehindElementsWithinInput()
+{
+    constexpr int kElements = 4000;
+    const auto file = [](int frames)
+    { return dicom_costly::JpegFramesBehindElements(frames, kElements, 8); };
+    const size_t frame = file(1).size() - file(0).size();
+    // The rest, with room for a longer Number of Frames.
+    const size_t rest = file(0).size() + 8;
+    return file(
+        static_cast<int>((kMaxDicomInput - std::min<size_t>(rest, kMaxDicomInput)) / frame));
+}
+
+// Frames of 64 x 64 whose codec streams claim more, which libjpeg decoded at the size claimed
+// into coefficient buffers of the whole frame: a progressive stream of 40,000 x 40,000 in 96
+// scans (3 GB) and one of three components of 16,384 x 16,384 (1.5 GB), refused before a codec
+// runs; lossless JPEG frames of 2 x 1 behind 4,000 elements, whose attributes the codecs
+// looked up in the data set for each frame, as many as the input length holds; a deflated data set
+// of a million empty elements (8 KB inflating to 8 MB), which held the loader for minutes while
+// DCMTK warned twice about each, refused once they pass what one item may hold; one sequence nested
+// 6,000 deep deflated (582 bytes), which overflowed an 8 MiB stack through DCMTK's recursion; and
+// one nested as deep as the target's input length holds in each way DCMTK recurses by (explicit VR
+// in either byte order, implicit VR, defined lengths: 1,800 to 2,700 levels; 16,000 were past the
+// input length, which is why the fuzzer never reached them): refused past the most nesting the
+// loader admits. Every run replays them.
 void AddDicomRegressions(Corpus& corpus)
 {
     using namespace dicom_deflated;
+    using dicom_costly::ClaimingJpeg;
+    using dicom_costly::FrameOfStream;
+    corpus.Add("fuzz_dicom_file", "progressive_claiming_40000.dcm",
+               FrameOfStream(64, 64, 8, ClaimingJpeg(0xC2, 8, 40000, 40000, 1, 96),
+                             dicom_costly::kJpegBaseline));
+    corpus.Add("fuzz_dicom_file", "three_components_claiming_16384.dcm",
+               FrameOfStream(64, 64, 8, ClaimingJpeg(0xC2, 8, 16384, 16384, 3, 12),
+                             dicom_costly::kJpegProgressive));
+    corpus.Add("fuzz_dicom_file", "jpeg_frames_behind_elements.dcm",
+               FramesBehindElementsWithinInput());
     corpus.Add("fuzz_dicom_file", "million_empty_elements.dcm",
                DeflatedFile(EmptyElements(1'000'000)));
     corpus.Add("fuzz_dicom_file", "nested_sequences_deflated.dcm",

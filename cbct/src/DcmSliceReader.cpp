@@ -29,6 +29,7 @@
 #include <mutex>
 #include <new>
 #include <numeric>
+#include <sstream>
 #include <utility>
 
 namespace
@@ -562,6 +563,17 @@ struct RleSegment
     uint32_t end = 0;
 };
 
+// The segment count an RLE frame's header declares; false when the fragment holds no header.
+bool RleSegmentCount(DcmPixelItem& fragment, DcmFileCache& cache, uint32_t& count)
+{
+    Uint8 word[4] = {};
+    if (fragment.getLength() < kRleHeaderBytes ||
+        fragment.getPartialValue(word, 0, 4, &cache).bad())
+        return false;
+    count = LittleEndianWord(word);
+    return true;
+}
+
 // The segments of an RLE frame, from its header: as many as given, each after the header and
 // the one before and inside the fragment (the last runs to its end, as DCMTK's codec reads it),
 // and each long enough to decode to stripeBytes at 128 bytes a byte pair. False otherwise.
@@ -623,6 +635,151 @@ int JpegScans(const Uint8* bytes, Uint32 length, int most)
     return scans;
 }
 
+// What a JPEG or JPEG-LS stream declares of its frame in its frame header: an SOFn segment
+// (ITU T.81, B.2.2) or SOF55 (ITU T.87, C.2.2), each a precision, lines, samples a line and
+// components.
+struct StreamFrame
+{
+    Uint8 marker = 0; // the second byte of the frame header's marker
+    uint32_t precision = 0, rows = 0, columns = 0, components = 0;
+};
+
+bool IsFrameHeader(Uint8 marker)
+{
+    // C4 (DHT), C8 (JPG) and CC (DAC) share the range of the SOFn markers; F7 is SOF55.
+    return (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) ||
+           marker == 0xF7;
+}
+
+// The stream's frame header, found as libjpeg finds it: SOI first, then markers, each after any
+// bytes that are not FF and any fill bytes FF; each segment skipped by its length. False when the
+// stream does not open with SOI, or reaches a scan, its end or a cut segment before a frame
+// header.
+bool ReadStreamFrame(const Uint8* bytes, size_t length, StreamFrame& frame)
+{
+    if (length < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return false;
+    const auto word = [bytes](size_t at) { return uint32_t{bytes[at]} << 8 | bytes[at + 1]; };
+    for (size_t at = 2; at < length;)
+    {
+        while (at < length && bytes[at] != 0xFF)
+            ++at;
+        while (at < length && bytes[at] == 0xFF)
+            ++at;
+        if (at >= length)
+            return false;
+        const Uint8 marker = bytes[at++];
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // a stuffed byte, TEM or a restart: no segment
+        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA || at + 2 > length)
+            return false;
+        const size_t segment = word(at);
+        if (segment < 2 || at + segment > length)
+            return false;
+        if (IsFrameHeader(marker))
+        {
+            if (segment < 8)
+                return false;
+            frame.marker = marker;
+            frame.precision = bytes[at + 2];
+            frame.rows = word(at + 3);
+            frame.columns = word(at + 5);
+            frame.components = bytes[at + 7];
+            return true;
+        }
+        at += segment;
+    }
+    return false;
+}
+
+// Whether the frame header's precision is one its process codes (ITU T.81: 8 bits for baseline,
+// 8 or 12 for the other DCT processes, 2 to 16 for lossless; ITU T.87: 2 to 16).
+bool PrecisionFitsProcess(const StreamFrame& frame)
+{
+    if (frame.marker == 0xC0)
+        return frame.precision == 8;
+    const bool lossless = frame.marker == 0xC3 || frame.marker == 0xC7 || frame.marker == 0xCB ||
+                          frame.marker == 0xCF || frame.marker == 0xF7;
+    if (lossless)
+        return frame.precision >= 2 && frame.precision <= 16;
+    return frame.precision == 8 || frame.precision == 12;
+}
+
+// What the data set declares of each frame.
+struct DeclaredFrame
+{
+    int columns = 0, rows = 0, samples = 0, bitsAllocated = 0;
+};
+
+// Why a JPEG or JPEG-LS frame's stream does not fit the frame the data set declares; empty when
+// it fits. libjpeg decodes the size its stream claims, a progressive stream whole into
+// coefficient buffers before a line is handed out, so a stream claiming more than its frame
+// costs what it claims: it is refused before the codec runs. A stream claiming less is left to
+// the codec.
+std::string StreamRefusal(const Uint8* bytes, size_t length, const DeclaredFrame& declared)
+{
+    StreamFrame frame;
+    if (!ReadStreamFrame(bytes, length, frame))
+        return "its stream has no frame header before its first scan";
+    const auto columns = static_cast<uint32_t>(declared.columns);
+    const auto rows = static_cast<uint32_t>(declared.rows);
+    const auto samples = static_cast<uint32_t>(declared.samples);
+    const auto bits = static_cast<uint32_t>(declared.bitsAllocated);
+    std::ostringstream why;
+    if (frame.columns == 0 || frame.rows == 0 || frame.columns > columns || frame.rows > rows)
+        why << "its stream claims " << frame.columns << " x " << frame.rows
+            << " samples where the data set declares " << declared.columns << " x "
+            << declared.rows;
+    else if (frame.components == 0 || frame.components > samples)
+        why << "its stream claims " << frame.components
+            << " components where the data set declares Samples per Pixel " << declared.samples;
+    else if (!PrecisionFitsProcess(frame) || frame.precision > bits)
+        why << "its stream claims a precision of " << frame.precision
+            << " bits, which its process (marker FF" << std::hex << std::uppercase
+            << int{frame.marker} << std::dec << ") or the data set's " << declared.bitsAllocated
+            << " bits allocated do not admit";
+    return why.str();
+}
+
+// Whether the fragment opens with a JPEG stream's SOI marker (FF D8); a fragment left on disk is
+// read through the cache.
+bool OpensWithSoi(DcmPixelItem& fragment, DcmFileCache& cache)
+{
+    Uint8 marker[2] = {};
+    return fragment.getLength() >= 2 && fragment.getPartialValue(marker, 0, 2, &cache).good() &&
+           marker[0] == 0xFF && marker[1] == 0xD8;
+}
+
+// The attributes DCMTK's decoders read of a frame, copied into an item of their own: the decoders
+// look each up for every frame they decode, and in the data set a lookup walks its elements, so a
+// file of many frames behind many elements cost their product. Null when one cannot be copied.
+std::unique_ptr<DcmItem> PixelAttributes(DcmItem& data)
+{
+    static const DcmTagKey kTags[] = {DCM_SamplesPerPixel,
+                                      DCM_PhotometricInterpretation,
+                                      DCM_PlanarConfiguration,
+                                      DCM_NumberOfFrames,
+                                      DCM_Rows,
+                                      DCM_Columns,
+                                      DCM_BitsAllocated,
+                                      DCM_BitsStored,
+                                      DCM_HighBit,
+                                      DCM_PixelRepresentation};
+    auto item = std::make_unique<DcmItem>();
+    for (const DcmTagKey& tag : kTags)
+    {
+        DcmElement* element = nullptr;
+        if (data.findAndGetElement(tag, element).bad() || element == nullptr)
+            continue;
+        std::unique_ptr<DcmElement> copy(static_cast<DcmElement*>(element->clone()));
+        if (!copy || item->insert(copy.get()).bad())
+            return nullptr;
+        copy.release();
+    }
+    return item;
+}
+
 // The fragments items[begin] up to items[end] joined into one, after an empty offset table, as
 // the codecs take a frame: they reach each fragment by its index, walking the list from its
 // nearer end, so the file's own list would cost every frame, and every fragment of a frame, a
@@ -660,6 +817,7 @@ struct DcmSliceReader::Frames
     E_TransferSyntax xfer = EXS_Unknown;
     bool encapsulated = false;
     int sampleBytes = 0;
+    int samples = 1;
     DcmElement* pixels = nullptr;
     uint32_t frameBytes = 0; // one uncompressed frame
     // The fragments in order, the offset table left out: frame i takes items[first[i]] up to
@@ -668,6 +826,8 @@ struct DcmSliceReader::Frames
     std::vector<size_t> first;
     // Keeps the file open while values left on disk are read.
     mutable DcmFileCache cache;
+    // What the codecs read of the data set, for encapsulated data (see PixelAttributes).
+    std::unique_ptr<DcmItem> attributes;
 };
 
 // What an enhanced file's functional groups give where the top level has no value.
@@ -728,6 +888,7 @@ bool DcmSliceReader::Load(const std::string& path, unsigned long maxHeaders)
     Sint32 frames = 0;
     m_frames = data->findAndGetSint32(DCM_NumberOfFrames, frames).good() && frames > 0 ? frames : 1;
     m_file = std::move(file);
+    m_path = path;
     ReadFrameGroups();
     return m_columns >= 1 && m_rows >= 1;
 }
@@ -779,6 +940,7 @@ bool DcmSliceReader::HoldsFrames(Frames& frames) const
     frames.frameBytes = static_cast<uint32_t>(frameBytes);
     frames.xfer = data->getOriginalXfer();
     frames.sampleBytes = bitsAllocated / 8;
+    frames.samples = samples;
     frames.encapsulated = DcmXfer(frames.xfer).isEncapsulated();
     if (!frames.encapsulated)
         return pixels->getLengthField() != DCM_UndefinedLength &&
@@ -786,6 +948,9 @@ bool DcmSliceReader::HoldsFrames(Frames& frames) const
     DcmPixelSequence* fragments = nullptr;
     if (pixels->getEncapsulatedRepresentation(frames.xfer, nullptr, fragments).bad() ||
         !fragments || !PlaceFrames(*fragments, frames))
+        return false;
+    frames.attributes = PixelAttributes(*data);
+    if (!frames.attributes)
         return false;
     for (int i = 0; i < m_frames; ++i)
         if (!CanDecode(frames, i))
@@ -815,6 +980,24 @@ bool DcmSliceReader::PlaceFrames(DcmPixelSequence& fragments, Frames& frames) co
     {
         for (size_t i = 1; i < frameCount; ++i)
             frames.first.push_back(i);
+    }
+    else if (frameCount > 1 && table->getLength() == 0)
+    {
+        // No offset table (DICOM part 5, A.4 allows it): a JPEG or JPEG-LS frame starts at
+        // each fragment that opens with SOI, as its first fragment does; the pair never
+        // stands in coded data, and every frame but the first needs one. An RLE frame is one
+        // fragment.
+        if (frames.xfer == EXS_RLELossless || !OpensWithSoi(*frames.items[0], frames.cache))
+            return false;
+        for (size_t i = 1; i < count; ++i)
+            if (OpensWithSoi(*frames.items[i], frames.cache))
+            {
+                if (frames.first.size() == frameCount)
+                    return false;
+                frames.first.push_back(i);
+            }
+        if (frames.first.size() != frameCount)
+            return false;
     }
     else if (frameCount > 1)
     {
@@ -847,8 +1030,17 @@ bool DcmSliceReader::CanDecode(const Frames& frames, int frame) const
     // An RLE frame is its first fragment, a segment for each byte of a sample.
     if (frames.xfer == EXS_RLELossless)
     {
+        const auto expected = static_cast<uint32_t>(frames.samples * frames.sampleBytes);
+        uint32_t declared = 0;
+        if (RleSegmentCount(*frames.items[begin], frames.cache, declared) && declared != expected)
+        {
+            std::cerr << "DcmSliceReader: " << m_path << ": frame " << frame
+                      << " refused, its RLE header declares " << declared
+                      << " segments where the data set's samples take " << expected << '\n';
+            return false;
+        }
         std::vector<RleSegment> segments;
-        return RleSegments(*frames.items[begin], static_cast<uint32_t>(frames.sampleBytes),
+        return RleSegments(*frames.items[begin], expected,
                            static_cast<uint64_t>(m_columns) * m_rows, segments);
     }
     uint64_t coded = 0;
@@ -919,16 +1111,28 @@ bool DcmSliceReader::DecodeFrame(int frame, const Frames& frames, std::vector<ui
             !RleSegmentsWhole(*fragment, segments, stripe))
             return false;
     }
-    else if (JpegScans(coded, fragment->getLength(), kMostScans) > kMostScans)
-        return false;
+    else
+    {
+        const std::string refusal =
+            StreamRefusal(coded, fragment->getLength(),
+                          DeclaredFrame{m_columns, m_rows, frames.samples, 8 * frames.sampleBytes});
+        if (!refusal.empty())
+        {
+            std::cerr << "DcmSliceReader: " << m_path << ": frame " << frame << " refused, "
+                      << refusal << '\n';
+            return false;
+        }
+        if (JpegScans(coded, fragment->getLength(), kMostScans) > kMostScans)
+            return false;
+    }
     DecoderScope decoders;
     // Cleared for every frame: a decoder may write less than the frame.
     bytes.assign(frames.frameBytes, 0);
     Uint32 startFragment = 1;
     OFString colorModel;
-    return DcmCodecList::decodeFrame(DcmXfer(frames.xfer), nullptr, &joined, m_file->getDataset(),
-                                     static_cast<Uint32>(frame), startFragment, bytes.data(),
-                                     frames.frameBytes, colorModel)
+    return DcmCodecList::decodeFrame(DcmXfer(frames.xfer), nullptr, &joined,
+                                     frames.attributes.get(), static_cast<Uint32>(frame),
+                                     startFragment, bytes.data(), frames.frameBytes, colorModel)
         .good();
 }
 

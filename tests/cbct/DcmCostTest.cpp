@@ -1,6 +1,6 @@
 // What a file small on disk can make the loader cost, counted rather than timed: the steps
-// DCMTK's lists walk to reach an item by its index, the times the file is opened, the bytes the
-// folder's files hold at once.
+// DCMTK's lists walk to reach an item by its index or the next element, the times the file is
+// opened, the bytes the folder's files hold at once and libjpeg's codecs allocate.
 #include "CostlyFiles.h"
 #include "cbct/DcmFileCommand.h"
 #include "cbct/DcmSliceReader.h"
@@ -15,7 +15,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dclist.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcvrlo.h>
 #include <dlfcn.h>
 #include <fstream>
 #include <functional>
@@ -26,25 +33,57 @@
 namespace
 {
 std::atomic<uint64_t> g_listSteps{0};
+std::atomic<uint64_t> g_listMoves{0};
+std::atomic<uint64_t> g_libjpegBytes{0};
+
+// The library's own definition of a function this program replaces.
+template <typename Function> Function Next(const char* symbol)
+{
+    Function function = nullptr;
+    void* found = dlsym(RTLD_NEXT, symbol);
+    std::memcpy(&function, &found, sizeof function);
+    return function;
+}
 } // namespace
 
-// DCMTK reaches an item of a list by its index, from the list's nearer end a node at a step:
-// this program counts the steps, then has DCMTK's own function take them. Visible, so that
-// DCMTK's calls reach it despite the build's hidden default.
+// The probes below count work in the libraries, then have the library's own function do it.
+// Visible, so that the libraries' calls reach them despite the build's hidden default.
+
+// DCMTK reaches an item of a list by its index, from the list's nearer end a node at a step.
 __attribute__((visibility("default"))) DcmObject* DcmList::seek_to(unsigned long position)
 {
-    using SeekTo = DcmObject* (*)(DcmList*, unsigned long);
-    static const SeekTo s_dcmtk = []
-    {
-        SeekTo function = nullptr;
-        void* symbol = dlsym(RTLD_NEXT, "_ZN7DcmList7seek_toEm");
-        std::memcpy(&function, &symbol, sizeof function);
-        return function;
-    }();
+    static const auto s_dcmtk =
+        Next<DcmObject* (*)(DcmList*, unsigned long)>("_ZN7DcmList7seek_toEm");
     if (position < card())
         g_listSteps += std::min(position, card() - 1 - position);
     return s_dcmtk(this, position);
 }
+
+// DCMTK walks a list a node at a call: a lookup in an item walks its elements so.
+__attribute__((visibility("default"))) DcmObject* DcmList::seek(E_ListPos position)
+{
+    static const auto s_dcmtk =
+        Next<DcmObject* (*)(DcmList*, E_ListPos)>("_ZN7DcmList4seekE9E_ListPos");
+    ++g_listMoves;
+    return s_dcmtk(this, position);
+}
+
+// Every block libjpeg's memory manager takes, in DCMTK's 8, 12 and 16-bit builds of it: its
+// coefficient buffers among them, taken with malloc, which the allocation watch does not see.
+#define MV_COUNT_LIBJPEG_ALLOCATION(name)                                                          \
+    extern "C" __attribute__((visibility("default"))) void* name(void* codec, size_t bytes)        \
+    {                                                                                              \
+        static const auto s_libjpeg = Next<void* (*)(void*, size_t)>(#name);                       \
+        g_libjpegBytes += bytes;                                                                   \
+        return s_libjpeg(codec, bytes);                                                            \
+    }
+MV_COUNT_LIBJPEG_ALLOCATION(jpeg8_get_small)
+MV_COUNT_LIBJPEG_ALLOCATION(jpeg8_get_large)
+MV_COUNT_LIBJPEG_ALLOCATION(jpeg12_get_small)
+MV_COUNT_LIBJPEG_ALLOCATION(jpeg12_get_large)
+MV_COUNT_LIBJPEG_ALLOCATION(jpeg16_get_small)
+MV_COUNT_LIBJPEG_ALLOCATION(jpeg16_get_large)
+#undef MV_COUNT_LIBJPEG_ALLOCATION
 
 namespace
 {
@@ -93,11 +132,26 @@ class DicomFragments : public ::testing::TestWithParam<FragmentCase>
 {
 };
 
+// The steps the probe counts while DCMTK reaches item `index` of a sequence of `count` empty
+// fragments by its index.
+uint64_t StepsToItem(unsigned long count, unsigned long index)
+{
+    DcmPixelSequence fragments(DcmTag(DCM_PixelData, EVR_OB));
+    for (unsigned long i = 0; i < count; ++i)
+        fragments.insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB)));
+    DcmPixelItem* item = nullptr;
+    g_listSteps = 0;
+    fragments.getItem(item, index);
+    return g_listSteps;
+}
+
 // Frames of one fragment each, or one frame over many fragments: DCMTK's codecs found each by
 // its index, walking the list from its nearer end, a quarter of the square of the fragments in
 // all (4,000,000 steps here). The loader walks none of them so: a few steps a fragment at most.
 TEST_P(DicomFragments, AreReachedWithoutWalkingTheirList)
 {
+    // The probe counts DCMTK's steps: item 7 of 10 is two from the end.
+    ASSERT_EQ(StepsToItem(10, 7), 2u) << "DCMTK's calls do not reach the probe of its steps";
     const FragmentCase& c = GetParam();
     test_common::ScratchDir dir;
     std::ofstream(dir.File("slice.dcm"), std::ios::binary) << c.write(kFragments);
@@ -223,5 +277,172 @@ INSTANTIATE_TEST_SUITE_P(
     Headers, DicomFolderOfEmptyItems,
     ::testing::Values(FolderCase{"atTheBound", DcmSliceReader::MaxElementHeaders, 1, true},
                       FolderCase{"pastTheBound", DcmSliceReader::MaxElementHeaders + 1, 7, false}),
+    test_common::ByName());
+
+// The list moves the probe counts while DCMTK looks up a tag the item lacks among `count`
+// elements.
+uint64_t MovesToLookUpAmong(int count)
+{
+    DcmItem item;
+    for (int e = 1; e <= count; ++e)
+        item.insert(new DcmLongString(DcmTag(0x0026, static_cast<Uint16>(e), EVR_LO)));
+    DcmElement* element = nullptr;
+    g_listMoves = 0;
+    item.findAndGetElement(DCM_PixelData, element);
+    return g_listMoves;
+}
+
+// DCMTK's codecs looked up a handful of pixel attributes in the data set for every frame they
+// decoded, each lookup a walk over its elements: 200,000 frames of 2 x 1 behind 4,000 elements
+// took 24 s. They read a copy of those attributes alone now: the frames' moves behind many
+// elements are those behind none, and the elements cost each file the same, whatever its frames.
+TEST(DcmLoaderCost, CodecLookupsDoNotGrowWithTheDataSet)
+{
+    // The probe counts DCMTK's walks: a lookup among 200 elements moves at least once more for
+    // each of the 100 more than among 100 (DCMTK 3.6.7 moves twice).
+    ASSERT_GE(MovesToLookUpAmong(200) - MovesToLookUpAmong(100), 100u)
+        << "DCMTK's calls do not reach the probe of its list walks";
+    constexpr int kFrames = 1000, kElements = 4000;
+    const auto moves = [](int frames, int elements)
+    {
+        test_common::ScratchDir dir;
+        std::ofstream(dir.File("slice.dcm"), std::ios::binary)
+            << JpegFramesBehindElements(frames, elements);
+        g_listMoves = 0;
+        const Load load = LoadFolder(dir.File(""));
+        const uint64_t moved = g_listMoves;
+        EXPECT_TRUE(load.loaded);
+        EXPECT_EQ(load.voxels.size(), 2u * frames);
+        EXPECT_EQ(std::count(load.voxels.begin(), load.voxels.end(), Window(32768)), 2 * frames);
+        return moved;
+    };
+    // What kFrames more frames move, behind none and behind many elements.
+    const uint64_t few = moves(2 * kFrames, 0) - moves(kFrames, 0);
+    const uint64_t many = moves(2 * kFrames, kElements) - moves(kFrames, kElements);
+    EXPECT_LT(many, few + kElements) << kFrames << " more frames moved " << many << " times behind "
+                                     << kElements << " elements, " << few << " behind none";
+}
+
+// The bytes libjpeg's memory manager takes while load runs.
+template <typename Load> uint64_t LibjpegBytesOf(Load load)
+{
+    g_libjpegBytes = 0;
+    load();
+    return g_libjpegBytes;
+}
+
+struct ClaimCase
+{
+    const char* name;
+    std::string (*write)();
+    const char* refusal; // in the line that refuses the frame
+};
+
+void PrintTo(const ClaimCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DicomStreamClaims : public ::testing::TestWithParam<ClaimCase>
+{
+};
+
+// An RLE frame of 64 x 64 8-bit samples, each a segment's worth, whose header declares three
+// segments (a stripe of 4,096 bytes each, in replicate runs of 128).
+std::string RleOfThreeSegments()
+{
+    std::string segment;
+    for (int run = 0; run < 32; ++run)
+        segment += "\x81\x10";
+    std::string frame = LittleEndian(3, 4);
+    for (uint32_t i = 0; i < 3; ++i)
+        frame += LittleEndian(64 + i * static_cast<uint32_t>(segment.size()), 4);
+    frame.resize(64, '\0');
+    frame += segment + segment + segment;
+    return FrameOfStream(64, 64, 8, frame, kRleLossless);
+}
+
+// A codec stream claiming more than the frame of 64 x 64 grey samples its data set declares is
+// refused before a codec runs, with a line that says what it claims. libjpeg decoded the size
+// its frame header claimed, a progressive or multi-scan frame into coefficient buffers of its
+// whole size: 40,000 x 40,000 in 96 scans took 3 GB; here each claim would take libjpeg or
+// CharLS at least 8 MiB.
+TEST_P(DicomStreamClaims, AreRefusedBeforeACodecRuns)
+{
+    // The probe counts libjpeg's blocks: a progressive frame of 64 x 64 takes at least its
+    // coefficients, 64 blocks of 64 16-bit values.
+    test_common::ScratchDir fits;
+    std::ofstream(fits.File("slice.dcm"), std::ios::binary)
+        << FrameOfStream(64, 64, 8, ClaimingJpeg(0xC2, 8, 64, 64, 1, 6), kJpegProgressive);
+    ASSERT_GE(LibjpegBytesOf([&] { LoadFolder(fits.File("")); }), 64u * 64 * 2)
+        << "libjpeg's calls do not reach the probe of its allocations";
+
+    test_common::ScratchDir dir;
+    std::ofstream(dir.File("slice.dcm"), std::ios::binary) << GetParam().write();
+    test_common::CerrCapture capture;
+    Load load;
+    int64_t peak = 0;
+    const uint64_t libjpeg = LibjpegBytesOf(
+        [&] { peak = test_common::PeakLiveBytesOf([&] { load = LoadFolder(dir.File("")); }); });
+    EXPECT_FALSE(load.loaded);
+    EXPECT_NE(capture.Text().find(GetParam().refusal), std::string::npos) << capture.Text();
+    EXPECT_LT(libjpeg, 256u * 1024) << "bytes taken by libjpeg";
+    EXPECT_LT(peak, 1 << 20) << "bytes held at once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claims, DicomStreamClaims,
+    ::testing::Values(
+        // Progressive in the baseline syntax (libjpeg decodes any process in any JPEG syntax).
+        ClaimCase{"progressiveOfManyScans",
+                  [] {
+                      return FrameOfStream(64, 64, 8, ClaimingJpeg(0xC2, 8, 4096, 4096, 1, 24),
+                                           kJpegBaseline);
+                  },
+                  "its stream claims 4096 x 4096 samples where the data set declares 64 x 64"},
+        // Three components in three scans, each buffered whole.
+        ClaimCase{"threeComponents",
+                  [] {
+                      return FrameOfStream(64, 64, 8, ClaimingJpeg(0xC1, 8, 2048, 2048, 3),
+                                           kJpegExtended);
+                  },
+                  "its stream claims 2048 x 2048 samples"},
+        ClaimCase{"threeComponentsOfTheFrameSize",
+                  [] {
+                      return FrameOfStream(64, 64, 8, ClaimingJpeg(0xC2, 8, 64, 64, 3, 6),
+                                           kJpegProgressive);
+                  },
+                  "its stream claims 3 components where the data set declares Samples per "
+                  "Pixel 1"},
+        // A lossless stream of 16 bits in a frame of 8 (of 8 x 8: a bit a sample is enough).
+        ClaimCase{"precisionAboveBitsAllocated",
+                  [] {
+                      return FrameOfStream(8, 8, 8, ClaimingJpeg(0xC3, 16, 8, 8, 1),
+                                           kJpegLosslessSv1);
+                  },
+                  "its stream claims a precision of 16 bits"},
+        // 12 bits in a baseline frame header, which codes 8.
+        ClaimCase{"precisionOutsideItsProcess",
+                  [] {
+                      return FrameOfStream(64, 64, 16, ClaimingJpeg(0xC0, 12, 64, 64, 1),
+                                           kJpegBaseline);
+                  },
+                  "its stream claims a precision of 12 bits"},
+        ClaimCase{"jpegLs",
+                  [] {
+                      return FrameOfStream(64, 64, 8, ClaimingJpeg(0xF7, 8, 4096, 4096, 1),
+                                           kJpegLsLossless);
+                  },
+                  "its stream claims 4096 x 4096 samples where the data set declares 64 x 64"},
+        ClaimCase{"noFrameHeader",
+                  []
+                  {
+                      std::string stream = ClaimingJpeg(0xC0, 8, 64, 64, 1);
+                      stream[stream.find("\xFF\xC0") + 1] = '\xFE'; // a comment, not a frame header
+                      return FrameOfStream(64, 64, 8, stream, kJpegBaseline);
+                  },
+                  "its stream has no frame header before its first scan"},
+        ClaimCase{"rleSegments", RleOfThreeSegments,
+                  "its RLE header declares 3 segments where the data set's samples take 1"}),
     test_common::ByName());
 } // namespace

@@ -12,6 +12,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -282,6 +287,68 @@ INSTANTIATE_TEST_SUITE_P(Encodings, DicomMultiFrame,
                                            Encoder{"jpegFragmentPerFrame", "dcmcjpeg"},
                                            Encoder{"jpegFragmentsPlacedByTheTable",
                                                    "dcmcjpeg +fs 1"}),
+                         test_common::ByName());
+
+// The fragments of a file's pixel data after its offset table, and the table's length; none when
+// the data is not encapsulated.
+std::pair<unsigned long, Uint32> FragmentsOf(const std::string& path)
+{
+    DcmFileFormat file;
+    DcmElement* element = nullptr;
+    DcmPixelSequence* fragments = nullptr;
+    DcmPixelItem* table = nullptr;
+    DcmDataset& data = *file.getDataset();
+    if (file.loadFile(path.c_str()).bad() || data.findAndGetElement(DCM_PixelData, element).bad() ||
+        static_cast<DcmPixelData*>(element)
+            ->getEncapsulatedRepresentation(data.getOriginalXfer(), nullptr, fragments)
+            .bad() ||
+        fragments == nullptr || fragments->getItem(table, 0).bad())
+        return {0, 0};
+    return {fragments->card() - 1, table->getLength()};
+}
+
+class DicomEmptyOffsetTable : public DicomSynthetic, public ::testing::WithParamInterface<Encoder>
+{
+};
+
+// Frames of several fragments each after an empty offset table, as DCMTK's compressors write
+// them when told to leave the table empty (DICOM part 5, A.4 allows it): the file loads as the
+// series of its frames written one a file.
+TEST_P(DicomEmptyOffsetTable, LoadsAsTheSeriesOfItsFrames)
+{
+    constexpr int kFrames = 3, kSide = 64;
+    Slice s = At(0, 5);
+    s.columns = s.rows = kSide;
+    s.frames = kFrames;
+    s.framesText = std::to_string(kFrames);
+    s.values = Ramp(kSide * kSide * kFrames, -900, 211);
+    test_common::ScratchDir multi, classic;
+    WriteSlice(multi.File("multi.dcm"), s);
+    Compress(GetParam().tool, multi.File("multi.dcm"));
+    const auto [fragments, tableBytes] = FragmentsOf(multi.File("multi.dcm"));
+    ASSERT_GT(fragments, 2u * kFrames) << "the frames should span several fragments each";
+    ASSERT_EQ(tableBytes, 0u);
+    // Frame f of the file at z = -f: the series orders its slices by decreasing z.
+    for (int f = 0; f < kFrames; ++f)
+    {
+        Slice one = At(-f, 5);
+        one.columns = one.rows = kSide;
+        one.values.assign(s.values.begin() + f * kSide * kSide,
+                          s.values.begin() + (f + 1) * kSide * kSide);
+        WriteSlice(classic.File("f" + std::to_string(f) + ".dcm"), one);
+    }
+    const auto file = Load(multi.File("")), series = Load(classic.File(""));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(series);
+    ASSERT_EQ(file->GetDataSize(), int64_t{kSide} * kSide * kFrames);
+    ASSERT_EQ(series->GetDataSize(), file->GetDataSize());
+    EXPECT_EQ(std::vector<uint8_t>(file->GetData(), file->GetData() + file->GetDataSize()),
+              std::vector<uint8_t>(series->GetData(), series->GetData() + series->GetDataSize()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, DicomEmptyOffsetTable,
+                         ::testing::Values(Encoder{"jpeg", "dcmcjpeg +fs 1 -ot"},
+                                           Encoder{"jpegLs", "dcmcjpls +fs 1 -ot"}),
                          test_common::ByName());
 
 TEST_F(DicomSynthetic, SliceOfAnotherSizeIsLeftOut)
