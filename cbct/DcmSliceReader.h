@@ -170,8 +170,7 @@ private:
     std::string m_path;                    // of the loaded file, for the lines that refuse a frame
     std::unique_ptr<FrameGroups> m_groups; // null when the top level has every value
     bool m_groupsFirst = false;            // an enhanced SOP class: the groups' values hold
-    std::string m_path;
-    mutable bool m_utf8 = false; // the dataset's texts were converted to UTF-8
+    mutable bool m_utf8 = false;           // the dataset's texts were converted to UTF-8
     int m_columns = -1;
     int m_rows = -1;
     int m_frames = 1;

@@ -888,7 +888,6 @@ bool DcmSliceReader::Load(const std::string& path, unsigned long maxHeaders)
     Sint32 frames = 0;
     m_frames = data->findAndGetSint32(DCM_NumberOfFrames, frames).good() && frames > 0 ? frames : 1;
     m_file = std::move(file);
-    m_path = path;
     ReadFrameGroups();
     return m_columns >= 1 && m_rows >= 1;
 }

@@ -39,7 +39,8 @@ public:
         if (!widget || m_guarded.contains(widget))
             return;
         m_guarded.insert(widget, std::nullopt);
-        connect(widget, &QObject::destroyed, this, [this](QObject* gone) { m_guarded.remove(gone); });
+        connect(widget, &QObject::destroyed, this,
+                [this](QObject* gone) { m_guarded.remove(gone); });
     }
 
 protected:
@@ -55,8 +56,8 @@ protected:
                 return false;
             const auto* mouse = static_cast<const QMouseEvent*>(event);
             const auto found = m_guarded.constFind(watched);
-            const bool eaten = found != m_guarded.cend() && found->has_value() &&
-                               SameDoubleClick(**found, *mouse);
+            const bool eaten =
+                found != m_guarded.cend() && found->has_value() && SameDoubleClick(**found, *mouse);
             // The window, the widget and its parents see one press each in turn.
             if (event->type() == QEvent::MouseButtonPress)
                 m_lastPress = Press{mouse->timestamp(), mouse->globalPos(), mouse->button()};
