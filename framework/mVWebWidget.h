@@ -12,6 +12,11 @@
 // The page's alert(), confirm() and prompt() and its question on leaving open no box: each is
 // answered at once, confirm() and prompt() as cancelled, the question on leaving as agreed,
 // and written to the debug output, those that follow one closely as a count.
+// What the page sends the program (console messages, title changes, web-channel messages) is
+// held to a budget a second by a script the page gets in every frame, which drops or holds
+// back the rest; a page that reaches the engine past it faster than the budget allows (as a
+// frame it has just made can, or the engine's own console lines) has its process ended, as
+// the engine's queue of what the program has not handled would otherwise grow without bound.
 // The user's presses in the page, by any pointing device, and the keys that activate what has
 // its focus (Return, Enter, Space, alone or with Shift, Ctrl, Alt or AltGr held; not held
 // down) are told to the bridge, which tells by them the user's action from the page's repeat

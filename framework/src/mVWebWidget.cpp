@@ -2,6 +2,7 @@
 
 #include "framework/mVJsContext.h"
 #include "framework/mVSystemConfig.h"
+#include "framework/src/mVPageBudget.h"
 
 #include <QChildEvent>
 #include <QContextMenuEvent>
@@ -18,8 +19,11 @@
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWindow>
+#include <csignal>
+#include <sys/types.h>
 #include <utility>
 
 namespace
@@ -33,7 +37,15 @@ int DefaultPort(const QUrl& url)
 class WorkbenchPage : public QWebEnginePage
 {
 public:
-    WorkbenchPage(const QUrl& origin, QObject* parent) : QWebEnginePage(parent), m_origin(origin) {}
+    WorkbenchPage(const QUrl& origin, QObject* parent) : QWebEnginePage(parent), m_origin(origin)
+    {
+        connect(this, &QWebEnginePage::titleChanged, this,
+                [this](const QString& title)
+                {
+                    if (!m_titles.Add(mVPageBudget::Cost(title.size())))
+                        EndFlood("title changes");
+                });
+    }
 
     // Shows the program's own page, which comes as a data: URL, on the workbench's origin.
     void ShowOwnPage(const QString& html)
@@ -61,6 +73,9 @@ protected:
             m_refused = m_refused || isMainFrame;
             return false;
         }
+        // The workbench loads again (the program's page never floods): metered afresh.
+        if (isMainFrame)
+            m_flooded = false;
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
 
@@ -103,6 +118,8 @@ protected:
                                                                 : "info";
         m_console.Log(QStringLiteral("the page's console %1: ").arg(QLatin1String(kind)) +
                       Excerpt(message));
+        if (!m_consoleUnits.Add(mVPageBudget::Cost(message.size())))
+            EndFlood("console messages");
     }
 
 private:
@@ -159,6 +176,20 @@ private:
         qint64 m_notLogged = 0; // lines counted since then
     };
 
+    // A page that reaches the engine past its budget grows the engine's queue as fast as it
+    // sends: its process is ended, and the tab says so (renderProcessTerminated). What the
+    // engine still holds of it arrives afterwards, while the program's page loads in a process
+    // of its own: only the workbench's next load is metered again.
+    void EndFlood(const char* what)
+    {
+        const qint64 process = renderProcessPid();
+        if (process <= 0 || std::exchange(m_flooded, true))
+            return;
+        qDebug() << "workbench: the page sent" << what
+                 << "faster than its budget allows; its process is ended";
+        ::kill(static_cast<pid_t>(process), SIGKILL);
+    }
+
     // The engine asks the leave-page question (beforeunload) through javaScriptConfirm, with
     // this text of its own in place of the page's, translated in its own context (the text is
     // the engine's, not one for this library's catalogue).
@@ -181,6 +212,9 @@ private:
     bool m_refused = false;
     PeriodLog m_dialogs{"dialogs answered"};
     PeriodLog m_console{"console messages"};
+    mVPageBudget::Meter m_consoleUnits{mVPageBudget::kConsoleRate, mVPageBudget::kConsoleBurst};
+    mVPageBudget::Meter m_titles{mVPageBudget::kTitleRate, mVPageBudget::kTitleBurst};
+    bool m_flooded = false; // its process was ended since the workbench last loaded
 };
 
 // The program's page in place of the workbench: what happened and what to do.
@@ -338,6 +372,8 @@ mVWebWidget::mVWebWidget(QWidget* parent)
                                            page->ShowOwnPage(EndedPage());
                                    });
             });
+    // What the page sends the program costs a bounded amount of memory, however fast it sends.
+    page->scripts().insert(mVPageBudget::Script());
     m_context = new mVJsContext(parent);
     m_channel->registerObject(QStringLiteral("qtContext"), m_context);
     page->setWebChannel(m_channel.get());

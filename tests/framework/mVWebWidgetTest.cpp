@@ -3,9 +3,10 @@
 // go to a page on another port, which would send another token. A workbench page embedding
 // frames: only the frame of its own origin loads. The engine runs under the test's Xvfb; its
 // sandbox switch comes from the test's environment only. The page's dialogs open no box
-// over the window and are logged as a count, and so is its console; a page whose process ends
-// is replaced, and a renderer that cannot start is tried a few times, then told in Qt's own
-// widgets.
+// over the window and are logged as a count, and so is its console; what a page sends in a
+// loop (console messages, titles, bridge messages) costs the program bounded memory; a page
+// whose process ends is replaced, and a renderer that cannot start is tried a few times, then
+// told in Qt's own widgets.
 #include "framework/mVWebWidget.h"
 
 #include "CaseStandIn.h"
@@ -13,6 +14,7 @@
 #include "common/DebugLines.h"
 #include "common/ModalWatch.h"
 #include "common/ParamNames.h"
+#include "common/PeakMemory.h"
 #include "common/ScratchDir.h"
 #include "framework/mVJsContext.h"
 #include "framework/mVRestfulApi.h"
@@ -44,6 +46,7 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <qpa/qwindowsysteminterface.h>
 #include <sys/types.h>
 #include <vector>
@@ -447,8 +450,9 @@ TEST_F(WorkbenchTest, APageAskingInALoopIsLoggedAsACount)
     EXPECT_GT(count()[0].section(QLatin1Char(' '), 1, 1).toInt(), 10) << count()[0].toStdString();
 }
 
-// A page that logs in a loop reaches the log as its dialogs do: 10,000 errors of 1 KB are its
-// first message cut to an excerpt, then counts of the rest, a line each period.
+// A page that logs in a loop reaches the log as its dialogs do. Of 10,000 errors of 1 KB its
+// budget passes a few and then one line that tells how many it dropped; the program logs the
+// first cut to an excerpt, then counts of the rest, a line each period.
 TEST_F(WorkbenchTest, APageLoggingInALoopIsLoggedAsACount)
 {
     constexpr int kMessages = 10000;
@@ -465,7 +469,7 @@ TEST_F(WorkbenchTest, APageLoggingInALoopIsLoggedAsACount)
 
     RecordingMainWnd window;
     ShowWorkbench(window);
-    // Until every message is logged or counted, or far more lines than the periods allow.
+    // Until the program logs a count, or far more lines than the periods allow.
     const QString countLine = QStringLiteral(" more of the page's console messages");
     QStringList console;
     int counted = 0;
@@ -478,13 +482,14 @@ TEST_F(WorkbenchTest, APageLoggingInALoopIsLoggedAsACount)
                 if (line.contains(countLine))
                     counted += line.section(QLatin1Char(' '), 1, 1).toInt();
             }
-            return counted >= kMessages - 1 || console.size() > 20;
+            return counted > 0 || console.size() > 20;
         },
         60000);
 
     ASSERT_FALSE(console.isEmpty()) << "the page's console never reached the log";
-    EXPECT_EQ(counted, kMessages - 1)
-        << console.size() << " lines: " << console.mid(0, 3).join('|').left(1000).toStdString();
+    EXPECT_GT(counted, 0) << console.size() << " lines, none a count: "
+                          << console.mid(0, 3).join('|').left(1000).toStdString();
+    EXPECT_LT(counted, kMessages / 10) << "the page's loop reached the program";
     const QString first = console.takeFirst();
     EXPECT_TRUE(first.endsWith(QStringLiteral("the page's console error: ") +
                                QString(200, QLatin1Char('e')) + QStringLiteral("...")))
@@ -1124,5 +1129,174 @@ TEST_P(WorkbenchDeviceTest, OnlyAGestureInThePageMakesTheRepeatAnAction)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, WorkbenchDeviceTest, ::testing::ValuesIn(kDeviceInputs),
+                         test_common::ByName());
+// --- a page sending as fast as it can: console messages, titles, bridge messages ------------
+
+// A page that, once told, sends one kind of thing in a loop a fixed number of times and counts
+// its iterations; a press in it opens a plan. Through the page's own console, title and bridge
+// the loop ends and what reached the program stays bounded; past them (a frame made for the
+// purpose, whose first document the program's script has not reached, or the title element's
+// text), the program ends the page's process instead.
+struct FloodCase
+{
+    const char* name;
+    const char* setup; // run once before the loop: line holds 1 KB, long 4 KB
+    const char* body;  // one iteration: i counts them
+    int iterations;    // enough for the old program to pass the bound of memory or of lines
+    bool ended;        // the page's process is ended before its loop ends
+};
+
+const FloodCase kFloods[] = {
+    {"ConsoleErrors", "", "console.error(line);", 2000000, false},
+    {"Titles", "", "document.title = i + line;", 2000000, false},
+    {"BridgeMessages", "",
+     "bridge.onRecvMsg('sendLoginToken', JSON.stringify({token: i + long, userType: '2'}));",
+     300000, false},
+    {"ConsoleErrorsOfAFreshFrame",
+     "var error = document.body.appendChild(document.createElement('iframe'))"
+     ".contentWindow.console.error;",
+     "error(line);", 2000000, true},
+    {"TitleText",
+     "var text = document.head.appendChild(document.createElement('title'))"
+     ".appendChild(document.createTextNode(''));",
+     "text.data = i + line;", 2000000, true},
+};
+
+QByteArray FloodPage(const FloodCase& flood)
+{
+    return QStringLiteral(
+               "<!DOCTYPE html><html><head>"
+               "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script></head><body><script>\n"
+               "var line = 'e'.repeat(1024), long = line.repeat(4), i = 0, bridge = null;\n"
+               "new QWebChannel(qt.webChannelTransport, function (channel) {\n"
+               "  bridge = channel.objects.qtContext;\n"
+               "  document.onmousedown = function () { bridge.onRecvMsg('viewTreatmentPlan',"
+               " JSON.stringify({patientId: '1001', caseId: '42', patientName: 'Li',"
+               " treatmentId: '4201'})); };\n"
+               "});\n"
+               "function flood(total) {\n"
+               "  %1\n"
+               "  setTimeout(function () { for (; i < total; ++i) { %2 } }, 0);\n"
+               "}\n"
+               "</script></body></html>")
+        .arg(QLatin1String(flood.setup), QLatin1String(flood.body))
+        .toUtf8();
+}
+
+// The page's console messages that reached the program, as its log tells them: each logged
+// one, and the counts of the rest.
+int ConsoleMessagesLogged(const QStringList& lines)
+{
+    int messages = 0;
+    messages += lines.filter(QStringLiteral("the page's console")).size();
+    for (const QString& line : lines.filter(QStringLiteral(" more of the page's console messages")))
+        messages += line.section(QLatin1Char(' '), 1, 1).toInt() - 1;
+    return messages;
+}
+
+class WorkbenchFloodTest : public WorkbenchTest, public ::testing::WithParamInterface<FloodCase>
+{
+};
+
+// The program's resident size, sampled as the page sends and after it is done, stays within
+// 200 MB of what it was before; of the page's loop, a few hundred console messages and titles
+// at most reach the program, and a press in the page still opens its plan.
+TEST_P(WorkbenchFloodTest, WhatAPageSendsInALoopCostsBoundedMemory)
+{
+    const FloodCase& flood = GetParam();
+    s_home->CannedBytes("/workbench", FloodPage(flood), 200, QStringLiteral("text/html"));
+    SetWebUrl(s_home->Url(QStringLiteral("/workbench")));
+    test_common::DebugLines lines;
+    auto window = std::make_unique<RecordingMainWnd>();
+    auto* web = ShowWorkbench(*window);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    qRegisterMetaType<QWebEnginePage::RenderProcessTerminationStatus>(
+        "RenderProcessTerminationStatus");
+    const QSignalSpy ended(web->page(), &QWebEnginePage::renderProcessTerminated);
+    int titles = 0;
+    QObject::connect(web->page(), &QWebEnginePage::titleChanged, [&titles] { ++titles; });
+
+    // The page's answer to script (null when its process ended), waited for while the resident
+    // size is sampled and what reached the program of the page's loop is counted. A page whose
+    // process is ended still reaches the program with what the engine held of it.
+    constexpr qint64 kBoundKiB = 200 * 1024;
+    constexpr int kMostReaching = 1000;
+    qint64 start = 0, most = 0;
+    QStringList logged;
+    const auto reached = [&]
+    {
+        logged += lines.Take();
+        return std::max(ConsoleMessagesLogged(logged), titles);
+    };
+    const auto over = [&] {
+        return start > 0 &&
+               (most - start > kBoundKiB || (!flood.ended && reached() > kMostReaching));
+    };
+    const auto evaluate = [&](const QString& script)
+    {
+        // Held by the answer too, which may come after this wait has given up.
+        const auto answer = std::make_shared<std::optional<QVariant>>();
+        web->page()->runJavaScript(script, [answer](const QVariant& value) { *answer = value; });
+        WaitFor(
+            [&]
+            {
+                most = std::max(most, test_common::StatusKiB("VmRSS"));
+                return answer->has_value() || over() || !ended.isEmpty();
+            },
+            60000);
+        return answer->value_or(QVariant());
+    };
+    ASSERT_TRUE(
+        WaitFor([&] { return evaluate(QStringLiteral("bridge !== null")).toBool(); }, 60000))
+        << "the page's channel never came up";
+
+    lines.Take();
+    titles = 0;
+    start = most = test_common::StatusKiB("VmRSS");
+    evaluate(QStringLiteral("flood(%1)").arg(flood.iterations));
+    int done = 0;
+    WaitFor(
+        [&]
+        {
+            done = std::max(done, evaluate(QStringLiteral("i")).toInt());
+            return done >= flood.iterations || over() || !ended.isEmpty();
+        },
+        300000);
+    ASSERT_FALSE(over()) << "grew by " << (most - start) / 1024 << " MB, " << reached()
+                         << " console messages or titles reached it, after " << done
+                         << " iterations of the page's";
+    if (flood.ended)
+    {
+        ASSERT_FALSE(ended.isEmpty()) << "the page's process went on for " << done << " iterations";
+        // The program's page comes in its place.
+        WaitFor(
+            [&]
+            {
+                most = std::max(most, test_common::StatusKiB("VmRSS"));
+                return PageText(*web->page()).contains(QStringLiteral("stopped"));
+            },
+            60000);
+        EXPECT_LE(most - start, kBoundKiB) << "grew by " << (most - start) / 1024 << " MB";
+        return;
+    }
+    ASSERT_TRUE(ended.isEmpty()) << "the page's process ended after " << done << " iterations";
+    ASSERT_EQ(done, flood.iterations) << "the page never ended its loop";
+    // What the engine still holds of the loop comes before the page's next answer.
+    evaluate(QStringLiteral("i"));
+    EXPECT_LE(most - start, kBoundKiB) << "grew by " << (most - start) / 1024 << " MB";
+
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      web->mapTo(window.get(), web->rect().center()));
+    EXPECT_TRUE(
+        WaitFor([&] { return window->calls.contains("ViewPlan(1001|Li|42|4201|-1)"); }, 60000))
+        << "a press in the page opened no plan: " << window->calls.join(' ').toStdString();
+    EXPECT_LE(test_common::StatusKiB("VmRSS") - start, kBoundKiB);
+    // The page's log ends with the window: the count of the last period comes then.
+    window.reset();
+    EXPECT_LE(reached(), kMostReaching);
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, WorkbenchFloodTest, ::testing::ValuesIn(kFloods),
                          test_common::ByName());
 } // namespace
