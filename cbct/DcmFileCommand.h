@@ -31,8 +31,9 @@ public:
     // declares (DcmSliceReader::HoldsFrames) counts as failed before the volume is allocated,
     // which happens only when at most half of them do. A slice whose size differs from the
     // first one's is left out; a series above the most voxels is refused, and so is a folder
-    // whose files hold more than DcmSliceReader::MaxElementHeaders headers together, as they
-    // pass it. The readers are released before it returns; on false there is no result.
+    // whose files pass one of the bounds of a DcmSliceReader::Budget together (grown with the
+    // series they declare within the most voxels), as they pass it. The readers are released
+    // before it returns; on false there is no result.
     bool Execute() override;
     // The volume of the last successful Execute, lent; null before or after a failure.
     mVCbct* GetResult() const { return m_result.get(); }
