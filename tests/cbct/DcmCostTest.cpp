@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"threeFilesOfFourThousandFrames", 700000, 2, 4000, true}),
     test_common::ByName());
 // A deflated slice of columns x rows 8-bit samples at z, all 7, after the elements given (of
-// groups below 0028).
+// groups below 0028), deflated fast.
 std::string DeflatedSlice(int columns, int rows, int z, const std::string& before = {})
 {
     std::string attributes = ImageAttributes(columns, rows, 8, 1);
@@ -251,7 +251,8 @@ std::string DeflatedSlice(int columns, int rows, int z, const std::string& befor
     const size_t at = attributes.find(std::string("\x10\x00\x10\x00", 4));
     return DeflatedFile(
         attributes.substr(0, at) + before + attributes.substr(at) +
-        Element(0x7FE0, 0x0010, "OB", std::string(static_cast<size_t>(columns) * rows, '\x07')));
+            Element(0x7FE0, 0x0010, "OB", std::string(static_cast<size_t>(columns) * rows, '\x07')),
+        1);
 }
 
 struct InflatedCase
@@ -262,7 +263,7 @@ struct InflatedCase
     int64_t maxVoxels;
     bool loads;
     const char* said;    // in the line refusing the folder or a file, empty when none
-    int64_t mostHeldMiB; // bytes held at once
+    int64_t mostHeldKiB; // bytes held at once
 };
 
 void PrintTo(const InflatedCase& c, std::ostream* os)
@@ -277,9 +278,9 @@ class DicomInflatedValues : public ::testing::TestWithParam<InflatedCase>
 // DCMTK holds a deflated file's values inflated (it cannot leave them on disk), and a folder
 // holds every loaded file: three copies of a 1.04 MB deflated file holding a 1 GiB value held
 // 3,108 MB. A value above the read length (4,096 bytes) that is not the pixel data is left out
-// as it passes; the smaller ones count against the folder's bound of inflated bytes; the pixel
-// data may be no longer than its frames, whose voxels count against the voxel budget. The bytes
-// held at once are counted.
+// as it passes (the smaller ones count against the folder's bound of inflated bytes, see
+// DcmFileCommandTest); the pixel data may be no longer than its frames, whose voxels count
+// against the voxel budget. The bytes held at once are counted.
 TEST_P(DicomInflatedValues, AreHeldWithinTheFoldersBound)
 {
     const InflatedCase& c = GetParam();
@@ -296,36 +297,21 @@ TEST_P(DicomInflatedValues, AreHeldWithinTheFoldersBound)
         EXPECT_EQ(capture.Text(), "");
     else
         EXPECT_NE(capture.Text().find(c.said), std::string::npos) << capture.Text();
-    EXPECT_LT(peak, c.mostHeldMiB << 20) << peak << " bytes held at once";
+    EXPECT_LT(peak, c.mostHeldKiB << 10) << peak << " bytes held at once";
 }
 
-// Three slices each behind a value of 8 MiB (8 KB deflated) and one of 16 KB of noise, which
-// deflate cannot shrink (so that the value is far within what the file may inflate to): 24 MiB
-// held before.
+// Three copies of a slice behind a value of 2 MiB (2 KB deflated) and one of 16 KB of noise,
+// which deflate cannot shrink (so that the value is far within what the file may inflate to):
+// 6 MiB held before.
 std::vector<std::string> LargeValues()
 {
     std::string noise(16 << 10, '\0');
     std::mt19937 random(1);
     std::generate(noise.begin(), noise.end(), [&random] { return static_cast<char>(random()); });
-    const std::string values = Element(0x0009, 0x1000, "OB", std::string(8u << 20, '\0')) +
-                               Element(0x0009, 0x1001, "OB", noise);
-    return {DeflatedSlice(2, 1, 0, values), DeflatedSlice(2, 1, 1, values),
-            DeflatedSlice(2, 1, 2, values)};
-}
-
-// Two slices each behind 8,200 values of 4,096 bytes, in two items of 4,000 and one of 200:
-// together past the folder's bound of 64 MiB (and 16 KiB, once the first slice loaded).
-std::vector<std::string> SmallValuesPastTheBound()
-{
-    const auto item = [](int count)
-    {
-        std::string out;
-        for (int i = 0; i < count; ++i)
-            out += Element(0x0009, static_cast<uint16_t>(0x1000 + i), "OB", std::string(4096, 'v'));
-        return out;
-    };
-    const std::string values = Sequence(0x0009, 0x1000, {item(4000), item(4000), item(200)});
-    return {DeflatedSlice(2, 1, 0, values), DeflatedSlice(2, 1, 1, values)};
+    return std::vector<std::string>(
+        3, DeflatedSlice(2, 1, 0,
+                         Element(0x0009, 0x1000, "OB", std::string(2u << 20, '\0')) +
+                             Element(0x0009, 0x1001, "OB", noise)));
 }
 
 // Three slices of 1,024 x 1,024 under a budget of two: refused at the third one's pixel data.
@@ -345,16 +331,14 @@ std::vector<std::string> PixelDataLongerThanItsFrame()
 INSTANTIATE_TEST_SUITE_P(
     Folders, DicomInflatedValues,
     ::testing::Values(
-        InflatedCase{"largeValuesLeftOut", LargeValues, mVCbct::MaxVoxelCount, true, "", 4},
-        InflatedCase{"smallValuesPastTheBound", SmallValuesPastTheBound, mVCbct::MaxVoxelCount,
-                     false, "hold more than 67125248 inflated bytes together", 80},
+        InflatedCase{"largeValuesLeftOut", LargeValues, mVCbct::MaxVoxelCount, true, "", 4096},
         InflatedCase{"pixelDataPastTheVoxelBudget", PixelDataPastTheVoxelBudget, 2 << 20, false,
                      "declare more than 2097152 voxels together, deflated pixel "
                      "data among them",
-                     3},
+                     2560},
         InflatedCase{"pixelDataLongerThanItsFrame", PixelDataLongerThanItsFrame,
                      mVCbct::MaxVoxelCount, false,
-                     "refused, deflated pixel data longer than its frames", 1}),
+                     "refused, deflated pixel data longer than its frames", 1024}),
     test_common::ByName());
 
 } // namespace

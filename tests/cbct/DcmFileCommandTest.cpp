@@ -1205,6 +1205,43 @@ TEST_P(DicomCreatorLookups, AreBoundedOverTheFile)
 
 INSTANTIATE_TEST_SUITE_P(Edges, DicomCreatorLookups, kDeflatedBoundCases, test_common::ByName());
 
+class DicomInflatedBytes : public ::testing::TestWithParam<DeflatedBoundCase>
+{
+};
+
+// DCMTK holds the values of a deflated file up to its read length (4,096 bytes) inflated, and a
+// folder holds every loaded file: the bytes they hold count against the folder's bound. A file
+// of ten values of 4,096 bytes loads where its budget has just those bytes left; one more is
+// refused there, in one line.
+TEST_P(DicomInflatedBytes, AreBoundedOverTheFolder)
+{
+    using namespace dicom_deflated;
+    const long over = GetParam().over;
+    std::string values;
+    for (int i = 0; i < 10 + over; ++i)
+        values += Element(0x0009, static_cast<uint16_t>(0x1000 + i), "OB", std::string(4096, 'v'));
+    test_common::ScratchDir dir;
+    const std::string path = dir.File("slice.dcm");
+    std::ofstream(path, std::ios::binary) << DeflatedFile(values + SmallSlice(Encoding()));
+    // What the file's other values hold: those of the slice without the ten.
+    std::ofstream(dir.File("plain.dcm"), std::ios::binary) << DeflatedFile(SmallSlice(Encoding()));
+    DcmSliceReader::Budget plain;
+    DcmSliceReader reader;
+    ASSERT_TRUE(reader.Load(dir.File("plain.dcm"), plain));
+    DcmSliceReader::Budget budget;
+    budget.inflatedBytes = budget.InflatedByteBound() - 10 * 4096 - plain.inflatedBytes;
+    test_common::StderrCapture capture(dir.File("stderr.txt"));
+    EXPECT_EQ(reader.Load(path, budget), over <= 0);
+    EXPECT_EQ(budget.Spent(), over > 0);
+    EXPECT_EQ(capture.Text(),
+              over <= 0
+                  ? std::string()
+                  : "DcmSliceReader: " + path + ": refused, deflated values of more than " +
+                        std::to_string(budget.InflatedByteBound()) + " bytes held inflated\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, DicomInflatedBytes, kDeflatedBoundCases, test_common::ByName());
+
 // In a deflated file, an element of VR UN and undefined length holds headers in implicit VR,
 // as DCMTK reads them: one declaring about 4 GiB, read as explicit, seemed to declare 65,535
 // bytes, and DCMTK reserved the whole value. It is refused from its header.
