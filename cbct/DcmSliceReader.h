@@ -50,20 +50,22 @@ public:
     // values declare more than the file inflates to (1,032 times its bytes), which DCMTK would
     // reserve whole before finding the stream short. DCMTK holds a deflated file's values
     // inflated: a value above DCM_MaxReadLength (4,096 bytes) that is not the pixel data is left
-    // out (passed over, its value unreadable), the smaller ones count against
-    // MaxInflatedBytes, and the pixel data may hold no more than the frames it declares, whose
-    // voxels count against the folder's voxel budget.
+    // out (passed over, its value unreadable); the values besides the pixel data, held or
+    // passed over, may inflate to MaxInflatedBytes (inflating 1 GiB took 2.8 s); the pixel data
+    // may hold no more than the frames it declares, whose voxels count against the folder's
+    // voxel budget.
     static constexpr unsigned long long MaxInflatedBytes = 1ull << 26;
 
     // What the files of one folder may cost DCMTK together, shared by their Loads, as every
     // loaded file is held until the series is read: headers, sorted-insert steps, creator
-    // lookups and the small values of deflated files held inflated (the voxels behind deflated
-    // pixel data count against the voxel budget). Each bound is one file's (MaxElementHeaders,
-    // MaxInsertSteps, MaxCreatorLookups, MaxInflatedBytes) and grows with the series the loaded
-    // files declare: by one file's for every GrowthFrames frames, as long as their voxels stay
-    // within the voxel budget, up to MaxGrowth files' more (three Enhanced CT files of 4,000
-    // frames with 15 functional groups a frame hold 1.5 million headers). A folder thus costs
-    // at most what its files' bytes allow each of them, and at most 1 + MaxGrowth files' worth.
+    // lookups and the bytes of deflated files' values besides the pixel data (the voxels behind
+    // deflated pixel data count against the voxel budget). Each bound is one file's
+    // (MaxElementHeaders, MaxInsertSteps, MaxCreatorLookups, MaxInflatedBytes) and grows with the
+    // series the loaded files declare: by one file's for every GrowthFrames frames, as long as
+    // their voxels stay within the voxel budget, up to MaxGrowth files' more (three Enhanced CT
+    // files of 4,000 frames with 15 functional groups a frame hold 1.5 million headers). A folder
+    // thus costs at most what its files' bytes allow each of them, and at most 1 + MaxGrowth files'
+    // worth.
     class Budget
     {
     public:
@@ -111,8 +113,8 @@ public:
                 return "take more than " + std::to_string(CreatorLookupBound()) +
                        " lookups of private creators together";
             if (inflatedBytes > InflatedByteBound())
-                return "hold more than " + std::to_string(InflatedByteBound()) +
-                       " inflated bytes together";
+                return "inflate more than " + std::to_string(InflatedByteBound()) +
+                       " bytes of values besides the pixel data together";
             if (pastVoxels)
                 return "declare more than " + std::to_string(m_maxVoxels) +
                        " voxels together, deflated pixel data among them";

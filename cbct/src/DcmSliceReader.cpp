@@ -317,8 +317,9 @@ private:
         bytes = voxels * samples * ((bits + 7u) / 8u);
     }
 
-    // What DCMTK holds inflated of a deflated data set's element: its value when within the
-    // read length, the pixel data when no longer than its frames and within the voxels left.
+    // What DCMTK inflates of a deflated data set's element: its value (held when within the
+    // read length, passed over when above), the pixel data when no longer than its frames and
+    // within the voxels left.
     Refusal Inflated(const Header& header, bool topLevel)
     {
         m_pixelData = topLevel && header.Group() == 0x7FE0 && header.Element() == 0x0010;
@@ -335,8 +336,8 @@ private:
                        ? Refusal::PixelDataPastVoxels
                        : Refusal::None;
         }
-        if (length <= DCM_MaxReadLength)
-            m_inflatedBytes += length;
+        // Held when within the read length, passed over (inflated all the same) when above.
+        m_inflatedBytes += length;
         return m_budget.inflatedBytes + m_inflatedBytes > m_budget.InflatedByteBound()
                    ? Refusal::TooManyInflatedBytes
                    : Refusal::None;
@@ -527,7 +528,7 @@ bool ReadFile(DcmFileFormat& file, const std::string& path, DcmSliceReader::Budg
         break;
     case StructureBoundStream::Refusal::TooManyInflatedBytes:
         std::cerr << refused << "deflated values of more than " << budget.InflatedByteBound()
-                  << " bytes held inflated\n";
+                  << " bytes besides the pixel data\n";
         break;
     case StructureBoundStream::Refusal::PixelDataLongerThanFrames:
         std::cerr << refused << "deflated pixel data longer than its frames\n";

@@ -278,7 +278,7 @@ class DicomInflatedValues : public ::testing::TestWithParam<InflatedCase>
 // DCMTK holds a deflated file's values inflated (it cannot leave them on disk), and a folder
 // holds every loaded file: three copies of a 1.04 MB deflated file holding a 1 GiB value held
 // 3,108 MB. A value above the read length (4,096 bytes) that is not the pixel data is left out
-// as it passes (the smaller ones count against the folder's bound of inflated bytes, see
+// as it passes (the bytes of such values count against the folder's bound, see
 // DcmFileCommandTest); the pixel data may be no longer than its frames, whose voxels count
 // against the voxel budget. The bytes held at once are counted.
 TEST_P(DicomInflatedValues, AreHeldWithinTheFoldersBound)

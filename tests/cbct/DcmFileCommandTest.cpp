@@ -1209,16 +1209,18 @@ class DicomInflatedBytes : public ::testing::TestWithParam<DeflatedBoundCase>
 {
 };
 
-// DCMTK holds the values of a deflated file up to its read length (4,096 bytes) inflated, and a
-// folder holds every loaded file: the bytes they hold count against the folder's bound. A file
-// of ten values of 4,096 bytes loads where its budget has just those bytes left; one more is
-// refused there, in one line.
+// DCMTK inflates every value of a deflated file, holding those up to its read length (4,096
+// bytes), and a folder holds every loaded file: the bytes of the values besides the pixel data
+// count against the folder's bound (inflating a value of 1 GiB took 2.8 s). A file of values of
+// ten times 4,096 bytes (one of them passed over) loads where its budget has just those bytes
+// left; one value of 4,096 more is refused there, in one line.
 TEST_P(DicomInflatedBytes, AreBoundedOverTheFolder)
 {
     using namespace dicom_deflated;
     const long over = GetParam().over;
-    std::string values;
-    for (int i = 0; i < 10 + over; ++i)
+    // One value passed over, of eight times the read length, two or three held.
+    std::string values = Element(0x0009, 0x1000, "OB", std::string(8 * 4096, 'v'));
+    for (int i = 1; i <= 2 + over; ++i)
         values += Element(0x0009, static_cast<uint16_t>(0x1000 + i), "OB", std::string(4096, 'v'));
     test_common::ScratchDir dir;
     const std::string path = dir.File("slice.dcm");
@@ -1233,11 +1235,11 @@ TEST_P(DicomInflatedBytes, AreBoundedOverTheFolder)
     test_common::StderrCapture capture(dir.File("stderr.txt"));
     EXPECT_EQ(reader.Load(path, budget), over <= 0);
     EXPECT_EQ(budget.Spent(), over > 0);
-    EXPECT_EQ(capture.Text(),
-              over <= 0
-                  ? std::string()
-                  : "DcmSliceReader: " + path + ": refused, deflated values of more than " +
-                        std::to_string(budget.InflatedByteBound()) + " bytes held inflated\n");
+    EXPECT_EQ(capture.Text(), over <= 0 ? std::string()
+                                        : "DcmSliceReader: " + path +
+                                              ": refused, deflated values of more than " +
+                                              std::to_string(budget.InflatedByteBound()) +
+                                              " bytes besides the pixel data\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, DicomInflatedBytes, kDeflatedBoundCases, test_common::ByName());
