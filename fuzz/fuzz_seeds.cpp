@@ -484,6 +484,16 @@ std::string ImplicitLittleDescending(uint32_t count)
     return out;
 }
 
+// count empty elements of group 4000 in implicit VR little endian, numbered down from count.
+std::string ImplicitDescending(uint32_t count)
+{
+    std::string out;
+    for (uint32_t i = count; i > 0; --i)
+        out += dicom_deflated::LittleEndian(0x4000, 2) + dicom_deflated::LittleEndian(i, 2) +
+               std::string(4, '\0');
+    return out;
+}
+
 // An element of VR UN and undefined length (in the encoding) holding the items, in implicit VR
 // little endian as DCMTK reads them.
 std::string UnknownVrItems(const std::vector<std::string>& items,
@@ -504,15 +514,18 @@ std::string UnknownVrItems(const std::vector<std::string>& items,
 // element of VR UN and undefined length holds, implicit VR little endian, in a big-endian file
 // (two items, read) and deflated (refused at the bound of sorting steps); a deflated element of
 // VR UN whose implicit header declares about 4 GiB (refused from its header); and a deflated
-// value as long as the input inflates to, left out as DCMTK passes over it.
+// value of 63 MiB, within the bound of what values besides the pixel data may inflate to,
+// left out as DCMTK passes over it.
 void AddDicomBudgetSeeds(Corpus& corpus)
 {
     using namespace dicom_deflated;
     const Encoding littleEndian;
     corpus.Add("fuzz_dicom_file", "creators_deflated.dcm",
                MostItemsWithinInput(CreatorsThenPrivates(),
-                                    [](const std::vector<std::string>& items)
-                                    { return DeflatedFile(Sequence(0x0008, 0x1115, items)); }));
+                                    [](const std::vector<std::string>& items) {
+                                        return DeflatedFile(Sequence(0x0008, 0x1115, items) +
+                                                            SmallSlice(Encoding()));
+                                    }));
     corpus.Add("fuzz_dicom_file", "unknown_vr_big_endian.dcm",
                MostItemsWithinInput(ImplicitLittleDescending(4060),
                                     [](const std::vector<std::string>& items) {
@@ -521,14 +534,14 @@ void AddDicomBudgetSeeds(Corpus& corpus)
                                                       kBigEndian.uid);
                                     }));
     corpus.Add("fuzz_dicom_file", "unknown_vr_deflated.dcm",
-               MostItemsWithinInput(DescendingElements(4060),
+               MostItemsWithinInput(ImplicitDescending(4060),
                                     [&littleEndian](const std::vector<std::string>& items)
                                     { return DeflatedFile(UnknownVrItems(items, littleEndian)); }));
     const std::string longImplicitValue =
         LittleEndian(0x0008, 2) + LittleEndian(0x0100, 2) + LittleEndian(0xFFFFFFF0u, 4) + "short";
     corpus.Add("fuzz_dicom_file", "unknown_vr_deflated_long_value.dcm",
                DeflatedFile(UnknownVrItems({longImplicitValue}, littleEndian)));
-    for (uint32_t size = 64u << 20; size > 0; size -= 1u << 20)
+    for (uint32_t size = 63u << 20; size > 0; size -= 1u << 20)
     {
         const std::string file = DeflatedFile(
             Element(0x0009, 0x1000, "OB", std::string(size, '\0')) + SmallSlice(littleEndian));
