@@ -3,6 +3,7 @@
 // texts and pixel frames mapped through the fixed Hounsfield window to 8 bits.
 
 #include "cbct/mVCbctExport.h"
+#include "core/model/mVCbct.h"
 #include "math/mVPoint.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ public:
         static constexpr int64_t MaxGrowth = 3;
 
         // maxVoxels: the most voxels the folder's series may have.
-        explicit Budget(int64_t maxVoxels = int64_t{1} << 30) : m_maxVoxels(maxVoxels) {}
+        explicit Budget(int64_t maxVoxels = mVCbct::MaxVoxelCount) : m_maxVoxels(maxVoxels) {}
 
         // A file that loaded declares frames of voxels in all: its frames widen the bounds while
         // the voxels the loaded files declare stay within the voxel budget.
