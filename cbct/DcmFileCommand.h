@@ -37,9 +37,10 @@ public:
     // whose slices face another way than the first file's, one at the position of a file
     // listed before it, or one whose size differs from the first slice's is left out; each
     // leaving out is told in a line on standard error. A series above the most voxels is
-    // refused, and so is a folder whose files hold more than DcmSliceReader::MaxElementHeaders
-    // headers together, as they pass it. The readers are released before it returns; on false
-    // there is no result.
+    // refused, and so is a folder whose files pass one of the bounds of a
+    // DcmSliceReader::Budget together (grown with the series they declare within the most
+    // voxels), as they pass it. The readers are released before it returns; on false there is
+    // no result.
     bool Execute() override;
     // The volume of the last successful Execute, lent; null before or after a failure.
     mVCbct* GetResult() const { return m_result.get(); }

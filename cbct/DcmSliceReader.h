@@ -3,8 +3,10 @@
 // texts and pixel frames mapped through the fixed Hounsfield window to 8 bits.
 
 #include "cbct/mVCbctExport.h"
+#include "core/model/mVCbct.h"
 #include "math/mVPoint.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,19 +31,107 @@ public:
     // 4,000 frames with 15 functional groups a frame holds about 500,000. A file of many small
     // items costs time in proportion to its size.
     static constexpr unsigned long MaxElementHeaders = 1ul << 20;
-    // Steps of DCMTK's sorted inserts over the whole file, so that the item bound does not
-    // multiply with the file's: an element whose tag is above its item's largest (in the data
-    // set's byte order; in both before DCMTK has taken it) takes none, any other as many as its
-    // item holds, so a descending run costs each element its position. Elements in tag order, as
-    // real files write them, take almost none; this is four items of 4,095 descending elements,
-    // about 0.2 s.
+    // Steps of DCMTK's sorted inserts, so that the item bound does not multiply with the file's
+    // or the folder's: an element whose tag is above its item's largest (in the byte order DCMTK
+    // reads it in: the data set's, little endian inside an element of VR UN and undefined
+    // length, which DCMTK reads as a sequence in implicit VR little endian; in both before DCMTK
+    // has taken the data set's) takes none, any other as many as its item holds, so a descending
+    // run costs each element its position. Elements in tag order, as real files write them, take
+    // almost none; this is four items of 4,095 descending elements, about 0.2 s.
     static constexpr unsigned long long MaxInsertSteps = 1ull << 25;
+    // Steps of DCMTK's lookups of private creators: each private element (odd group, element
+    // 1000 and above) is looked up in its item's list of creators (odd group, element 0010 to
+    // 00FF), every one of them counted. A real item holds a few creators; this is eight items of
+    // 2,048 creators and 2,046 private elements, about 0.15 s.
+    static constexpr unsigned long long MaxCreatorLookups = 1ull << 25;
     // A deflated file inflates up to a thousand times, so it may hold at most MaxItemElements
     // headers and one more for each of its bytes on disk (a file not deflated cannot hold more
     // than one for each eight): a million empty items in 12 KB took DCMTK seconds. A real
     // deflated CT, whose pixel data makes most of its bytes, holds far fewer. Nor may one of its
     // values declare more than the file inflates to (1,032 times its bytes), which DCMTK would
-    // reserve whole before finding the stream short.
+    // reserve whole before finding the stream short. DCMTK holds a deflated file's values
+    // inflated: a value above DCM_MaxReadLength (4,096 bytes) that is not the pixel data is left
+    // out (passed over, its value unreadable); the values besides the pixel data, held or
+    // passed over, may inflate to MaxInflatedBytes (inflating 1 GiB took 2.8 s); the pixel data
+    // may hold no more than the frames it declares, whose voxels count against the folder's
+    // voxel budget.
+    static constexpr unsigned long long MaxInflatedBytes = 1ull << 26;
+
+    // What the files of one folder may cost DCMTK together, shared by their Loads, as every
+    // loaded file is held until the series is read: headers, sorted-insert steps, creator
+    // lookups and the bytes of deflated files' values besides the pixel data (the voxels behind
+    // deflated pixel data count against the voxel budget). Each bound is one file's
+    // (MaxElementHeaders, MaxInsertSteps, MaxCreatorLookups, MaxInflatedBytes) and grows with the
+    // series the loaded files declare: by one file's for every GrowthFrames frames, as long as
+    // their voxels stay within the voxel budget, up to MaxGrowth files' more (three Enhanced CT
+    // files of 4,000 frames with 15 functional groups a frame hold 1.5 million headers). A folder
+    // thus costs at most what its files' bytes allow each of them, and at most 1 + MaxGrowth files'
+    // worth.
+    class Budget
+    {
+    public:
+        static constexpr int64_t GrowthFrames = 4096;
+        static constexpr int64_t MaxGrowth = 3;
+
+        // maxVoxels: the most voxels the folder's series may have.
+        explicit Budget(int64_t maxVoxels = mVCbct::MaxVoxelCount) : m_maxVoxels(maxVoxels) {}
+
+        // A file that loaded declares frames of voxels in all: its frames widen the bounds while
+        // the voxels the loaded files declare stay within the voxel budget.
+        void Grow(int frames, int64_t voxels)
+        {
+            if (frames <= 0 || voxels <= 0 || voxels > m_maxVoxels - m_declaredVoxels)
+                return;
+            m_declaredVoxels += voxels;
+            m_frames = std::min(m_frames + frames, MaxGrowth * GrowthFrames);
+        }
+        unsigned long long HeaderBound() const { return Grown(MaxElementHeaders); }
+        unsigned long long InsertStepBound() const { return Grown(MaxInsertSteps); }
+        unsigned long long CreatorLookupBound() const { return Grown(MaxCreatorLookups); }
+        unsigned long long InflatedByteBound() const { return Grown(MaxInflatedBytes); }
+        // The voxels the loaded files leave of the voxel budget: what a deflated file's pixel
+        // data may still hold inflated.
+        int64_t VoxelsLeft() const { return m_maxVoxels - m_declaredVoxels; }
+
+        // What the Loads spent.
+        unsigned long long headers = 0;
+        unsigned long long insertSteps = 0;
+        unsigned long long creatorLookups = 0;
+        unsigned long long inflatedBytes = 0;
+        // A deflated file's pixel data would have held more voxels than the loaded files leave.
+        bool pastVoxels = false;
+
+        // Whether one of the bounds was passed; what the folder's files passed, as a line's end.
+        bool Spent() const { return !SpentText().empty(); }
+        std::string SpentText() const
+        {
+            if (headers > HeaderBound())
+                return "hold more than " + std::to_string(HeaderBound()) + " elements together";
+            if (insertSteps > InsertStepBound())
+                return "take more than " + std::to_string(InsertStepBound()) +
+                       " steps of sorting together";
+            if (creatorLookups > CreatorLookupBound())
+                return "take more than " + std::to_string(CreatorLookupBound()) +
+                       " lookups of private creators together";
+            if (inflatedBytes > InflatedByteBound())
+                return "inflate more than " + std::to_string(InflatedByteBound()) +
+                       " bytes of values besides the pixel data together";
+            if (pastVoxels)
+                return "declare more than " + std::to_string(m_maxVoxels) +
+                       " voxels together, deflated pixel data among them";
+            return std::string();
+        }
+
+    private:
+        unsigned long long Grown(unsigned long long bound) const
+        {
+            return bound + bound * static_cast<unsigned long long>(m_frames) / GrowthFrames;
+        }
+
+        int64_t m_maxVoxels;
+        int64_t m_declaredVoxels = 0;
+        int64_t m_frames = 0;
+    };
 
     DcmSliceReader();
     ~DcmSliceReader();
@@ -51,13 +141,16 @@ public:
     // Reads the file (path in the local 8-bit encoding) and its size attributes; true when it
     // loaded with Columns and Rows of at least 1. A file whose sequences nest deeper than
     // MaxSequenceDepth, one of whose items holds more than MaxItemElements, which holds more
-    // than maxHeaders (at most MaxElementHeaders), whose elements' order takes more than
-    // MaxInsertSteps, or which is deflated and holds more headers or a longer value than its
-    // bytes allow, is refused as the bound is passed, before DCMTK reads further, with a line
-    // on standard error; every file is, when DCMTK's readers do not stand on the stack as the
-    // bounds take them (checked once). Only DCMTK's errors
-    // reach standard error, none of its warnings.
-    bool Load(const std::string& path, unsigned long maxHeaders = MaxElementHeaders);
+    // than MaxElementHeaders, which is deflated and holds more headers, a longer value or
+    // longer pixel data than its bytes and frames allow, or which passes what is left of one of
+    // the budget's bounds, is refused as the bound is passed, before DCMTK reads further, with a
+    // line on standard error; every file is, when DCMTK's readers do not stand on the stack as
+    // the bounds take them (checked once). What the reading cost is added to the budget,
+    // whether the file loaded or not. Only DCMTK's errors reach standard error, none of its
+    // warnings.
+    bool Load(const std::string& path, Budget& budget);
+    // Load under a budget of its own.
+    bool Load(const std::string& path);
     // The headers the last Load read, whether the file loaded or not (one past its bound when
     // refused for their number): what DCMTK holds of a loaded file, and what reading it cost,
     // grow with them.

@@ -453,6 +453,122 @@ std::string FramesBehindElementsWithinInput()
         static_cast<int>((kMaxDicomInput - std::min<size_t>(rest, kMaxDicomInput)) / frame));
 }
 
+// The most items of the run that fit the DICOM target's input length in the file make makes of
+// them (at least one); each try writes the whole file, so the count is searched for.
+template <class Make> std::string MostItemsWithinInput(const std::string& run, Make make)
+{
+    const auto file = [&](size_t count) { return make(std::vector<std::string>(count, run)); };
+    size_t fits = 1, past = 2;
+    while (file(past).size() <= kMaxDicomInput && past < 4096)
+        past *= 2;
+    while (past - fits > 1)
+    {
+        const size_t middle = (fits + past) / 2;
+        (file(middle).size() <= kMaxDicomInput ? fits : past) = middle;
+    }
+    return file(fits);
+}
+
+// An item of 2,048 private creators (odd groups from 0009, elements 0010 to 00FF) and 2,046
+// private elements of group 0021, which no creator reserves: DCMTK looks each of these up in
+// the item's whole list of creators.
+std::string CreatorsThenPrivates()
+{
+    using namespace dicom_deflated;
+    std::string item;
+    for (int i = 0; i < 2048; ++i)
+        item += Element(static_cast<uint16_t>(0x0009 + 2 * (i / 240)),
+                        static_cast<uint16_t>(0x0010 + i % 240), "LO", "CREATOR");
+    for (int i = 0; i < 2046; ++i)
+        item += Element(0x0021, static_cast<uint16_t>(0x1000 + i), "LO", std::string());
+    return item;
+}
+
+// count empty elements in implicit VR little endian, as DCMTK reads what an element of VR UN and
+// undefined length holds, whose tags descend as DCMTK reads them and ascend when their bytes are
+// read big endian.
+std::string ImplicitLittleDescending(uint32_t count)
+{
+    std::string out;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t high = i >> 8, low = i & 0xFF;
+        out += std::string{static_cast<char>(high), static_cast<char>(255 - high),
+                           static_cast<char>(low), static_cast<char>(255 - low)} +
+               std::string(4, '\0');
+    }
+    return out;
+}
+
+// count empty elements of group 4000 in implicit VR little endian, numbered down from count.
+std::string ImplicitDescending(uint32_t count)
+{
+    std::string out;
+    for (uint32_t i = count; i > 0; --i)
+        out += dicom_deflated::LittleEndian(0x4000, 2) + dicom_deflated::LittleEndian(i, 2) +
+               std::string(4, '\0');
+    return out;
+}
+
+// An element of VR UN and undefined length (in the encoding) holding the items, in implicit VR
+// little endian as DCMTK reads them.
+std::string UnknownVrItems(const std::vector<std::string>& items,
+                           const dicom_deflated::Encoding& encoding)
+{
+    using namespace dicom_deflated;
+    std::string out = Tag(0x0008, 0x1115, encoding) + "UN" + std::string(2, '\0') +
+                      Number(kUndefinedLength, 4, encoding);
+    for (const std::string& item : items)
+        out += LittleEndian(0xFFFE, 2) + LittleEndian(0xE000, 2) +
+               LittleEndian(static_cast<uint32_t>(item.size()), 4) + item;
+    return out + LittleEndian(0xFFFE, 2) + LittleEndian(0xE0DD, 2) + LittleEndian(0, 4);
+}
+
+// The DICOM loader's counts of DCMTK's work where DCMTK does it, each at the target's input
+// length: items of private creators and the elements looked up in them, deflated (refused at
+// the bound of creator lookups); items of elements whose tags descend as DCMTK reads what an
+// element of VR UN and undefined length holds, implicit VR little endian, in a big-endian file
+// (two items, read) and deflated (refused at the bound of sorting steps); a deflated element of
+// VR UN whose implicit header declares about 4 GiB (refused from its header); and a deflated
+// value of 63 MiB, within the bound of what values besides the pixel data may inflate to,
+// left out as DCMTK passes over it.
+void AddDicomBudgetSeeds(Corpus& corpus)
+{
+    using namespace dicom_deflated;
+    const Encoding littleEndian;
+    corpus.Add("fuzz_dicom_file", "creators_deflated.dcm",
+               MostItemsWithinInput(CreatorsThenPrivates(),
+                                    [](const std::vector<std::string>& items) {
+                                        return DeflatedFile(Sequence(0x0008, 0x1115, items) +
+                                                            SmallSlice(Encoding()));
+                                    }));
+    corpus.Add("fuzz_dicom_file", "unknown_vr_big_endian.dcm",
+               MostItemsWithinInput(ImplicitLittleDescending(4060),
+                                    [](const std::vector<std::string>& items) {
+                                        return FileOf(UnknownVrItems(items, kBigEndian) +
+                                                          SmallSlice(kBigEndian),
+                                                      kBigEndian.uid);
+                                    }));
+    corpus.Add("fuzz_dicom_file", "unknown_vr_deflated.dcm",
+               MostItemsWithinInput(ImplicitDescending(4060),
+                                    [&littleEndian](const std::vector<std::string>& items)
+                                    { return DeflatedFile(UnknownVrItems(items, littleEndian)); }));
+    const std::string longImplicitValue =
+        LittleEndian(0x0008, 2) + LittleEndian(0x0100, 2) + LittleEndian(0xFFFFFFF0u, 4) + "short";
+    corpus.Add("fuzz_dicom_file", "unknown_vr_deflated_long_value.dcm",
+               DeflatedFile(UnknownVrItems({longImplicitValue}, littleEndian)));
+    for (uint32_t size = 63u << 20; size > 0; size -= 1u << 20)
+    {
+        const std::string file = DeflatedFile(
+            Element(0x0009, 0x1000, "OB", std::string(size, '\0')) + SmallSlice(littleEndian));
+        if (file.size() <= kMaxDicomInput)
+        {
+            corpus.Add("fuzz_dicom_file", "large_inflated_value.dcm", file);
+            break;
+        }
+    }
+}
+
 // Frames of 64 x 64 whose codec streams claim more, which libjpeg decoded at the size claimed
 // into coefficient buffers of the whole frame: a progressive stream of 40,000 x 40,000 in 96
 // scans (3 GB) and one of three components of 16,384 x 16,384 (1.5 GB), refused before a codec
@@ -492,6 +608,7 @@ void AddDicomRegressions(Corpus& corpus)
                   {"nested_sequences_defined_lengths.dcm", kDefinedLengths}};
     for (const auto& n : nested)
         corpus.Add("fuzz_dicom_file", n.name, NestedWithinInput(n.encoding));
+    AddDicomBudgetSeeds(corpus);
 }
 
 // Elements (group 4000, empty LO) numbered down from count to 1, or up from 1 to count.

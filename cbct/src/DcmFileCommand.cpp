@@ -30,24 +30,25 @@ bool DcmFileCommand::Execute()
     std::vector<std::string> paths;
     mVUtility::WalkerFolder(m_folder, "dcm", paths);
     m_readers.reserve(400);
-    // The loaded files are held until the series is read: the folder's files share one bound
-    // of headers, that of one file, so what the folder holds and costs to read is what one file
-    // may.
-    unsigned long headers = 0;
+    // The loaded files are held until the series is read: they share one budget of what DCMTK
+    // may spend on them, that of one file grown with the series they declare.
+    DcmSliceReader::Budget budget(m_maxVoxels);
     for (const std::string& path : paths)
     {
         auto reader = std::make_unique<DcmSliceReader>();
-        const bool loaded = reader->Load(path, DcmSliceReader::MaxElementHeaders - headers);
-        headers += reader->GetElementHeaders();
-        if (headers > DcmSliceReader::MaxElementHeaders)
+        const bool loaded = reader->Load(path, budget);
+        if (budget.Spent())
         {
-            std::cerr << "DcmFileCommand: the files in " << m_folder << " hold more than "
-                      << DcmSliceReader::MaxElementHeaders << " elements together\n";
+            std::cerr << "DcmFileCommand: the files in " << m_folder << " " << budget.SpentText()
+                      << '\n';
             m_readers.clear();
             return false;
         }
         if (loaded)
+        {
+            budget.Grow(reader->GetFrames(), reader->GetVoxelCount());
             m_readers.push_back(std::move(reader));
+        }
     }
     bool ok = false;
     if (m_readers.empty())

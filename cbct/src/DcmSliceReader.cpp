@@ -48,13 +48,30 @@ void KeepOnlyDcmtkErrors()
                    [] { OFLog::getLogger("dcmtk").setLogLevel(OFLogger::ERROR_LOG_LEVEL); });
 }
 
+// The value of an element a deflated data set leaves out: DCMTK passes over it as it reads (it
+// cannot leave a deflated value on disk), and reading it later finds nothing.
+class LeftOutValue : public DcmInputStreamFactory
+{
+public:
+    DcmInputStream* create() const override
+    {
+        auto* stream = new DcmInputBufferStream;
+        stream->setEos();
+        return stream;
+    }
+    DcmInputStreamFactory* clone() const override { return new LeftOutValue; }
+    // Not a file's: DCMTK reads it through create().
+    DcmInputStreamFactoryType ident() const override { return DFT_DcmInputTempFileStreamFactory; }
+};
+
 // A stream that bounds what the structure of the data set costs DCMTK, which marks the stream
 // before each header it reads (to put a cut one back). DCMTK reads a sequence's items and an
 // item's elements by recursion, one call of its item or sequence reader a level, so the stack
 // where mark() is called tells which call reads the header: a call deeper than the last one is
 // a level down, a shallower one means the calls below it returned. The stream ends, before the
 // header's contents are read, once sequences nest too deep, one item holds too many elements,
-// the file too many headers or DCMTK's sorted inserts too many steps: the parser stops there
+// the file too many headers, or the file and the budget's earlier files together too many
+// headers, sorted-insert steps, creator lookups or inflated bytes: the parser stops there
 // instead of at the end of the file (or of the reading thread's stack).
 template <class Stream> class StructureBound : public Stream
 {
@@ -66,8 +83,12 @@ public:
         ItemTooLong,
         TooManyHeaders,
         TooManyInsertSteps,
+        TooManyCreatorLookups,
         TooManyInflatedHeaders,
-        ValueLongerThanInflated
+        ValueLongerThanInflated,
+        TooManyInflatedBytes,
+        PixelDataLongerThanFrames,
+        PixelDataPastVoxels
     };
     // Each header as counted: how many readers were open and how many headers the one reading
     // it had read.
@@ -82,8 +103,8 @@ public:
     };
 
     template <class... Arguments>
-    explicit StructureBound(Arguments&&... arguments)
-        : Stream(std::forward<Arguments>(arguments)...)
+    explicit StructureBound(DcmSliceReader::Budget& budget, Arguments&&... arguments)
+        : Stream(std::forward<Arguments>(arguments)...), m_budget(budget)
     {
     }
 
@@ -103,10 +124,20 @@ public:
     // times its bytes.
     unsigned long long MaxInflatedBytes() const { return 1032 * m_fileBytes; }
     // The data set being read, whose transfer syntax (once DCMTK knows it) tells the byte order
-    // of its tags; without it they are read in both.
-    void ReadInto(const DcmDataset* dataSet) { m_dataSet = dataSet; }
+    // of its tags (without it they are read in both) and whose attributes read so far the
+    // length of a deflated pixel data is weighed against.
+    void ReadInto(DcmDataset* dataSet) { m_dataSet = dataSet; }
     // Records each header as counted into trace, which must outlive the reading.
     void Trace(std::vector<Counted>* trace) { m_trace = trace; }
+    // Adds what the reading cost to the budget.
+    void Spend() const
+    {
+        m_budget.headers += m_headers;
+        m_budget.insertSteps += m_insertSteps;
+        m_budget.creatorLookups += m_creatorLookups;
+        m_budget.inflatedBytes += m_inflatedBytes;
+        m_budget.pastVoxels = m_budget.pastVoxels || m_refusal == Refusal::PixelDataPastVoxels;
+    }
 
     void mark() override
     {
@@ -121,6 +152,16 @@ public:
     }
     OFBool eos() override { return Refused() || Stream::eos(); }
     offile_off_t avail() override { return Refused() ? 0 : Stream::avail(); }
+    // DCMTK asks for a way to read a value above its read length later, and holds the value
+    // when there is none, as for a deflated data set: such a value is left out, unless it is the
+    // pixel data.
+    DcmInputStreamFactory* newFactory() const override
+    {
+        DcmInputStreamFactory* factory = Stream::newFactory();
+        if (factory == nullptr && m_deflated && !m_pixelData)
+            factory = new LeftOutValue;
+        return factory;
+    }
 
 private:
     // A header's tag as its four bytes read in either byte order (group, then element).
@@ -137,12 +178,67 @@ private:
         uintptr_t frame = 0;
         unsigned long items = 0;    // item headers: a sequence's items, or fragments
         unsigned long elements = 0; // every other header: an item's elements and delimiters
+        unsigned long creators = 0; // private creators among the elements
         Tag largest;                // the largest tag of the sorted list, in each byte order
+        // Reads implicit VR little endian, as DCMTK reads what an element of VR UN and
+        // undefined length holds, whatever the data set's encoding.
+        bool implicitLittle = false;
+        // The last header was such an element: the reader below reads what it holds.
+        bool opensImplicit = false;
 
         // What DCMTK may insert into one sorted list here. A sequence reads items and one
         // delimiter; an item tag among an item's elements (in the other byte order it is an
         // element to DCMTK, inserted past every larger one) counts as one of them.
         unsigned long SortedHeaders() const { return elements > 1 ? elements + items : elements; }
+    };
+
+    // A header as DCMTK reads it.
+    struct Header
+    {
+        Uint8 bytes[12] = {};
+        size_t read = 0; // of the bytes
+        bool implicit = false;
+        bool little = true;
+
+        uint32_t Number(size_t at, size_t count) const
+        {
+            uint32_t value = 0;
+            for (size_t i = 0; i < count; ++i)
+                value |= uint32_t{bytes[at + i]} << (8 * (little ? i : count - 1 - i));
+            return value;
+        }
+        uint16_t Group() const { return static_cast<uint16_t>(Number(0, 2)); }
+        uint16_t Element() const { return static_cast<uint16_t>(Number(2, 2)); }
+        bool IsItem() const
+        {
+            return (bytes[0] == 0xFE && bytes[1] == 0xFF && bytes[2] == 0x00 && bytes[3] == 0xE0) ||
+                   (bytes[0] == 0xFF && bytes[1] == 0xFE && bytes[2] == 0xE0 && bytes[3] == 0x00);
+        }
+        // Items and delimiters, which have no VR.
+        bool NoVr() const { return Group() == 0xFFFE; }
+        DcmEVR Vr() const
+        {
+            if (implicit || NoVr())
+                return EVR_UNKNOWN;
+            const char name[3] = {static_cast<char>(bytes[4]), static_cast<char>(bytes[5]), 0};
+            return DcmVR(name).getEVR();
+        }
+        // The value length the header declares: 0 when not all read.
+        uint32_t Length() const
+        {
+            const bool wide = implicit || NoVr();
+            const size_t at = wide ? 4 : DcmVR(Vr()).usesExtendedLengthEncoding() ? 8 : 6;
+            const size_t count = wide || at == 8 ? 4 : 2;
+            return read < at + count ? 0 : Number(at, count);
+        }
+        // An element of VR UN (or one DCMTK does not know) and undefined length, which DCMTK
+        // reads as a sequence in implicit VR little endian.
+        bool OpensImplicit() const
+        {
+            const DcmEVR vr = Vr();
+            return !implicit && !NoVr() && (vr == EVR_UN || vr == EVR_UNKNOWN) &&
+                   Length() == DCM_UndefinedLength;
+        }
     };
 
     bool Refused() const { return m_refusal != Refusal::None; }
@@ -155,33 +251,6 @@ private:
         const auto read = static_cast<size_t>(available > 0 ? Stream::read(header, available) : 0);
         Stream::putback();
         return read;
-    }
-
-    // The value length the header (explicit VR little endian, as every deflated data set is)
-    // declares; 0 when undefined or not all read.
-    static unsigned long long DeclaredLength(const Uint8 (&header)[12], size_t read)
-    {
-        const auto little = [&header](size_t at, size_t bytes)
-        {
-            unsigned long long value = 0;
-            for (size_t i = bytes; i-- > 0;)
-                value = value << 8 | header[at + i];
-            return value;
-        };
-        const bool noVr = header[0] == 0xFE && header[1] == 0xFF; // items and delimiters
-        const char vrName[3] = {static_cast<char>(header[4]), static_cast<char>(header[5]), 0};
-        const size_t at = noVr ? 4 : DcmVR(vrName).usesExtendedLengthEncoding() ? 8 : 6;
-        const size_t bytes = noVr || at == 8 ? 4 : 2;
-        if (read < at + bytes)
-            return 0;
-        const unsigned long long length = little(at, bytes);
-        return length == 0xFFFFFFFFull ? 0 : length;
-    }
-
-    static bool IsItem(const Uint8 (&tag)[4])
-    {
-        return (tag[0] == 0xFE && tag[1] == 0xFF && tag[2] == 0x00 && tag[3] == 0xE0) ||
-               (tag[0] == 0xFF && tag[1] == 0xFE && tag[2] == 0xE0 && tag[3] == 0x00);
     }
 
     // The byte orders the tags may be read in: the data set's once DCMTK has taken its
@@ -197,13 +266,14 @@ private:
         m_little = xfer == EXS_Unknown || known.getByteOrder() != EBO_BigEndian;
         m_deflated = known.getStreamCompression() != ESC_none;
         m_big = xfer == EXS_Unknown || known.getByteOrder() != EBO_LittleEndian;
+        m_implicit = xfer != EXS_Unknown && known.isImplicitVR();
     }
 
     // The steps DCMTK's insert of the header into the reader's sorted list takes: it walks the
     // list from its end past every larger tag, so a tag above the list's largest (in the byte
     // orders it may be read in) costs none, any other at most the list's length; a descending
     // run costs each its position. Items appended to a sequence cost none.
-    unsigned long InsertSteps(Reader& reader, const Uint8 (&bytes)[4], bool item) const
+    unsigned long InsertSteps(Reader& reader, const Uint8 (&bytes)[12], bool item) const
     {
         if (item && reader.elements <= 1)
             return 0;
@@ -212,21 +282,75 @@ private:
                           uint32_t{bytes[3]} << 8 | bytes[2],
                       uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 |
                           uint32_t{bytes[2]} << 8 | bytes[3]};
-        const bool above = listed == 0 || ((!m_little || tag.little > reader.largest.little) &&
-                                           (!m_big || tag.big > reader.largest.big));
+        const bool little = m_little || reader.implicitLittle;
+        const bool big = m_big && !reader.implicitLittle;
+        const bool above = listed == 0 || ((!little || tag.little > reader.largest.little) &&
+                                           (!big || tag.big > reader.largest.big));
         reader.largest.little = std::max(reader.largest.little, tag.little);
         reader.largest.big = std::max(reader.largest.big, tag.big);
         return above ? 0 : listed;
     }
 
+    // DCMTK looks each private element (odd group, element 1000 and above) up in its item's
+    // list of private creators (odd group, element 0010 to 00FF), walking it from its start:
+    // as many steps as the item holds creators, at most.
+    static unsigned long CreatorLookups(Reader& reader, const Header& header)
+    {
+        const uint16_t group = header.Group(), element = header.Element();
+        if ((group & 1) == 0)
+            return 0;
+        if (element >= 0x0010 && element <= 0x00FF)
+            ++reader.creators;
+        return element >= 0x1000 ? reader.creators : 0;
+    }
+
+    // The bytes the frames of the data set read so far declare, and their voxels.
+    void DeclaredPixels(uint64_t& bytes, uint64_t& voxels) const
+    {
+        Uint16 rows = 0, columns = 0, bits = 0, samples = 1;
+        Sint32 frames = 1;
+        m_dataSet->findAndGetUint16(DCM_Rows, rows);
+        m_dataSet->findAndGetUint16(DCM_Columns, columns);
+        m_dataSet->findAndGetUint16(DCM_BitsAllocated, bits);
+        m_dataSet->findAndGetUint16(DCM_SamplesPerPixel, samples);
+        if (m_dataSet->findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
+            frames = 1;
+        voxels = uint64_t{rows} * columns * static_cast<uint64_t>(frames);
+        bytes = voxels * samples * ((bits + 7u) / 8u);
+    }
+
+    // What DCMTK inflates of a deflated data set's element: its value (held when within the
+    // read length, passed over when above), the pixel data when no longer than its frames and
+    // within the voxels left.
+    Refusal Inflated(const Header& header, bool topLevel)
+    {
+        m_pixelData = topLevel && header.Group() == 0x7FE0 && header.Element() == 0x0010;
+        const uint32_t length = header.Length();
+        if (header.NoVr() || header.Vr() == EVR_SQ || length == DCM_UndefinedLength)
+            return Refusal::None;
+        if (m_pixelData)
+        {
+            uint64_t bytes = 0, voxels = 0;
+            DeclaredPixels(bytes, voxels);
+            if (length > bytes + (bytes & 1))
+                return Refusal::PixelDataLongerThanFrames;
+            return voxels > static_cast<uint64_t>(std::max<int64_t>(m_budget.VoxelsLeft(), 0))
+                       ? Refusal::PixelDataPastVoxels
+                       : Refusal::None;
+        }
+        // Held when within the read length, passed over (inflated all the same) when above.
+        m_inflatedBytes += length;
+        return m_budget.inflatedBytes + m_inflatedBytes > m_budget.InflatedByteBound()
+                   ? Refusal::TooManyInflatedBytes
+                   : Refusal::None;
+    }
+
     void Count(uintptr_t frame)
     {
-        Uint8 header[12] = {};
-        const size_t read = NextHeader(header);
-        Uint8 tag[4] = {};
-        std::copy(header, header + 4, tag);
-        const bool whole = read >= 4;
-        const bool item = whole && IsItem(tag);
+        Header header;
+        header.read = NextHeader(header.bytes);
+        const bool whole = header.read >= 4;
+        const bool item = whole && header.IsItem();
         // The stack grows down: readers above the caller's frame returned.
         while (!m_readers.empty() && m_readers.back().frame < frame)
         {
@@ -235,43 +359,67 @@ private:
             m_readers.pop_back();
         }
         if (m_readers.empty() || m_readers.back().frame != frame)
-            m_readers.push_back(Reader{frame, 0, 0, Tag()});
+        {
+            Reader reader;
+            reader.frame = frame;
+            reader.implicitLittle = !m_readers.empty() && (m_readers.back().implicitLittle ||
+                                                           m_readers.back().opensImplicit);
+            m_readers.push_back(reader);
+        }
         Reader& reader = m_readers.back();
         TakeByteOrder();
+        header.implicit = m_implicit || reader.implicitLittle;
+        header.little = reader.implicitLittle || !(m_big && !m_little);
+        reader.opensImplicit = whole && !item && header.OpensImplicit();
         if (whole)
-            m_insertSteps += InsertSteps(reader, tag, item);
+        {
+            m_insertSteps += InsertSteps(reader, header.bytes, item);
+            if (!item)
+                m_creatorLookups += CreatorLookups(reader, header);
+        }
         if (item && reader.items++ == 0)
             ++m_sequences;
         if (!item)
             ++reader.elements;
         if (m_trace != nullptr)
             m_trace->push_back(Counted{m_readers.size(), reader.elements + reader.items});
+        m_pixelData = false;
         if (m_sequences > DcmSliceReader::MaxSequenceDepth)
             m_refusal = Refusal::TooDeep;
         else if (reader.SortedHeaders() > DcmSliceReader::MaxItemElements)
             m_refusal = Refusal::ItemTooLong;
         else if (++m_headers > m_maxHeaders)
             m_refusal = Refusal::TooManyHeaders;
-        else if (m_insertSteps > DcmSliceReader::MaxInsertSteps)
+        else if (m_budget.insertSteps + m_insertSteps > m_budget.InsertStepBound())
             m_refusal = Refusal::TooManyInsertSteps;
+        else if (m_budget.creatorLookups + m_creatorLookups > m_budget.CreatorLookupBound())
+            m_refusal = Refusal::TooManyCreatorLookups;
         else if (m_deflated && m_headers > MaxInflatedHeaders())
             m_refusal = Refusal::TooManyInflatedHeaders;
         // DCMTK reserves a deflated value whole before reading it (it cannot leave it on disk).
-        else if (m_deflated && DeclaredLength(header, read) > MaxInflatedBytes())
+        else if (m_deflated && whole && header.Length() != DCM_UndefinedLength &&
+                 header.Length() > MaxInflatedBytes())
             m_refusal = Refusal::ValueLongerThanInflated;
+        else if (m_deflated && whole)
+            m_refusal = Inflated(header, m_sequences == 0);
     }
 
+    DcmSliceReader::Budget& m_budget;
     std::vector<Reader> m_readers;
     unsigned long m_sequences = 0; // readers that read an item: sequences being read
     unsigned long m_maxHeaders = DcmSliceReader::MaxElementHeaders;
     unsigned long m_headers = 0;
     unsigned long long m_insertSteps = 0;
+    unsigned long long m_creatorLookups = 0;
+    unsigned long long m_inflatedBytes = 0;
     Refusal m_refusal = Refusal::None;
     std::vector<Counted>* m_trace = nullptr;
-    const DcmDataset* m_dataSet = nullptr;
+    DcmDataset* m_dataSet = nullptr;
     E_TransferSyntax m_xfer = EXS_Unknown;
     bool m_little = true, m_big = true;
+    bool m_implicit = false;
     bool m_deflated = false;
+    bool m_pixelData = false; // the header last counted is the data set's pixel data
     unsigned long long m_fileBytes = 0;
 };
 
@@ -307,7 +455,8 @@ bool ReadersNestAsExpected()
                                                        {4, 1}, {5, 1}, {5, 2}, {4, 2}, {3, 3},
                                                        {3, 4}, {2, 2}, {1, 3}};
         std::vector<Stream::Counted> trace;
-        Stream stream;
+        DcmSliceReader::Budget budget;
+        Stream stream(budget);
         stream.Trace(&trace);
         stream.setBuffer(data.data(), static_cast<offile_off_t>(data.size()));
         stream.setEos();
@@ -322,12 +471,10 @@ bool ReadersNestAsExpected()
 }
 
 // What DcmFileFormat::loadFile does (transfer syntax detected, group lengths as they are,
-// values above 4096 bytes read when asked for), over a stream that bounds the structure, at
-// most maxHeaders headers among them; headers counts those read.
-bool ReadFile(DcmFileFormat& file, const std::string& path, unsigned long maxHeaders,
-              unsigned long& headers)
+// values above 4096 bytes read when asked for), over a stream that bounds the structure, within
+// what the budget has left; what the reading cost is added to it.
+bool ReadFile(DcmFileFormat& file, const std::string& path, DcmSliceReader::Budget& budget)
 {
-    headers = 0;
     if (!ReadersNestAsExpected())
     {
         std::cerr << "DcmSliceReader: " << path
@@ -335,7 +482,10 @@ bool ReadFile(DcmFileFormat& file, const std::string& path, unsigned long maxHea
                      "them\n";
         return false;
     }
-    StructureBoundStream stream(path.c_str());
+    StructureBoundStream stream(budget, path.c_str());
+    const unsigned long maxHeaders = static_cast<unsigned long>(std::min<unsigned long long>(
+        DcmSliceReader::MaxElementHeaders,
+        budget.HeaderBound() - std::min(budget.headers, budget.HeaderBound())));
     stream.Limit(maxHeaders);
     if (stream.status().bad())
         return false;
@@ -344,35 +494,49 @@ bool ReadFile(DcmFileFormat& file, const std::string& path, unsigned long maxHea
     file.transferInit();
     const OFCondition read = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
     file.transferEnd();
-    headers = stream.GetHeaders();
+    stream.Spend();
+    const std::string refused = "DcmSliceReader: " + path + ": refused, ";
     switch (stream.GetRefusal())
     {
     case StructureBoundStream::Refusal::None:
         return read.good();
     case StructureBoundStream::Refusal::TooDeep:
-        std::cerr << "DcmSliceReader: " << path << ": refused, sequences nested more than "
-                  << DcmSliceReader::MaxSequenceDepth << " deep\n";
+        std::cerr << refused << "sequences nested more than " << DcmSliceReader::MaxSequenceDepth
+                  << " deep\n";
         break;
     case StructureBoundStream::Refusal::ItemTooLong:
-        std::cerr << "DcmSliceReader: " << path << ": refused, more than "
-                  << DcmSliceReader::MaxItemElements << " elements in one item\n";
+        std::cerr << refused << "more than " << DcmSliceReader::MaxItemElements
+                  << " elements in one item\n";
         break;
     case StructureBoundStream::Refusal::TooManyHeaders:
-        std::cerr << "DcmSliceReader: " << path << ": refused, more than " << maxHeaders
-                  << " elements\n";
+        std::cerr << refused << "more than " << maxHeaders << " elements\n";
         break;
     case StructureBoundStream::Refusal::TooManyInsertSteps:
-        std::cerr << "DcmSliceReader: " << path << ": refused, elements out of tag order past "
-                  << DcmSliceReader::MaxInsertSteps << " steps of sorting\n";
+        std::cerr << refused << "elements out of tag order past " << budget.InsertStepBound()
+                  << " steps of sorting\n";
+        break;
+    case StructureBoundStream::Refusal::TooManyCreatorLookups:
+        std::cerr << refused << "private elements past " << budget.CreatorLookupBound()
+                  << " lookups of their creators\n";
         break;
     case StructureBoundStream::Refusal::TooManyInflatedHeaders:
-        std::cerr << "DcmSliceReader: " << path << ": refused, more than "
-                  << stream.MaxInflatedHeaders() << " elements in a deflated file of "
-                  << OFStandard::getFileSize(path.c_str()) << " bytes\n";
+        std::cerr << refused << "more than " << stream.MaxInflatedHeaders()
+                  << " elements in a deflated file of " << OFStandard::getFileSize(path.c_str())
+                  << " bytes\n";
         break;
     case StructureBoundStream::Refusal::ValueLongerThanInflated:
-        std::cerr << "DcmSliceReader: " << path << ": refused, a deflated value longer than "
-                  << stream.MaxInflatedBytes() << " bytes, more than the file inflates to\n";
+        std::cerr << refused << "a deflated value longer than " << stream.MaxInflatedBytes()
+                  << " bytes, more than the file inflates to\n";
+        break;
+    case StructureBoundStream::Refusal::TooManyInflatedBytes:
+        std::cerr << refused << "deflated values of more than " << budget.InflatedByteBound()
+                  << " bytes besides the pixel data\n";
+        break;
+    case StructureBoundStream::Refusal::PixelDataLongerThanFrames:
+        std::cerr << refused << "deflated pixel data longer than its frames\n";
+        break;
+    case StructureBoundStream::Refusal::PixelDataPastVoxels:
+        std::cerr << refused << "deflated pixel data past the series' voxel budget\n";
         break;
     }
     return false;
@@ -872,13 +1036,22 @@ DcmSliceReader::DcmSliceReader() = default;
 
 DcmSliceReader::~DcmSliceReader() = default;
 
-bool DcmSliceReader::Load(const std::string& path, unsigned long maxHeaders)
+bool DcmSliceReader::Load(const std::string& path)
+{
+    Budget budget;
+    return Load(path, budget);
+}
+
+bool DcmSliceReader::Load(const std::string& path, Budget& budget)
 {
     Close();
     m_path = path;
     KeepOnlyDcmtkErrors();
     auto file = std::make_unique<DcmFileFormat>();
-    if (!ReadFile(*file, path, std::min(maxHeaders, MaxElementHeaders), m_headers))
+    const unsigned long long before = budget.headers;
+    const bool read = ReadFile(*file, path, budget);
+    m_headers = static_cast<unsigned long>(budget.headers - before);
+    if (!read)
         return false;
     DcmDataset* data = file->getDataset();
     Uint16 columns = 0, rows = 0;

@@ -120,9 +120,9 @@ inline std::string NativeFrames(int frames)
                   kExplicitLittleEndian);
 }
 
-// A slice of 2 x 1 samples behind a sequence of count empty items, deflated (eight bytes an
-// item, which deflate about a thousand times) or not.
-inline std::string EmptyItems(int count, bool deflated = true)
+// A file of frames frames of 2 x 1 samples behind a sequence of count empty items, deflated
+// (eight bytes an item, which deflate about a thousand times) or not.
+inline std::string EmptyItems(int count, bool deflated = true, int frames = 1)
 {
     std::string items = LittleEndian(0x0008, 2) + LittleEndian(0x1115, 2) + "SQ" +
                         std::string(2, '\0') + LittleEndian(kUndefinedLength, 4);
@@ -131,11 +131,14 @@ inline std::string EmptyItems(int count, bool deflated = true)
     for (int i = 0; i < count; ++i)
         items += item;
     items += LittleEndian(0xFFFE, 2) + LittleEndian(0xE0DD, 2) + LittleEndian(0, 4);
-    const std::string attributes = ImageAttributes(2, 1, 8, 1);
+    const std::string attributes = ImageAttributes(2, 1, 8, frames);
     // The sequence's tag (0008,1115) falls between the attributes' (0008,0018) and (0010,0010).
     const size_t at = attributes.find(std::string("\x10\x00\x10\x00", 4));
+    std::string samples;
+    for (int i = 0; i < frames; ++i)
+        samples += "\x07\x09";
     const std::string dataSet = attributes.substr(0, at) + items + attributes.substr(at) +
-                                Element(0x7FE0, 0x0010, "OB", "\x07\x09");
+                                Element(0x7FE0, 0x0010, "OB", samples);
     return deflated ? DeflatedFile(dataSet) : FileOf(dataSet, kExplicitLittleEndian);
 }
 

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -102,10 +103,11 @@ struct Load
     std::vector<uint8_t> voxels;
 };
 
-Load LoadFolder(const std::string& folder)
+Load LoadFolder(const std::string& folder, int64_t maxVoxels = mVCbct::MaxVoxelCount)
 {
     Load load;
     DcmFileCommand command(folder);
+    command.SetMaxVoxelCount(maxVoxels);
     load.loaded = command.Execute();
     if (load.loaded)
         load.voxels.assign(command.GetResult()->GetData(),
@@ -199,8 +201,8 @@ int OpensOf(const std::string& path, const std::function<void()>& work)
 }
 
 // Uncompressed data above 4,096 bytes stays on disk, and DCMTK opened the file again for each
-// frame it read: 5,000 frames of 2 x 1 opened it 5,000 times. The loader opens it to load it
-// and once more to read every frame.
+// frame it read: 5,000 frames of 2 x 1 opened it 5,000 times. The loader opens it exactly twice:
+// to load it, and once more to read every frame.
 TEST(DcmLoaderCost, UncompressedFramesAreReadThroughOneOpenFile)
 {
     constexpr int kFrames = 5000;
@@ -213,7 +215,7 @@ TEST(DcmLoaderCost, UncompressedFramesAreReadThroughOneOpenFile)
     ASSERT_EQ(load.voxels.size(), 2u * kFrames);
     for (size_t i = 0; i < load.voxels.size(); ++i)
         ASSERT_EQ(load.voxels[i], i % 2 == 0 ? Window(7) : Window(9)) << i;
-    EXPECT_LE(opens, 2);
+    EXPECT_EQ(opens, 2);
 }
 
 struct FolderCase
@@ -221,6 +223,7 @@ struct FolderCase
     const char* name;
     unsigned long headers; // the first two files' together
     int copies;            // of the second file, all past the first
+    int frames;            // each file's
     bool loads;
 };
 
@@ -235,19 +238,25 @@ class DicomFolderOfEmptyItems : public ::testing::TestWithParam<FolderCase>
 
 // Each file (a slice behind a sequence of empty items, not deflated, which would bound them
 // by its bytes) stays within its own bound, and every loaded file's data set is held until the
-// series is read: the files of a folder share the bound of one, so it holds what one file may at
-// most. Eight copies of such a file once held eight times as much.
-TEST_P(DicomFolderOfEmptyItems, HoldsWhatOneFileMay)
+// series is read: the files of a folder share the bound of one, grown with the frames of the
+// files that loaded, so it holds what its series may at most. Eight copies of such a file once
+// held eight times as much. Three files of 4,000 frames whose headers pass one file's bound
+// together, as three Enhanced CT files of 4,000 frames with 15 functional groups a frame do
+// (1.5 million headers; these are empty items, which cost DCMTK less to read), load.
+TEST_P(DicomFolderOfEmptyItems, HoldsWhatItsSeriesMay)
 {
     const FolderCase& c = GetParam();
-    constexpr unsigned long kBound = DcmSliceReader::MaxElementHeaders;
+    // The bound once the first file loaded.
+    DcmSliceReader::Budget budget;
+    budget.Grow(c.frames, 2 * c.frames);
+    const unsigned long long bound = budget.HeaderBound();
     test_common::ScratchDir dir;
     // An empty item is one header: the files' headers are those of a file of none, and theirs.
-    std::ofstream(dir.File("none.dcm"), std::ios::binary) << EmptyItems(0, false);
+    std::ofstream(dir.File("none.dcm"), std::ios::binary) << EmptyItems(0, false, c.frames);
     DcmSliceReader none;
     ASSERT_TRUE(none.Load(dir.File("none.dcm")));
     const auto items = static_cast<int>(c.headers / 2 - none.GetElementHeaders());
-    std::ofstream(dir.File("a.dcm"), std::ios::binary) << EmptyItems(items, false);
+    std::ofstream(dir.File("a.dcm"), std::ios::binary) << EmptyItems(items, false, c.frames);
     // The bytes a header holds, from the first file alone.
     DcmSliceReader first;
     const int64_t before = test_common::LiveBytes();
@@ -255,8 +264,8 @@ TEST_P(DicomFolderOfEmptyItems, HoldsWhatOneFileMay)
     const double bytesPerHeader = static_cast<double>(test_common::LiveBytes() - before) /
                                   static_cast<double>(first.GetElementHeaders());
     first.Close();
-    const std::string second =
-        EmptyItems(static_cast<int>(c.headers - c.headers / 2 - none.GetElementHeaders()), false);
+    const std::string second = EmptyItems(
+        static_cast<int>(c.headers - c.headers / 2 - none.GetElementHeaders()), false, c.frames);
     for (int i = 0; i < c.copies; ++i)
         std::ofstream(dir.File("b" + std::to_string(i) + ".dcm"), std::ios::binary) << second;
     std::remove(dir.File("none.dcm").c_str());
@@ -265,18 +274,24 @@ TEST_P(DicomFolderOfEmptyItems, HoldsWhatOneFileMay)
     Load load;
     const int64_t peak = test_common::PeakLiveBytesOf([&] { load = LoadFolder(dir.File("")); });
     EXPECT_EQ(load.loaded, c.loads);
-    EXPECT_EQ(capture.Text().find("hold more than " + std::to_string(kBound) + " elements") !=
-                  std::string::npos,
+    EXPECT_EQ(capture.Text().find("hold more than " + std::to_string(bound) +
+                                  " elements together") != std::string::npos,
               !c.loads)
         << capture.Text();
-    EXPECT_LT(static_cast<double>(peak), 1.25 * kBound * bytesPerHeader)
+    EXPECT_LT(static_cast<double>(peak), 1.25 * static_cast<double>(bound) * bytesPerHeader)
         << peak << " bytes held at once, " << bytesPerHeader << " a header";
 }
 
+// Past the bound by one header once the first file (of one frame) loaded.
+const unsigned long kGrownByOneFrame =
+    DcmSliceReader::MaxElementHeaders +
+    DcmSliceReader::MaxElementHeaders / DcmSliceReader::Budget::GrowthFrames;
+
 INSTANTIATE_TEST_SUITE_P(
     Headers, DicomFolderOfEmptyItems,
-    ::testing::Values(FolderCase{"atTheBound", DcmSliceReader::MaxElementHeaders, 1, true},
-                      FolderCase{"pastTheBound", DcmSliceReader::MaxElementHeaders + 1, 7, false}),
+    ::testing::Values(FolderCase{"atTheBound", kGrownByOneFrame, 1, 1, true},
+                      FolderCase{"pastTheBound", kGrownByOneFrame + 1, 7, 1, false},
+                      FolderCase{"threeFilesOfFourThousandFrames", 700000, 2, 4000, true}),
     test_common::ByName());
 
 // The list moves the probe counts while DCMTK looks up a tag the item lacks among `count`
@@ -445,4 +460,106 @@ INSTANTIATE_TEST_SUITE_P(
         ClaimCase{"rleSegments", RleOfThreeSegments,
                   "its RLE header declares 3 segments where the data set's samples take 1"}),
     test_common::ByName());
+// A deflated slice of columns x rows 8-bit samples at z, all 7, after the elements given (of
+// groups below 0028), deflated fast.
+std::string DeflatedSlice(int columns, int rows, int z, const std::string& before = {})
+{
+    std::string attributes = ImageAttributes(columns, rows, 8, 1);
+    const std::string origin = Element(0x0020, 0x0032, "DS", "0\\0\\0");
+    attributes.replace(attributes.find(origin), origin.size(),
+                       Element(0x0020, 0x0032, "DS", "0\\0\\" + std::to_string(z)));
+    // Elements of group 0009 go between the attributes' (0008,0018) and (0010,0010).
+    const size_t at = attributes.find(std::string("\x10\x00\x10\x00", 4));
+    return DeflatedFile(
+        attributes.substr(0, at) + before + attributes.substr(at) +
+            Element(0x7FE0, 0x0010, "OB", std::string(static_cast<size_t>(columns) * rows, '\x07')),
+        1);
+}
+
+struct InflatedCase
+{
+    const char* name;
+    // The folder's files.
+    std::vector<std::string> (*files)();
+    int64_t maxVoxels;
+    bool loads;
+    const char* said;    // in the line refusing the folder or a file, empty when none
+    int64_t mostHeldKiB; // bytes held at once
+};
+
+void PrintTo(const InflatedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DicomInflatedValues : public ::testing::TestWithParam<InflatedCase>
+{
+};
+
+// DCMTK holds a deflated file's values inflated (it cannot leave them on disk), and a folder
+// holds every loaded file: three copies of a 1.04 MB deflated file holding a 1 GiB value held
+// 3,108 MB. A value above the read length (4,096 bytes) that is not the pixel data is left out
+// as it passes (the bytes of such values count against the folder's bound, see
+// DcmFileCommandTest); the pixel data may be no longer than its frames, whose voxels count
+// against the voxel budget. The bytes held at once are counted.
+TEST_P(DicomInflatedValues, AreHeldWithinTheFoldersBound)
+{
+    const InflatedCase& c = GetParam();
+    test_common::ScratchDir dir;
+    const std::vector<std::string> files = c.files();
+    for (size_t i = 0; i < files.size(); ++i)
+        std::ofstream(dir.File("s" + std::to_string(i) + ".dcm"), std::ios::binary) << files[i];
+    test_common::CerrCapture capture;
+    Load load;
+    const int64_t peak =
+        test_common::PeakLiveBytesOf([&] { load = LoadFolder(dir.File(""), c.maxVoxels); });
+    EXPECT_EQ(load.loaded, c.loads) << capture.Text();
+    if (*c.said == '\0')
+        EXPECT_EQ(capture.Text(), "");
+    else
+        EXPECT_NE(capture.Text().find(c.said), std::string::npos) << capture.Text();
+    EXPECT_LT(peak, c.mostHeldKiB << 10) << peak << " bytes held at once";
+}
+
+// Three copies of a slice behind a value of 2 MiB (2 KB deflated) and one of 16 KB of noise,
+// which deflate cannot shrink (so that the value is far within what the file may inflate to):
+// 6 MiB held before.
+std::vector<std::string> LargeValues()
+{
+    std::string noise(16 << 10, '\0');
+    std::mt19937 random(1);
+    std::generate(noise.begin(), noise.end(), [&random] { return static_cast<char>(random()); });
+    return std::vector<std::string>(
+        3, DeflatedSlice(2, 1, 0,
+                         Element(0x0009, 0x1000, "OB", std::string(2u << 20, '\0')) +
+                             Element(0x0009, 0x1001, "OB", noise)));
+}
+
+// Three slices of 1,024 x 1,024 under a budget of two: refused at the third one's pixel data.
+std::vector<std::string> PixelDataPastTheVoxelBudget()
+{
+    return {DeflatedSlice(1024, 1024, 0), DeflatedSlice(1024, 1024, 1),
+            DeflatedSlice(1024, 1024, 2)};
+}
+
+// One frame of 2 x 1 samples in pixel data of 64 KiB.
+std::vector<std::string> PixelDataLongerThanItsFrame()
+{
+    return {DeflatedFile(ImageAttributes(2, 1, 8, 1) +
+                         Element(0x7FE0, 0x0010, "OB", std::string(64 << 10, '\x07')))};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DicomInflatedValues,
+    ::testing::Values(
+        InflatedCase{"largeValuesLeftOut", LargeValues, mVCbct::MaxVoxelCount, true, "", 4096},
+        InflatedCase{"pixelDataPastTheVoxelBudget", PixelDataPastTheVoxelBudget, 2 << 20, false,
+                     "declare more than 2097152 voxels together, deflated pixel "
+                     "data among them",
+                     2560},
+        InflatedCase{"pixelDataLongerThanItsFrame", PixelDataLongerThanItsFrame,
+                     mVCbct::MaxVoxelCount, false,
+                     "refused, deflated pixel data longer than its frames", 1024}),
+    test_common::ByName());
+
 } // namespace

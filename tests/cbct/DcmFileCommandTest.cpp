@@ -1093,6 +1093,42 @@ std::string ItemsFile(const std::vector<std::string>& items,
                   encoding.uid);
 }
 
+// count empty elements (at most 4,096) as DCMTK reads what an element of VR UN and undefined
+// length holds, in implicit VR little endian: their tags descend as DCMTK reads them and ascend
+// when their bytes are read big endian, as the data set around them is: bytes 00 FF 00 FF,
+// 00 FF 01 FE, ..., 01 FE 00 FF, ... are (FF00,FF00), (FF00,FE01), ..., (FE01,FF00), ...
+std::string ImplicitLittleDescending(uint32_t count)
+{
+    std::string out;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t high = i >> 8, low = i & 0xFF;
+        out += std::string{static_cast<char>(high), static_cast<char>(255 - high),
+                           static_cast<char>(low), static_cast<char>(255 - low)} +
+               std::string(4, '\0');
+    }
+    return out;
+}
+
+// A data set in the encoding: an element of VR UN and undefined length holding the items (of
+// defined length, implicit VR little endian, as DCMTK reads them there), then Rows and Columns
+// of 1.
+std::string UnknownVrItemsFile(const std::vector<std::string>& items,
+                               const dicom_deflated::Encoding& encoding)
+{
+    using namespace dicom_deflated;
+    std::string sequence = Tag(0x0008, 0x1115, encoding) + "UN" + std::string(2, '\0') +
+                           Number(kUndefinedLength, 4, encoding);
+    for (const std::string& item : items)
+        sequence += LittleEndian(0xFFFE, 2) + LittleEndian(0xE000, 2) +
+                    LittleEndian(static_cast<uint32_t>(item.size()), 4) + item;
+    sequence += LittleEndian(0xFFFE, 2) + LittleEndian(0xE0DD, 2) + LittleEndian(0, 4);
+    const std::string one = Number(1, 2, encoding);
+    return FileOf(sequence + Element(0x0028, 0x0010, "US", one, encoding) +
+                      Element(0x0028, 0x0011, "US", one, encoding),
+                  encoding.uid);
+}
+
 constexpr uint64_t kStepBound = DcmSliceReader::MaxInsertSteps;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1130,6 +1166,25 @@ INSTANTIATE_TEST_SUITE_P(
                             return ItemsFile(std::vector<std::string>(20, item));
                         },
                         true},
+        // DCMTK reads what an element of VR UN and undefined length holds in implicit VR
+        // little endian, whatever the data set's encoding: its items' tags count as DCMTK reads
+        // them, not as the big-endian data set around them would.
+        InsertStepsCase{"bigEndianUnknownVrAtTheBound",
+                        []
+                        {
+                            return UnknownVrItemsFile(
+                                ItemsOfInsertSteps(kStepBound, ImplicitLittleDescending),
+                                dicom_deflated::kBigEndian);
+                        },
+                        true},
+        InsertStepsCase{"bigEndianUnknownVrPastTheBound",
+                        []
+                        {
+                            return UnknownVrItemsFile(
+                                ItemsOfInsertSteps(kStepBound + 1, ImplicitLittleDescending),
+                                dicom_deflated::kBigEndian);
+                        },
+                        false},
         InsertStepsCase{"manyItemsDeflated",
                         []
                         {
@@ -1142,6 +1197,162 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         false}),
     test_common::ByName());
+
+// A slice of 2 x 2 samples behind a sequence of the items (explicit VR little endian, defined
+// lengths).
+std::string SliceBehindItems(const std::vector<std::string>& items)
+{
+    using namespace dicom_deflated;
+    std::string sequence;
+    for (const std::string& item : items)
+        sequence += LittleEndian(0xFFFE, 2) + LittleEndian(0xE000, 2) +
+                    LittleEndian(static_cast<uint32_t>(item.size()), 4) + item;
+    return FileOf(Element(0x0008, 0x1115, "SQ", sequence, Encoding()) + SmallSlice(Encoding()),
+                  kExplicitLittleEndian);
+}
+
+class DicomFolderInsertSteps : public ::testing::TestWithParam<DeflatedBoundCase>
+{
+};
+
+// The steps of DCMTK's sorted inserts are bounded over the folder, as its files are held until
+// the series is read: 128 files of four items of 4,060 descending elements, each within its own
+// bound, took 6.7 s. Two slices whose descending items take the folder's bound together (once
+// the first of them loaded, the bound has grown by its one frame) load; one step more is
+// refused at the second file, in a line naming the folder.
+TEST_P(DicomFolderInsertSteps, AreSharedAcrossTheFolder)
+{
+    const long over = GetParam().over;
+    DcmSliceReader::Budget budget;
+    budget.Grow(1, 4);
+    const uint64_t bound = budget.InsertStepBound();
+    const uint64_t first = DcmSliceReader::MaxInsertSteps / 2;
+    test_common::ScratchDir dir;
+    std::ofstream(dir.File("a.dcm"), std::ios::binary)
+        << SliceBehindItems(ItemsOfInsertSteps(first, Descending));
+    std::ofstream(dir.File("b.dcm"), std::ios::binary)
+        << SliceBehindItems(ItemsOfInsertSteps(bound - first + over, Descending));
+    test_common::StderrCapture capture(dir.File("stderr.txt"));
+    const auto volume = Load(dir.File(""));
+    const std::string said = capture.Text();
+    EXPECT_EQ(volume != nullptr, over <= 0) << said;
+    const std::string refusal = "DcmFileCommand: the files in " + dir.File("") +
+                                " take more than " + std::to_string(bound) +
+                                " steps of sorting together\n";
+    EXPECT_EQ(said.find(refusal) != std::string::npos, over > 0) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, DicomFolderInsertSteps, kDeflatedBoundCases, test_common::ByName());
+
+// An item of `creators` private creators (odd groups from 0009, elements 0010 to 00FF, in tag
+// order), then `privates` private elements of group 0021, which no creator reserves: DCMTK
+// looks each of them up in the item's whole list of creators.
+std::string CreatorsThenPrivates(int creators, int privates)
+{
+    using namespace dicom_deflated;
+    std::string item;
+    for (int i = 0; i < creators; ++i)
+        item += Element(static_cast<uint16_t>(0x0009 + 2 * (i / 240)),
+                        static_cast<uint16_t>(0x0010 + i % 240), "LO", "CREATOR");
+    for (int i = 0; i < privates; ++i)
+        item += Element(0x0021, static_cast<uint16_t>(0x1000 + i), "LO", std::string());
+    return item;
+}
+
+class DicomCreatorLookups : public ::testing::TestWithParam<DeflatedBoundCase>
+{
+};
+
+// DCMTK looks each private element up in its item's list of creators: 255 items of 2,048
+// creators and 2,046 private elements (9.4 MB) took 4.0 s. The lookups are counted over the
+// file, each as long as its item's list: items whose lookups make the bound load (eight items
+// of 2,048 creators and 2,046 private elements, one of 2,048 and 16), one lookup more is
+// refused in one line.
+TEST_P(DicomCreatorLookups, AreBoundedOverTheFile)
+{
+    const long over = GetParam().over;
+    std::vector<std::string> items(8, CreatorsThenPrivates(2048, 2046));
+    items.push_back(CreatorsThenPrivates(2048, 16));
+    ASSERT_EQ(8ull * 2048 * 2046 + 2048 * 16, DcmSliceReader::MaxCreatorLookups);
+    if (over > 0)
+        items.push_back(CreatorsThenPrivates(1, 1));
+    test_common::ScratchDir dir;
+    const std::string path = dir.File("slice.dcm");
+    std::ofstream(path, std::ios::binary) << ItemsFile(items);
+    test_common::StderrCapture capture(dir.File("stderr.txt"));
+    DcmSliceReader reader;
+    EXPECT_EQ(reader.Load(path), over <= 0);
+    EXPECT_EQ(capture.Text(), over <= 0 ? std::string()
+                                        : "DcmSliceReader: " + path +
+                                              ": refused, private elements past " +
+                                              std::to_string(DcmSliceReader::MaxCreatorLookups) +
+                                              " lookups of their creators\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, DicomCreatorLookups, kDeflatedBoundCases, test_common::ByName());
+
+class DicomInflatedBytes : public ::testing::TestWithParam<DeflatedBoundCase>
+{
+};
+
+// DCMTK inflates every value of a deflated file, holding those up to its read length (4,096
+// bytes), and a folder holds every loaded file: the bytes of the values besides the pixel data
+// count against the folder's bound (inflating a value of 1 GiB took 2.8 s). A file of values of
+// ten times 4,096 bytes (one of them passed over) loads where its budget has just those bytes
+// left; one value of 4,096 more is refused there, in one line.
+TEST_P(DicomInflatedBytes, AreBoundedOverTheFolder)
+{
+    using namespace dicom_deflated;
+    const long over = GetParam().over;
+    // One value passed over, of eight times the read length, two or three held.
+    std::string values = Element(0x0009, 0x1000, "OB", std::string(8 * 4096, 'v'));
+    for (int i = 1; i <= 2 + over; ++i)
+        values += Element(0x0009, static_cast<uint16_t>(0x1000 + i), "OB", std::string(4096, 'v'));
+    test_common::ScratchDir dir;
+    const std::string path = dir.File("slice.dcm");
+    std::ofstream(path, std::ios::binary) << DeflatedFile(values + SmallSlice(Encoding()));
+    // What the file's other values hold: those of the slice without the ten.
+    std::ofstream(dir.File("plain.dcm"), std::ios::binary) << DeflatedFile(SmallSlice(Encoding()));
+    DcmSliceReader::Budget plain;
+    DcmSliceReader reader;
+    ASSERT_TRUE(reader.Load(dir.File("plain.dcm"), plain));
+    DcmSliceReader::Budget budget;
+    budget.inflatedBytes = budget.InflatedByteBound() - 10 * 4096 - plain.inflatedBytes;
+    test_common::StderrCapture capture(dir.File("stderr.txt"));
+    EXPECT_EQ(reader.Load(path, budget), over <= 0);
+    EXPECT_EQ(budget.Spent(), over > 0);
+    EXPECT_EQ(capture.Text(), over <= 0 ? std::string()
+                                        : "DcmSliceReader: " + path +
+                                              ": refused, deflated values of more than " +
+                                              std::to_string(budget.InflatedByteBound()) +
+                                              " bytes besides the pixel data\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, DicomInflatedBytes, kDeflatedBoundCases, test_common::ByName());
+
+// In a deflated file, an element of VR UN and undefined length holds headers in implicit VR,
+// as DCMTK reads them: one declaring about 4 GiB, read as explicit, seemed to declare 65,535
+// bytes, and DCMTK reserved the whole value. It is refused from its header.
+TEST(DcmFileCommand, DeflatedUnknownVrHoldsImplicitHeaders)
+{
+    using namespace dicom_deflated;
+    const std::string implicitHeader =
+        LittleEndian(0x0008, 2) + LittleEndian(0x0100, 2) + LittleEndian(0xFFFFFFF0u, 4);
+    const std::string dataSet = LittleEndian(0x0008, 2) + LittleEndian(0x1115, 2) + "UN" +
+                                std::string(2, '\0') + LittleEndian(kUndefinedLength, 4) +
+                                LittleEndian(0xFFFE, 2) + LittleEndian(0xE000, 2) +
+                                LittleEndian(kUndefinedLength, 4) + implicitHeader + "short";
+    test_common::ScratchDir dir;
+    const std::string path = dir.File("slice.dcm");
+    std::ofstream(path, std::ios::binary) << DeflatedFile(dataSet);
+    test_common::StderrCapture capture(dir.File("stderr.txt"));
+    DcmSliceReader reader;
+    EXPECT_FALSE(reader.Load(path));
+    EXPECT_EQ(capture.Text(), "DcmSliceReader: " + path +
+                                  ": refused, a deflated value longer than " +
+                                  std::to_string(1032 * fs::file_size(path)) +
+                                  " bytes, more than the file inflates to\n");
+}
 
 // An Enhanced CT file as CBCT exports write it: every frame's item of the per-frame functional
 // groups holds 13 group sequences of one item each (position, content, window, rescale, CT

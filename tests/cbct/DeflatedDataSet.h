@@ -20,11 +20,12 @@ inline std::string LittleEndian(uint32_t value, int bytes)
     return out;
 }
 
-// The data set deflated raw (RFC 1951), as the deflated transfer syntax has it.
-inline std::string Deflate(const std::string& data)
+// The data set deflated raw (RFC 1951), as the deflated transfer syntax has it, at the level
+// (1, fastest, to 9, smallest; the highest searches long runs of repeats slowly).
+inline std::string Deflate(const std::string& data, int level = 9)
 {
     z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&stream, data.size()), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     stream.avail_in = static_cast<uInt>(data.size());
@@ -56,9 +57,9 @@ inline std::string FileOf(const std::string& dataSet, std::string uid)
 
 // The data set (explicit VR little endian) deflated, in a file that names the deflated
 // explicit little endian transfer syntax.
-inline std::string DeflatedFile(const std::string& dataSet)
+inline std::string DeflatedFile(const std::string& dataSet, int level = 9)
 {
-    return FileOf(Deflate(dataSet), kDeflated);
+    return FileOf(Deflate(dataSet, level), kDeflated);
 }
 
 // One element in explicit VR little endian, its value padded to even length; the VRs of a
