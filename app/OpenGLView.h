@@ -8,6 +8,7 @@
 
 #include <QOpenGLWidget>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <map>
@@ -43,11 +44,17 @@ public:
     explicit ViewOpBar(OpenGLView* owner);
 
     bool Process(int id) override;
-    // Centres the buttons in a row at top, across width pixels from left; a view narrower
-    // than the row gets them in as few centred rows as fit, so none runs past its edges.
-    void PlaceIn(int left, int top, int width);
+    // Places the buttons whole inside area (the active view, widget points), clear of every
+    // rectangle of keepClear (the teeth the view draws, the switch button): in as few rows as
+    // fit, centred across the view's top, or in a block at its top left or top right corner,
+    // beside the arch; with smaller buttons where the full-size ones fit nowhere. Where
+    // nothing fits, the smallest buttons in centred rows at the top.
+    void PlaceIn(const QRect& area, const std::vector<QRect>& keepClear);
 
 private:
+    // The buttons of size buttonSize in rows of perRow, each row centred in block.
+    void Arrange(const QRect& block, int perRow, const QSize& buttonSize);
+
     OpenGLView* m_owner;
 };
 
@@ -263,6 +270,10 @@ private:
     // bar's and the plan buttons, the forms, a page with its bar), in widget points.
     void SetCoveredRects();
     mVView* ActiveView() const;
+    // For every tooth the view draws, the rectangle (widget points) that holds it under the
+    // view's camera as it stands now, at the step shown, at the start and at the active
+    // stage's target.
+    std::vector<QRect> TeethRectsIn(const mVView& view) const;
     // Frees the renderer's GL objects while the context that holds them is about to end.
     void ReleaseGL();
 

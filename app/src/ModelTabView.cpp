@@ -574,6 +574,9 @@ mVPage* ModelTabView::OpenMultiPlanPage(int tabBtnId,
         CheckButton(BtnMultiPlan, true);
         return nullptr;
     }
+    // The plans are compared view for view, one each: the five views (and their button's
+    // check) give way, and the page's record brings them back when it closes.
+    LeaveMultiView();
     m_firstView->ShowSwitchViewButton(false);
     m_secondView->ShowSwitchViewButton(false);
     m_secondView->show();

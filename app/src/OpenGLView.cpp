@@ -32,6 +32,7 @@
 #include "render/mVAstTransform.h"
 #include "render/mVOpenGLRender.h"
 #include "render/mVRenderStatus.h"
+#include "render/mVTransformEntity.h"
 #include "render/mVView.h"
 #include "render/mVViewMgr.h"
 
@@ -50,6 +51,12 @@ namespace
 {
 constexpr int kViewBarButtonWidth = 40;
 constexpr int kViewBarButtonHeight = 32;
+// Where the full-size buttons of the direction bar fit nowhere clear of the teeth in a small
+// view, smaller ones may.
+constexpr int kViewBarSmallerWidths[] = {32, 26};
+// The space between the direction bar and the view's edges, and the teeth's.
+constexpr int kViewBarMargin = 10;
+constexpr int kTeethMargin = 4;
 // The zoom factor of one wheel event never falls below this, whatever the delta.
 constexpr double kMinWheelFactor = 0.1;
 
@@ -141,23 +148,61 @@ ViewOpBar::ViewOpBar(OpenGLView* owner)
         AddButton(button.id, QString::fromLatin1(button.icon), false, false);
 }
 
-void ViewOpBar::PlaceIn(int left, int top, int width)
+void ViewOpBar::PlaceIn(const QRect& area, const std::vector<QRect>& keepClear)
 {
     constexpr int count = static_cast<int>(std::size(kViewBarButtons));
-    const int fitting = qMax(1, width / kViewBarButtonWidth);
-    const int rows = (count + fitting - 1) / fitting;
-    const int perRow = (count + rows - 1) / rows;
+    const QRect inner = area.adjusted(kViewBarMargin, kViewBarMargin, -kViewBarMargin, 0);
+    const auto clear = [&](const QRect& block)
+    {
+        return inner.contains(block) &&
+               std::none_of(keepClear.begin(), keepClear.end(),
+                            [&block](const QRect& r) { return r.intersects(block); });
+    };
+    std::vector<int> widths{kViewBarButtonWidth};
+    widths.insert(widths.end(), std::begin(kViewBarSmallerWidths), std::end(kViewBarSmallerWidths));
+    QSize size;
+    for (const int width : widths)
+    {
+        size = QSize(width, width * kViewBarButtonHeight / kViewBarButtonWidth);
+        for (int rows = 1; rows <= count; ++rows)
+        {
+            const int perRow = (count + rows - 1) / rows;
+            // The same row length as one row fewer: nothing new to try.
+            if (rows > 1 && perRow == (count + rows - 2) / (rows - 1))
+                continue;
+            const QSize block(perRow * size.width(), rows * size.height());
+            const int centred = inner.left() + (inner.width() - block.width()) / 2;
+            for (const int left : {centred, inner.left(), inner.right() + 1 - block.width()})
+            {
+                const QRect placed(QPoint(left, inner.top()), block);
+                if (clear(placed))
+                    return Arrange(placed, perRow, size);
+            }
+        }
+    }
+    // Nothing fits: the smallest buttons in as few centred rows as the view's width takes.
+    const int perRow = std::clamp(inner.width() / size.width(), 1, count);
+    const int rows = (count + perRow - 1) / perRow;
+    const QSize block(perRow * size.width(), rows * size.height());
+    Arrange(QRect(QPoint(inner.left() + (inner.width() - block.width()) / 2, inner.top()), block),
+            perRow, size);
+}
+
+void ViewOpBar::Arrange(const QRect& block, int perRow, const QSize& buttonSize)
+{
+    constexpr int count = static_cast<int>(std::size(kViewBarButtons));
     for (int i = 0; i < count; ++i)
     {
         mVImageButton* button = GetBtn(kViewBarButtons[i].id);
         if (!button)
             continue;
         const int row = i / perRow;
-        const int inRow = qMin(perRow, count - row * perRow);
-        const int rowLeft = left + (width - inRow * kViewBarButtonWidth) / 2;
-        button->setGeometry(rowLeft + (i % perRow) * kViewBarButtonWidth,
-                            top + row * kViewBarButtonHeight, kViewBarButtonWidth,
-                            kViewBarButtonHeight);
+        const int inRow = std::min(perRow, count - row * perRow);
+        const int rowLeft = block.left() + (block.width() - inRow * buttonSize.width()) / 2;
+        button->setIconSize(buttonSize);
+        button->setGeometry(QRect(QPoint(rowLeft + (i % perRow) * buttonSize.width(),
+                                         block.top() + row * buttonSize.height()),
+                                  buttonSize));
     }
 }
 
@@ -351,10 +396,11 @@ void OpenGLView::resizeGL(int w, int h)
 {
     m_render->ResizeViewport(w, h);
     LayoutViews();
+    // Fitted first: the direction bar keeps clear of the teeth as they will be drawn.
+    m_render->GetViewMgr().ZoomFit();
     LayoutOverlayWidgets();
     if (m_activePage)
         m_activePage->UpdateLocation();
-    m_render->GetViewMgr().ZoomFit();
     update();
 }
 
@@ -795,19 +841,68 @@ void OpenGLView::LayoutOverlayWidgets()
     mVView* view = ActiveView();
     if (!view)
         return;
-    const int x = view->Origin().X();
-    const int y = view->Origin().Y();
-    const int w = view->Width();
-    const int h = view->Height();
-    m_viewBar->PlaceIn(x, height() - h - y + 10, w);
-    m_switchBtn->move(x + 30, 10);
+    m_switchBtn->move(view->Origin().X() + 30, 10);
     m_switchBtn->raise();
+    // The bar stands over the active view, clear of the teeth it draws and of the switch button.
+    std::vector<QRect> keepClear;
+    for (const QRect& tooth : TeethRectsIn(*view))
+        keepClear.push_back(
+            tooth.adjusted(-kTeethMargin, -kTeethMargin, kTeethMargin, kTeethMargin));
+    if (!m_switchBtn->isHidden())
+        keepClear.push_back(m_switchBtn->geometry());
+    m_viewBar->PlaceIn(ScreenRectOf(*view), keepClear);
     m_switchBtn->SwitchIcon(m_render->GetViewMgr().IsMultiView() ? kSingleViewIcon
                                                                  : kMultiViewIcon);
     PlacePlanButtons();
     for (QWidget* form : {static_cast<QWidget*>(m_bracketForm), static_cast<QWidget*>(m_toothForm)})
         if (form)
             PlaceAtTopRight(form);
+}
+
+std::vector<QRect> OpenGLView::TeethRectsIn(const mVView& view) const
+{
+    // The view's camera as the next paint sets it up (an orthographic projection about the
+    // view's centre, one logical pixel 2 / min(w, h) units at zoom 1), not the last paint's
+    // matrices: the layout may have changed since.
+    const mVXForm& camera = view.GetXForm();
+    const double unit = std::max(1, std::min(view.Width(), view.Height())) / 2.0;
+    const QRect area = ScreenRectOf(view);
+    const QPointF centre(view.Origin().X() + view.Width() / 2.0, area.top() + view.Height() / 2.0);
+    const auto onScreen = [&](const mVPoint& p)
+    {
+        const mVVector q = camera.GetRotation() *
+                           (mVVector(p[0], p[1], p[2]) + camera.GetTranslation()) *
+                           camera.GetScale();
+        return QPointF(centre.x() + q[0] * unit, centre.y() - q[1] * unit);
+    };
+    mVPlan* plan = m_model->GetPlanMgr().GetActivePlan();
+    const mVPlanStage* stage = plan ? plan->GetActiveStage() : nullptr;
+    const mVViewDrawInfo& info = view.GetDrawInfos();
+    std::vector<QRect> rects;
+    for (mVTooth* tooth : m_model->GetTeeth())
+    {
+        if (!tooth->IsVisible() || info.IsHideEntity(tooth))
+            continue;
+        // Null: where the scan holds the tooth.
+        std::vector<const mVMatrix*> placements{nullptr};
+        if (const mVTransformEntity* shown = info.GetTransform(tooth, false))
+            placements.push_back(&shown->GetMatrix());
+        if (const mVToothStep* target = stage ? stage->GetTargetStep(tooth) : nullptr)
+            placements.push_back(&target->GetTransform());
+        mVPoint corners[8];
+        tooth->GetBox().Get8Corners(corners);
+        QRectF bounds;
+        for (const mVMatrix* placement : placements)
+            for (const mVPoint& corner : corners)
+            {
+                const QPointF at = onScreen(placement ? *placement * corner : corner);
+                bounds |= QRectF(at, QSizeF(1.0, 1.0));
+            }
+        const QRect shown = bounds.toAlignedRect().intersected(area);
+        if (!shown.isEmpty())
+            rects.push_back(shown);
+    }
+    return rects;
 }
 
 void OpenGLView::PlacePlanButtons()

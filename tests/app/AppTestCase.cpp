@@ -43,6 +43,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -332,17 +333,23 @@ std::optional<QPoint> InsideGold(const QImage& frame)
 }
 } // namespace
 
-std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth)
+std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth, const QRect& within)
 {
     tooth.SetSelected(true);
-    const QImage frame = view.grabFramebuffer();
+    const QImage whole = view.grabFramebuffer();
     tooth.SetSelected(false);
-    const std::optional<QPoint> inside = InsideGold(frame);
+    // The frame has device pixels; widget points are logical.
+    const double ratio = whole.devicePixelRatio();
+    const QRect pixels =
+        within.isValid() ? QRect(QPoint(qCeil(within.left() * ratio), qCeil(within.top() * ratio)),
+                                 QPoint(qFloor((within.right() + 1) * ratio) - 1,
+                                        qFloor((within.bottom() + 1) * ratio) - 1))
+                         : whole.rect();
+    const std::optional<QPoint> inside = InsideGold(whole.copy(pixels));
     if (!inside)
         return std::nullopt;
-    // The frame has device pixels; widget points are logical.
-    const double ratio = frame.devicePixelRatio();
-    return QPoint(qRound(inside->x() / ratio), qRound(inside->y() / ratio));
+    return QPoint(qRound((pixels.left() + inside->x()) / ratio),
+                  qRound((pixels.top() + inside->y()) / ratio));
 }
 
 std::vector<QPointF> WhereTeethDrawn(ModelView& view, bool jaws)

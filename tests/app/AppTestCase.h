@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QRgb>
 #include <QSize>
 #include <QString>
@@ -97,8 +98,9 @@ void Click(QWidget& widget, QPoint at);
 bool IsGold(QRgb pixel);
 // A widget point well inside the tooth as the view draws it now: the tooth is drawn once
 // selected and the point is taken from the frame (where the selection colour shows, nearest
-// its centroid); none when it does not show. The tooth's selected bit is left clear.
-std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth);
+// its centroid); none when it does not show. The tooth's selected bit is left clear. A valid
+// `within` (widget points) looks only there, as in one view of several.
+std::optional<QPoint> WhereDrawn(ModelView& view, mVTooth& tooth, const QRect& within = QRect());
 // The widget points where the view draws a tooth now, in any of its views: the centres of the
 // frame's pixels where the selection colour shows once every tooth (with jaws, also the jaw
 // scans, which hold the teeth as scanned) is drawn selected and the manipulator hidden. The

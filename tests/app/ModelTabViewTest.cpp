@@ -14,6 +14,7 @@
 #include "framework/mVPage.h"
 #include "framework/mVReviewPlanForm.h"
 #include "framework/mVTabWidget.h"
+#include "framework/mVToolbar.h"
 #include "kit/mVImage.h"
 #include "render/mVAstThickCurve.h"
 #include "render/mVOpenGLRender.h"
@@ -407,6 +408,83 @@ TEST_P(TwoPlanBarsTest, EachBarStaysInItsView)
 
 INSTANTIATE_TEST_SUITE_P(Windows, TwoPlanBarsTest,
                          ::testing::Values(QSize(1280, 720), QSize(1000, 650)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" +
+                                    std::to_string(info.param.height());
+                         });
+
+// 多方案 opened from the five views on a laptop's window shows both plans alike, one view
+// each; the page and its bar stand over no tooth of either; 多视口 is unchecked meanwhile, and
+// the five views come back checked when the page closes.
+class MultiPlanFromFiveViewsTest : public ::testing::TestWithParam<QSize>
+{
+};
+
+TEST_P(MultiPlanFromFiveViewsTest, BothPlansInOneLayoutWithThePageClearOfTheTeeth)
+{
+    CaseTab tab(true, true, GetParam());
+    ASSERT_TRUE(tab.exposed);
+    mVTabWidget& tabs = *tab.mainWnd->GetTabWidget();
+    ModelView* views[] = {tab.tab->GetFirstView(), tab.tab->GetSecondView()};
+    const auto countOf = [](const ModelView* view)
+    { return view->GetRender()->GetViewMgr().GetAllViews().size(); };
+    // Each plan faces the user as the main window shows it.
+    const auto turnToFront = [](ModelView* view)
+    { view->SetViewOrient(view->GetRender()->GetViewMgr().GetActiveView(), mV::FrontView); };
+    turnToFront(views[0]);
+    ToolButtonOf(*tab.tab, BtnMultiView)->click();
+    ASSERT_EQ(countOf(views[0]), 5u);
+    {
+        const app_test::EmptyPlanListServer plans; // 多方案 opens over a plan list
+        ToolButtonOf(*tab.tab, BtnMultiPlan)->click();
+        QApplication::processEvents();
+    }
+    mVPage* page = views[0]->GetActivePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(views[1]->isVisible());
+    ASSERT_TRUE(app_test::OpenSampleCase(*views[1]->GetModel()));
+    tab.tab->RefreshSecondReviewForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return views[1]->IsGLReady(); }, 30000));
+    turnToFront(views[1]);
+    QApplication::processEvents();
+
+    EXPECT_EQ(countOf(views[0]), 1u);
+    EXPECT_EQ(countOf(views[1]), countOf(views[0]));
+    EXPECT_FALSE(tabs.IsButtonChecked(BtnMultiView));
+    // What the page shows over the views: itself and its bar's buttons, children of the
+    // views' container.
+    std::vector<const QWidget*> over;
+    for (const QWidget* child :
+         page->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && !qobject_cast<const mVToolbar*>(child) &&
+            !child->isAncestorOf(views[0]))
+            over.push_back(child);
+    ASSERT_GE(over.size(), 2u);
+    for (ModelView* view : views)
+    {
+        SCOPED_TRACE(view == views[0] ? "first plan" : "second plan");
+        const std::vector<QPointF> teeth = app_test::WhereTeethDrawn(*view);
+        EXPECT_FALSE(teeth.empty());
+        for (const QWidget* widget : over)
+        {
+            const QRectF shown(view->mapFromGlobal(widget->mapToGlobal(QPoint())), widget->size());
+            EXPECT_EQ(std::count_if(teeth.begin(), teeth.end(),
+                                    [&](const QPointF& p) { return shown.contains(p); }),
+                      0)
+                << widget->metaObject()->className() << " covers teeth";
+        }
+    }
+
+    page->ProcessOperation(mVPage::OperCancel);
+    QApplication::processEvents();
+    EXPECT_EQ(views[0]->GetActivePage(), nullptr);
+    EXPECT_FALSE(views[1]->isVisible());
+    EXPECT_EQ(countOf(views[0]), 5u);
+    EXPECT_TRUE(tabs.IsButtonChecked(BtnMultiView));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MultiPlanFromFiveViewsTest,
+                         ::testing::Values(QSize(1280, 720), QSize(1366, 768)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" +
                                     std::to_string(info.param.height());

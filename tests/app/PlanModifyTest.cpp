@@ -2101,7 +2101,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PlanButtonsTest,
 // view stands whole in it and clear of the teeth every view draws, and a click on the tooth
 // drawn farthest right (where the form stood) picks it. With the tooth-movement table (牙移动,
 // across the tab's foot) or the jaw-motion panel open, the views stand clear of the page and
-// its bar: no tooth, nor a jaw scan there, under them.
+// its bar: no tooth, nor a jaw scan there, under them. In five views each view is made active
+// in turn, the direction bar standing over it; in the upper occlusal view a click on each upper
+// incisor picks it.
 enum class OpenPage
 {
     None,
@@ -2116,7 +2118,32 @@ struct LayoutCase
     bool modifying;
     QSize window;
     OpenPage page = OpenPage::None;
+    // The view a click makes active before anything else; -1 leaves the layout's own.
+    int active = -1;
 };
+
+// The five-view rows, each view active in turn, modifying or not, on the smallest window
+// supported and a laptop's.
+std::vector<LayoutCase> FiveViewsEachActive()
+{
+    static const char* const kNames[] = {
+        "FiveViewsRightActive1280x720", "FiveViewsRightActiveModifying1280x720",
+        "FiveViewsFrontActive1280x720", "FiveViewsFrontActiveModifying1280x720",
+        "FiveViewsLeftActive1280x720",  "FiveViewsLeftActiveModifying1280x720",
+        "FiveViewsUpperActive1280x720", "FiveViewsUpperActiveModifying1280x720",
+        "FiveViewsLowerActive1280x720", "FiveViewsLowerActiveModifying1280x720",
+        "FiveViewsRightActive1366x768", "FiveViewsRightActiveModifying1366x768",
+        "FiveViewsFrontActive1366x768", "FiveViewsFrontActiveModifying1366x768",
+        "FiveViewsLeftActive1366x768",  "FiveViewsLeftActiveModifying1366x768",
+        "FiveViewsUpperActive1366x768", "FiveViewsUpperActiveModifying1366x768",
+        "FiveViewsLowerActive1366x768", "FiveViewsLowerActiveModifying1366x768"};
+    std::vector<LayoutCase> rows;
+    for (const QSize window : {QSize(1280, 720), QSize(1366, 768)})
+        for (int active = 0; active < 5; ++active)
+            for (const bool modifying : {false, true})
+                rows.push_back({kNames[rows.size()], 5, modifying, window, OpenPage::None, active});
+    return rows;
+}
 
 void PrintTo(const LayoutCase& c, std::ostream* os)
 {
@@ -2195,6 +2222,15 @@ TEST_P(WidgetsClearOfTeethTest, NoWidgetCoversAToothAndTheFarthestToothIsPicked)
     ModelTabView* tab = ShowLayout(c.window, c.views);
     ASSERT_NE(tab, nullptr);
     ModelView& view = *tab->GetFirstView();
+    mVViewMgr& manager = view.GetRender()->GetViewMgr();
+    if (c.active >= 0)
+    {
+        // A click near the view's lower left corner, where it draws no tooth.
+        const mVView* chosen = manager.GetView(c.active);
+        ASSERT_NE(chosen, nullptr);
+        Click(view, AreaOf(*chosen).bottomLeft().toPoint() + QPoint(4, -4));
+        ASSERT_EQ(manager.GetActiveView(), chosen);
+    }
     mVTooth* picked = nullptr;
     if (c.modifying)
     {
@@ -2261,6 +2297,25 @@ TEST_P(WidgetsClearOfTeethTest, NoWidgetCoversAToothAndTheFarthestToothIsPicked)
     if (!c.modifying)
         return;
 
+    // Each upper incisor of the upper occlusal view, active with the bar over it, clicked
+    // through the window where that view draws it, is picked: no button stands over it.
+    const mVView* active = manager.GetActiveView();
+    if (c.views == 5 && active && active->GetId() == 3)
+        for (const int fdi : {11, 12, 21, 22})
+        {
+            mVTooth* incisor = view.GetModel()->GetTooth(fdi);
+            ASSERT_NE(incisor, nullptr);
+            view.ClearSelection();
+            const std::optional<QPoint> at =
+                WhereDrawn(view, *incisor, AreaOf(*active).toAlignedRect());
+            ASSERT_TRUE(at) << "tooth " << fdi << " is not drawn in the upper occlusal view";
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                              view.mapTo(window.get(), *at));
+            EXPECT_EQ(view.GetSelectedTooth(), incisor)
+                << "tooth " << fdi << " at " << at->x() << "," << at->y() << " not picked";
+            EXPECT_EQ(manager.GetActiveView(), active);
+        }
+
     // The tooth drawn farthest right, a few points inside its edge, clicked through the window
     // as a user's click arrives: a widget over it would take the click.
     std::vector<QPointF> byRight = teeth;
@@ -2307,6 +2362,11 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"TwoViewsTrackJaw1280x720", 2, false, QSize(1280, 720), OpenPage::TrackJaw},
         LayoutCase{"TwoViewsTrackJaw1366x768", 2, false, QSize(1366, 768), OpenPage::TrackJaw}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(ActiveViews, WidgetsClearOfTeethTest,
+                         ::testing::ValuesIn(FiveViewsEachActive()),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info)
+                         { return std::string(info.param.name); });
 
 // In a window too narrow for the column beside the views, the column gives way during a
 // modification: every view keeps a width of its own, the views together at least half the
