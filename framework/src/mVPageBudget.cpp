@@ -131,18 +131,55 @@ const char kScript[] = R"JS(
   Title(Document.prototype, 'title');
   Title(HTMLTitleElement.prototype, 'text');
 
-  // The web channel's messages: one over the budget is dropped.
+  // The web channel's messages: those over the budget wait in order, in a short queue, and go
+  // on as the budget allows. One that repeats a waiting one but for its call id is dropped, as
+  // the program takes a loop of one message as one action; past the queue's room the page's
+  // messages are dropped, counted.
+  var json = JSON, parse = JSON.parse, stringify = JSON.stringify, push = Array.prototype.push;
+  var shift = Array.prototype.shift, waitingMessages = [], waitingBytes = 0, flushing = false;
+  var mostWaiting = 64, mostWaitingBytes = 4 << 20;
+  function Key(text) {
+    try {
+      var call = apply(parse, json, [text]);
+      if (call && typeof call === 'object') {
+        delete call.id;
+        return apply(stringify, json, [call]);
+      }
+    } catch (e) {}
+    return text;
+  }
   var qt = page.qt, transport = qt && qt.webChannelTransport;
   if (transport && typeof transport.send === 'function') {
     var send = transport.send;
+    function Send() {
+      while (waitingMessages.length > 0) {
+        var first = waitingMessages[0];
+        if (!budget.bridge.take(Cost(first.text.length))) return Later(Send, 50);
+        apply(shift, waitingMessages, []);
+        waitingBytes -= first.text.length;
+        apply(send, transport, [first.text]);
+      }
+      flushing = false;
+    }
     define(transport, 'send', {
       enumerable: true,
       writable: false,
       configurable: false,
       value: function (message) {
         var text = '' + message;
-        if (budget.bridge.take(Cost(text.length))) return apply(send, transport, [text]);
-        Drop('bridge');
+        if (waitingMessages.length === 0 && budget.bridge.take(Cost(text.length)))
+          return apply(send, transport, [text]);
+        var key = Key(text);
+        for (var i = 0; i < waitingMessages.length; ++i)
+          if (waitingMessages[i].key === key) return Drop('bridge');
+        if (waitingMessages.length >= mostWaiting || waitingBytes + text.length > mostWaitingBytes)
+          return Drop('bridge');
+        apply(push, waitingMessages, [{text: text, key: key}]);
+        waitingBytes += text.length;
+        if (!flushing) {
+          flushing = true;
+          Later(Send, 50);
+        }
       }
     });
   }

@@ -8,7 +8,10 @@
 // world where they run and where the web channel's transport lives) passes on a bounded amount
 // a second of each kind and counts the rest: console calls (dropped; the count goes on later as
 // one console line), title changes (held back; the latest goes on when the budget allows) and
-// web-channel messages (dropped and counted). Every frame of a page draws on one budget. The
+// web-channel messages (held back in order in a short queue, 64 messages or 4 MiB, that goes on
+// as the budget allows; one repeating a waiting one but for its call id is dropped, as the
+// program takes a page's loop of one message as one action, and past the queue's room the rest
+// are dropped, counted). Every frame of a page draws on one budget. The
 // user's press in the page, or an activating key, fills the web channel's budget again, so the
 // message that the user's action makes goes on however the page spent its budget before.
 //

@@ -521,18 +521,20 @@ TEST_P(DicomInflatedValues, AreHeldWithinTheFoldersBound)
     EXPECT_LT(peak, c.mostHeldKiB << 10) << peak << " bytes held at once";
 }
 
-// Three copies of a slice behind a value of 2 MiB (2 KB deflated) and one of 16 KB of noise,
-// which deflate cannot shrink (so that the value is far within what the file may inflate to):
-// 6 MiB held before.
+// Three slices, one above another, each behind a value of 2 MiB (2 KB deflated) and one of 16 KB of
+// noise, which deflate cannot shrink (so that the value is far within what the file may inflate
+// to): 6 MiB held before.
 std::vector<std::string> LargeValues()
 {
     std::string noise(16 << 10, '\0');
     std::mt19937 random(1);
     std::generate(noise.begin(), noise.end(), [&random] { return static_cast<char>(random()); });
-    return std::vector<std::string>(
-        3, DeflatedSlice(2, 1, 0,
-                         Element(0x0009, 0x1000, "OB", std::string(2u << 20, '\0')) +
-                             Element(0x0009, 0x1001, "OB", noise)));
+    std::vector<std::string> slices;
+    for (int z = 0; z < 3; ++z)
+        slices.push_back(DeflatedSlice(2, 1, z,
+                                       Element(0x0009, 0x1000, "OB", std::string(2u << 20, '\0')) +
+                                           Element(0x0009, 0x1001, "OB", noise)));
+    return slices;
 }
 
 // Three slices of 1,024 x 1,024 under a budget of two: refused at the third one's pixel data.
