@@ -484,22 +484,6 @@ std::string CreatorsThenPrivates()
     return item;
 }
 
-// count empty elements in implicit VR little endian, as DCMTK reads what an element of VR UN and
-// undefined length holds, whose tags descend as DCMTK reads them and ascend when their bytes are
-// read big endian.
-std::string ImplicitLittleDescending(uint32_t count)
-{
-    std::string out;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const uint32_t high = i >> 8, low = i & 0xFF;
-        out += std::string{static_cast<char>(high), static_cast<char>(255 - high),
-                           static_cast<char>(low), static_cast<char>(255 - low)} +
-               std::string(4, '\0');
-    }
-    return out;
-}
-
 // count empty elements of group 4000 in implicit VR little endian, numbered down from count.
 std::string ImplicitDescending(uint32_t count)
 {
@@ -508,20 +492,6 @@ std::string ImplicitDescending(uint32_t count)
         out += dicom_deflated::LittleEndian(0x4000, 2) + dicom_deflated::LittleEndian(i, 2) +
                std::string(4, '\0');
     return out;
-}
-
-// An element of VR UN and undefined length (in the encoding) holding the items, in implicit VR
-// little endian as DCMTK reads them.
-std::string UnknownVrItems(const std::vector<std::string>& items,
-                           const dicom_deflated::Encoding& encoding)
-{
-    using namespace dicom_deflated;
-    std::string out = Tag(0x0008, 0x1115, encoding) + "UN" + std::string(2, '\0') +
-                      Number(kUndefinedLength, 4, encoding);
-    for (const std::string& item : items)
-        out += LittleEndian(0xFFFE, 2) + LittleEndian(0xE000, 2) +
-               LittleEndian(static_cast<uint32_t>(item.size()), 4) + item;
-    return out + LittleEndian(0xFFFE, 2) + LittleEndian(0xE0DD, 2) + LittleEndian(0, 4);
 }
 
 // The DICOM loader's counts of DCMTK's work where DCMTK does it, each at the target's input

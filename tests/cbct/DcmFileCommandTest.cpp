@@ -1093,38 +1093,14 @@ std::string ItemsFile(const std::vector<std::string>& items,
                   encoding.uid);
 }
 
-// count empty elements (at most 4,096) as DCMTK reads what an element of VR UN and undefined
-// length holds, in implicit VR little endian: their tags descend as DCMTK reads them and ascend
-// when their bytes are read big endian, as the data set around them is: bytes 00 FF 00 FF,
-// 00 FF 01 FE, ..., 01 FE 00 FF, ... are (FF00,FF00), (FF00,FE01), ..., (FE01,FF00), ...
-std::string ImplicitLittleDescending(uint32_t count)
-{
-    std::string out;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const uint32_t high = i >> 8, low = i & 0xFF;
-        out += std::string{static_cast<char>(high), static_cast<char>(255 - high),
-                           static_cast<char>(low), static_cast<char>(255 - low)} +
-               std::string(4, '\0');
-    }
-    return out;
-}
-
-// A data set in the encoding: an element of VR UN and undefined length holding the items (of
-// defined length, implicit VR little endian, as DCMTK reads them there), then Rows and Columns
-// of 1.
+// A data set in the encoding: an element of VR UN and undefined length holding the items, then
+// Rows and Columns of 1.
 std::string UnknownVrItemsFile(const std::vector<std::string>& items,
                                const dicom_deflated::Encoding& encoding)
 {
     using namespace dicom_deflated;
-    std::string sequence = Tag(0x0008, 0x1115, encoding) + "UN" + std::string(2, '\0') +
-                           Number(kUndefinedLength, 4, encoding);
-    for (const std::string& item : items)
-        sequence += LittleEndian(0xFFFE, 2) + LittleEndian(0xE000, 2) +
-                    LittleEndian(static_cast<uint32_t>(item.size()), 4) + item;
-    sequence += LittleEndian(0xFFFE, 2) + LittleEndian(0xE0DD, 2) + LittleEndian(0, 4);
     const std::string one = Number(1, 2, encoding);
-    return FileOf(sequence + Element(0x0028, 0x0010, "US", one, encoding) +
+    return FileOf(UnknownVrItems(items, encoding) + Element(0x0028, 0x0010, "US", one, encoding) +
                       Element(0x0028, 0x0011, "US", one, encoding),
                   encoding.uid);
 }
@@ -1173,7 +1149,8 @@ INSTANTIATE_TEST_SUITE_P(
                         []
                         {
                             return UnknownVrItemsFile(
-                                ItemsOfInsertSteps(kStepBound, ImplicitLittleDescending),
+                                ItemsOfInsertSteps(kStepBound,
+                                                   dicom_deflated::ImplicitLittleDescending),
                                 dicom_deflated::kBigEndian);
                         },
                         true},
@@ -1181,7 +1158,8 @@ INSTANTIATE_TEST_SUITE_P(
                         []
                         {
                             return UnknownVrItemsFile(
-                                ItemsOfInsertSteps(kStepBound + 1, ImplicitLittleDescending),
+                                ItemsOfInsertSteps(kStepBound + 1,
+                                                   dicom_deflated::ImplicitLittleDescending),
                                 dicom_deflated::kBigEndian);
                         },
                         false},

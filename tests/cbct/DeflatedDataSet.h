@@ -212,4 +212,34 @@ inline std::string EmptyElements(size_t count)
 {
     return std::string(count * 8, '\0');
 }
+
+// count empty elements (at most 4,096) as DCMTK reads what an element of VR UN and undefined
+// length holds, in implicit VR little endian: their tags descend as DCMTK reads them and ascend
+// when their bytes are read big endian, as the data set around them is: bytes 00 FF 00 FF,
+// 00 FF 01 FE, ..., 01 FE 00 FF, ... are (FF00,FF00), (FF00,FE01), ..., (FE01,FF00), ...
+inline std::string ImplicitLittleDescending(uint32_t count)
+{
+    std::string out;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t high = i >> 8, low = i & 0xFF;
+        out += std::string{static_cast<char>(high), static_cast<char>(255 - high),
+                           static_cast<char>(low), static_cast<char>(255 - low)} +
+               std::string(4, '\0');
+    }
+    return out;
+}
+
+// An element of VR UN and undefined length (in the encoding) holding the items, in implicit VR
+// little endian as DCMTK reads them.
+inline std::string UnknownVrItems(const std::vector<std::string>& items, const Encoding& encoding)
+{
+    std::string out = Tag(0x0008, 0x1115, encoding) + "UN" + std::string(2, '\0') +
+                      Number(kUndefinedLength, 4, encoding);
+    for (const std::string& item : items)
+        out += LittleEndian(0xFFFE, 2) + LittleEndian(0xE000, 2) +
+               LittleEndian(static_cast<uint32_t>(item.size()), 4) + item;
+    return out + LittleEndian(0xFFFE, 2) + LittleEndian(0xE0DD, 2) + LittleEndian(0, 4);
+}
+
 } // namespace dicom_deflated
