@@ -490,10 +490,15 @@ TEST_F(WorkbenchTest, APageLoggingInALoopIsLoggedAsACount)
     EXPECT_GT(counted, 0) << console.size() << " lines, none a count: "
                           << console.mid(0, 3).join('|').left(1000).toStdString();
     EXPECT_LT(counted, kMessages / 10) << "the page's loop reached the program";
-    const QString first = console.takeFirst();
-    EXPECT_TRUE(first.endsWith(QStringLiteral("the page's console error: ") +
-                               QString(200, QLatin1Char('e')) + QStringLiteral("...")))
-        << first.left(300).toStdString();
+    // The one line logged whole: an excerpt. Under the sanitizers, in the second order, a count
+    // once came before it.
+    const auto whole = std::find_if(console.begin(), console.end(),
+                                    [&](const QString& line) { return !line.contains(countLine); });
+    ASSERT_NE(whole, console.end()) << "no line of the page's console was logged whole";
+    EXPECT_TRUE(whole->endsWith(QStringLiteral("the page's console error: ") +
+                                QString(200, QLatin1Char('e')) + QStringLiteral("...")))
+        << whole->left(300).toStdString();
+    console.erase(whole);
     // "workbench: N more of the page's console messages ..."
     EXPECT_LE(console.size(), 12);
     EXPECT_EQ(console.filter(countLine).size(), console.size())
